@@ -1,0 +1,18 @@
+// The request log "rcommand/qthserv.txt": one line per completed run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// date "-" time " " Addressee(slot1) ReplyText CR LF, all windows-1252.
+std::string RequestLogLine(std::string_view date, std::string_view time, std::string_view slot1,
+                           std::string_view reply_text);
+
+// Appends the line with one write to a file opened for appending, so runs
+// that end at the same moment never interleave or lose lines. A missing log
+// is created. Throws stationdb::FileError.
+void AppendRequestLogLine(const std::string& path, std::string_view line);
+
+}  // namespace server

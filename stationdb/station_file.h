@@ -1,0 +1,99 @@
+// Record access to the station file: the five operations both programs use,
+// plus block-wise sequential reading and writing for whole-file passes.
+//
+// Record n (from 1) lives at byte (n - 1) * 246. The count is the file length
+// divided by 246; a trailing piece shorter than a record is never read. Record
+// numbers and the length are 32-bit signed in the format, so at most
+// MaxStationRecords records are ever counted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "stationdb/file_error.h"
+#include "stationdb/station_record.h"
+
+namespace stationdb {
+
+inline constexpr std::int64_t MaxStationFileBytes = 2147483647;
+inline constexpr std::int32_t MaxStationRecords =
+    static_cast<std::int32_t>(MaxStationFileBytes / StationRecordSize);
+
+enum class StationFileAccess {
+  // Opened for reading and writing; created empty when missing.
+  ReadWrite,
+  // The lookup only reads: a file it may not write is still read, but a
+  // missing one is created empty, as the server has always left one behind.
+  ReadOrCreate,
+};
+
+// One open station file. Move-only; the destructor closes a file still open.
+class StationFile {
+ public:
+  StationFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  StationFile(StationFile&& other) noexcept;
+  StationFile& operator=(StationFile&& other) noexcept;
+  StationFile(const StationFile&) = delete;
+  StationFile& operator=(const StationFile&) = delete;
+  ~StationFile();
+
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  friend void CloseStationFile(StationFile& file);
+  std::string path_;
+  int fd_ = -1;
+};
+
+// All operations throw FileError naming the file and the reason.
+StationFile OpenStationFile(const std::string& path,
+                            StationFileAccess access = StationFileAccess::ReadWrite);
+std::int32_t StationRecordCount(const StationFile& file);
+StationRecord ReadStationRecord(const StationFile& file, std::int32_t n);
+// n may be 1 to count + 1; count + 1 appends.
+void WriteStationRecord(StationFile& file, std::int32_t n, const StationRecord& record);
+void CloseStationFile(StationFile& file);
+
+// Reads records 1 to the count taken at construction, in order, a block of
+// records per read call, in constant memory. Same bytes as ReadStationRecord.
+class StationRecordScanner {
+ public:
+  explicit StationRecordScanner(const StationFile& file);
+  // The next record's 246 bytes, valid until the next call; nullptr past the last.
+  const char* Next();
+  // The number of the record that Next returned last.
+  std::int32_t number() const { return number_; }
+
+ private:
+  const StationFile& file_;
+  std::int32_t count_;
+  std::int32_t number_ = 0;
+  std::vector<char> block_;
+  std::size_t block_records_ = 0;
+  std::size_t block_pos_ = 0;
+};
+
+// Writes records 1, 2, 3 ... in order through a block buffer; Finish writes
+// what is left. Same bytes as WriteStationRecord of each record in turn.
+class StationRecordAppender {
+ public:
+  explicit StationRecordAppender(StationFile& file);
+  void Append(const char* record_bytes);
+  void Append(const StationRecord& record) { Append(record.bytes().data()); }
+  void Finish();
+  std::int64_t records_written() const { return next_number_ - 1; }
+
+ private:
+  void Flush();
+  StationFile& file_;
+  std::int64_t next_number_ = 1;
+  std::int64_t flushed_records_ = 0;
+  std::vector<char> block_;
+};
+
+inline constexpr std::size_t StationBlockRecords = 1024;
+
+}  // namespace stationdb
