@@ -1,0 +1,73 @@
+// ordwin: rebuilds the station file qth.dat from a ";"-separated station list.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "compiler/compile.h"
+#include "platform/program_path.h"
+#include "stationdb/file_error.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr char kUsage[] =
+    "Usage: ordwin [-v] [-o OUTPUT] SOURCE\n"
+    "Rebuilds the station file from SOURCE, a station list with one station per line and\n"
+    "its fields separated by \";\": line n becomes record n. SOURCE may be UTF-8 or\n"
+    "windows-1252; lines end in LF or CR LF.\n"
+    "\n"
+    "  -o OUTPUT  write OUTPUT (default: qth.dat in the folder of the ordwin program)\n"
+    "  -v         print a summary line on standard error\n"
+    "  --help     show this help\n"
+    "\n"
+    "The old station file is replaced only when the new one is complete.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static const option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+  std::string output;
+  bool verbose = false;
+  int opt;
+  opterr = 0;
+  while ((opt = getopt_long(argc, argv, "+o:v", kOptions, nullptr)) != -1) {
+    switch (opt) {
+      case 'o': output = optarg; break;
+      case 'v': verbose = true; break;
+      case 'h': std::fputs(kUsage, stdout); return 0;
+      default:
+        std::fprintf(stderr, "ordwin: %s\n", optopt == 'o' ? "-o needs a file name" : "unknown option");
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+  }
+  if (argc - optind != 1 || (argc > optind && argv[optind][0] == '\0')) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  const bool default_output = output.empty();
+  if (default_output) output = platform::ProgramFolder() + "/qth.dat";
+
+  try {
+    const auto summary = compiler::CompileStationList(argv[optind], output);
+    if (verbose) {
+      std::fprintf(stderr, "ordwin: %lld records written to %s, %lld fields dropped, %lld characters replaced%s\n",
+                   static_cast<long long>(summary.records), output.c_str(),
+                   static_cast<long long>(summary.fields_dropped),
+                   static_cast<long long>(summary.characters_replaced),
+                   summary.source_was_utf8 ? "" : " (source read as windows-1252)");
+    }
+  } catch (const stationdb::FileError& error) {
+    std::fprintf(stderr, "ordwin: %s\n", error.what());
+    if (default_output && ::access(platform::ProgramFolder().c_str(), W_OK) != 0) {
+      std::fprintf(stderr, "ordwin: the program's folder cannot be written; use -o OUTPUT, e.g. "
+                           "ordwin -o rcommand/qth.dat %s\n", argv[optind]);
+    }
+    return kExitFailure;
+  }
+  return 0;
+}
