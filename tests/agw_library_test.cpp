@@ -1,0 +1,159 @@
+// The link library against a scripted engine on loopback.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/agwdll32.h"
+#include "tests/fake_engine.h"
+
+namespace {
+
+using testing_support::EngineFrame;
+using testing_support::EngineScript;
+using testing_support::FakeEngine;
+
+class AgwLibraryTest : public ::testing::Test {
+ protected:
+  // The link closes before the engine is waited for: the engine ends when
+  // its client goes.
+  void TearDown() override {
+    AGWClose();
+    engine_.reset();
+  }
+  FakeEngine& Engine(EngineScript script = {}) { return engine_.emplace(std::move(script)); }
+
+  std::int16_t StartPoll(const FakeEngine& engine, const std::string& call = "OZ9QTH") {
+    setenv("AGWPE_HOST", "127.0.0.1", 1);
+    setenv("AGWPE_PORT", std::to_string(engine.port()).c_str(), 1);
+    return AGWStartPoll(call.c_str(), "VELMO", static_cast<std::int32_t>(call.size()), 5);
+  }
+  static std::int16_t Put(const std::string& address, const std::string& data, int kind = 'V') {
+    return AGWPutData(address.c_str(), data.c_str(), kind, static_cast<std::int32_t>(data.size()), 0);
+  }
+  std::optional<FakeEngine> engine_;
+
+  static double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  }
+};
+
+TEST_F(AgwLibraryTest, RegistersSendsAndClosesCleanly) {
+  FakeEngine& engine = Engine({});
+  ASSERT_NE(StartPoll(engine, "oz9qth-10"), 0);
+  EXPECT_NE(Put("APRS, WIDE2-2", ":OZ1ABC   :hi{7"), 0);
+  AGWClose();
+  const auto frames = engine.Finish();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0].header.kind, 'X');
+  EXPECT_EQ(frames[0].header.call_from, "OZ9QTH-10");
+  EXPECT_EQ(frames[1].header.kind, 'V');
+  EXPECT_EQ(frames[1].header.call_from, "OZ9QTH-10");
+  EXPECT_EQ(frames[1].header.call_to, "APRS");
+  EXPECT_EQ(frames[1].header.pid, 0xF0);
+  EXPECT_EQ(frames[1].data, std::string("\x01WIDE2-2\0\0\0", 11) + ":OZ1ABC   :hi{7");
+  EXPECT_EQ(frames[2].header.kind, 'x');
+}
+
+TEST_F(AgwLibraryTest, RefusedRegistrationStillSends) {
+  FakeEngine& engine = Engine({.answer = EngineScript::Answer::Refuse});
+  ASSERT_NE(StartPoll(engine), 0);
+  EXPECT_NE(Put("APRS", "x"), 0);
+}
+
+TEST_F(AgwLibraryTest, NothingListeningGivesZero) {
+  int port;
+  {
+    FakeEngine gone({});
+    port = gone.port();
+    // Connect once so the engine's thread ends; then nothing listens there.
+    setenv("AGWPE_PORT", std::to_string(port).c_str(), 1);
+    AGWStartPoll("OZ9QTH", "VELMO", 6, 5);
+    AGWClose();
+  }
+  setenv("AGWPE_PORT", std::to_string(port).c_str(), 1);
+  EXPECT_EQ(AGWStartPoll("OZ9QTH", "VELMO", 6, 5), 0);
+  EXPECT_EQ(Put("APRS", "x"), 0) << "no link: nothing is sent";
+  AGWClose();  // harmless with no link
+}
+
+TEST_F(AgwLibraryTest, SilentEngineTimesOutInAFewSeconds) {
+  FakeEngine& engine = Engine({.answer = EngineScript::Answer::Never});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(StartPoll(engine), 0);
+  EXPECT_LT(Seconds(start), 5.0);
+}
+
+TEST_F(AgwLibraryTest, LateAnswerWithinTheBoundIsTaken) {
+  FakeEngine& engine = Engine({.answer_delay_ms = 1000});
+  EXPECT_NE(StartPoll(engine), 0);
+}
+
+TEST_F(AgwLibraryTest, FramesNobodyAskedForArePassedOver) {
+  // Unknown frames, and one announcing 16 MB of data that the engine then
+  // sends: the library reads past them without keeping them.
+  const std::string big(16 << 20, 'j');
+  FakeEngine& engine = Engine({.before_answer = EngineFrame('T', "monitor text") + EngineFrame('K', big)});
+  EXPECT_NE(StartPoll(engine), 0);
+  EXPECT_NE(Put("APRS", "x"), 0);
+}
+
+TEST_F(AgwLibraryTest, HugeAnnouncedLengthThatNeverComesTimesOut) {
+  FakeEngine& engine = Engine({.before_answer = EngineFrame('K', "short", 0xFFFFFFF0u)});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(StartPoll(engine), 0);
+  EXPECT_LT(Seconds(start), 5.0);
+}
+
+TEST_F(AgwLibraryTest, FrameHandedOverBeforeCloseArrivesDespiteUnreadData) {
+  // The engine floods the link after the registration; the library never
+  // reads it. Closing must still deliver the frame, not reset the link.
+  std::string flood;
+  for (int i = 0; i < 2000; ++i) flood += EngineFrame('U', std::string(200, 'm'));
+  FakeEngine& engine = Engine({.after_answer = flood});
+  ASSERT_NE(StartPoll(engine), 0);
+  ASSERT_NE(Put("APRS", ":OZ1ABC   :last{3"), 0);
+  AGWClose();
+  const auto frames = engine.Finish();
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(frames[1].data.substr(1), ":OZ1ABC   :last{3");
+}
+
+TEST_F(AgwLibraryTest, EngineGoneAfterRegistrationFailsTheSend) {
+  FakeEngine& engine = Engine({.close_after_answer = true});
+  ASSERT_NE(StartPoll(engine), 0);
+  engine.Finish();
+  // The first write after the peer closed may still be accepted by the
+  // kernel; a later one fails.
+  Put("APRS", "one");
+  EXPECT_EQ(Put("APRS", "two"), 0);
+}
+
+TEST_F(AgwLibraryTest, RefusesWhatNoFrameCanCarry) {
+  FakeEngine& engine = Engine({});
+  ASSERT_NE(StartPoll(engine), 0);
+  EXPECT_EQ(Put("APRS,NOT A CALL", "x"), 0);
+  EXPECT_EQ(Put("", "x"), 0);
+  EXPECT_EQ(Put("APRS", "x", 'M'), 0) << "only kind V";
+  EXPECT_EQ(Put("APRS", std::string(257, 'x')), 0) << "longer than an information field";
+  EXPECT_NE(Put("APRS", std::string(256, 'x')), 0);
+  AGWClose();
+  const auto frames = engine.Finish();
+  EXPECT_EQ(frames.size(), 3u) << "only the valid frame went out (X, V, x)";
+}
+
+TEST_F(AgwLibraryTest, InvalidCallSignOpensTheLinkButSendsNothing) {
+  FakeEngine& engine = Engine({});
+  EXPECT_NE(StartPoll(engine, "NOT A CALL"), 0);
+  EXPECT_EQ(Put("APRS", "x"), 0);
+  AGWClose();
+  EXPECT_TRUE(engine.Finish().empty());
+}
+
+TEST_F(AgwLibraryTest, BadPortSettingIsNoLink) {
+  setenv("AGWPE_PORT", "80x", 1);
+  EXPECT_EQ(AGWStartPoll("OZ9QTH", "VELMO", 6, 5), 0);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "compiler/compile.h"
+#include "compiler/station_list.h"
+#include "stationdb/file_error.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+// The record a line must give, built field by field from its pieces.
+std::string Record(const std::vector<std::string>& fields) {
+  std::string record;
+  for (int k = 1; k <= 13; ++k) {
+    const std::size_t width = stationdb::StationFieldWidth(k);
+    std::string field = k <= static_cast<int>(fields.size()) ? fields[k - 1] : "";
+    field.resize(width, ' ');
+    record += field;
+  }
+  return record;
+}
+
+struct LineCase {
+  std::string name;
+  std::string line;
+  std::vector<std::string> fields;
+  std::size_t dropped = 0;
+};
+
+class LineToRecordTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineToRecordTest, GivesTheRecordByteForByte) {
+  const auto& c = GetParam();
+  std::string record(246, 'X');
+  EXPECT_EQ(compiler::FillRecordFromLine(c.line, record.data()), c.dropped);
+  EXPECT_EQ(record, Record(c.fields));
+}
+
+const std::string k13 = "1;2;3;4;5;6;7;8;9;10;11;12;13";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineToRecordTest,
+    ::testing::Values(
+        LineCase{"Blank", "", {}},
+        LineCase{"ThreeFields", "Jens Hansen;x;Storegade 1", {"Jens Hansen", "x", "Storegade 1"}},
+        LineCase{"FinalSemicolonChangesNothing", "a;b;", {"a", "b"}},
+        LineCase{"ExactlyThirteen", k13, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}},
+        LineCase{"FourteenthDropped", k13 + ";14;15", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}, 2},
+        LineCase{"ThirteenAndFinalSemicolon", k13 + ";", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}, 0},
+        LineCase{"SpacesAndCaseKept", "  a B  ;; c", {"  a B  ", "", " c"}},
+        LineCase{"CutAtTheWidth", std::string(40, 'n') + ";;;;12345", {std::string(35, 'n'), "", "", "", "1234"}},
+        LineCase{"OnlySemicolons", ";;;;;;;;;;;;;;;;", {}},
+        LineCase{"LongLine", std::string(100000, 'z') + ";b", {std::string(35, 'z'), "b"}}),
+    [](const auto& info) { return info.param.name; });
+
+class CompileTest : public ::testing::Test {
+ protected:
+  std::string Compile(const std::string& source_bytes) {
+    WriteFile(source, source_bytes);
+    summary = compiler::CompileStationList(source, output);
+    return ReadFile(output);
+  }
+  TempFolder folder;
+  std::string source = folder / "stations.txt";
+  std::string output = folder / "qth.dat";
+  compiler::CompileSummary summary;
+};
+
+TEST_F(CompileTest, LineNBecomesRecordN) {
+  struct Case {
+    std::string source, file;
+  } cases[] = {
+      {"", ""},
+      {"a\r\n", Record({"a"})},
+      {"a\n\nc", Record({"a"}) + Record({}) + Record({"c"})},   // blank line keeps its place; last line without LF
+      {"a\r\nb\r\n", Record({"a"}) + Record({"b"})},           // a final line end adds no record
+      {"\n", Record({})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Compile(c.source), c.file) << c.source;
+}
+
+TEST_F(CompileTest, Utf8SourceIsConvertedToWindows1252) {
+  // With a byte order mark, accented letters, and a character windows-1252 lacks.
+  EXPECT_EQ(Compile("\xEF\xBB\xBF\xC3\x86" "ble \xE2\x82\xAC;\xE2\x9C\x93\r\n"), Record({"\xC6" "ble \x80", "?"}));
+  EXPECT_TRUE(summary.source_was_utf8);
+  EXPECT_EQ(summary.characters_replaced, 1);
+}
+
+TEST_F(CompileTest, OtherSourcesAreTakenAsWindows1252) {
+  // Valid UTF-8 first, then a windows-1252 line: the whole file is windows-1252.
+  EXPECT_EQ(Compile("\xC3\x86;x\n\xC6" "ble;\xF8\n"), Record({"\xC3\x86", "x"}) + Record({"\xC6" "ble", "\xF8"}));
+  EXPECT_FALSE(summary.source_was_utf8);
+  EXPECT_EQ(summary.records, 2);
+}
+
+TEST_F(CompileTest, ReplacesTheOldFileWhole) {
+  WriteFile(output, std::string(246 * 5, 'o'));
+  EXPECT_EQ(Compile("a\n"), Record({"a"})) << "no stale records behind the new ones";
+}
+
+// Every failure leaves the old station file exactly as it was and no
+// temporary file behind.
+class CompileFailureTest : public CompileTest {
+ protected:
+  void ExpectOldFileKept(const std::function<void()>& attempt) {
+    const std::string old = std::string(246, 'o') + "partial";
+    WriteFile(output, old);
+    EXPECT_THROW(attempt(), stationdb::FileError);
+    EXPECT_EQ(ReadFile(output), old);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"qth.dat", "stations.txt"}));
+  }
+};
+
+TEST_F(CompileFailureTest, SourceIsAFolder) {
+  WriteFile(source, "");
+  std::filesystem::remove(source);
+  std::filesystem::create_directory(folder / "stations.txt");
+  ExpectOldFileKept([&] { compiler::CompileStationList(folder / "stations.txt", output); });
+}
+
+TEST_F(CompileFailureTest, SourceIsMissing) {
+  WriteFile(source, "a\n");
+  ExpectOldFileKept([&] { compiler::CompileStationList(folder / "no-such-list.txt", output); });
+}
+
+TEST_F(CompileFailureTest, OutputIsAFolder) {
+  WriteFile(source, "a\n");
+  EXPECT_THROW(compiler::CompileStationList(source, folder.path()), stationdb::FileError);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "server/lookup.h"
+#include "server/text_file.h"
+#include "stationdb/station_file.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+using namespace server;
+using stationdb::StationField;
+using stationdb::StationRecord;
+using testing_support::TempFolder;
+
+StationRecord Station(std::string call, std::string field1, std::string field3 = "Storegade 1",
+                      std::string field5 = "5000", std::string field6 = "Odense C") {
+  StationRecord r;
+  r.set_field(StationField::Field1, field1);
+  r.set_field(StationField::Field3, field3);
+  r.set_field(StationField::Field5, field5);
+  r.set_field(StationField::Field6, field6);
+  r.set_field(StationField::Field11, call);
+  r.set_field(StationField::Field2, "carried");
+  return r;
+}
+
+class LookupTest : public ::testing::Test {
+ protected:
+  void Write(const std::vector<StationRecord>& records, const std::string& tail = "") {
+    std::string bytes;
+    for (const auto& r : records) bytes.append(r.bytes().data(), 246);
+    testing_support::WriteFile(input.stations_path, bytes + tail);
+  }
+  LookupOutcome Ask(const std::string& key, const std::string& slot4 = "") {
+    input.key = key;
+    input.slot4 = slot4;
+    return sg(input);
+  }
+
+  TempFolder folder;
+  LookupInput input{"", "OZ1OWN", "OZ1ABC", "", folder / "qth.dat", folder / "qthserv.txt"};
+};
+
+TEST_F(LookupTest, AnswersInTheFormSlotFourAsksFor) {
+  Write({Station("OZ7XYZ", "Jens Hansen")});
+  struct Case {
+    std::string slot4, reply;
+  } cases[] = {
+      {"u", "OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C"},
+      {"U", "OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C"},
+      {"", "OZ7XYZ-Jens-Odense C"},
+      {" u", "OZ7XYZ-Jens-Odense C"},
+      {"uu", "OZ7XYZ-Jens-Odense C"},
+  };
+  for (const auto& c : cases) {
+    const auto outcome = Ask("oz7xyz", c.slot4);
+    EXPECT_EQ(outcome.ReplyText, c.reply) << "slot 4 \"" << c.slot4 << "\"";
+    EXPECT_TRUE(outcome.shown);
+  }
+}
+
+TEST_F(LookupTest, FirstWordRule) {
+  struct Case {
+    std::string field1, short_reply;
+  } cases[] = {
+      {"Jens", "K-Jens-Odense C"},                               // one word: the fill supplies the space
+      {" Jens Hansen", "K--Odense C"},                            // begins with a space: empty word
+      {std::string(35, 'x'), "K--Odense C"},                      // no space at all
+      {std::string(34, 'x') + "y", "K--Odense C"},
+      {"", "K--Odense C"},
+  };
+  for (const auto& c : cases) {
+    Write({Station("K", c.field1)});
+    EXPECT_EQ(Ask("k").ReplyText, c.short_reply) << "Field1 \"" << c.field1 << "\"";
+  }
+}
+
+TEST_F(LookupTest, LongFormKeepsSeparatorsOfEmptyFields) {
+  Write({Station("OZ7XYZ", "Jens", "", "", "")});
+  EXPECT_EQ(Ask("OZ7XYZ", "u").ReplyText, "OZ7XYZ - Jens -  -  ");
+}
+
+TEST_F(LookupTest, KeyMatchingRules) {
+  Write({Station("OZ1AAA", "First"), Station("oz2bbb", "Lower"), Station("OZ1AAA", "Second"),
+         Station("  OZ3C ", "Padded"), Station("", "Blank"), Station("\xC6Q", "Accent")});
+  struct Case {
+    std::string key, reply;
+  } cases[] = {
+      {"oz1aaa", "OZ1AAA-First-Odense C"},      // lower-case key, duplicate: the first record answers
+      {"OZ2BBB", "Not in the list."},           // stored key in lower case is never found
+      {"oz2bbb", "Not in the list."},
+      {"OZ1AAA ", "Not in the list."},          // a trailing space stays part of the key
+      {"oz3c", "OZ3C-Padded-Odense C"},         // the stored key is trimmed
+      {"", "-Blank-Odense C"},                  // empty key: the first blank key field
+      {"\xE6q", "\xC6Q-Accent-Odense C"},       // æ upper-cases to Æ
+      {"OZ9ZZZZZ", "Not in the list."},         // longer than the field
+  };
+  for (const auto& c : cases) EXPECT_EQ(Ask(c.key).ReplyText, c.reply) << "key \"" << c.key << "\"";
+}
+
+TEST_F(LookupTest, NotInTheListIsNotShown) {
+  Write({Station("OZ1AAA", "A")});
+  const auto outcome = Ask("OZ9ZZZ");
+  EXPECT_EQ(outcome.ReplyText, "Not in the list.");
+  EXPECT_FALSE(outcome.shown);
+}
+
+TEST_F(LookupTest, OnlyWholeRecordsAreRead) {
+  // 245 bytes: no record. 500 bytes: two records and 8 bytes never read.
+  testing_support::WriteFile(input.stations_path, std::string(245, ' '));
+  EXPECT_EQ(Ask("").ReplyText, "Not in the list.");
+  Write({Station("A", "One"), Station("B", "Two")}, std::string(8, ' '));
+  EXPECT_EQ(Ask("b").ReplyText, "B-Two-Odense C");
+  EXPECT_EQ(Ask("").ReplyText, "Not in the list.");  // the 8 bytes would make a blank key
+}
+
+TEST_F(LookupTest, MissingStationFileIsCreatedEmpty) {
+  EXPECT_EQ(Ask("OZ7XYZ").ReplyText, "Not in the list.");
+  EXPECT_EQ(testing_support::ReadFile(input.stations_path), "");
+  EXPECT_TRUE(testing_support::Exists(input.stations_path));
+}
+
+TEST_F(LookupTest, UnopenableStationFileIsAnErrorNotAMiss) {
+  input.stations_path = folder / "no-such-folder/qth.dat";
+  EXPECT_THROW(Ask("OZ7XYZ"), stationdb::FileError);
+}
+
+struct CountCase {
+  std::string key, owner, slot1;
+  bool counts;
+};
+
+class CountCommandTest : public LookupTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(CountCommandTest, CountsOnlyForTheOwner) {
+  const auto& c = GetParam();
+  testing_support::WriteFile(input.log_path, "one\r\ntwo\r\n");
+  input.OwnerCall = c.owner;
+  input.slot1 = c.slot1;
+  const auto outcome = Ask(c.key);
+  if (c.counts) {
+    EXPECT_EQ(outcome.ReplyText, "Antal = 2");
+    EXPECT_TRUE(outcome.shown);
+    EXPECT_FALSE(testing_support::Exists(input.stations_path)) << "the count must not touch the station file";
+  } else {
+    EXPECT_EQ(outcome.ReplyText, "Not in the list.");
+    EXPECT_TRUE(testing_support::Exists(input.stations_path));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CountCommandTest,
+                         ::testing::Values(CountCase{"antal", "OZ1OWN", "OZ1OWN", true},
+                                           CountCase{"ANTAL", "OZ1OWN", "OZ1OWN", true},
+                                           CountCase{"Antal", "oz1own", "OZ1OWN", true},  // owner upper-cased
+                                           CountCase{"antal ", "OZ1OWN", "OZ1OWN", false},
+                                           CountCase{"antal", "OZ1OWN", "OZ1ABC", false},  // not the owner
+                                           CountCase{"antal", "OZ1OWN", "oz1own", false}));  // slot 1 not upper-cased
+
+TEST(CountLines, CountsEveryLine) {
+  TempFolder folder;
+  const std::string log = folder / "qthserv.txt";
+  EXPECT_EQ(CountLines(log), 0u);
+  EXPECT_FALSE(testing_support::Exists(log)) << "a missing log is not created by counting";
+  struct Case {
+    std::string content;
+    std::size_t lines;
+  } cases[] = {{"", 0}, {"a\r\n", 1}, {"a\r\nb", 2}, {"\r\n\r\n", 2}, {"a\nb\n", 2}, {"a", 1}, {"\r\n", 1}};
+  for (const auto& c : cases) {
+    testing_support::WriteFile(log, c.content);
+    EXPECT_EQ(CountLines(log), c.lines) << c.content;
+  }
+}
+
+}  // namespace
