@@ -71,7 +71,7 @@ void ReplacementFile::Restart() {
 }
 
 void ReplacementFile::Commit() {
-  if (::fsync(file_.fd()) != 0) throw FileError::FromErrno(target_, "cannot write", errno);
+  if (::fdatasync(file_.fd()) != 0) throw FileError::FromErrno(target_, "cannot write", errno);
   if (temp_name_.empty()) {
     // Give the unnamed file a name first; rename then replaces atomically.
     const std::string fd_path = "/proc/self/fd/" + std::to_string(file_.fd());

@@ -1,6 +1,7 @@
 #include "platform/agw_frame.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace agw {
 namespace {
@@ -84,7 +85,9 @@ std::optional<AddressPath> ParseAddressText(std::string_view text, std::string* 
     const std::string_view item = TrimBlanks(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
     const auto call = NormalizeCallsign(item);
     if (!call) {
-      *error = "\"" + std::string(item) + "\" in the address \"" + std::string(text) + "\" is not a valid AX.25 address";
+      std::ostringstream message;  // (string concatenation here trips a false GCC 12 -Wrestrict)
+      message << '"' << item << "\" in the address \"" << text << "\" is not a valid AX.25 address";
+      *error = message.str();
       return std::nullopt;
     }
     if (first) {

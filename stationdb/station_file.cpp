@@ -145,9 +145,18 @@ void StationRecordAppender::Append(const char* record_bytes) {
 }
 
 void StationRecordAppender::Flush() {
-  WriteAt(file_, block_.data(), block_.size(), RecordOffset(flushed_records_ + 1));
+  const std::int64_t offset = RecordOffset(flushed_records_ + 1);
+  WriteAt(file_, block_.data(), block_.size(), offset);
   flushed_records_ = next_number_ - 1;
   block_.clear();
+  // Start writing the finished part to disk now, without waiting for it, so
+  // that the final flush of a large file waits only for its last part.
+  const std::int64_t end = RecordOffset(flushed_records_ + 1);
+  constexpr std::int64_t kWritebackBytes = 16 << 20;
+  if (end / kWritebackBytes != offset / kWritebackBytes) {
+    const std::int64_t from = (end / kWritebackBytes - 1) * kWritebackBytes;
+    ::sync_file_range(file_.fd(), from, kWritebackBytes, SYNC_FILE_RANGE_WRITE);
+  }
 }
 
 void StationRecordAppender::Finish() {

@@ -32,6 +32,8 @@ struct LineCase {
   std::size_t dropped = 0;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class LineToRecordTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineToRecordTest, GivesTheRecordByteForByte) {

@@ -130,6 +130,8 @@ struct CountCase {
   bool counts;
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.key << "/" << c.owner << "/" << c.slot1; }
+
 class CountCommandTest : public LookupTest, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(CountCommandTest, CountsOnlyForTheOwner) {

@@ -42,6 +42,8 @@ struct RequestCase {
   std::vector<std::string> slots;  // the filled slots, in order
 };
 
+void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
+
 class RequestFileTest : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(RequestFileTest, FillsSlotsFromDataLines) {

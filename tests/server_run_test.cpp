@@ -203,6 +203,8 @@ struct BrokenFolderCase {
   std::function<void(const StationFolder&)> break_it;
 };
 
+void PrintTo(const BrokenFolderCase& c, std::ostream* os) { *os << c.name; }
+
 class RunErrorTest : public ServerRunTest, public ::testing::WithParamInterface<BrokenFolderCase> {};
 
 TEST_P(RunErrorTest, StopsBeforeSendingWithTheReason) {

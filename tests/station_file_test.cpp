@@ -18,6 +18,8 @@ struct FitCase {
   std::string stored;  // the field's bytes in the record
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) { *os << "Field" << c.field << " \"" << c.text << "\""; }
+
 class FieldFitTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(FieldFitTest, FitsTextToTheFieldWidth) {

@@ -1,0 +1,71 @@
+// Throughput of the two whole-file passes: the lookup's scan of qth.dat and
+// ordwin's conversion of a station list, in bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+
+#include "bench/callbook.h"
+#include "compiler/compile.h"
+#include "server/lookup.h"
+#include "stationdb/station_file.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+constexpr std::uint64_t kStations = 200000;
+
+struct Files {
+  testing_support::TempFolder folder;
+  std::string list = folder / "stations.txt";
+  std::string stations = folder / "qth.dat";
+  std::uint64_t list_bytes = 0;
+
+  Files() {
+    std::ofstream out(list, std::ios::binary);
+    for (std::uint64_t i = 0; i < kStations; ++i) {
+      const std::string line = bench::CallbookLine(i) + "\r\n";
+      out << line;
+      list_bytes += line.size();
+    }
+    out.close();
+    compiler::CompileStationList(list, stations);
+  }
+};
+
+Files& SharedFiles() {
+  static Files files;
+  return files;
+}
+
+void BM_ScanWholeFile(benchmark::State& state) {
+  Files& files = SharedFiles();
+  for (auto _ : state) {
+    auto file = stationdb::OpenStationFile(files.stations, stationdb::StationFileAccess::ReadOrCreate);
+    benchmark::DoNotOptimize(server::FindStation(file, "NOSUCH"));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kStations * stationdb::StationRecordSize));
+}
+BENCHMARK(BM_ScanWholeFile)->Unit(benchmark::kMillisecond);
+
+void BM_LookupLastStation(benchmark::State& state) {
+  Files& files = SharedFiles();
+  const std::string last = bench::CallSign(kStations - 1);
+  for (auto _ : state) {
+    server::LookupInput input{last, "OWNER", "OZ1ABC", "u", files.stations, files.folder / "log"};
+    benchmark::DoNotOptimize(server::sg(input));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kStations * stationdb::StationRecordSize));
+}
+BENCHMARK(BM_LookupLastStation)->Unit(benchmark::kMillisecond);
+
+void BM_CompileStationList(benchmark::State& state) {
+  Files& files = SharedFiles();
+  const std::string out = files.folder / "out.dat";
+  for (auto _ : state) compiler::CompileStationList(files.list, out);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.list_bytes));
+}
+BENCHMARK(BM_CompileStationList)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

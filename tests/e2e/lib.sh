@@ -1,0 +1,162 @@
+# Shared helpers of the end-to-end tests: a scratch folder, a station folder,
+# a real Dire Wolf on a free loopback port with its transmitter writing audio
+# to a file, and decoding that audio with Dire Wolf's own tools.
+#
+# Usage: source this file with BIN set to the folder of the built programs.
+set -uo pipefail
+
+: "${BIN:?BIN must name the folder of velmo, ordwin and libagwdll32.so}"
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmo-e2e-XXXXXX")
+DW_PID=""
+FAILURES=0
+
+cleanup() {
+  dw_stop
+  chmod -R u+w "$WORK" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+[[ -n "${KEEP_WORK:-}" ]] && trap - EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  FAILURES=$((FAILURES + 1))
+}
+
+# expect_eq WHAT EXPECTED ACTUAL
+expect_eq() {
+  if [[ "$2" != "$3" ]]; then
+    fail "$1: expected [$2], got [$3]"
+  else
+    echo "ok: $1"
+  fi
+}
+
+# expect_match WHAT REGEX TEXT
+expect_match() {
+  if [[ "$3" =~ $2 ]]; then echo "ok: $1"; else fail "$1: [$3] does not match /$2/"; fi
+}
+
+finish() {
+  if ((FAILURES > 0)); then
+    echo "$FAILURES check(s) failed" >&2
+    exit 1
+  fi
+  echo "all checks passed"
+}
+
+# A loopback port that nothing listens on now.
+free_port() {
+  local port
+  for _ in $(seq 1 50); do
+    port=$((20000 + RANDOM % 20000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return
+    fi
+  done
+  echo "no free port found" >&2
+  return 1
+}
+
+# make_station DIR: a station folder with settings, a request and a station list.
+#   REQUEST lines may be set beforehand in REQUEST_TEXT (CR LF added).
+make_station() {
+  local dir=$1
+  mkdir -p "$dir/rcommand"
+  printf 'OZ9QTH\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n' >"$dir/rcommand/rcsetup.txt"
+  printf '%s' "${REQUEST_TEXT:-$'; asked on the air\r\nOZ1ABC\r\nqth OZ7XYZ\r\n\r\n\r\n14:41\r\n'}" \
+    >"$dir/rcommand/Rcommand.txt"
+  cat >"$dir/stations.txt" <<'LIST'
+Jens Hansen;Hansen;Storegade 1;;5000;Odense C;;;;;OZ7XYZ;;
+Åse Ærø;Ærø;Ågade 2;;8000;Århus C;;;;;OZ1ÆØ;;
+Karl Berg;;Bakken 3;;9000;Aalborg;;;;;OZ2KB;;
+LIST
+  "$BIN/ordwin" -o "$dir/rcommand/qth.dat" "$dir/stations.txt"
+}
+
+# dw_start DIR PORT: Dire Wolf with no radio, its transmissions as raw audio
+# in DIR/tx.raw, its console in DIR/direwolf.out.
+dw_start() {
+  local dir=$1 port=$2
+  mkdir -p "$dir"
+  cat >"$dir/dw.conf" <<CONF
+ADEVICE null txfile
+CHANNEL 0
+MYCALL N0CALL
+MODEM 1200
+AGWPORT $port
+KISSPORT 0
+CONF
+  cat >"$dir/asound.conf" <<CONF
+pcm.txfile {
+  type file
+  slave.pcm "null"
+  file "$dir/tx.raw"
+  format "raw"
+}
+CONF
+  ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$dir/asound.conf" \
+    direwolf -c "$dir/dw.conf" -t 0 >"$dir/direwolf.out" 2>&1 </dev/null &
+  DW_PID=$!
+  for _ in $(seq 1 100); do
+    if grep -q "Ready to accept AGW client" "$dir/direwolf.out" 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  echo "Dire Wolf did not start:" >&2
+  cat "$dir/direwolf.out" >&2
+  return 1
+}
+
+dw_stop() {
+  if [[ -n "$DW_PID" ]]; then
+    kill "$DW_PID" 2>/dev/null || true
+    wait "$DW_PID" 2>/dev/null || true
+    DW_PID=""
+  fi
+}
+
+le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }
+le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
+
+# raw_to_wav RAW WAV: 44100 Hz, 16-bit, mono.
+raw_to_wav() {
+  local size
+  size=$(stat -c %s "$1")
+  {
+    printf 'RIFF'; le32 $((36 + size)); printf 'WAVEfmt '
+    le32 16; le16 1; le16 1; le32 44100; le32 88200; le16 2; le16 16
+    printf 'data'; le32 "$size"
+    cat "$1"
+  } >"$2"
+}
+
+# on_air DIR: the frames that went on the air, decoded by atest from the
+# transmitted audio, one monitor line each ("SRC>DST,PATH:info").
+on_air() {
+  local dir=$1
+  [[ -s "$dir/tx.raw" ]] || return 0
+  raw_to_wav "$dir/tx.raw" "$dir/tx.wav"
+  atest -B 1200 "$dir/tx.wav" 2>&1 | sed 's/\x1b\[[0-9;]*[a-zA-Z]//g' | sed -n 's/^\[0[^]]*\] //p'
+}
+
+# aprs_message LINE: what decode_aprs makes of a monitor line.
+aprs_message() {
+  printf '%s\n' "$1" | decode_aprs 2>&1 | sed 's/\x1b\[[0-9;]*[a-zA-Z]//g' | grep -o 'APRS Message [0-9]* for "[^"]*"' || true
+}
+
+# wait_for_transmissions DIR N: waits until Dire Wolf has sent N frames and
+# their audio has been written out (the file stops growing), up to 30 s.
+wait_for_transmissions() {
+  local dir=$1 want=$2 last=-1 size
+  for _ in $(seq 1 300); do
+    if (($(grep -c '^\[0L\]' "$dir/direwolf.out" 2>/dev/null || true) >= want)); then break; fi
+    sleep 0.1
+  done
+  for _ in $(seq 1 60); do
+    size=$(stat -c %s "$dir/tx.raw" 2>/dev/null || echo 0)
+    if [[ "$size" == "$last" ]]; then return 0; fi
+    last=$size
+    sleep 0.5
+  done
+}

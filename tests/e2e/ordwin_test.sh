@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# ordwin from the command line: usage, default and chosen output, the
+# summary, failures that leave the old station file untouched, and a round
+# trip through velmo.
+BIN=$1
+source "$(dirname "$0")/lib.sh"
+chmod 755 "$WORK"
+
+list=$WORK/stations.txt
+printf 'Jens Hansen;Hansen;Storegade 1;;5000;Odense C;;;;;OZ7XYZ;;\r\nKarl Berg;;Bakken 3;;9000;Aalborg;;;;;OZ2KB;a;b;c;d\r\n\xe2\x9c\x93\r\n' >"$list"
+
+"$BIN/ordwin" >/dev/null 2>"$WORK/err"
+expect_eq "no arguments: usage error" 2 $?
+expect_match "no arguments: usage on standard error" '^Usage: ordwin' "$(cat "$WORK/err")"
+"$BIN/ordwin" -x "$list" >/dev/null 2>&1
+expect_eq "unknown option: usage error" 2 $?
+"$BIN/ordwin" "$list" "$list" >/dev/null 2>&1
+expect_eq "two sources: usage error" 2 $?
+expect_match "--help on standard output" '^Usage: ordwin' "$("$BIN/ordwin" --help)"
+
+# Without -o the station file lands beside the program file.
+mkdir "$WORK/prog"
+cp "$BIN/ordwin" "$WORK/prog/"
+(cd / && "$WORK/prog/ordwin" "$list") >"$WORK/out" 2>&1
+expect_eq "default output: silent success" "0:" "$?:$(cat "$WORK/out")"
+expect_eq "default output: qth.dat beside the program" 738 "$(stat -c %s "$WORK/prog/qth.dat")"
+
+"$BIN/ordwin" -v -o "$WORK/qth.dat" "$list" 2>"$WORK/err"
+expect_eq "-v: the summary line" "ordwin: 3 records written to $WORK/qth.dat, 2 fields dropped, 1 characters replaced" \
+  "$(cat "$WORK/err")"
+expect_eq "-o: same bytes as the default output" "$(md5sum <"$WORK/prog/qth.dat")" "$(md5sum <"$WORK/qth.dat")"
+
+# Round trip: velmo finds a station in both forms and misses another.
+station=$WORK/station
+make_station "$station"
+"$BIN/ordwin" -o "$station/rcommand/qth.dat" "$list"
+ask() {
+  printf 'OZ1ABC\r\nq\r\n\r\n%s\r\n' "$1" >"$station/rcommand/Rcommand.txt"
+  (cd "$station" && AGWPE_PORT=1 VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 "$BIN/velmo" "$2" 2>/dev/null </dev/null | tail -n 1)
+}
+expect_eq "round trip: short form" "OZ2KB-Karl-Aalborg" "$(ask "" oz2kb)"
+expect_eq "round trip: long form" "OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C" "$(ask u OZ7XYZ)"
+expect_eq "round trip: a miss is logged, not shown" "" "$(ask "" OZ9ZZZ)"
+expect_match "round trip: the miss was answered" $'OZ1ABC   Not in the list.\r$' "$(tail -n 1 "$station/rcommand/qthserv.txt")"
+
+# Failures keep the old station file byte for byte and leave no temporary file.
+as_other_user() {
+  if [[ $(id -u) == 0 ]]; then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi
+}
+check_failure() {  # WHAT FOLDER STATUS
+  expect_eq "$1: exit status" 1 "$3"
+  expect_match "$1: the reason on standard error" '^ordwin: ' "$(cat "$WORK/err")"
+  expect_eq "$1: old qth.dat unchanged" "$(md5sum <"$WORK/old.dat")" "$(md5sum <"$2/qth.dat")"
+  expect_eq "$1: nothing else in the folder" "qth.dat" "$(ls -A "$2" | grep -v '^source.txt$' | tr '\n' ' ' | sed 's/ $//')"
+}
+head -c 1000 /dev/urandom >"$WORK/old.dat"
+
+mkdir "$WORK/f1" && cp "$WORK/old.dat" "$WORK/f1/qth.dat" && cp "$list" "$WORK/f1/source.txt"
+[[ $(id -u) == 0 ]] && chown 65534 "$WORK/f1" "$WORK/f1/qth.dat"
+chmod 000 "$WORK/f1/source.txt"
+as_other_user "$BIN/ordwin" -o "$WORK/f1/qth.dat" "$WORK/f1/source.txt" 2>"$WORK/err"
+check_failure "unreadable source" "$WORK/f1" $?
+
+mkdir "$WORK/f2" && cp "$WORK/old.dat" "$WORK/f2/qth.dat" && chmod 555 "$WORK/f2"
+as_other_user "$BIN/ordwin" -o "$WORK/f2/qth.dat" "$list" 2>"$WORK/err"
+check_failure "read-only output folder" "$WORK/f2" $?
+chmod 755 "$WORK/f2"
+
+mkdir "$WORK/f3" && cp "$WORK/old.dat" "$WORK/f3/qth.dat"
+for i in $(seq 1 2000); do echo "Station $i;;;;;;;;;;OZ$i"; done >"$WORK/big.txt"
+(trap '' XFSZ; ulimit -f 100; exec "$BIN/ordwin" -o "$WORK/f3/qth.dat" "$WORK/big.txt") 2>"$WORK/err"
+check_failure "disk full (file size limit)" "$WORK/f3" $?
+expect_match "disk full: the reason" 'File too large' "$(cat "$WORK/err")"
+
+mkdir "$WORK/f4" && cp "$WORK/old.dat" "$WORK/f4/qth.dat"
+"$BIN/ordwin" -o "$WORK/f4/qth.dat" "$WORK/no-such-list.txt" 2>"$WORK/err"
+check_failure "missing source" "$WORK/f4" $?
+expect_match "missing source: named" 'no-such-list.txt: cannot open: No such file or directory' "$(cat "$WORK/err")"
+finish

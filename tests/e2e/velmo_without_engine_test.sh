@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# velmo with no engine (nothing listening, or no link library): the failure
+# message appears, the run still completes and logs; the environment's bad
+# values and broken station folders are refused with a clear message.
+BIN=$1
+source "$(dirname "$0")/lib.sh"
+
+station=$WORK/station
+make_station "$station"
+port=$(free_port)
+run_velmo() { (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 "$@" </dev/null); }
+
+run_velmo "$BIN/velmo" oz2kb >"$WORK/out" 2>"$WORK/err"
+expect_eq "no engine: the run completes" 0 $?
+expect_eq "no engine: shown lines" $'OZ1ABC\nqth OZ7XYZ\n\n\n14:41\nOZ2KB-Karl-Aalborg' "$(cat "$WORK/out")"
+expect_match "no engine: the failure message" 'Kan ikke få forbindelse til AGW Packet Engine, kører den \?' "$(cat "$WORK/err")"
+expect_match "no engine: the failed sends are reported" 'frame not sent: no link' "$(cat "$WORK/err")"
+expect_match "no engine: the run is logged" $'OZ1ABC   OZ2KB-Karl-Aalborg\r$' "$(cat "$station/rcommand/qthserv.txt")"
+
+# A velmo without its library beside it (nor anywhere on the library path).
+mkdir "$WORK/alone"
+cp "$BIN/velmo" "$WORK/alone/"
+run_velmo "$WORK/alone/velmo" 'oz1æø' >"$WORK/out" 2>"$WORK/err"
+expect_eq "no library: the run completes" 0 $?
+expect_match "no library: named on standard error" 'cannot load the packet engine library libagwdll32.so' "$(cat "$WORK/err")"
+expect_match "no library: the failure message" 'Kan ikke få forbindelse' "$(cat "$WORK/err")"
+expect_eq "no library: UTF-8 key found, answer shown in UTF-8" "OZ1ÆØ-Åse-Århus C" "$(tail -n 1 "$WORK/out")"
+expect_eq "the log holds windows-1252" $'OZ1ABC   OZ1\xc6\xd8-\xc5se-\xc5rhus C\r' "$(tail -n 1 "$station/rcommand/qthserv.txt" | cut -d' ' -f2-)"
+
+for bad in "abc" "-1" "1.5" "" "99999999999"; do
+  (cd "$station" && VELMO_START_DELAY_MS=$bad "$BIN/velmo" x >/dev/null 2>"$WORK/err" </dev/null)
+  expect_eq "VELMO_START_DELAY_MS=\"$bad\" is a usage error" 2 $?
+  expect_match "VELMO_START_DELAY_MS=\"$bad\" is named" 'VELMO_START_DELAY_MS' "$(cat "$WORK/err")"
+done
+
+# Broken station folders stop the run before anything is sent.
+lines_before=$(wc -l <"$station/rcommand/qthserv.txt")
+mv "$station/rcommand/rcsetup.txt" "$station/rcsetup.txt.away"
+run_velmo "$BIN/velmo" oz2kb >"$WORK/out" 2>"$WORK/err"
+expect_eq "missing settings: exit status" 1 $?
+expect_match "missing settings: named" 'rcommand/rcsetup.txt: cannot open: No such file or directory' "$(cat "$WORK/err")"
+mv "$station/rcsetup.txt.away" "$station/rcommand/rcsetup.txt"
+printf 'OZ1ABCDEFG\r\n' >"$station/rcommand/Rcommand.txt"
+run_velmo "$BIN/velmo" oz2kb >"$WORK/out" 2>"$WORK/err"
+expect_eq "ten-character caller: exit status" 1 $?
+expect_match "ten-character caller: named" 'Rcommand.txt: the asking station "OZ1ABCDEFG" is longer than 9' "$(cat "$WORK/err")"
+expect_eq "stopped runs log nothing" "$lines_before" "$(wc -l <"$station/rcommand/qthserv.txt")"
+finish
