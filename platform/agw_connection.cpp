@@ -155,6 +155,27 @@ bool Connection::ReadFrame(Clock::time_point deadline, std::size_t keep_bytes, F
   return true;
 }
 
+bool Connection::ReadAvailable(std::string* out, std::string* error) {
+  out->clear();
+  char chunk[8192];
+  for (;;) {
+    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (n > 0) {
+      out->append(chunk, static_cast<std::size_t>(n));
+      if (out->size() >= (1 << 16)) return true;
+      continue;
+    }
+    if (n == 0) {
+      *error = "the engine closed the link";
+      return false;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    *error = std::string("the link failed: ") + std::strerror(errno);
+    return false;
+  }
+}
+
 void Connection::Close(std::chrono::milliseconds linger) {
   if (fd_ < 0) return;
   ::shutdown(fd_, SHUT_WR);

@@ -29,6 +29,11 @@ class Connection {
   bool ReadFrame(Clock::time_point deadline, std::size_t keep_bytes, FrameHeader* header, std::string* data,
                  std::string* error);
 
+  // The socket, to wait for with poll.
+  int fd() const { return fd_; }
+  // Reads what has arrived without waiting; false when the link ended or failed.
+  bool ReadAvailable(std::string* out, std::string* error);
+
   // Closes so that frames already written reach the engine: the sending side
   // is shut first and whatever the engine still sends is read until it closes
   // too (or the deadline), since closing with unread data would reset the

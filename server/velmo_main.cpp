@@ -22,7 +22,7 @@ namespace {
 constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
-    "Usage: velmo KEY...\n"
+    "Usage: velmo [--] KEY...\n"
     "Answers one question: waits, reads rcommand/rcsetup.txt and rcommand/Rcommand.txt,\n"
     "looks KEY (a call sign, or \"antal\" from the owner) up in rcommand/qth.dat, sends the\n"
     "answer as an APRS message twice through the packet engine, logs the run in\n"
@@ -64,7 +64,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmo: VELMO_UI=\"%s\": this build has only the terminal front end\n", ui);
     return kExitUsage;
   }
-  config.key = server::KeyFromArguments(std::vector<std::string>(argv + 1, argv + argc));
+  // A first "--" only marks the end of options (velmod passes keys heard on
+  // the air that way); everything after it is the key.
+  const int first_key = argc > 1 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
+  config.key = server::KeyFromArguments(std::vector<std::string>(argv + first_key, argv + argc));
 
   platform::PosixEventLoop loop;
   platform::TerminalFrontEnd ui(loop.close_signal_fd());

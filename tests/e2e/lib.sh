@@ -75,13 +75,16 @@ LIST
   "$BIN/ordwin" -o "$dir/rcommand/qth.dat" "$dir/stations.txt"
 }
 
-# dw_start DIR PORT: Dire Wolf with no radio, its transmissions as raw audio
-# in DIR/tx.raw, its console in DIR/direwolf.out.
+# dw_start DIR PORT [UDP_PORT]: Dire Wolf with no radio, its transmissions as
+# raw audio in DIR/tx.raw, its console in DIR/direwolf.out. With UDP_PORT it
+# hears audio sent to that UDP port (see hear).
 dw_start() {
-  local dir=$1 port=$2
+  local dir=$1 port=$2 input=null
+  [[ -n "${3:-}" ]] && input="UDP:$3"
   mkdir -p "$dir"
   cat >"$dir/dw.conf" <<CONF
-ADEVICE null txfile
+ADEVICE $input txfile
+ARATE 44100
 CHANNEL 0
 MYCALL N0CALL
 MODEM 1200
@@ -97,10 +100,10 @@ pcm.txfile {
 }
 CONF
   ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$dir/asound.conf" \
-    direwolf -c "$dir/dw.conf" -t 0 >"$dir/direwolf.out" 2>&1 </dev/null &
+    direwolf -c "$dir/dw.conf" -t 0 >>"$dir/direwolf.out" 2>&1 </dev/null &
   DW_PID=$!
   for _ in $(seq 1 100); do
-    if grep -q "Ready to accept AGW client" "$dir/direwolf.out" 2>/dev/null; then return 0; fi
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then return 0; fi
     sleep 0.1
   done
   echo "Dire Wolf did not start:" >&2
@@ -159,4 +162,15 @@ wait_for_transmissions() {
     last=$size
     sleep 0.5
   done
+}
+
+# hear UDP_PORT MONITOR_LINE...: Dire Wolf hears these frames as if on the air
+# (audio made by gen_packets, played into its UDP input). SEND_AUDIO names the
+# tool that plays it.
+hear() {
+  local udp=$1
+  shift
+  printf '%s\n' "$@" >"$WORK/heard.txt"
+  gen_packets -r 44100 -o "$WORK/heard.wav" "$WORK/heard.txt" >/dev/null 2>&1
+  "$SEND_AUDIO" "$WORK/heard.wav" "$udp"
 }

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# velmod with no radio: Dire Wolf hears gen_packets audio through its UDP
+# input; the acknowledgement and velmo's answer go on the air, decoded from
+# the transmitted audio by atest. Repeats are acknowledged but not answered
+# again, questions close together are answered in order, and an engine
+# restarted under a running velmod is found again.
+BIN=$1
+SEND_AUDIO=$2
+source "$(dirname "$0")/lib.sh"
+
+station=$WORK/station
+make_station "$station"
+port=$(free_port)
+udp=$(free_port)
+dw_start "$WORK/dw" "$port" "$udp"
+
+(cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 \
+  exec "$BIN/velmod" >"$WORK/velmod.out" 2>"$WORK/velmod.err" </dev/null) &
+velmod=$!
+stop_velmod() { kill "$velmod" 2>/dev/null; wait "$velmod" 2>/dev/null; }
+trap 'stop_velmod; cleanup' EXIT
+
+# wait_log PATTERN [COUNT]: until velmod's log has COUNT lines matching (30 s).
+wait_log() {
+  for _ in $(seq 1 300); do
+    (($(grep -c -- "$1" "$WORK/velmod.err") >= ${2:-1})) && return 0
+    sleep 0.1
+  done
+  fail "velmod never said \"$1\" ${2:-1} time(s)"
+  cat "$WORK/velmod.err" >&2
+}
+
+wait_log "listening on the engine"
+hear "$udp" 'OZ1ABC-7>APRS,WIDE1-1::OZ9QTH   :oz7xyz u{12'
+wait_log "velmo for OZ1ABC-7 oz7xyz ended with status 0"
+expect_eq "the request file holds what was heard" \
+  "OZ1ABC-7|oz7xyz u||u" "$(grep -v '^;' "$station/rcommand/Rcommand.txt" | head -n 4 | tr -d '\r' | tr '\n' '|' | sed 's/|$//')"
+
+# The same question again: acknowledged again, not answered again.
+hear "$udp" 'OZ1ABC-7>APRS,WIDE1-1::OZ9QTH   :oz7xyz u{12'
+wait_log "duplicate from OZ1ABC-7 {12}"
+
+# Two questions close together: answered one after the other.
+hear "$udp" 'OZ2DEF>APRS::OZ9QTH   :OZ2KB{A1}' 'OZ3GHI>APRS::oz9qth   :nobody{7'
+wait_log "velmo for OZ3GHI nobody ended with status 0"
+expect_eq "each velmo showed its own request, in order" "OZ1ABC-7 OZ2DEF OZ3GHI" \
+  "$(grep -E '^OZ[0-9][A-Z]{3}(-7)?$' "$WORK/velmod.out" | tr '\n' ' ' | sed 's/ $//')"
+
+# Acknowledgements, other stations' traffic and broken frames are not questions.
+hear "$udp" 'OZ2DEF>APRS::OZ9QTH   :ack3' 'OZ2DEF>APRS::OZ1ABC   :oz7xyz{4' 'OZ2DEF>APRS:!5520.00N/01020.00E-'
+sleep 1
+
+# The engine restarted under velmod: it reconnects and answers the next question.
+# (A new Dire Wolf starts a new audio file: decode the first one now.)
+wait_for_transmissions "$WORK/dw" 10
+dw_stop
+on_air "$WORK/dw" >"$WORK/on_air.txt"
+wait_log "link lost"
+dw_start "$WORK/dw" "$port" "$udp"
+wait_log "link restored"
+hear "$udp" 'OZ4JKL>APRS::OZ9QTH   :oz2kb{99'
+wait_log "velmo for OZ4JKL oz2kb ended with status 0"
+wait_for_transmissions "$WORK/dw" 13
+dw_stop
+
+expect_eq "velmo ran once per new question" 4 "$(grep -c 'velmo started' "$WORK/velmod.err")"
+expect_eq "acknowledgements" 5 "$(grep -c '^velmod: acknowledged' "$WORK/velmod.err")"
+on_air "$WORK/dw" >>"$WORK/on_air.txt"
+expect_eq "the acks that went on the air" \
+  "OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack12|OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack12|OZ9QTH>APRS,WIDE2-2::OZ2DEF   :ackA1|OZ9QTH>APRS,WIDE2-2::OZ3GHI   :ack7|OZ9QTH>APRS,WIDE2-2::OZ4JKL   :ack99" \
+  "$(grep ':ack' "$WORK/on_air.txt" | tr '\n' '|' | sed 's/|$//')"
+expect_eq "the answers that went on the air, each twice, in order" \
+  "OZ1ABC-7 :OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C|OZ2DEF   :OZ2KB-Karl-Aalborg|OZ3GHI   :Not in the list.|OZ4JKL   :OZ2KB-Karl-Aalborg" \
+  "$(grep -v ':ack' "$WORK/on_air.txt" | sed -e 's/^OZ9QTH>APRS,WIDE2-2:://' -e 's/{[0-9]*$//' | uniq | tr '\n' '|' | sed 's/|$//')"
+expect_eq "eight answer frames" 8 "$(grep -vc ':ack' "$WORK/on_air.txt")"
+expect_eq "the ack comes before its answer" "ack12" "$(head -n 1 "$WORK/on_air.txt" | sed 's/.*://')"
+
+stop_velmod
+expect_match "velmod stops cleanly" 'velmod: stopped$' "$(tail -n 1 "$WORK/velmod.err")"
+finish
