@@ -5,9 +5,15 @@
 #include <cstdio>
 #include <string>
 
+#include "compiler/command1_click.h"
 #include "compiler/compile.h"
 #include "platform/program_path.h"
 #include "stationdb/file_error.h"
+#ifdef VELMO_HAVE_WINDOWS
+#include "platform/compiler_window.h"
+#include "platform/message_box.h"
+#include "platform/window_front_end.h"
+#endif
 
 namespace {
 
@@ -16,6 +22,7 @@ constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
     "Usage: ordwin [-v] [-o OUTPUT] SOURCE\n"
+    "       ordwin                (on a desktop: the window with its one button)\n"
     "Rebuilds the station file from SOURCE, a station list with one station per line and\n"
     "its fields separated by \";\": line n becomes record n. SOURCE may be UTF-8 or\n"
     "windows-1252; lines end in LF or CR LF.\n"
@@ -25,6 +32,26 @@ constexpr char kUsage[] =
     "  --help     show this help\n"
     "\n"
     "The old station file is replaced only when the new one is complete.\n";
+
+#ifdef VELMO_HAVE_WINDOWS
+// The window: one button, the open-file dialog, and the program ends after a
+// conversion, silently when it worked, with a message box when it failed.
+int RunWindow() {
+  const std::string folder = platform::ProgramFolder();
+  return platform::RunCompilerWindow([&](int* status) {
+    platform::WindowFileBrowser browser;
+    try {
+      if (compiler::Command1_Click(browser, folder) == compiler::ClickOutcome::Cancelled) return false;
+      *status = 0;
+    } catch (const stationdb::FileError& error) {
+      std::fprintf(stderr, "ordwin: %s\n", error.what());
+      platform::ShowMessageBox("ordwin", error.what());
+      *status = kExitFailure;
+    }
+    return true;
+  });
+}
+#endif
 
 }  // namespace
 
@@ -45,6 +72,9 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
   }
+#ifdef VELMO_HAVE_WINDOWS
+  if (argc == 1 && platform::DisplayAvailable()) return RunWindow();
+#endif
   if (argc - optind != 1 || (argc > optind && argv[optind][0] == '\0')) {
     std::fputs(kUsage, stderr);
     return kExitUsage;

@@ -1,34 +1,17 @@
 #include "platform/posix_event_loop.h"
 
+#include "platform/close_signals.h"
+
 #include <poll.h>
-#include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <stdexcept>
 
 namespace platform {
-namespace {
 
-sigset_t CloseSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  return set;
-}
-
-}  // namespace
-
-PosixEventLoop::PosixEventLoop() {
-  const sigset_t set = CloseSignals();
-  if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) throw std::runtime_error("cannot block signals");
-  signal_fd_ = signalfd(-1, &set, SFD_CLOEXEC);
-  if (signal_fd_ < 0) throw std::runtime_error("cannot receive signals");
-}
+PosixEventLoop::PosixEventLoop() : signal_fd_(OpenCloseSignalFd()) {}
 
 PosixEventLoop::~PosixEventLoop() {
   if (signal_fd_ >= 0) ::close(signal_fd_);

@@ -11,8 +11,7 @@ namespace platform {
 
 class PosixEventLoop : public server::RunHost {
  public:
-  // Blocks the closing signals in the calling thread and receives them
-  // through a descriptor instead, so they arrive only between handlers.
+  // Takes over the closing signals (see close_signals.h).
   PosixEventLoop();
   ~PosixEventLoop() override;
   PosixEventLoop(const PosixEventLoop&) = delete;

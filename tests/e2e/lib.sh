@@ -6,6 +6,8 @@
 set -uo pipefail
 
 : "${BIN:?BIN must name the folder of velmo, ordwin and libagwdll32.so}"
+# Programs run headless unless a test opens its own display.
+unset DISPLAY
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmo-e2e-XXXXXX")
 DW_PID=""
 FAILURES=0

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The windows under Xvfb, driven like a person would with xdotool: velmo's
+# list window and its failure message box, closing it while it waits, and
+# ordwin's button and open-file dialog.
+BIN=$1
+source "$(dirname "$0")/lib.sh"
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan.supp"
+
+display=:$((100 + RANDOM % 400))
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; cleanup' EXIT
+export DISPLAY=$display
+for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# find_window NAME-REGEX: the window's id, waiting up to 10 s.
+find_window() {
+  local id
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x, y, w, h}'; }
+# Non-white pixels in a region of the screen: something is drawn there.
+ink() { timeout 10 import -window root -crop "$3x$4+$1+$2" txt:- | grep -vc '#FFFFFF'; }
+
+station=$WORK/station
+make_station "$station"
+port=$(free_port)
+
+# velmo with no engine: window, failure box, OK, then the run completes.
+(cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=300 VELMO_RESEND_DELAY_MS=3000 \
+  exec "$BIN/velmo" oz7xyz >"$WORK/out" 2>"$WORK/err") &
+pid=$!
+form=$(find_window '^AGW/UIView QTH Remote server\.$')
+expect_eq "velmo's window opens" 0 $?
+read -r x y w h < <(geometry "$form")
+expect_eq "Form1's client area (4680 x 2985 twips)" "312 199" "$w $h"
+box=$(find_window '^velmo$')
+expect_eq "the failure message box, titled with the program's name" 0 $?
+read -r bx by bw bh < <(geometry "$box")
+sleep 0.5
+timeout 10 import -window root "$WORK/failure.png"
+expect_eq "the run waits for OK" "running" "$(kill -0 $pid 2>/dev/null && echo running)"
+xdotool key --window "$box" Return 2>/dev/null
+sleep 0.3
+# List1 at (480, 240) twips: the request lines and the answer are drawn there.
+list_ink=$(ink $((x + 32)) $((y + 16)) 233 147)
+timeout 10 import -window "$form" "$WORK/velmo-window.png"
+wait $pid
+expect_eq "after OK the run completes" 0 $?
+(( list_ink > 1500 )) && echo "ok: List1 shows entries ($list_ink dark pixels)" || fail "List1 looks empty ($list_ink)"
+expect_eq "the terminal gets no list lines" "" "$(cat "$WORK/out")"
+expect_match "the run was logged" 'OZ7XYZ-Jens-Odense C' "$(cat "$station/rcommand/qthserv.txt")"
+
+# Closing the window during the first wait: nothing read, sent or logged.
+lines=$(wc -l <"$station/rcommand/qthserv.txt")
+(cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=20000 exec "$BIN/velmo" oz7xyz >"$WORK/out" 2>"$WORK/err") &
+pid=$!
+form=$(find_window '^AGW/UIView QTH Remote server\.$')
+xdotool key --window "$form" Escape 2>/dev/null
+wait $pid
+expect_eq "closing the window ends the run (status 3)" 3 $?
+expect_eq "nothing was sent" "" "$(cat "$WORK/err")"
+expect_eq "no log line" "$lines" "$(wc -l <"$station/rcommand/qthserv.txt")"
+
+# The front end can be forced.
+(cd "$station" && AGWPE_PORT=$port VELMO_UI=terminal VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 "$BIN/velmo" oz2kb 2>/dev/null | tail -n 1 >"$WORK/out")
+expect_eq "VELMO_UI=terminal on a desktop" "OZ2KB-Karl-Aalborg" "$(cat "$WORK/out")"
+(cd "$station" && DISPLAY= VELMO_UI=window "$BIN/velmo" oz2kb >/dev/null 2>"$WORK/err")
+expect_eq "VELMO_UI=window without a display is refused" 2 $?
+expect_match "and says why" 'no X display' "$(cat "$WORK/err")"
+
+# ordwin: the button, the dialog in textfiles, a picked list becomes qth.dat.
+mkdir -p "$WORK/prog/textfiles"
+cp "$BIN/ordwin" "$WORK/prog/"
+cp "$station/stations.txt" "$WORK/prog/textfiles/"
+(cd / && exec "$WORK/prog/ordwin" >"$WORK/out" 2>&1) &
+pid=$!
+form=$(find_window '^Kelvarn / Ravono - QTH Text Compiler\.$')
+expect_eq "ordwin's window opens" 0 $?
+read -r x y w h < <(geometry "$form")
+expect_eq "its client area (4590 x 675 twips)" "306 45" "$w $h"
+timeout 10 import -window "$form" "$WORK/ordwin-window.png"
+click_button() { xdotool mousemove $((x + 80 + 64)) $((y + 8 + 12)) click 1; }
+
+click_button                                  # Command1, then Cancel
+dialog=$(find_window '^Load QTH text\.$')
+expect_eq "the open-file dialog" 0 $?
+read -r dx dy dw dh < <(geometry "$dialog")
+timeout 10 import -window "$dialog" "$WORK/ordwin-dialog.png"
+xdotool mousemove $((dx + 445)) $((dy + 357)) click 1
+sleep 0.5
+expect_eq "cancel leaves the window open" "running" "$(kill -0 $pid 2>/dev/null && echo running)"
+expect_eq "cancel touches no file" "absent" "$(test -e "$WORK/prog/qth.dat" && echo present || echo absent)"
+
+click_button                                  # Command1 again, pick the list
+dialog=$(find_window '^Load QTH text\.$')
+read -r dx dy dw dh < <(geometry "$dialog")
+xdotool mousemove $((dx + 60)) $((dy + 74)) click --repeat 2 --delay 80 1
+wait $pid
+expect_eq "a picked file is converted and the program ends" 0 $?
+expect_eq "qth.dat beside the program" 738 "$(stat -c %s "$WORK/prog/qth.dat" 2>/dev/null)"
+expect_eq "silently" "" "$(grep -v -e '^-*$' -e 'Suppressions' -e 'count' -e 'libfontconfig' "$WORK/out")"
+
+mkdir -p "$WORK/shots" && cp "$WORK"/*.png "$WORK/shots/" 2>/dev/null
+[[ -n "${SCREENSHOTS:-}" ]] && cp "$WORK"/*.png "$SCREENSHOTS/"
+finish
