@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "server/lookup.h"
 #include "server/text_file.h"
 #include "stationdb/station_file.h"
@@ -170,6 +172,47 @@ TEST(CountLines, CountsEveryLine) {
   for (const auto& c : cases) {
     testing_support::WriteFile(log, c.content);
     EXPECT_EQ(CountLines(log), c.lines) << c.content;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The block-wise search finds exactly what reading record after record from
+// record 1 finds, on random files with partial trailing records.
+TEST(FindStationFastPath, AgreesWithTheRecordByRecordScan) {
+  std::mt19937 random(42);
+  TempFolder folder;
+  const std::string path = folder / "qth.dat";
+  for (const int records : {1, 2, 1023, 1024, 1025, 2500}) {
+    std::string bytes;
+    std::vector<std::string> keys;
+    for (int n = 0; n < records; ++n) {
+      StationRecord r;
+      // Few distinct keys, so duplicates occur; some padded, some lower case.
+      std::string key = "K" + std::to_string(random() % (records / 3 + 2));
+      if (random() % 7 == 0) key = " " + key;
+      if (random() % 11 == 0) key = "k" + key.substr(1);
+      r.set_field(StationField::Field11, key);
+      r.set_field(StationField::Field1, std::to_string(n));
+      bytes.append(r.bytes().data(), 246);
+      keys.push_back(key);
+    }
+    bytes += std::string(random() % 246, 'x');
+    testing_support::WriteFile(path, bytes);
+    auto file = stationdb::OpenStationFile(path);
+    const auto slow = [&](const std::string& key) -> std::optional<StationRecord> {
+      for (std::int32_t n = 1; n <= stationdb::StationRecordCount(file); ++n) {
+        const StationRecord r = stationdb::ReadStationRecord(file, n);
+        if (TrimSpaces(r.field(StationField::Field11)) == key) return r;
+      }
+      return std::nullopt;
+    };
+    std::vector<std::string> asked = {std::string(TrimSpaces(keys.front())), std::string(TrimSpaces(keys.back())),
+                                      "NOSUCH", ""};
+    for (int i = 0; i < 20; ++i) asked.push_back("K" + std::to_string(random() % (records / 3 + 2)));
+    for (const auto& key : asked) ASSERT_EQ(FindStation(file, key), slow(key)) << records << " records, key " << key;
   }
 }
 
