@@ -81,6 +81,11 @@ std::unique_ptr<Connection> Connection::Open(const std::string& host, const std:
   return std::unique_ptr<Connection>(new Connection(fd));
 }
 
+std::unique_ptr<Connection> Connection::Adopt(int fd) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return std::unique_ptr<Connection>(new Connection(fd));
+}
+
 Connection::~Connection() {
   if (fd_ >= 0) ::close(fd_);
 }

@@ -17,6 +17,8 @@ class Connection {
   // nullptr with *error set when nothing answers at host:port in time.
   static std::unique_ptr<Connection> Open(const std::string& host, const std::string& port,
                                           std::chrono::milliseconds timeout, std::string* error);
+  // Takes over a connected stream socket (for tests).
+  static std::unique_ptr<Connection> Adopt(int fd);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

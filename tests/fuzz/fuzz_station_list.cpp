@@ -1,0 +1,37 @@
+// The station list: line reading, UTF-8 conversion and the field splitter.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "compiler/line_reader.h"
+#include "compiler/station_list.h"
+#include "stationdb/cp1252.h"
+#include "stationdb/station_record.h"
+#include "tests/fuzz/memory_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::MemoryFile file(data, size);
+  compiler::LineReader reader(file.path());
+  std::string_view line;
+  char record[stationdb::StationRecordSize + 1];
+  record[stationdb::StationRecordSize] = '\x7f';  // a guard behind the record
+  std::size_t lines = 0;
+  while (reader.Next(&line)) {
+    ++lines;
+    if (line.find('\n') != std::string_view::npos) std::abort();
+    std::string converted;
+    std::size_t replaced = 0;
+    if (stationdb::AppendUtf8AsCp1252(line, converted, &replaced)) {
+      if (converted.size() > line.size() || replaced > converted.size()) std::abort();
+      if (stationdb::Utf8ToCp1252(stationdb::Cp1252ToUtf8(converted)) != converted) std::abort();
+    }
+    compiler::FillRecordFromLine(line, record);
+    if (record[stationdb::StationRecordSize] != '\x7f') std::abort();
+    // Field 1 is the line up to its first ";", cut or filled to 35.
+    const std::string_view first = line.substr(0, line.find(';'));
+    const std::size_t kept = std::min<std::size_t>(first.size(), 35);
+    if (std::memcmp(record, first.data(), kept) != 0) std::abort();
+  }
+  if (lines > size) std::abort();
+  return 0;
+}

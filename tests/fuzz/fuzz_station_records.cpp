@@ -1,0 +1,29 @@
+// The station file reader and the lookup over arbitrary file contents.
+#include <cstdlib>
+
+#include "server/lookup.h"
+#include "stationdb/station_file.h"
+#include "tests/fuzz/memory_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The first bytes are the key, the rest the station file.
+  const std::size_t key_size = size > 0 ? data[0] % 9 : 0;
+  if (size < 1 + key_size) return 0;
+  const std::string key(reinterpret_cast<const char*>(data + 1), key_size);
+  fuzz::MemoryFile file(data + 1 + key_size, size - 1 - key_size);
+  auto stations = stationdb::OpenStationFile(file.path(), stationdb::StationFileAccess::ReadOrCreate);
+  const std::int32_t count = stationdb::StationRecordCount(stations);
+  if (static_cast<std::size_t>(count) != (size - 1 - key_size) / stationdb::StationRecordSize) std::abort();
+  const auto found = server::FindStation(stations, key);
+  std::optional<stationdb::StationRecord> slow;
+  for (std::int32_t n = 1; n <= count && !slow; ++n) {
+    auto record = stationdb::ReadStationRecord(stations, n);
+    if (server::TrimSpaces(record.field(stationdb::StationField::Field11)) == key) slow = record;
+  }
+  if (found != slow) std::abort();
+  if (found) {
+    (void)server::LongReply(*found);
+    (void)server::ShortReply(*found);
+  }
+  return 0;
+}
