@@ -160,6 +160,12 @@ bool Connection::ReadFrame(Clock::time_point deadline, std::size_t keep_bytes, F
   return true;
 }
 
+bool Connection::PeerGone() const {
+  if (fd_ < 0) return true;
+  pollfd p{fd_, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 bool Connection::ReadAvailable(std::string* out, std::string* error) {
   out->clear();
   char chunk[8192];

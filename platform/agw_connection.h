@@ -31,6 +31,10 @@ class Connection {
   bool ReadFrame(Clock::time_point deadline, std::size_t keep_bytes, FrameHeader* header, std::string* data,
                  std::string* error);
 
+  // Whether the engine has closed its side or the link failed. A write after
+  // that is still taken by the kernel and lost, so senders ask first.
+  bool PeerGone() const;
+
   // The socket, to wait for with poll.
   int fd() const { return fd_; }
   // Reads what has arrived without waiting; false when the link ended or failed.

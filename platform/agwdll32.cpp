@@ -115,6 +115,7 @@ extern "C" int16_t AGWPutData(const char* address, const char* data, int32_t kin
     return refuse("the information field of " + std::to_string(data_len) + " bytes is longer than " +
                   std::to_string(agw::MaxInfoBytes));
   }
+  if (link.connection->PeerGone()) return refuse("the engine closed the link");
   std::string error;
   const auto path = agw::ParseAddressText(address ? address : "", &error);
   if (!path) return refuse(error);

@@ -63,15 +63,7 @@ TEST_F(AgwLibraryTest, RefusedRegistrationStillSends) {
 }
 
 TEST_F(AgwLibraryTest, NothingListeningGivesZero) {
-  int port;
-  {
-    FakeEngine gone({});
-    port = gone.port();
-    // Connect once so the engine's thread ends; then nothing listens there.
-    setenv("AGWPE_PORT", std::to_string(port).c_str(), 1);
-    AGWStartPoll("OZ9QTH", "VELMO", 6, 5);
-    AGWClose();
-  }
+  const int port = testing_support::ClosedPort();
   setenv("AGWPE_PORT", std::to_string(port).c_str(), 1);
   EXPECT_EQ(AGWStartPoll("OZ9QTH", "VELMO", 6, 5), 0);
   EXPECT_EQ(Put("APRS", "x"), 0) << "no link: nothing is sent";
@@ -124,10 +116,9 @@ TEST_F(AgwLibraryTest, EngineGoneAfterRegistrationFailsTheSend) {
   FakeEngine& engine = Engine({.close_after_answer = true});
   ASSERT_NE(StartPoll(engine), 0);
   engine.Finish();
-  // The first write after the peer closed may still be accepted by the
-  // kernel; a later one fails.
-  Put("APRS", "one");
-  EXPECT_EQ(Put("APRS", "two"), 0);
+  // A write would still be taken by the kernel and lost: the library sees
+  // that the engine has gone and refuses.
+  EXPECT_EQ(Put("APRS", "one"), 0);
 }
 
 TEST_F(AgwLibraryTest, RefusesWhatNoFrameCanCarry) {

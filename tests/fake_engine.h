@@ -44,6 +44,9 @@ class FakeEngine {
   std::thread thread_;
 };
 
+// A loopback port that nothing listens on.
+int ClosedPort();
+
 // An AGW frame with the given header fields and data, for scripts.
 std::string EngineFrame(char kind, std::string data, std::uint32_t announced_len = UINT32_MAX);
 
