@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Bad files for velmo and ordwin: each gives a clear message and the status
+# the README states, never a crash or a hang; huge lines are refused in
+# memory that does not grow with them; a station file replaced by ordwin
+# while velmo reads it is seen whole, old or new; ordwin killed at any moment
+# leaves the old station file as it was.
+BIN=$1
+source "$(dirname "$0")/lib.sh"
+chmod 755 "$WORK"
+
+station=$WORK/station
+make_station "$station"
+rc=$station/rcommand
+cp "$rc/rcsetup.txt" "$WORK/rcsetup.good"
+cp "$rc/Rcommand.txt" "$WORK/request.good"
+port=$(free_port)
+velmo() { (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 timeout 20 "$BIN/velmo" "$@" </dev/null); }
+as_other_user() { if [[ $(id -u) == 0 ]]; then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi; }
+
+# case_velmo WHAT STATUS MESSAGE-REGEX: runs velmo oz2kb, checks status and message.
+case_velmo() {
+  velmo oz2kb >"$WORK/out" 2>"$WORK/err"
+  local status=$?
+  expect_eq "velmo, $1: status" "$2" "$status"
+  expect_match "velmo, $1: message" "$3" "$(cat "$WORK/err")"
+  grep -q 'AddressSanitizer\|runtime error' "$WORK/err" && fail "velmo, $1: sanitizer report"
+  restore
+}
+restore() {
+  rm -rf "$rc/rcsetup.txt" "$rc/Rcommand.txt"
+  cp "$WORK/rcsetup.good" "$rc/rcsetup.txt"
+  cp "$WORK/request.good" "$rc/Rcommand.txt"
+}
+
+for file in rcsetup.txt Rcommand.txt; do
+  rm "$rc/$file"
+  case_velmo "$file missing" 1 "rcommand/$file: cannot open: No such file"
+  rm "$rc/$file" && mkdir "$rc/$file"
+  case_velmo "$file is a folder" 1 "rcommand/$file: cannot read: Is a directory"
+  chmod 000 "$rc/$file"
+  [[ $(id -u) == 0 ]] && chown 0 "$rc/$file"
+  chmod 755 "$station" "$rc"
+  (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 as_other_user "$BIN/velmo" x \
+    </dev/null >/dev/null 2>"$WORK/err")
+  expect_eq "velmo, $file unreadable: status" 1 $?
+  expect_match "velmo, $file unreadable: message" "rcommand/$file: cannot open: Permission denied" "$(cat "$WORK/err")"
+  restore
+done
+: >"$rc/rcsetup.txt"
+case_velmo "empty settings" 1 "rcsetup.txt: has 0 lines; it needs three"
+head -c 3000 /dev/urandom | tr -d '\n' >"$rc/rcsetup.txt"
+case_velmo "settings of binary junk" 1 "rcsetup.txt: has 1 lines"
+printf 'OZ9\0QTH\r\nAPRS\0,WIDE2-2\r\nOZ1OWN\r\n' >"$rc/rcsetup.txt"
+case_velmo "NUL bytes in the settings" 0 "Kan ikke få forbindelse"
+: >"$rc/Rcommand.txt"
+case_velmo "empty request" 0 "frame not sent"
+expect_match "empty request: answered to nine spaces" $'          OZ2KB-Karl-Aalborg\r$' "$(tail -n 1 "$rc/qthserv.txt")"
+head -c 100000 /dev/urandom >"$rc/Rcommand.txt"
+velmo oz2kb >/dev/null 2>"$WORK/err"
+status=$?
+[[ $status == 0 || $status == 1 ]] && echo "ok: request of binary junk: status $status" || fail "request of binary junk: status $status"
+grep -q 'AddressSanitizer\|runtime error' "$WORK/err" && fail "request of binary junk: sanitizer report"
+restore
+
+# A line of 100 MB is refused past the limit of 4096 bytes, in small memory.
+for file in rcsetup.txt Rcommand.txt; do
+  { printf 'OZ1ABC\r\n'; head -c 100000000 /dev/zero | tr '\0' 'x'; printf '\r\n'; } >"$rc/$file"
+  (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 \
+    /usr/bin/time -f '%M' -o "$WORK/mem" "$BIN/velmo" oz2kb </dev/null >/dev/null 2>"$WORK/err")
+  expect_eq "100 MB line in $file: status" 1 $?
+  expect_match "100 MB line in $file: message" "rcommand/$file: line 2 is longer than 4096 bytes" "$(cat "$WORK/err")"
+  kb=$(tail -n 1 "$WORK/mem")
+  ((kb < 60000)) && echo "ok: 100 MB line in $file: peak memory $kb KB" || fail "100 MB line in $file: peak memory $kb KB"
+  restore
+done
+
+# Station files.
+cp "$rc/qth.dat" "$WORK/qth.good"
+head -c 100 /dev/zero >>"$rc/qth.dat"
+expect_eq "partial last record: whole records still found" "OZ2KB-Karl-Aalborg" "$(velmo oz2kb 2>/dev/null | tail -n 1)"
+rm "$rc/qth.dat" && mkdir "$rc/qth.dat"
+case_velmo "qth.dat is a folder" 1 "rcommand/qth.dat: cannot open: Is a directory"
+rmdir "$rc/qth.dat"
+head -c 24600 /dev/urandom >"$rc/qth.dat"
+velmo oz2kb >/dev/null 2>"$WORK/err"
+expect_eq "qth.dat of binary junk: answered" 0 $?
+cp "$WORK/qth.good" "$rc/qth.dat"
+
+# ordwin on bad lists.
+"$BIN/ordwin" -o "$WORK/junk.dat" /dev/null
+expect_eq "ordwin, empty list: an empty station file" "0" "$(stat -c %s "$WORK/junk.dat")"
+head -c 200000 /dev/urandom >"$WORK/junk.txt"
+"$BIN/ordwin" -v -o "$WORK/junk.dat" "$WORK/junk.txt" 2>"$WORK/err"
+expect_eq "ordwin, binary junk with NUL bytes: converted as windows-1252" \
+  "$(($(tr -cd '\n' <"$WORK/junk.txt" | wc -c) + 1))" "$(($(stat -c %s "$WORK/junk.dat") / 246))"
+"$BIN/ordwin" -o "$WORK/junk.dat" "$WORK" 2>"$WORK/err"
+expect_eq "ordwin, a folder as the list: status" 1 $?
+expect_match "ordwin, a folder as the list: message" 'cannot read: Is a directory' "$(cat "$WORK/err")"
+
+# A station file replaced by ordwin while velmo reads it: each answer comes
+# from the old file or the new one, never from a mix.
+for i in $(seq 1 60000); do echo "Old $i;;;;;Oldtown;;;;;X$i"; done >"$WORK/old.txt"
+echo "Old last;;;;;Oldtown;;;;;LAST" >>"$WORK/old.txt"
+for i in $(seq 1 40000); do echo "New $i;;;;;Newtown;;;;;Y$i"; done >"$WORK/new.txt"
+echo "New last;;;;;Newtown;;;;;LAST" >>"$WORK/new.txt"
+"$BIN/ordwin" -o "$rc/qth.dat" "$WORK/old.txt"
+(for _ in $(seq 1 15); do "$BIN/ordwin" -o "$rc/qth.dat" "$WORK/new.txt"; "$BIN/ordwin" -o "$rc/qth.dat" "$WORK/old.txt"; done) &
+writer=$!
+: >"$WORK/answers"
+while kill -0 $writer 2>/dev/null; do velmo last 2>/dev/null | tail -n 1 >>"$WORK/answers"; done
+wait $writer
+expect_eq "replaced while read: every answer whole" "" "$(grep -v -x -e 'LAST-Old-Oldtown' -e 'LAST-New-Newtown' "$WORK/answers")"
+echo "ok: $(wc -l <"$WORK/answers") lookups during 30 replacements"
+
+# ordwin killed at random moments: the old file stays, nothing is left over.
+for i in $(seq 1 250000); do echo "Station $i;;Street;;1000;Town;;;;;Z$i"; done >"$WORK/big.txt"
+cp "$rc/qth.dat" "$WORK/before.dat"
+for ms in 5 20 40 80 120 200; do
+  "$BIN/ordwin" -o "$rc/qth.dat" "$WORK/big.txt" &
+  pid=$!
+  sleep "0.$(printf %03d $ms)"
+  kill -KILL $pid 2>/dev/null
+  wait $pid 2>/dev/null
+  if cmp -s "$WORK/before.dat" "$rc/qth.dat"; then
+    echo "ok: killed after $ms ms: old qth.dat intact"
+  elif [[ $(stat -c %s "$rc/qth.dat") == $((250000 * 246)) ]]; then
+    echo "ok: killed after $ms ms: the conversion had finished"
+    cp "$WORK/before.dat" "$rc/qth.dat"
+  else
+    fail "killed after $ms ms: qth.dat is neither old nor new"
+  fi
+  expect_eq "killed after $ms ms: nothing left over" "" "$(ls -A "$rc" | grep -v -x -e Rcommand.txt -e qth.dat -e qthserv.txt -e rcsetup.txt)"
+done
+finish
