@@ -27,6 +27,13 @@ expect_match "no library: the failure message" 'Kan ikke få forbindelse' "$(cat
 expect_eq "no library: UTF-8 key found, answer shown in UTF-8" "OZ1ÆØ-Åse-Århus C" "$(tail -n 1 "$WORK/out")"
 expect_eq "the log holds windows-1252" $'OZ1ABC   OZ1\xc6\xd8-\xc5se-\xc5rhus C\r' "$(tail -n 1 "$station/rcommand/qthserv.txt" | cut -d' ' -f2-)"
 
+# At a terminal the failure message waits for Enter.
+start=$SECONDS
+(sleep 2; printf '\n') | script -qfec "cd '$station' && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 '$BIN/velmo' oz2kb" /dev/null >"$WORK/tty" 2>&1
+expect_eq "at a terminal: the run completes after Enter" 0 $?
+((SECONDS - start >= 2)) && echo "ok: at a terminal: it waited for Enter" || fail "at a terminal: it did not wait for Enter"
+expect_match "at a terminal: it asked for Enter" 'press Enter' "$(cat "$WORK/tty")"
+
 for bad in "abc" "-1" "1.5" "" "99999999999"; do
   (cd "$station" && VELMO_START_DELAY_MS=$bad "$BIN/velmo" x >/dev/null 2>"$WORK/err" </dev/null)
   expect_eq "VELMO_START_DELAY_MS=\"$bad\" is a usage error" 2 $?

@@ -67,6 +67,19 @@ expect_eq "closing the window ends the run (status 3)" 3 $?
 expect_eq "nothing was sent" "" "$(cat "$WORK/err")"
 expect_eq "no log line" "$lines" "$(wc -l <"$station/rcommand/qthserv.txt")"
 
+# An error that stops the run is shown in a message box too.
+mv "$station/rcommand/rcsetup.txt" "$WORK/rcsetup.away"
+(cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 exec "$BIN/velmo" oz7xyz >"$WORK/out" 2>"$WORK/err") &
+pid=$!
+box=$(find_window '^velmo$')
+expect_eq "a stopping error: message box" 0 $?
+timeout 10 import -window "$box" "$WORK/velmo-error.png"
+xdotool key --window "$box" Return 2>/dev/null
+wait $pid
+expect_eq "a stopping error: exit status after OK" 1 $?
+expect_match "a stopping error: also on standard error" 'rcsetup.txt: cannot open' "$(cat "$WORK/err")"
+mv "$WORK/rcsetup.away" "$station/rcommand/rcsetup.txt"
+
 # The front end can be forced.
 (cd "$station" && AGWPE_PORT=$port VELMO_UI=terminal VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 "$BIN/velmo" oz2kb 2>/dev/null | tail -n 1 >"$WORK/out")
 expect_eq "VELMO_UI=terminal on a desktop" "OZ2KB-Karl-Aalborg" "$(cat "$WORK/out")"
@@ -105,6 +118,23 @@ wait $pid
 expect_eq "a picked file is converted and the program ends" 0 $?
 expect_eq "qth.dat beside the program" 738 "$(stat -c %s "$WORK/prog/qth.dat" 2>/dev/null)"
 expect_eq "silently" "" "$(grep -v -e '^-*$' -e 'Suppressions' -e 'count' -e 'libfontconfig' "$WORK/out")"
+
+# A failed conversion is shown in a message box and ends the program.
+mkdir "$WORK/prog/qth.dat.new" && rm "$WORK/prog/qth.dat" && mv "$WORK/prog/qth.dat.new" "$WORK/prog/qth.dat"
+(cd / && exec "$WORK/prog/ordwin" >"$WORK/out" 2>&1) &
+pid=$!
+form=$(find_window '^Kelvarn / Ravono - QTH Text Compiler\.$')
+read -r x y w h < <(geometry "$form")
+click_button
+dialog=$(find_window '^Load QTH text\.$')
+read -r dx dy dw dh < <(geometry "$dialog")
+xdotool mousemove $((dx + 60)) $((dy + 74)) click --repeat 2 --delay 80 1
+box=$(find_window '^ordwin$')
+expect_eq "a failed conversion: message box" 0 $?
+xdotool key --window "$box" Return 2>/dev/null
+wait $pid
+expect_eq "a failed conversion: non-zero exit" 1 $?
+expect_match "a failed conversion: the file and the reason" 'qth.dat: is a directory' "$(cat "$WORK/out")"
 
 mkdir -p "$WORK/shots" && cp "$WORK"/*.png "$WORK/shots/" 2>/dev/null
 [[ -n "${SCREENSHOTS:-}" ]] && cp "$WORK"/*.png "$SCREENSHOTS/"
