@@ -75,6 +75,15 @@ expect_eq "the answers that went on the air, each twice, in order" \
 expect_eq "eight answer frames" 8 "$(grep -vc ':ack' "$WORK/on_air.txt")"
 expect_eq "the ack comes before its answer" "ack12" "$(head -n 1 "$WORK/on_air.txt" | sed 's/.*://')"
 
-stop_velmod
-expect_match "velmod stops cleanly" 'velmod: stopped$' "$(tail -n 1 "$WORK/velmod.err")"
+# SIGTERM while a velmo runs: the velmo finishes, then velmod ends.
+dw_start "$WORK/dw" "$port" "$udp"
+wait_log "link restored" 2
+hear "$udp" 'OZ5MNO>APRS::OZ9QTH   :oz7xyz{5'
+wait_log "velmo started for OZ5MNO"
+kill -TERM "$velmod"
+wait "$velmod"
+expect_eq "velmod's status after SIGTERM" 0 $?
+expect_match "it let the running velmo finish" \
+  'letting the running velmo finish.*velmo for OZ5MNO oz7xyz ended with status 0.*velmod: stopped$' \
+  "$(tail -n 3 "$WORK/velmod.err" | tr '\n' ' ' | sed 's/ $//')"
 finish
