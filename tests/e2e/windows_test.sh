@@ -50,6 +50,13 @@ sleep 0.3
 # List1 at (480, 240) twips: the request lines and the answer are drawn there.
 list_ink=$(ink $((x + 32)) $((y + 16)) 233 147)
 timeout 10 import -window "$form" "$WORK/velmo-window.png"
+# Resized, the window grows; List1 keeps its place and size (no white list
+# area appears right of or below where it was).
+xdotool windowsize "$form" 500 350
+sleep 0.3
+white() { timeout 10 import -window root -crop "$3x$4+$1+$2" txt:- | grep -c '#FFFFFF'; }
+expect_eq "resized: List1 keeps its size" "0 0" "$(white $((x + 270)) $((y + 20)) 200 120) $(white $((x + 40)) $((y + 170)) 200 150)"
+expect_match "resized: List1 still there" '^[1-9]' "$(white $((x + 40)) $((y + 20)) 200 120)"
 wait $pid
 expect_eq "after OK the run completes" 0 $?
 (( list_ink > 1500 )) && echo "ok: List1 shows entries ($list_ink dark pixels)" || fail "List1 looks empty ($list_ink)"
