@@ -43,7 +43,7 @@ int RunWindow() {
     try {
       if (compiler::Command1_Click(browser, folder) == compiler::ClickOutcome::Cancelled) return false;
       *status = 0;
-    } catch (const stationdb::FileError& error) {
+    } catch (const std::exception& error) {
       std::fprintf(stderr, "ordwin: %s\n", error.what());
       platform::ShowMessageBox("ordwin", error.what());
       *status = kExitFailure;
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
                    static_cast<long long>(summary.characters_replaced),
                    summary.source_was_utf8 ? "" : " (source read as windows-1252)");
     }
-  } catch (const stationdb::FileError& error) {
+  } catch (const std::exception& error) {  // FileError names the file; anything else is as bad
     std::fprintf(stderr, "ordwin: %s\n", error.what());
     if (default_output && ::access(platform::ProgramFolder().c_str(), W_OK) != 0) {
       std::fprintf(stderr, "ordwin: the program's folder cannot be written; use -o OUTPUT, e.g. "

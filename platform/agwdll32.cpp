@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -57,8 +58,9 @@ bool AwaitRegistration(agw::Connection& connection, std::string* error, bool* ac
 
 }  // namespace
 
-extern "C" int16_t AGWStartPoll(const char* callsign, const char* appname, int32_t callsign_len,
-                                int32_t appname_len) {
+namespace {
+
+int16_t StartPoll(const char* callsign, const char* appname, int32_t callsign_len, int32_t appname_len) {
   (void)appname;
   (void)appname_len;
   LinkState& link = Link();
@@ -100,7 +102,7 @@ extern "C" int16_t AGWStartPoll(const char* callsign, const char* appname, int32
   return 1;
 }
 
-extern "C" int16_t AGWPutData(const char* address, const char* data, int32_t kind, int32_t data_len, int32_t port) {
+int16_t PutData(const char* address, const char* data, int32_t kind, int32_t data_len, int32_t port) {
   LinkState& link = Link();
   const auto refuse = [](const std::string& why) {
     Complain("frame not sent: " + why);
@@ -125,11 +127,41 @@ extern "C" int16_t AGWPutData(const char* address, const char* data, int32_t kin
   return 1;
 }
 
-extern "C" void AGWClose(void) {
+void Close() {
   LinkState& link = Link();
   if (!link.connection) return;
   std::string ignored;
   if (!link.source_call.empty()) link.connection->Send(agw::UnregisterFrame(link.source_call), &ignored);
   link.connection->Close(kCloseLinger);
   link = LinkState{};
+}
+
+}  // namespace
+
+// No C++ exception may cross into the caller, which may not be C++ at all.
+extern "C" int16_t AGWStartPoll(const char* callsign, const char* appname, int32_t callsign_len,
+                                int32_t appname_len) {
+  try {
+    return StartPoll(callsign, appname, callsign_len, appname_len);
+  } catch (const std::exception& error) {
+    Complain(std::string("no link: ") + error.what());
+    return 0;
+  }
+}
+
+extern "C" int16_t AGWPutData(const char* address, const char* data, int32_t kind, int32_t data_len, int32_t port) {
+  try {
+    return PutData(address, data, kind, data_len, port);
+  } catch (const std::exception& error) {
+    Complain(std::string("frame not sent: ") + error.what());
+    return 0;
+  }
+}
+
+extern "C" void AGWClose(void) {
+  try {
+    Close();
+  } catch (const std::exception& error) {
+    Complain(std::string("closing: ") + error.what());
+  }
 }

@@ -1,5 +1,6 @@
 #include "server/server_run.h"
 
+#include <exception>
 #include <random>
 
 #include "server/lookup.h"
@@ -50,7 +51,7 @@ void ServerRun::Timer1_Timer() {
                                                  config_.folder.log()});
     ReplyText_ = outcome.ReplyText;
     if (outcome.shown) ui_.AddListEntry(ReplyText_);
-  } catch (const stationdb::FileError& error) {
+  } catch (const std::exception& error) {  // a file problem (FileError) above all
     Stop(error.what());
     return;
   }
@@ -78,7 +79,7 @@ void ServerRun::Timer2_Timer() {
     const std::string date = clock_.DateText();
     const std::string time = clock_.TimeText();
     AppendRequestLogLine(config_.folder.log(), RequestLogLine(date, time, RequestLines_.slot(1), ReplyText_));
-  } catch (const stationdb::FileError& error) {
+  } catch (const std::exception& error) {
     Stop(error.what());
     return;
   }
