@@ -91,11 +91,7 @@ void ServerRun::Form_Unload(int status) {
   // The window can be closed only while the run waits; the message box keeps
   // it from taking input during the first pass.
   if (phase_ != RunPhase::WaitingToStart && phase_ != RunPhase::WaitingToResend) return;
-  host_.SetTimerInterval(RunTimer::Timer1, 0);
-  host_.SetTimerInterval(RunTimer::Timer2, 0);
-  CloseLink();
-  phase_ = RunPhase::Ended;
-  host_.EndProcess(status);
+  End(status, nullptr);
 }
 
 void ServerRun::CloseLink() {
@@ -104,13 +100,15 @@ void ServerRun::CloseLink() {
   link_.AGWClose();
 }
 
-void ServerRun::Stop(const std::string& error) {
+void ServerRun::Stop(const std::string& error) { End(ExitRunError, &error); }
+
+void ServerRun::End(int status, const std::string* error) {
   host_.SetTimerInterval(RunTimer::Timer1, 0);
   host_.SetTimerInterval(RunTimer::Timer2, 0);
   CloseLink();
   phase_ = RunPhase::Ended;
-  ui_.ShowRunError(error);
-  host_.EndProcess(ExitRunError);
+  if (error) ui_.ShowRunError(*error);
+  host_.EndProcess(status);
 }
 
 }  // namespace server

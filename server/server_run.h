@@ -48,6 +48,9 @@ class ServerRun : public RunEvents {
  private:
   void CloseLink();
   void Stop(const std::string& error);
+  // Every early way out: timers stopped, the link closed once, the error
+  // (if any) shown, the process ended.
+  void End(int status, const std::string* error);
 
   RunConfig config_;
   FrontEnd& ui_;
