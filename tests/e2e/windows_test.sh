@@ -7,7 +7,9 @@ source "$(dirname "$0")/lib.sh"
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan.supp"
 
 display=:$((100 + RANDOM % 400))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+# -noreset: by default Xvfb resets whenever its last client leaves, and a
+# program connecting during that moment cannot open the display.
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; cleanup' EXIT
 export DISPLAY=$display
