@@ -3,9 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "bench/callbook.h"
 #include "compiler/compile.h"
+#include "compiler/station_list.h"
 #include "server/lookup.h"
 #include "stationdb/station_file.h"
 #include "tests/temp_folder.h"
@@ -65,6 +68,26 @@ void BM_CompileStationList(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.list_bytes));
 }
 BENCHMARK(BM_CompileStationList)->Unit(benchmark::kMillisecond);
+
+// The conversion alone, lines already in memory: what the compile costs
+// apart from reading and writing files.
+void BM_LinesToRecords(benchmark::State& state) {
+  std::vector<std::string> lines;
+  std::uint64_t bytes = 0;
+  for (std::uint64_t i = 0; i < kStations; ++i) {
+    lines.push_back(bench::CallbookLine(i));
+    bytes += lines.back().size();
+  }
+  char record[stationdb::StationRecordSize];
+  for (auto _ : state) {
+    for (const std::string& line : lines) {
+      benchmark::DoNotOptimize(compiler::FillRecordFromLine(line, record));
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_LinesToRecords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "compiler/compile.h"
 
-#include <array>
-
 #include "compiler/line_reader.h"
 #include "compiler/replacement_file.h"
 #include "compiler/station_list.h"
@@ -20,7 +18,6 @@ bool IsAscii(std::string_view text) {
 // not to be UTF-8; the caller then starts again taking it as windows-1252.
 bool Convert(LineReader& reader, stationdb::StationFile& output, bool utf8, CompileSummary* summary) {
   stationdb::StationRecordAppender appender(output);
-  std::array<char, stationdb::StationRecordSize> record;
   std::string converted;
   std::string_view line;
   bool first = true;
@@ -34,8 +31,9 @@ bool Convert(LineReader& reader, stationdb::StationFile& output, bool utf8, Comp
       summary->characters_replaced += static_cast<std::int64_t>(replaced);
       line = converted;
     }
-    summary->fields_dropped += static_cast<std::int64_t>(FillRecordFromLine(line, record.data()));
-    appender.Append(record.data());
+    appender.AppendFilled([&](char* record) {
+      summary->fields_dropped += static_cast<std::int64_t>(FillRecordFromLine(line, record));
+    });
   }
   appender.Finish();
   summary->records = appender.records_written();

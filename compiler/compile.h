@@ -1,6 +1,6 @@
 // The conversion of a station text list into the station file: line n
 // becomes record n. The new file is written beside the old one under a
-// temporary name and takes its place only when complete and flushed, so a
+// temporary name and takes its place only when every record is written, so a
 // reader sees the old file or the new one, and a failure leaves the old file
 // exactly as it was.
 #pragma once

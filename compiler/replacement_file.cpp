@@ -70,8 +70,15 @@ void ReplacementFile::Restart() {
   if (::ftruncate(file_.fd(), 0) != 0) throw FileError::FromErrno(target_, "cannot write", errno);
 }
 
+// Commit does not wait for the disk (no fdatasync): qth.dat is built from a
+// station list that stays where it is, like the output of a compiler or
+// makedb, and on ext4 with its default options a rename over an existing
+// file is ordered after that file's data, so a power cut still leaves the old
+// file or the whole new one. Waiting would cost as long as the disk takes to
+// take the whole file, on an SD card many seconds. Every write and the close
+// are checked before the rename, so an error the system reports keeps the old
+// file in place.
 void ReplacementFile::Commit() {
-  if (::fdatasync(file_.fd()) != 0) throw FileError::FromErrno(target_, "cannot write", errno);
   if (temp_name_.empty()) {
     // Give the unnamed file a name first; rename then replaces atomically.
     const std::string fd_path = "/proc/self/fd/" + std::to_string(file_.fd());
@@ -84,17 +91,11 @@ void ReplacementFile::Commit() {
       }
     }
   }
+  stationdb::CloseStationFile(file_);
   if (::rename(temp_name_.c_str(), target_.c_str()) != 0) {
     throw FileError::FromErrno(target_, "cannot replace", errno);
   }
   committed_ = true;
-  stationdb::CloseStationFile(file_);
-  // The rename itself must survive a power loss too.
-  const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
 }
 
 }  // namespace compiler

@@ -2,8 +2,8 @@
 //
 // It is created unnamed in the target's folder (O_TMPFILE) where the file
 // system allows, so a run killed halfway leaves nothing behind; elsewhere
-// under a hidden temporary name that is removed on failure. Commit flushes
-// the data, gives it a name and renames it over the target in one step.
+// under a hidden temporary name that is removed on failure. Commit gives it
+// a name, closes it and renames it over the target in one step.
 #pragma once
 
 #include <string>

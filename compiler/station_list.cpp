@@ -1,34 +1,54 @@
 #include "compiler/station_list.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
-#include <span>
 
 namespace compiler {
+namespace {
+
+using stationdb::StationFieldCount;
+
+constexpr std::array<std::size_t, StationFieldCount + 1> FieldOffsets() {
+  std::array<std::size_t, StationFieldCount + 1> offsets{};
+  for (int k = 1; k <= StationFieldCount + 1; ++k) offsets[k - 1] = stationdb::StationFieldOffset(k);
+  return offsets;
+}
+constexpr auto kOffsets = FieldOffsets();
+
+// The end of the field that starts at p: the next ";" or the line's end.
+// Fields are short, so a plain loop beats a library call per field.
+const char* FieldEnd(const char* p, const char* end) {
+  while (p != end && *p != ';') ++p;
+  return p;
+}
+
+}  // namespace
 
 std::size_t FillRecordFromLine(std::string_view line, char* record) {
+  // Every field is left-aligned and filled up with spaces, so start from a
+  // record of spaces and copy each field's text, cut at its width. The piece
+  // behind the last ";" is one more field, also when empty, so a final ";"
+  // changes nothing and an empty line is one empty field.
+  std::memset(record, ' ', stationdb::StationRecordSize);
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (int k = 0; k < StationFieldCount; ++k) {
+    const char* field_end = FieldEnd(p, end);
+    const std::size_t length = std::min<std::size_t>(field_end - p, kOffsets[k + 1] - kOffsets[k]);
+    if (length > 0) std::memcpy(record + kOffsets[k], p, length);
+    if (field_end == end) return 0;
+    p = field_end + 1;
+  }
+  // Past the thirteenth field: count the dropped fields that hold text.
   std::size_t dropped = 0;
-  int k = 1;
-  std::size_t start = 0;
-  // The piece behind the last ";" is one more field, also when empty, so a
-  // final ";" changes nothing and an empty line is one empty field.
   for (;;) {
-    const void* hit = start < line.size() ? std::memchr(line.data() + start, ';', line.size() - start) : nullptr;
-    const std::size_t end = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - line.data()) : line.size();
-    const std::string_view field = line.substr(start, end - start);
-    if (k <= stationdb::StationFieldCount) {
-      stationdb::FitField(std::span<char>(record + stationdb::StationFieldOffset(k), stationdb::StationFieldWidth(k)),
-                          field);
-    } else if (!field.empty()) {
-      ++dropped;
-    }
-    ++k;
-    if (!hit) break;
-    start = end + 1;
+    const void* hit = p != end ? std::memchr(p, ';', static_cast<std::size_t>(end - p)) : nullptr;
+    const char* field_end = hit ? static_cast<const char*>(hit) : end;
+    if (field_end != p) ++dropped;
+    if (field_end == end) return dropped;
+    p = field_end + 1;
   }
-  for (; k <= stationdb::StationFieldCount; ++k) {
-    std::memset(record + stationdb::StationFieldOffset(k), ' ', stationdb::StationFieldWidth(k));
-  }
-  return dropped;
 }
 
 }  // namespace compiler

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace stationdb {
@@ -129,28 +130,30 @@ const char* StationRecordScanner::Next() {
   return block_.data() + (block_pos_++) * StationRecordSize;
 }
 
-StationRecordAppender::StationRecordAppender(StationFile& file) : file_(file) {
+StationRecordAppender::StationRecordAppender(StationFile& file)
+    : file_(file), block_(StationBlockRecords * StationRecordSize) {
   RequireOpen(file);
-  block_.reserve(StationBlockRecords * StationRecordSize);
 }
 
 void StationRecordAppender::Append(const char* record_bytes) {
+  AppendFilled([record_bytes](char* bytes) { std::memcpy(bytes, record_bytes, StationRecordSize); });
+}
+
+void StationRecordAppender::CheckRoom() const {
   if (next_number_ > MaxStationRecords) {
     throw FileError(file_.path() + ": more than " + std::to_string(MaxStationRecords) +
                     " records, the most a station file can hold");
   }
-  block_.insert(block_.end(), record_bytes, record_bytes + StationRecordSize);
-  ++next_number_;
-  if (block_.size() == StationBlockRecords * StationRecordSize) Flush();
 }
 
 void StationRecordAppender::Flush() {
   const std::int64_t offset = RecordOffset(flushed_records_ + 1);
-  WriteAt(file_, block_.data(), block_.size(), offset);
+  WriteAt(file_, block_.data(), block_used_, offset);
   flushed_records_ = next_number_ - 1;
-  block_.clear();
+  block_used_ = 0;
   // Start writing the finished part to disk now, without waiting for it, so
-  // that the final flush of a large file waits only for its last part.
+  // the disk works while the conversion goes on and a large file's pages do
+  // not pile up in memory waiting to be written.
   const std::int64_t end = RecordOffset(flushed_records_ + 1);
   constexpr std::int64_t kWritebackBytes = 16 << 20;
   if (end / kWritebackBytes != offset / kWritebackBytes) {
@@ -160,7 +163,7 @@ void StationRecordAppender::Flush() {
 }
 
 void StationRecordAppender::Finish() {
-  if (!block_.empty()) Flush();
+  if (block_used_ > 0) Flush();
 }
 
 }  // namespace stationdb

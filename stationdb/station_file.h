@@ -83,15 +83,27 @@ class StationRecordAppender {
   explicit StationRecordAppender(StationFile& file);
   void Append(const char* record_bytes);
   void Append(const StationRecord& record) { Append(record.bytes().data()); }
+  // Appends a record that fill(char* bytes) writes in place, all 246 bytes,
+  // saving the copy through a separate record for every line converted.
+  template <class Fill>
+  void AppendFilled(Fill&& fill) {
+    CheckRoom();
+    fill(block_.data() + block_used_);
+    block_used_ += StationRecordSize;
+    ++next_number_;
+    if (block_used_ == block_.size()) Flush();
+  }
   void Finish();
   std::int64_t records_written() const { return next_number_ - 1; }
 
  private:
+  void CheckRoom() const;
   void Flush();
   StationFile& file_;
   std::int64_t next_number_ = 1;
   std::int64_t flushed_records_ = 0;
   std::vector<char> block_;
+  std::size_t block_used_ = 0;
 };
 
 inline constexpr std::size_t StationBlockRecords = 1024;

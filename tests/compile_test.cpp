@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <random>
+
 #include "compiler/compile.h"
 #include "compiler/station_list.h"
 #include "stationdb/file_error.h"
@@ -59,6 +61,37 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"OnlySemicolons", ";;;;;;;;;;;;;;;;", {}},
         LineCase{"LongLine", std::string(100000, 'z') + ";b", {std::string(35, 'z'), "b"}}),
     [](const auto& info) { return info.param.name; });
+
+// The scan as it was first written: a ";" appended, each ";" closes a field.
+std::string RecordByTheScan(const std::string& line, std::size_t* dropped) {
+  const std::string text = line + ";";
+  std::vector<std::string> slots;
+  std::size_t start = 0;
+  for (std::size_t j = 0; j < text.size(); ++j) {
+    if (text[j] != ';') continue;
+    slots.push_back(text.substr(start, j - start));
+    start = j + 1;
+  }
+  *dropped = 0;
+  for (std::size_t k = 13; k < slots.size(); ++k) *dropped += slots[k].empty() ? 0 : 1;
+  if (slots.size() > 13) slots.resize(13);
+  return Record(slots);
+}
+
+TEST(LineToRecordRandomTest, MatchesTheFieldByFieldScan) {
+  std::mt19937 random(246);
+  const std::string alphabet = std::string("ab ;;;\xe9\x80") + '\0';
+  for (int round = 0; round < 20000; ++round) {
+    std::string line(std::uniform_int_distribution<std::size_t>(0, 400)(random), ' ');
+    const std::size_t kinds = std::uniform_int_distribution<std::size_t>(1, alphabet.size())(random);
+    for (char& c : line) c = alphabet[std::uniform_int_distribution<std::size_t>(0, kinds - 1)(random)];
+    std::string guarded(248, 'X');
+    const std::size_t dropped = compiler::FillRecordFromLine(line, guarded.data() + 1);
+    std::size_t expected_dropped = 0;
+    ASSERT_EQ(guarded, "X" + RecordByTheScan(line, &expected_dropped) + "X") << "line: " << line;
+    ASSERT_EQ(dropped, expected_dropped) << "line: " << line;
+  }
+}
 
 class CompileTest : public ::testing::Test {
  protected:
