@@ -1,20 +1,10 @@
 #include "compiler/station_list.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace compiler {
 namespace {
-
-using stationdb::StationFieldCount;
-
-constexpr std::array<std::size_t, StationFieldCount + 1> FieldOffsets() {
-  std::array<std::size_t, StationFieldCount + 1> offsets{};
-  for (int k = 1; k <= StationFieldCount + 1; ++k) offsets[k - 1] = stationdb::StationFieldOffset(k);
-  return offsets;
-}
-constexpr auto kOffsets = FieldOffsets();
 
 // The end of the field that starts at p: the next ";" or the line's end.
 // Fields are short, so a plain loop beats a library call per field.
@@ -33,18 +23,19 @@ std::size_t FillRecordFromLine(std::string_view line, char* record) {
   std::memset(record, ' ', stationdb::StationRecordSize);
   const char* p = line.data();
   const char* const end = p + line.size();
-  for (int k = 0; k < StationFieldCount; ++k) {
+  char* slot = record;
+  for (const std::size_t width : stationdb::StationFieldWidths) {
     const char* field_end = FieldEnd(p, end);
-    const std::size_t length = std::min<std::size_t>(field_end - p, kOffsets[k + 1] - kOffsets[k]);
-    if (length > 0) std::memcpy(record + kOffsets[k], p, length);
+    const std::size_t length = std::min<std::size_t>(field_end - p, width);
+    if (length > 0) std::memcpy(slot, p, length);
     if (field_end == end) return 0;
+    slot += width;
     p = field_end + 1;
   }
   // Past the thirteenth field: count the dropped fields that hold text.
   std::size_t dropped = 0;
   for (;;) {
-    const void* hit = p != end ? std::memchr(p, ';', static_cast<std::size_t>(end - p)) : nullptr;
-    const char* field_end = hit ? static_cast<const char*>(hit) : end;
+    const char* field_end = FieldEnd(p, end);
     if (field_end != p) ++dropped;
     if (field_end == end) return dropped;
     p = field_end + 1;
