@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bench/callbook.h"
-#include "compiler/compile.h"
-#include "compiler/station_list.h"
-#include "server/lookup.h"
+#include "ordwin/compile_station_list.h"
+#include "ordwin/station_list.h"
+#include "velmo/lookup.h"
 #include "stationdb/station_file.h"
 #include "tests/temp_folder.h"
 
@@ -31,7 +31,7 @@ struct Files {
       list_bytes += line.size();
     }
     out.close();
-    compiler::CompileStationList(list, stations);
+    ordwin::CompileStationList(list, stations);
   }
 };
 
@@ -44,7 +44,7 @@ void BM_ScanWholeFile(benchmark::State& state) {
   Files& files = SharedFiles();
   for (auto _ : state) {
     auto file = stationdb::OpenStationFile(files.stations, stationdb::StationFileAccess::ReadOrCreate);
-    benchmark::DoNotOptimize(server::FindStation(file, "NOSUCH"));
+    benchmark::DoNotOptimize(velmo::FindStation(file, "NOSUCH"));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kStations * stationdb::StationRecordSize));
 }
@@ -54,8 +54,8 @@ void BM_LookupLastStation(benchmark::State& state) {
   Files& files = SharedFiles();
   const std::string last = bench::CallSign(kStations - 1);
   for (auto _ : state) {
-    server::LookupInput input{last, "OWNER", "OZ1ABC", "u", files.stations, files.folder / "log"};
-    benchmark::DoNotOptimize(server::sg(input));
+    velmo::LookupInput input{last, "OWNER", "OZ1ABC", "u", files.stations, files.folder / "log"};
+    benchmark::DoNotOptimize(velmo::FindAnswer(input));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kStations * stationdb::StationRecordSize));
 }
@@ -64,7 +64,7 @@ BENCHMARK(BM_LookupLastStation)->Unit(benchmark::kMillisecond);
 void BM_CompileStationList(benchmark::State& state) {
   Files& files = SharedFiles();
   const std::string out = files.folder / "out.dat";
-  for (auto _ : state) compiler::CompileStationList(files.list, out);
+  for (auto _ : state) ordwin::CompileStationList(files.list, out);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.list_bytes));
 }
 BENCHMARK(BM_CompileStationList)->Unit(benchmark::kMillisecond);
@@ -81,7 +81,7 @@ void BM_LinesToRecords(benchmark::State& state) {
   char record[stationdb::StationRecordSize];
   for (auto _ : state) {
     for (const std::string& line : lines) {
-      benchmark::DoNotOptimize(compiler::FillRecordFromLine(line, record));
+      benchmark::DoNotOptimize(ordwin::FillRecordFromLine(line, record));
       benchmark::ClobberMemory();
     }
   }

@@ -43,7 +43,7 @@ std::string CallbookLine(std::uint64_t i) {
   const std::string_view first = Pick(kFirstNames, i, 1);
   const std::string_view last = Pick(kLastNames, i, 2);
   line.append(first).append(" ").append(last);
-  if (i % 17 == 0) line.append(" og Familien Andersen-Lauridsen");  // longer than Field1
+  if (i % 17 == 0) line.append(" og Familien Andersen-Lauridsen");  // longer than the name field
   line.append(";").append(last).append(";");
   line.append(Pick(kStreets, i, 3)).append(" ").append(std::to_string(1 + i % 199));
   line.append(";").append(i % 5 == 0 ? "2. sal tv." : "");

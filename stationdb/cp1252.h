@@ -1,7 +1,7 @@
 // windows-1252, the 8-bit character set of every file and of everything sent
 // to the packet engine. Text stays in windows-1252 inside the programs; these
 // helpers convert at the edges (command line, terminal, window: UTF-8) and do
-// case conversion by the letters of windows-1252, as the original host did.
+// case conversion by the letters of windows-1252, so that "ø" and "Ø" match.
 #pragma once
 
 #include <cstddef>

@@ -49,6 +49,11 @@ class StationFile {
 };
 
 // All operations throw FileError naming the file and the reason.
+//
+// The programs open and close station files with these; the record-by-record
+// operations (count, read, write) define the format, and the tests, fuzz
+// targets and benchmarks hold the block-wise scanner and appender below
+// (what the programs use) to them.
 StationFile OpenStationFile(const std::string& path,
                             StationFileAccess access = StationFileAccess::ReadWrite);
 std::int32_t StationRecordCount(const StationFile& file);

@@ -15,10 +15,14 @@ namespace stationdb {
 inline constexpr std::size_t StationRecordSize = 246;
 inline constexpr int StationFieldCount = 13;
 
-// The fields by their names; the numbers are the field numbers 1 to 13.
+// The fields by what they hold; the numbers are the field numbers 1 to 13,
+// the order of the ";"-separated fields of a station list line. The lookup
+// answers with Name, Address, Postcode, Town and CallSign (the key); the
+// fields named Extra are written by ordwin and read back, with no meaning of
+// their own to either program.
 enum class StationField : int {
-  Field1 = 1, Field2, Field3, Field4, Field5, Field6, Field7,
-  Field8, Field9, Field10, Field11, Field12, Field13,
+  Name = 1, Extra2, Address, Extra4, Postcode, Town, Extra7,
+  Extra8, Extra9, Extra10, CallSign, Extra12, Extra13,
 };
 
 inline constexpr std::array<std::size_t, StationFieldCount> StationFieldWidths{
@@ -33,7 +37,7 @@ constexpr std::size_t StationFieldOffset(int k) {
 }
 
 static_assert(StationFieldOffset(StationFieldCount + 1) == StationRecordSize);
-static_assert(StationFieldOffset(11) == 228);
+static_assert(StationFieldOffset(static_cast<int>(StationField::CallSign)) == 228);
 
 using StationRecordBytes = std::span<const char, StationRecordSize>;
 

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "platform/agw_frame.h"
+#include "aprs/callsign.h"
+#include "engine/agw_frame.h"
 
 namespace {
 
-using namespace agw;
+using namespace engine;
+using aprs::NormalizeCallsign;
+using aprs::ParseAddressText;
 
 TEST(AgwFrame, HeaderRoundTripsLittleEndian) {
   FrameHeader h;
   h.port = 1;
-  h.kind = 'V';
+  h.kind = engine::FrameKind::SendUnprotoVia;
   h.pid = 0xF0;
   h.call_from = "OZ9QTH-10";
   h.call_to = "APRS";
@@ -20,7 +23,7 @@ TEST(AgwFrame, HeaderRoundTripsLittleEndian) {
   EXPECT_EQ(std::string(&bytes[8], 10), std::string("OZ9QTH-10\0", 10));
   const FrameHeader back = DecodeHeader(bytes);
   EXPECT_EQ(back.port, 1);
-  EXPECT_EQ(back.kind, 'V');
+  EXPECT_EQ(back.kind, engine::FrameKind::SendUnprotoVia);
   EXPECT_EQ(back.pid, 0xF0);
   EXPECT_EQ(back.call_from, "OZ9QTH-10");
   EXPECT_EQ(back.call_to, "APRS");
@@ -56,7 +59,7 @@ TEST(AgwFrame, UnprotoViaFrameLayout) {
   std::array<char, HeaderSize> head;
   std::copy_n(frame.begin(), HeaderSize, head.begin());
   const FrameHeader h = DecodeHeader(head);
-  EXPECT_EQ(h.kind, 'V');
+  EXPECT_EQ(h.kind, engine::FrameKind::SendUnprotoVia);
   EXPECT_EQ(h.pid, 0xF0);
   EXPECT_EQ(h.call_from, "OZ9QTH");
   EXPECT_EQ(h.call_to, "APRS");

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/agwdll32.h"
+#include "engine/agwdll32.h"
 #include "tests/fake_engine.h"
 
 namespace {
@@ -46,14 +46,14 @@ TEST_F(AgwLibraryTest, RegistersSendsAndClosesCleanly) {
   AGWClose();
   const auto frames = engine.Finish();
   ASSERT_EQ(frames.size(), 3u);
-  EXPECT_EQ(frames[0].header.kind, 'X');
+  EXPECT_EQ(frames[0].header.kind, engine::FrameKind::Register);
   EXPECT_EQ(frames[0].header.call_from, "OZ9QTH-10");
-  EXPECT_EQ(frames[1].header.kind, 'V');
+  EXPECT_EQ(frames[1].header.kind, engine::FrameKind::SendUnprotoVia);
   EXPECT_EQ(frames[1].header.call_from, "OZ9QTH-10");
   EXPECT_EQ(frames[1].header.call_to, "APRS");
   EXPECT_EQ(frames[1].header.pid, 0xF0);
   EXPECT_EQ(frames[1].data, std::string("\x01WIDE2-2\0\0\0", 11) + ":OZ1ABC   :hi{7");
-  EXPECT_EQ(frames[2].header.kind, 'x');
+  EXPECT_EQ(frames[2].header.kind, engine::FrameKind::Unregister);
 }
 
 TEST_F(AgwLibraryTest, RefusedRegistrationStillSends) {

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "compiler/compile.h"
-#include "compiler/station_list.h"
+#include "ordwin/compile_station_list.h"
+#include "ordwin/station_list.h"
 #include "stationdb/file_error.h"
 #include "tests/temp_folder.h"
 
@@ -41,7 +41,7 @@ class LineToRecordTest : public ::testing::TestWithParam<LineCase> {};
 TEST_P(LineToRecordTest, GivesTheRecordByteForByte) {
   const auto& c = GetParam();
   std::string record(246, 'X');
-  EXPECT_EQ(compiler::FillRecordFromLine(c.line, record.data()), c.dropped);
+  EXPECT_EQ(ordwin::FillRecordFromLine(c.line, record.data()), c.dropped);
   EXPECT_EQ(record, Record(c.fields));
 }
 
@@ -86,7 +86,7 @@ TEST(LineToRecordRandomTest, MatchesTheFieldByFieldScan) {
     const std::size_t kinds = std::uniform_int_distribution<std::size_t>(1, alphabet.size())(random);
     for (char& c : line) c = alphabet[std::uniform_int_distribution<std::size_t>(0, kinds - 1)(random)];
     std::string guarded(248, 'X');
-    const std::size_t dropped = compiler::FillRecordFromLine(line, guarded.data() + 1);
+    const std::size_t dropped = ordwin::FillRecordFromLine(line, guarded.data() + 1);
     std::size_t expected_dropped = 0;
     ASSERT_EQ(guarded, "X" + RecordByTheScan(line, &expected_dropped) + "X") << "line: " << line;
     ASSERT_EQ(dropped, expected_dropped) << "line: " << line;
@@ -97,13 +97,13 @@ class CompileTest : public ::testing::Test {
  protected:
   std::string Compile(const std::string& source_bytes) {
     WriteFile(source, source_bytes);
-    summary = compiler::CompileStationList(source, output);
+    summary = ordwin::CompileStationList(source, output);
     return ReadFile(output);
   }
   TempFolder folder;
   std::string source = folder / "stations.txt";
   std::string output = folder / "qth.dat";
-  compiler::CompileSummary summary;
+  ordwin::CompileSummary summary;
 };
 
 TEST_F(CompileTest, LineNBecomesRecordN) {
@@ -158,17 +158,17 @@ TEST_F(CompileFailureTest, SourceIsAFolder) {
   WriteFile(source, "");
   std::filesystem::remove(source);
   std::filesystem::create_directory(folder / "stations.txt");
-  ExpectOldFileKept([&] { compiler::CompileStationList(folder / "stations.txt", output); });
+  ExpectOldFileKept([&] { ordwin::CompileStationList(folder / "stations.txt", output); });
 }
 
 TEST_F(CompileFailureTest, SourceIsMissing) {
   WriteFile(source, "a\n");
-  ExpectOldFileKept([&] { compiler::CompileStationList(folder / "no-such-list.txt", output); });
+  ExpectOldFileKept([&] { ordwin::CompileStationList(folder / "no-such-list.txt", output); });
 }
 
 TEST_F(CompileFailureTest, OutputIsAFolder) {
   WriteFile(source, "a\n");
-  EXPECT_THROW(compiler::CompileStationList(source, folder.path()), stationdb::FileError);
+  EXPECT_THROW(ordwin::CompileStationList(source, folder.path()), stationdb::FileError);
 }
 
 }  // namespace

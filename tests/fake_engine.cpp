@@ -34,10 +34,10 @@ void SendAll(int fd, const std::string& bytes) {
 }  // namespace
 
 std::string EngineFrame(char kind, std::string data, std::uint32_t announced_len) {
-  agw::FrameHeader h;
-  h.kind = kind;
+  engine::FrameHeader h;
+  h.kind = static_cast<engine::FrameKind>(kind);
   h.data_len = announced_len == UINT32_MAX ? static_cast<std::uint32_t>(data.size()) : announced_len;
-  const auto head = agw::EncodeHeader(h);
+  const auto head = engine::EncodeHeader(h);
   return std::string(head.begin(), head.end()) + data;
 }
 
@@ -83,13 +83,13 @@ void FakeEngine::Serve() {
   const int fd = ::accept(listen_fd_, nullptr, nullptr);
   if (fd < 0) return;
   for (;;) {
-    std::array<char, agw::HeaderSize> head;
+    std::array<char, engine::HeaderSize> head;
     if (!ReadAll(fd, head.data(), head.size())) break;
-    ReceivedFrame frame{agw::DecodeHeader(head), {}};
+    ReceivedFrame frame{engine::DecodeHeader(head), {}};
     frame.data.resize(frame.header.data_len);
     if (!ReadAll(fd, frame.data.data(), frame.data.size())) break;
     frames_.push_back(frame);
-    if (frame.header.kind == 'X') {
+    if (frame.header.kind == engine::FrameKind::Register) {
       SendAll(fd, script_.before_answer);
       std::this_thread::sleep_for(std::chrono::milliseconds(script_.answer_delay_ms));
       if (script_.answer != EngineScript::Answer::Never) {

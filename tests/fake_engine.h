@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/agw_frame.h"
+#include "engine/agw_frame.h"
 
 namespace testing_support {
 
@@ -22,7 +22,7 @@ struct EngineScript {
 };
 
 struct ReceivedFrame {
-  agw::FrameHeader header;
+  engine::FrameHeader header;
   std::string data;
 };
 

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "listener/listener.h"
+#include "aprs/aprs_message.h"
+#include "aprs/ax25_frame.h"
+#include "station/request_file.h"
+#include "velmod/listener.h"
+#include "velmod/question.h"
 
 namespace {
 
-using namespace listener;
+using namespace aprs;
+using namespace station;
+using namespace velmod;
 
 // An AX.25 address field: characters shifted left, SSID byte with the end mark.
 std::string Address(const std::string& call, int ssid, bool last) {
@@ -101,7 +107,7 @@ struct FakeActions : ListenerActions {
 
 class ListenerTest : public ::testing::Test {
  protected:
-  void Hear(const std::string& source, const std::string& info, Clock::time_point at) {
+  void Hear(const std::string& source, const std::string& info, TimePoint at) {
     Ax25Frame frame;
     frame.destination = "APRS";
     frame.source = source;
@@ -112,7 +118,7 @@ class ListenerTest : public ::testing::Test {
   }
   FakeActions actions;
   Listener listener{"oz9qth", actions};
-  Clock::time_point t0 = Clock::now();
+  TimePoint t0 = std::chrono::steady_clock::now();
 };
 
 TEST_F(ListenerTest, AcknowledgesAndAnswersOnce) {

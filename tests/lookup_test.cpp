@@ -2,14 +2,16 @@
 
 #include <random>
 
-#include "server/lookup.h"
-#include "server/text_file.h"
+#include "station/text_file.h"
+#include "stationdb/trim.h"
+#include "velmo/lookup.h"
+#include "station/text_file.h"
 #include "stationdb/station_file.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
-using namespace server;
+using namespace velmo;
 using stationdb::StationField;
 using stationdb::StationRecord;
 using testing_support::TempFolder;
@@ -17,12 +19,12 @@ using testing_support::TempFolder;
 StationRecord Station(std::string call, std::string field1, std::string field3 = "Storegade 1",
                       std::string field5 = "5000", std::string field6 = "Odense C") {
   StationRecord r;
-  r.set_field(StationField::Field1, field1);
-  r.set_field(StationField::Field3, field3);
-  r.set_field(StationField::Field5, field5);
-  r.set_field(StationField::Field6, field6);
-  r.set_field(StationField::Field11, call);
-  r.set_field(StationField::Field2, "carried");
+  r.set_field(StationField::Name, field1);
+  r.set_field(StationField::Address, field3);
+  r.set_field(StationField::Postcode, field5);
+  r.set_field(StationField::Town, field6);
+  r.set_field(StationField::CallSign, call);
+  r.set_field(StationField::Extra2, "carried");
   return r;
 }
 
@@ -35,8 +37,8 @@ class LookupTest : public ::testing::Test {
   }
   LookupOutcome Ask(const std::string& key, const std::string& slot4 = "") {
     input.key = key;
-    input.slot4 = slot4;
-    return sg(input);
+    input.reply_style = slot4;
+    return FindAnswer(input);
   }
 
   TempFolder folder;
@@ -56,7 +58,7 @@ TEST_F(LookupTest, AnswersInTheFormSlotFourAsksFor) {
   };
   for (const auto& c : cases) {
     const auto outcome = Ask("oz7xyz", c.slot4);
-    EXPECT_EQ(outcome.ReplyText, c.reply) << "slot 4 \"" << c.slot4 << "\"";
+    EXPECT_EQ(outcome.reply_text, c.reply) << "slot 4 \"" << c.slot4 << "\"";
     EXPECT_TRUE(outcome.shown);
   }
 }
@@ -73,13 +75,13 @@ TEST_F(LookupTest, FirstWordRule) {
   };
   for (const auto& c : cases) {
     Write({Station("K", c.field1)});
-    EXPECT_EQ(Ask("k").ReplyText, c.short_reply) << "Field1 \"" << c.field1 << "\"";
+    EXPECT_EQ(Ask("k").reply_text, c.short_reply) << "name field \"" << c.field1 << "\"";
   }
 }
 
 TEST_F(LookupTest, LongFormKeepsSeparatorsOfEmptyFields) {
   Write({Station("OZ7XYZ", "Jens", "", "", "")});
-  EXPECT_EQ(Ask("OZ7XYZ", "u").ReplyText, "OZ7XYZ - Jens -  -  ");
+  EXPECT_EQ(Ask("OZ7XYZ", "u").reply_text, "OZ7XYZ - Jens -  -  ");
 }
 
 TEST_F(LookupTest, KeyMatchingRules) {
@@ -97,27 +99,27 @@ TEST_F(LookupTest, KeyMatchingRules) {
       {"\xE6q", "\xC6Q-Accent-Odense C"},       // æ upper-cases to Æ
       {"OZ9ZZZZZ", "Not in the list."},         // longer than the field
   };
-  for (const auto& c : cases) EXPECT_EQ(Ask(c.key).ReplyText, c.reply) << "key \"" << c.key << "\"";
+  for (const auto& c : cases) EXPECT_EQ(Ask(c.key).reply_text, c.reply) << "key \"" << c.key << "\"";
 }
 
 TEST_F(LookupTest, NotInTheListIsNotShown) {
   Write({Station("OZ1AAA", "A")});
   const auto outcome = Ask("OZ9ZZZ");
-  EXPECT_EQ(outcome.ReplyText, "Not in the list.");
+  EXPECT_EQ(outcome.reply_text, "Not in the list.");
   EXPECT_FALSE(outcome.shown);
 }
 
 TEST_F(LookupTest, OnlyWholeRecordsAreRead) {
   // 245 bytes: no record. 500 bytes: two records and 8 bytes never read.
   testing_support::WriteFile(input.stations_path, std::string(245, ' '));
-  EXPECT_EQ(Ask("").ReplyText, "Not in the list.");
+  EXPECT_EQ(Ask("").reply_text, "Not in the list.");
   Write({Station("A", "One"), Station("B", "Two")}, std::string(8, ' '));
-  EXPECT_EQ(Ask("b").ReplyText, "B-Two-Odense C");
-  EXPECT_EQ(Ask("").ReplyText, "Not in the list.");  // the 8 bytes would make a blank key
+  EXPECT_EQ(Ask("b").reply_text, "B-Two-Odense C");
+  EXPECT_EQ(Ask("").reply_text, "Not in the list.");  // the 8 bytes would make a blank key
 }
 
 TEST_F(LookupTest, MissingStationFileIsCreatedEmpty) {
-  EXPECT_EQ(Ask("OZ7XYZ").ReplyText, "Not in the list.");
+  EXPECT_EQ(Ask("OZ7XYZ").reply_text, "Not in the list.");
   EXPECT_EQ(testing_support::ReadFile(input.stations_path), "");
   EXPECT_TRUE(testing_support::Exists(input.stations_path));
 }
@@ -139,15 +141,15 @@ class CountCommandTest : public LookupTest, public ::testing::WithParamInterface
 TEST_P(CountCommandTest, CountsOnlyForTheOwner) {
   const auto& c = GetParam();
   testing_support::WriteFile(input.log_path, "one\r\ntwo\r\n");
-  input.OwnerCall = c.owner;
-  input.slot1 = c.slot1;
+  input.owner_call = c.owner;
+  input.asking_station = c.slot1;
   const auto outcome = Ask(c.key);
   if (c.counts) {
-    EXPECT_EQ(outcome.ReplyText, "Antal = 2");
+    EXPECT_EQ(outcome.reply_text, "Antal = 2");
     EXPECT_TRUE(outcome.shown);
     EXPECT_FALSE(testing_support::Exists(input.stations_path)) << "the count must not touch the station file";
   } else {
-    EXPECT_EQ(outcome.ReplyText, "Not in the list.");
+    EXPECT_EQ(outcome.reply_text, "Not in the list.");
     EXPECT_TRUE(testing_support::Exists(input.stations_path));
   }
 }
@@ -163,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CountCommandTest,
 TEST(CountLines, CountsEveryLine) {
   TempFolder folder;
   const std::string log = folder / "qthserv.txt";
-  EXPECT_EQ(CountLines(log), 0u);
+  EXPECT_EQ(station::CountLines(log), 0u);
   EXPECT_FALSE(testing_support::Exists(log)) << "a missing log is not created by counting";
   struct Case {
     std::string content;
@@ -171,7 +173,7 @@ TEST(CountLines, CountsEveryLine) {
   } cases[] = {{"", 0}, {"a\r\n", 1}, {"a\r\nb", 2}, {"\r\n\r\n", 2}, {"a\nb\n", 2}, {"a", 1}, {"\r\n", 1}};
   for (const auto& c : cases) {
     testing_support::WriteFile(log, c.content);
-    EXPECT_EQ(CountLines(log), c.lines) << c.content;
+    EXPECT_EQ(station::CountLines(log), c.lines) << c.content;
   }
 }
 
@@ -194,8 +196,8 @@ TEST(FindStationFastPath, AgreesWithTheRecordByRecordScan) {
       std::string key = "K" + std::to_string(random() % (records / 3 + 2));
       if (random() % 7 == 0) key = " " + key;
       if (random() % 11 == 0) key = "k" + key.substr(1);
-      r.set_field(StationField::Field11, key);
-      r.set_field(StationField::Field1, std::to_string(n));
+      r.set_field(StationField::CallSign, key);
+      r.set_field(StationField::Name, std::to_string(n));
       bytes.append(r.bytes().data(), 246);
       keys.push_back(key);
     }
@@ -205,11 +207,11 @@ TEST(FindStationFastPath, AgreesWithTheRecordByRecordScan) {
     const auto slow = [&](const std::string& key) -> std::optional<StationRecord> {
       for (std::int32_t n = 1; n <= stationdb::StationRecordCount(file); ++n) {
         const StationRecord r = stationdb::ReadStationRecord(file, n);
-        if (TrimSpaces(r.field(StationField::Field11)) == key) return r;
+        if (stationdb::Trim(r.field(StationField::CallSign)) == key) return r;
       }
       return std::nullopt;
     };
-    std::vector<std::string> asked = {std::string(TrimSpaces(keys.front())), std::string(TrimSpaces(keys.back())),
+    std::vector<std::string> asked = {std::string(stationdb::Trim(keys.front())), std::string(stationdb::Trim(keys.back())),
                                       "NOSUCH", ""};
     for (int i = 0; i < 20; ++i) asked.push_back("K" + std::to_string(random() % (records / 3 + 2)));
     for (const auto& key : asked) ASSERT_EQ(FindStation(file, key), slow(key)) << records << " records, key " << key;

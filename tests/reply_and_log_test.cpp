@@ -3,20 +3,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "server/reply_message.h"
-#include "server/request_log.h"
-#include "server/text_file.h"
+#include "aprs/aprs_message.h"
+#include "station/request_log.h"
+#include "station/text_file.h"
 #include "stationdb/file_error.h"
+#include "velmo/reply_message.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
-using namespace server;
+using namespace velmo;
+using namespace station;
+using aprs::PaddedAddressee;
 
 TEST(Reply, AddresseeIsNineCharacters) {
-  EXPECT_EQ(Addressee("OZ1ABC-15"), "OZ1ABC-15");
-  EXPECT_EQ(Addressee("OZ1"), "OZ1      ");
-  EXPECT_EQ(Addressee(""), "         ");
+  EXPECT_EQ(PaddedAddressee("OZ1ABC-15"), "OZ1ABC-15");
+  EXPECT_EQ(PaddedAddressee("OZ1"), "OZ1      ");
+  EXPECT_EQ(PaddedAddressee(""), "         ");
 }
 
 TEST(Reply, SendAddressIsExtendedBySlotThree) {

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FitCase{11, "OZ1ABC", "OZ1ABC "},           // shorter: filled
                       FitCase{11, "OZ1ABCD", "OZ1ABCD"},          // exactly the width: no fill
                       FitCase{11, "OZ1ABCDE", "OZ1ABCD"},         // one longer: last character lost
-                      FitCase{12, "xy", "x"},                      // Field12 holds one character
+                      FitCase{12, "xy", "x"},                      // field 12 holds one character
                       FitCase{5, "", "    "},                      // empty: spaces only
                       FitCase{1, "  lead and trail  ", "  lead and trail                   "},
                       FitCase{13, "\xC6\xD8\xC5", "\xC6\xD8\xC5       "}));  // 8-bit text kept byte for byte
@@ -90,7 +90,7 @@ TEST_F(StationFileTest, OpenFailsWithTheFileNamed) {
 TEST_F(StationFileTest, WritingRecordOneOfAnEmptyFileGivesExactly246Bytes) {
   auto file = OpenStationFile(path);
   StationRecord record;
-  record.set_field(StationField::Field11, "OZ1ABC");
+  record.set_field(StationField::CallSign, "OZ1ABC");
   WriteStationRecord(file, 1, record);
   CloseStationFile(file);
   const std::string bytes = ReadFile(path);
@@ -115,13 +115,13 @@ TEST_F(StationFileTest, ReadGivesFullWidthFieldsAndReplacesTheWholeRecord) {
   StationRecord first;
   for (int k = 1; k <= StationFieldCount; ++k) first.set_field(k, std::string(40, static_cast<char>('A' + k)));
   StationRecord second;
-  second.set_field(StationField::Field1, "Jens");
+  second.set_field(StationField::Name, "Jens");
   WriteStationRecord(file, 1, first);
   WriteStationRecord(file, 2, second);
   const StationRecord back = ReadStationRecord(file, 2);
   EXPECT_EQ(back, second);
-  EXPECT_EQ(back.field(StationField::Field1), "Jens" + std::string(31, ' '));
-  EXPECT_EQ(back.field(StationField::Field2), std::string(35, ' '));
+  EXPECT_EQ(back.field(StationField::Name), "Jens" + std::string(31, ' '));
+  EXPECT_EQ(back.field(StationField::Extra2), std::string(35, ' '));
   EXPECT_EQ(ReadStationRecord(file, 1), first);
 }
 

@@ -10,9 +10,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "server/station_folder.h"
-#include "stationdb/station_record.h"
 #include "tests/fake_engine.h"
+#include "tests/station_fixture.h"
 #include "tests/temp_folder.h"
 
 extern char** environ;
@@ -35,16 +34,6 @@ struct RunResult {
 
 class VelmoFaultTest : public ::testing::Test {
  protected:
-  VelmoFaultTest() {
-    std::filesystem::create_directory(folder / "rcommand");
-    WriteFile(station.settings(), "OZ9QTH\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n");
-    WriteFile(station.request(), "OZ1ABC\r\nq\r\n");
-    stationdb::StationRecord r;
-    r.set_field(stationdb::StationField::Field1, "Jens Hansen");
-    r.set_field(stationdb::StationField::Field11, "OZ7XYZ");
-    WriteFile(station.stations(), std::string(r.bytes().data(), 246));
-  }
-
   // Runs velmo in the station folder against the engine at port, resend delay 300 ms.
   RunResult Run(int port) {
     std::vector<std::string> env_strings;
@@ -94,12 +83,13 @@ class VelmoFaultTest : public ::testing::Test {
   void ExpectCompletedAndLogged(const RunResult& r) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_LT(r.seconds, 0.3 + 6.0) << "the run must end within a few seconds over its delays";
-    EXPECT_NE(ReadFile(station.log()).find("OZ1ABC   OZ7XYZ-Jens-\r\n"), std::string::npos) << r.err;
+    EXPECT_NE(ReadFile(station.log()).find("OZ1ABC   OZ7XYZ-Jens-Odense C\r\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;  // no sanitizer report
   }
 
-  testing_support::TempFolder folder;
-  server::StationFolder station{folder.path()};
+  testing_support::StationFixture fixture;
+  testing_support::TempFolder& folder = fixture.folder;
+  const station::StationFolder& station = fixture.station;
 };
 
 TEST_F(VelmoFaultTest, NothingListening) {
@@ -129,10 +119,10 @@ TEST_P(VelmoEngineFaultTest, EndsInTimeReportsAndLogs) {
   ExpectCompletedAndLogged(r);
   EXPECT_EQ(r.err.find("Kan ikke få forbindelse") == std::string::npos, c.engine_reached) << r.err;
   EXPECT_EQ(r.err.find("frame not sent") != std::string::npos, c.send_failure_reported) << r.err;
-  const auto sent = std::count_if(frames.begin(), frames.end(), [](auto& f) { return f.header.kind == 'V'; });
+  const auto sent = std::count_if(frames.begin(), frames.end(), [](auto& f) { return f.header.kind == engine::FrameKind::SendUnprotoVia; });
   EXPECT_EQ(sent, c.frames_sent);
   for (const auto& f : frames) {
-    if (f.header.kind == 'V') {
+    if (f.header.kind == engine::FrameKind::SendUnprotoVia) {
       EXPECT_EQ(f.data.substr(0, 22), "\x01WIDE2-2\0\0\0:OZ1ABC   :"s);
     }
   }

@@ -6,19 +6,20 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "listener/aprs_message.h"
-#include "listener/ax25_frame.h"
-#include "platform/agw_connection.h"
-#include "platform/agw_frame_reader.h"
+#include "aprs/aprs_message.h"
+#include "aprs/ax25_frame.h"
+#include "engine/connection.h"
+#include "engine/frame_reader.h"
+#include "velmod/question.h"
 
 namespace {
 
 void DecodeHeard(const std::string& data) {
-  if (const auto frame = listener::DecodeRawFrameData(data)) {
+  if (const auto frame = aprs::DecodeRawFrameData(data)) {
     if (frame->digipeaters.size() > 8) std::abort();
-    if (const auto message = listener::ParseAprsMessage(frame->info)) {
+    if (const auto message = aprs::ParseAprsMessage(frame->info)) {
       if (message->number && (message->number->empty() || message->number->size() > 5)) std::abort();
-      (void)listener::ParseQuestion(message->text);
+      (void)velmod::ParseQuestion(message->text);
     }
   }
 }
@@ -29,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   // Fed in pieces of varying size, the stream reader keeps at most its limit.
-  agw::FrameReader reader(512);
+  engine::FrameReader reader(512);
   std::size_t at = 0;
   for (std::size_t piece = 1; at < bytes.size(); piece = piece * 3 % 97 + 1) {
-    reader.Feed(bytes.substr(at, piece), [](const agw::FrameHeader&, const std::string& d, bool) {
+    reader.Feed(bytes.substr(at, piece), [](const engine::FrameHeader&, const std::string& d, bool) {
       if (d.size() > 512) std::abort();
       DecodeHeard(d);
     });
@@ -46,12 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0 && ::write(pair[1], data, std::min<std::size_t>(size, 100000)) < 0) {
   }
   ::close(pair[1]);
-  auto connection = agw::Connection::Adopt(pair[0]);
-  agw::FrameHeader header;
-  std::string payload, error;
-  const auto deadline = agw::Clock::now() + std::chrono::milliseconds(200);
-  while (connection->ReadFrame(deadline, 1, &header, &payload, &error)) {
-    if (payload.size() > 1) std::abort();
+  auto connection = engine::Connection::Adopt(pair[0]);
+  engine::ReceivedFrame frame;
+  std::string error;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (connection->ReadFrame(deadline, &frame, &error)) {
+    if (frame.data.size() > engine::Connection::KeptDataBytes) std::abort();
   }
   return 0;
 }

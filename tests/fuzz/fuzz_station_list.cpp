@@ -3,15 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "compiler/line_reader.h"
-#include "compiler/station_list.h"
+#include "ordwin/line_reader.h"
+#include "ordwin/station_list.h"
 #include "stationdb/cp1252.h"
 #include "stationdb/station_record.h"
 #include "tests/fuzz/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::MemoryFile file(data, size);
-  compiler::LineReader reader(file.path());
+  ordwin::LineReader reader(file.path());
   std::string_view line;
   char record[stationdb::StationRecordSize + 1];
   record[stationdb::StationRecordSize] = '\x7f';  // a guard behind the record
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (converted.size() > line.size() || replaced > converted.size()) std::abort();
       if (stationdb::Utf8ToCp1252(stationdb::Cp1252ToUtf8(converted)) != converted) std::abort();
     }
-    compiler::FillRecordFromLine(line, record);
+    ordwin::FillRecordFromLine(line, record);
     if (record[stationdb::StationRecordSize] != '\x7f') std::abort();
     // Field 1 is the line up to its first ";", cut or filled to 35.
     const std::string_view first = line.substr(0, line.find(';'));

@@ -1,8 +1,9 @@
 // The station file reader and the lookup over arbitrary file contents.
 #include <cstdlib>
 
-#include "server/lookup.h"
 #include "stationdb/station_file.h"
+#include "stationdb/trim.h"
+#include "velmo/lookup.h"
 #include "tests/fuzz/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,16 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto stations = stationdb::OpenStationFile(file.path(), stationdb::StationFileAccess::ReadOrCreate);
   const std::int32_t count = stationdb::StationRecordCount(stations);
   if (static_cast<std::size_t>(count) != (size - 1 - key_size) / stationdb::StationRecordSize) std::abort();
-  const auto found = server::FindStation(stations, key);
+  const auto found = velmo::FindStation(stations, key);
   std::optional<stationdb::StationRecord> slow;
   for (std::int32_t n = 1; n <= count && !slow; ++n) {
     auto record = stationdb::ReadStationRecord(stations, n);
-    if (server::TrimSpaces(record.field(stationdb::StationField::Field11)) == key) slow = record;
+    if (stationdb::Trim(record.field(stationdb::StationField::CallSign)) == key) slow = record;
   }
   if (found != slow) std::abort();
   if (found) {
-    (void)server::LongReply(*found);
-    (void)server::ShortReply(*found);
+    (void)velmo::LongReply(*found);
+    (void)velmo::ShortReply(*found);
   }
   return 0;
 }

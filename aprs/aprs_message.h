@@ -1,0 +1,35 @@
+// APRS messages, the information field of a UI frame: ":" addressee padded
+// to nine characters ":" text, optionally "{" and a message number of 1 to 5
+// letters or digits, optionally followed by "}" and more (the reply-ack form).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace aprs {
+
+inline constexpr std::size_t AddresseeWidth = 9;
+
+struct AprsMessage {
+  std::string addressee;  // trimmed
+  std::string text;       // without the message number
+  std::optional<std::string> number;
+  bool is_ack_or_reject = false;  // "ackNN" or "rejNN": nothing to answer
+};
+
+// nullopt when info is no APRS message.
+std::optional<AprsMessage> ParseAprsMessage(std::string_view info);
+
+// The call filled with spaces on the right to nine characters; a longer one
+// is kept whole.
+std::string PaddedAddressee(std::string_view call);
+
+// ":" addressee (padded) ":" text "{" number; nothing in text is changed or escaped.
+std::string FormatMessage(std::string_view addressee, std::string_view text, std::string_view number);
+
+// ":" addressee (padded) ":ack" number.
+std::string AckMessage(std::string_view addressee, std::string_view number);
+
+}  // namespace aprs

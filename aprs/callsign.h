@@ -1,0 +1,33 @@
+// AX.25 addresses as operators write them: call signs such as "OZ9QTH-10"
+// and digipeater paths such as "APRS,WIDE2-2".
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace aprs {
+
+// The most digipeaters one AX.25 frame carries.
+inline constexpr std::size_t MaxDigipeaters = 8;
+
+// An AX.25 address: 1 to 6 letters or digits, optionally "-" and an SSID 0 to
+// 15 without a leading zero. Returns it in upper case, as it goes on the air;
+// nullopt when the text is not one.
+std::optional<std::string> NormalizeCallsign(std::string_view text);
+
+// The destination and the digipeaters a frame is sent through.
+struct AddressPath {
+  std::string destination;
+  std::vector<std::string> digipeaters;
+};
+
+// Parses "DEST,DIGI1,DIGI2": items separated by commas, spaces and tabs
+// around an item ignored. nullopt with *error set (naming the item and the
+// text) when an item is not a valid address or there are more than
+// MaxDigipeaters digipeaters.
+std::optional<AddressPath> ParseAddressText(std::string_view text, std::string* error);
+
+}  // namespace aprs

@@ -1,0 +1,55 @@
+// Frames of the packet engine's TCP protocol ("AGW network protocol"): a
+// 36-byte header, little-endian, followed by DataLen bytes. Pure encoding and
+// decoding; the frames' addresses follow aprs/callsign.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "aprs/callsign.h"
+
+namespace engine {
+
+inline constexpr std::size_t HeaderSize = 36;
+inline constexpr std::size_t CallFieldSize = 10;
+inline constexpr std::size_t MaxInfoBytes = 256;
+inline constexpr std::uint8_t PidNoLayer3 = 0xF0;
+
+// The data kind of a frame, an ASCII letter in the header. A frame from the
+// engine may carry any byte here; only these mean something to this system.
+enum class FrameKind : char {
+  None = 0,
+  Register = 'X',        // client: register a call sign; engine: the answer (1 data byte)
+  Unregister = 'x',
+  SendUnproto = 'M',     // a UI frame, no digipeaters
+  SendUnprotoVia = 'V',  // a UI frame through digipeaters (the kind velmo hands to AGWPutData)
+  Version = 'R',         // ask the engine's version; its answer is a round trip
+  MonitorToggle = 'm',
+  RawFramesToggle = 'k', // switch received frames as raw AX.25 on (a toggle)
+  RawFrame = 'K',        // a received frame, raw AX.25
+};
+
+struct FrameHeader {
+  std::uint8_t port = 0;
+  FrameKind kind = FrameKind::None;
+  std::uint8_t pid = 0;
+  std::string call_from;
+  std::string call_to;
+  std::uint32_t data_len = 0;
+};
+
+std::array<char, HeaderSize> EncodeHeader(const FrameHeader& header);
+FrameHeader DecodeHeader(const std::array<char, HeaderSize>& bytes);
+
+std::string RegisterFrame(const std::string& callsign);
+std::string UnregisterFrame(const std::string& callsign);
+std::string VersionRequestFrame();
+std::string RawFramesToggleFrame();
+// A UI frame through digipeaters ("V"): one byte N, N 10-byte calls, the info.
+std::string UnprotoViaFrame(std::uint8_t port, const std::string& from, const aprs::AddressPath& path,
+                            std::string_view info);
+
+}  // namespace engine

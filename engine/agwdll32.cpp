@@ -1,0 +1,152 @@
+// libagwdll32.so: the packet engine's client library. It keeps one link for
+// the process, so the callers name none.
+#include "engine/agwdll32.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "aprs/callsign.h"
+#include "engine/agw_frame.h"
+#include "engine/connection.h"
+#include "engine/engine_address.h"
+
+namespace {
+
+constexpr auto kStepTimeout = std::chrono::seconds(3);
+constexpr auto kCloseLinger = std::chrono::seconds(2);
+
+struct LinkState {
+  std::unique_ptr<engine::Connection> connection;
+  std::string source_call;  // empty when the registered name is no valid call sign
+};
+
+LinkState& Link() {
+  static LinkState state;
+  return state;
+}
+
+void Complain(const std::string& message) { std::fprintf(stderr, "libagwdll32: %s\n", message.c_str()); }
+
+// Waits for the engine's answer to the registration, passing over frames
+// nobody asked for. The engine's one data byte is 1 when it took the call.
+bool AwaitRegistration(engine::Connection& connection, std::string* error, bool* accepted) {
+  const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
+  engine::ReceivedFrame frame;
+  for (;;) {
+    if (!connection.ReadFrame(deadline, &frame, error)) return false;
+    if (frame.header.kind == engine::FrameKind::Register) {
+      *accepted = !frame.data.empty() && frame.data[0] == 1;
+      return true;
+    }
+  }
+}
+
+int16_t StartPoll(const char* callsign, const char* appname, int32_t callsign_len, int32_t appname_len) {
+  (void)appname;
+  (void)appname_len;
+  LinkState& link = Link();
+  if (link.connection) link.connection->Close(kCloseLinger);
+  link = LinkState{};
+
+  std::string error;
+  const auto address = engine::EngineAddressFromEnvironment(&error);
+  if (!address) {
+    Complain(error);
+    return 0;
+  }
+  const std::string& host = address->host;
+  const std::string& port = address->port;
+  auto connection = engine::Connection::Open(host, port, kStepTimeout, &error);
+  if (!connection) {
+    Complain(error);
+    return 0;
+  }
+
+  const std::string name(callsign ? callsign : "", callsign && callsign_len > 0 ? static_cast<std::size_t>(callsign_len) : 0);
+  const auto call = aprs::NormalizeCallsign(name);
+  if (!call) {
+    // The link is usable, but no frame can carry this name as its source.
+    Complain("the call sign \"" + name + "\" is not a valid AX.25 call sign (1 to 6 letters or digits, "
+             "optionally -0 to -15); nothing can be sent from it");
+    link.connection = std::move(connection);
+    return 1;
+  }
+  bool accepted = false;
+  if (!connection->Send(engine::RegisterFrame(*call), &error) || !AwaitRegistration(*connection, &error, &accepted)) {
+    Complain("registering " + *call + " with the engine at " + host + " port " + port + ": " + error);
+    connection->Close(kCloseLinger);
+    return 0;
+  }
+  // A refused registration (another client holds the call) still sends.
+  if (!accepted) Complain("the engine refused to register " + *call + "; sending from it all the same");
+  link.connection = std::move(connection);
+  link.source_call = *call;
+  return 1;
+}
+
+int16_t PutData(const char* address, const char* data, int32_t kind, int32_t data_len, int32_t port) {
+  LinkState& link = Link();
+  const auto refuse = [](const std::string& why) {
+    Complain("frame not sent: " + why);
+    return static_cast<int16_t>(0);
+  };
+  if (!link.connection) return refuse("no link to the engine");
+  if (kind != static_cast<int32_t>(engine::FrameKind::SendUnprotoVia)) return refuse("unknown kind " + std::to_string(kind));
+  if (link.source_call.empty()) return refuse("no valid call sign is registered to send from");
+  if (port < 0 || port > 255) return refuse("port " + std::to_string(port) + " does not exist");
+  if (data_len < 0 || (data_len > 0 && !data)) return refuse("no data");
+  if (static_cast<std::size_t>(data_len) > engine::MaxInfoBytes) {
+    return refuse("the information field of " + std::to_string(data_len) + " bytes is longer than " +
+                  std::to_string(engine::MaxInfoBytes));
+  }
+  if (link.connection->PeerGone()) return refuse("the engine closed the link");
+  std::string error;
+  const auto path = aprs::ParseAddressText(address ? address : "", &error);
+  if (!path) return refuse(error);
+  const std::string frame = engine::UnprotoViaFrame(static_cast<std::uint8_t>(port), link.source_call, *path,
+                                                 std::string_view(data ? data : "", static_cast<std::size_t>(data_len)));
+  if (!link.connection->Send(frame, &error)) return refuse(error);
+  return 1;
+}
+
+void Close() {
+  LinkState& link = Link();
+  if (!link.connection) return;
+  std::string ignored;
+  if (!link.source_call.empty()) link.connection->Send(engine::UnregisterFrame(link.source_call), &ignored);
+  link.connection->Close(kCloseLinger);
+  link = LinkState{};
+}
+
+}  // namespace
+
+// No C++ exception may cross into the caller, which may not be C++ at all.
+extern "C" int16_t AGWStartPoll(const char* callsign, const char* appname, int32_t callsign_len,
+                                int32_t appname_len) {
+  try {
+    return StartPoll(callsign, appname, callsign_len, appname_len);
+  } catch (const std::exception& error) {
+    Complain(std::string("no link: ") + error.what());
+    return 0;
+  }
+}
+
+extern "C" int16_t AGWPutData(const char* address, const char* data, int32_t kind, int32_t data_len, int32_t port) {
+  try {
+    return PutData(address, data, kind, data_len, port);
+  } catch (const std::exception& error) {
+    Complain(std::string("frame not sent: ") + error.what());
+    return 0;
+  }
+}
+
+extern "C" void AGWClose(void) {
+  try {
+    Close();
+  } catch (const std::exception& error) {
+    Complain(std::string("closing: ") + error.what());
+  }
+}

@@ -1,0 +1,10 @@
+// ordwin's exit statuses, the one table every way out uses (ordwin(1) lists them).
+#pragma once
+
+namespace ordwin {
+
+inline constexpr int ExitConverted = 0;    // the station file was rebuilt (or the window closed unused)
+inline constexpr int ExitFileProblem = 1;  // the conversion failed; the old station file is unchanged
+inline constexpr int ExitUsage = 2;        // wrong arguments
+
+}  // namespace ordwin

@@ -1,0 +1,29 @@
+#include "os/system_clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <random>
+
+#include "stationdb/cp1252.h"
+
+namespace os {
+
+std::string LocalTimeText(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[128];
+  const std::size_t n = std::strftime(text, sizeof text, format, &local);
+  // The locale's text may be UTF-8; the log is windows-1252.
+  return stationdb::ExternalTextToCp1252(std::string_view(text, n));
+}
+
+std::uint64_t SystemClock::Seed() {
+  const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
+  return static_cast<std::uint64_t>(ticks) ^ (static_cast<std::uint64_t>(std::random_device{}()) << 32);
+}
+
+std::string SystemClock::DateText() { return LocalTimeText("%x"); }
+std::string SystemClock::TimeText() { return LocalTimeText("%X"); }
+
+}  // namespace os

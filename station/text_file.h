@@ -1,0 +1,24 @@
+// Small text files of the station folder: the settings, the request and the
+// request log. Lines end in CR LF or LF; the line end is never part of a line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace station {
+
+// The longest line the settings and request files may hold. These files carry
+// call signs and short texts; anything longer is refused rather than read
+// into memory without bound.
+inline constexpr std::size_t MaxTextLineBytes = 4096;
+
+// The first max_lines lines of the file (fewer when the file has fewer).
+// Lines behind them are never read. Throws stationdb::FileError.
+std::vector<std::string> ReadFirstLines(const std::string& path, std::size_t max_lines);
+
+// The number of lines in the file: every line end, plus a last line without
+// one. A missing file counts 0 and is not created. Throws stationdb::FileError.
+std::size_t CountLines(const std::string& path);
+
+}  // namespace station

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "velmo/exit_status.h"
+#include "velmo/question_run.h"
+#include "stationdb/station_record.h"
+#include "tests/station_fixture.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+using namespace velmo;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+// Everything the run does to the outside world, in order.
+using Events = std::vector<std::string>;
+
+struct FakeFrontEnd : FrontEnd {
+  Events& events;
+  std::function<void()> during_failure_box;
+  explicit FakeFrontEnd(Events& e) : events(e) {}
+  void AddListEntry(const std::string& entry) override { events.push_back("list " + entry); }
+  void ShowEngineFailure() override {
+    events.push_back("failure box");
+    if (during_failure_box) during_failure_box();
+    events.push_back("failure box dismissed");
+  }
+  void ShowRunError(const std::string& message) override { events.push_back("error " + message); }
+};
+
+struct FakeHost : RunHost {
+  Events& events;
+  int timers[2] = {0, 0};
+  std::optional<int> ended;
+  explicit FakeHost(Events& e) : events(e) {}
+  void SetTimerInterval(RunTimer timer, int ms) override {
+    timers[static_cast<int>(timer)] = ms;
+    events.push_back(std::string(timer == RunTimer::StartDelay ? "timer1 " : "timer2 ") + std::to_string(ms));
+  }
+  void EndProcess(int status) override {
+    ended = status;
+    events.push_back("end " + std::to_string(status));
+  }
+};
+
+struct FakeLink : EngineLink {
+  Events& events;
+  std::int16_t start_poll_result = 1;
+  int closes = 0;
+  std::vector<std::string> sends;
+  explicit FakeLink(Events& e) : events(e) {}
+  std::int16_t AGWStartPoll(const std::string& name, const std::string& app) override {
+    events.push_back("start poll " + name + " " + app);
+    return start_poll_result;
+  }
+  std::int16_t AGWPutData(const std::string& address, const std::string& data, std::int32_t kind,
+                          std::int32_t length, std::int32_t port) override {
+    const std::string send = address + " " + data + " kind=" + std::to_string(kind) + " len=" +
+                             std::to_string(length) + " port=" + std::to_string(port);
+    sends.push_back(send);
+    events.push_back("send " + send);
+    return 1;
+  }
+  void AGWClose() override {
+    ++closes;
+    events.push_back("close");
+  }
+};
+
+struct FakeClock : RunClock {
+  std::uint64_t seed = 1;
+  std::uint64_t Seed() override { return seed; }
+  std::string DateText() override { return "16-12-2026"; }
+  std::string TimeText() override { return "14:41:25"; }
+};
+
+class QuestionRunTest : public ::testing::Test {
+ protected:
+  QuestionRunTest() : fixture("; who asked\r\nOZ1ABC\r\nwhere is OZ7XYZ\r\n\r\nu\r\n14:41\r\n") {}
+
+  QuestionRun& Start(const std::string& key = "oz7xyz") {
+    run.emplace(RunConfig{root, key, 10000, 5000}, ui, host, link, clock);
+    run->Start();
+    return *run;
+  }
+  std::string Log() { return ReadFile(root.log()); }
+
+  testing_support::StationFixture fixture;
+  testing_support::TempFolder& folder = fixture.folder;
+  const station::StationFolder& root = fixture.station;
+  Events events;
+  FakeFrontEnd ui{events};
+  FakeHost host{events};
+  FakeLink link{events};
+  FakeClock clock;
+  std::optional<QuestionRun> run;
+};
+
+TEST_F(QuestionRunTest, AnswersAQuestionInOrder) {
+  QuestionRun& r = Start();
+  EXPECT_EQ(events, Events{"timer1 10000"});
+  r.OnStartDelayElapsed();
+  ASSERT_EQ(link.sends.size(), 1u);
+  const std::string send = link.sends[0];
+  const Events first_pass = {"timer1 10000", "list OZ1ABC", "list where is OZ7XYZ", "list ", "list u",
+                             "list 14:41", "start poll OZ9QTH VELMO", "list OZ7XYZ - Jens Hansen -  -  Odense C",
+                             "send " + send, "timer1 0", "timer2 5000"};
+  EXPECT_EQ(events, first_pass);
+  EXPECT_EQ(r.phase(), RunPhase::WaitingToResend);
+  EXPECT_TRUE(Log().empty());
+
+  r.OnResendDelayElapsed();
+  EXPECT_EQ(link.sends, (std::vector<std::string>{send, send}));
+  EXPECT_EQ(link.closes, 1);
+  EXPECT_EQ(host.ended, ExitCompleted);
+  EXPECT_EQ(Log(), "16-12-2026-14:41:25 OZ1ABC   OZ7XYZ - Jens Hansen -  -  Odense C\r\n");
+  // Closed before the log is written, and the process ends last.
+  EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+            (Events{"timer2 0", "send " + send, "close", "end 0"}));
+}
+
+TEST_F(QuestionRunTest, ReplyMessageFormAndNumberRange) {
+  std::set<std::string> numbers;
+  for (std::uint64_t seed = 0; seed < 400; ++seed) {
+    clock.seed = seed;
+    link.sends.clear();
+    Start().OnStartDelayElapsed();
+    const std::string prefix = "APRS,WIDE2-2 :OZ1ABC   :OZ7XYZ - Jens Hansen -  -  Odense C{";
+    ASSERT_EQ(link.sends.at(0).rfind(prefix, 0), 0u) << link.sends[0];
+    const std::string rest = link.sends[0].substr(prefix.size());
+    const std::string number = rest.substr(0, rest.find(' '));
+    const int n = std::stoi(number);
+    ASSERT_TRUE(n >= 1 && n <= 20 && std::to_string(n) == number) << number;
+    EXPECT_NE(rest.find("kind=86 len=" + std::to_string(prefix.size() - 13 + number.size()) + " port=0"),
+              std::string::npos) << rest;
+    numbers.insert(number);
+  }
+  EXPECT_EQ(numbers.size(), 20u) << "every number from 1 to 20 is drawn";
+}
+
+TEST_F(QuestionRunTest, SlotThreeExtendsTheAddressOfBothSends) {
+  WriteFile(root.request(), "OZ1ABC\r\nq\r\nWIDE1-1\r\n");
+  QuestionRun& r = Start();
+  r.OnStartDelayElapsed();
+  r.OnResendDelayElapsed();
+  ASSERT_EQ(link.sends.size(), 2u);
+  EXPECT_EQ(link.sends[0].rfind("APRS,WIDE2-2,WIDE1-1 :OZ1ABC   :OZ7XYZ-Jens-Odense C{", 0), 0u) << link.sends[0];
+  EXPECT_EQ(link.sends[0], link.sends[1]);
+  EXPECT_EQ(ReadFile(root.settings()), "OZ9QTH\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n");
+}
+
+TEST_F(QuestionRunTest, EngineFailureIsShownAndTheRunGoesOn) {
+  link.start_poll_result = 0;
+  QuestionRun& r = Start("nobody");
+  // A window keeps dispatching timer ticks while the box waits.
+  ui.during_failure_box = [&] { r.OnStartDelayElapsed(); };
+  r.OnStartDelayElapsed();
+  r.OnResendDelayElapsed();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "start poll OZ9QTH VELMO"), 1) << "first pass ran twice";
+  const auto box = std::find(events.begin(), events.end(), "failure box");
+  ASSERT_NE(box, events.end());
+  EXPECT_EQ(*std::next(box), "failure box dismissed");
+  EXPECT_EQ(link.sends.size(), 2u);
+  EXPECT_EQ(link.closes, 1);
+  EXPECT_EQ(host.ended, ExitCompleted);
+  EXPECT_EQ(Log(), "16-12-2026-14:41:25 OZ1ABC   Not in the list.\r\n");
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](auto& e) { return e.rfind("list Not", 0) == 0; }), 0);
+}
+
+TEST_F(QuestionRunTest, ClosingWhileWaitingToStartSendsNothing) {
+  std::filesystem::remove(root.settings());  // nothing may be read
+  QuestionRun& r = Start();
+  r.Close(143);
+  EXPECT_EQ(events, (Events{"timer1 10000", "timer1 0", "timer2 0", "close", "end 143"}));
+  r.OnStartDelayElapsed();  // a late tick does nothing
+  EXPECT_EQ(link.closes, 1);
+  EXPECT_FALSE(testing_support::Exists(root.log()));
+}
+
+TEST_F(QuestionRunTest, ClosingWhileWaitingToResendSendsOnce) {
+  QuestionRun& r = Start();
+  r.OnStartDelayElapsed();
+  r.Close(130);
+  r.OnResendDelayElapsed();
+  EXPECT_EQ(link.sends.size(), 1u);
+  EXPECT_EQ(link.closes, 1);
+  EXPECT_EQ(host.ended, 130);
+  EXPECT_FALSE(testing_support::Exists(root.log()));
+}
+
+struct BrokenFolderCase {
+  std::string name;
+  std::function<void(const station::StationFolder&)> break_it;
+};
+
+void PrintTo(const BrokenFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class RunErrorTest : public QuestionRunTest, public ::testing::WithParamInterface<BrokenFolderCase> {};
+
+TEST_P(RunErrorTest, StopsBeforeSendingWithTheReason) {
+  GetParam().break_it(root);
+  QuestionRun& r = Start();
+  r.OnStartDelayElapsed();
+  r.OnResendDelayElapsed();
+  EXPECT_TRUE(link.sends.empty());
+  EXPECT_EQ(link.closes, 1);
+  EXPECT_EQ(host.ended, ExitFileProblem);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](auto& e) { return e.rfind("error ", 0) == 0; }), 1);
+  EXPECT_EQ(host.timers[0], 0);
+  EXPECT_FALSE(testing_support::Exists(root.log()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunErrorTest,
+    ::testing::Values(
+        BrokenFolderCase{"MissingSettings", [](const station::StationFolder& f) { std::filesystem::remove(f.settings()); }},
+        BrokenFolderCase{"ShortSettings", [](const station::StationFolder& f) { WriteFile(f.settings(), "OZ9QTH\r\nAPRS\r\n"); }},
+        BrokenFolderCase{"MissingRequest", [](const station::StationFolder& f) { std::filesystem::remove(f.request()); }},
+        BrokenFolderCase{"CallTooLong", [](const station::StationFolder& f) { WriteFile(f.request(), "OZ1ABCD-15\r\n"); }},
+        BrokenFolderCase{"StationFileUnreadable",
+                         [](const station::StationFolder& f) {
+                           std::filesystem::remove(f.stations());
+                           std::filesystem::create_directory(f.stations());
+                         }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(QuestionRunTest, LogFailureIsReportedAfterTheSends) {
+  std::filesystem::create_directory(root.log());  // a folder where the log should be
+  QuestionRun& r = Start();
+  r.OnStartDelayElapsed();
+  r.OnResendDelayElapsed();
+  EXPECT_EQ(link.sends.size(), 2u);
+  EXPECT_EQ(link.closes, 1);
+  EXPECT_EQ(host.ended, ExitFileProblem);
+  EXPECT_NE(events.at(events.size() - 2).find("qthserv.txt"), std::string::npos) << events.at(events.size() - 2);
+}
+
+TEST_F(QuestionRunTest, OwnerCountIsShownSentAndLogged) {
+  WriteFile(root.request(), "OZ1OWN\r\n");
+  WriteFile(root.log(), "a\r\nb\r\n");
+  std::filesystem::remove(root.stations());
+  QuestionRun& r = Start("Antal");
+  r.OnStartDelayElapsed();
+  r.OnResendDelayElapsed();
+  EXPECT_NE(std::find(events.begin(), events.end(), "list Antal = 2"), events.end());
+  EXPECT_EQ(link.sends.at(0).rfind("APRS,WIDE2-2 :OZ1OWN   :Antal = 2{", 0), 0u);
+  EXPECT_EQ(Log(), "a\r\nb\r\n16-12-2026-14:41:25 OZ1OWN   Antal = 2\r\n");
+  EXPECT_FALSE(testing_support::Exists(root.stations()));
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "ui/compiler_window.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
+#include <sys/stat.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "ui/twips.h"
+
+namespace ui {
+namespace {
+
+constexpr char kCaption[] = "Kelvarn / Ravono - QTH Text Compiler.";
+
+// A fixed dialog-style window: close box only, no minimise or maximise box,
+// no task-bar button. FLTK has no words for these, so the window manager is
+// told directly through the usual hints.
+void MarkAsDialog(Fl_Window& window) {
+  ::Display* display = fl_display;
+  const ::Window xid = fl_xid(&window);
+  const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(display, xid, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dialog), 1);
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom skip[] = {XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                       XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
+  XChangeProperty(display, xid, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(skip), 2);
+  // Motif hints: functions move and close; decorations border, title, menu.
+  struct {
+    unsigned long flags, functions, decorations;
+    long input_mode;
+    unsigned long status;
+  } hints = {1 | 2, 4 | 32, 2 | 8 | 16, 0, 0};
+  const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(display, xid, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&hints), 5);
+}
+
+bool IsFile(const char* path) {
+  struct stat st {};
+  return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+void FltkOpenFileDialog::Show() {
+  picked_path.clear();
+  char* cwd = ::getcwd(nullptr, 0);  // the dialog may change it; the program's stays
+  Fl_File_Chooser chooser(initial_folder.c_str(), "*", Fl_File_Chooser::SINGLE, title.c_str());
+  chooser.preview(0);
+  chooser.show();
+  for (;;) {
+    while (chooser.shown()) Fl::wait();
+    const char* picked = chooser.count() > 0 ? chooser.value() : nullptr;
+    // Only a file that exists is taken; anything else asks again.
+    if (!picked || !file_must_exist || IsFile(picked)) {
+      if (picked) picked_path = picked;
+      break;
+    }
+    chooser.show();
+  }
+  if (cwd && keep_working_directory) (void)::chdir(cwd);
+  std::free(cwd);
+}
+
+int RunCompilerWindow(const std::function<bool(int* status)>& on_click) {
+  struct State {
+    const std::function<bool(int*)>* on_click;
+    bool done = false;
+    int status = 0;
+  } state{&on_click};
+  Fl_Window window(Twips(4590), Twips(675), kCaption);
+  Fl_Button compile_button(Twips(1200), Twips(120), Twips(1935), Twips(375), "Open file to compile");
+  compile_button.callback(
+      [](Fl_Widget*, void* data) {
+        auto* s = static_cast<State*>(data);
+        if ((*s->on_click)(&s->status)) s->done = true;
+      },
+      &state);
+  window.end();
+  window.callback([](Fl_Widget* w, void*) { w->hide(); });
+  window.show();
+  // The hints take effect when the window is mapped again.
+  XUnmapWindow(fl_display, fl_xid(&window));
+  MarkAsDialog(window);
+  XMapWindow(fl_display, fl_xid(&window));
+  while (!state.done && window.shown()) Fl::wait();
+  return state.status;
+}
+
+}  // namespace ui

@@ -1,0 +1,54 @@
+// The answer to a question: the owner's count command, or the search of the
+// station file for the key.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "stationdb/station_file.h"
+#include "stationdb/station_record.h"
+
+namespace velmo {
+
+inline constexpr std::string_view NotInTheList = "Not in the list.";
+inline constexpr std::string_view CountReplyPrefix = "Antal = ";
+inline constexpr std::string_view CountCommand = "antal";
+
+struct LookupInput {
+  std::string key;             // the command line's argument text, untrimmed, windows-1252
+  std::string owner_call;      // settings line 3
+  std::string asking_station;  // request line 1
+  std::string reply_style;     // request line 4
+  std::string stations_path;
+  std::string log_path;
+};
+
+struct LookupOutcome {
+  std::string reply_text;
+  bool shown = false;  // whether the reply becomes an entry of the front end's list
+};
+
+// The count ("Antal = N", from the request log) when the owner asks "antal";
+// otherwise the first station whose call sign is the key in upper case, in
+// the long or short form, or "Not in the list." (not shown). A missing
+// station file is created empty. Throws stationdb::FileError when the station
+// file or the log cannot be read: an answer of "Not in the list." would
+// report a failure as success.
+LookupOutcome FindAnswer(const LookupInput& input);
+
+// The pieces of FindAnswer, apart for the tests and the benchmarks.
+bool IsCountCommand(std::string_view key, std::string_view owner_call, std::string_view asking_station);
+bool WantsLongForm(std::string_view reply_style);
+// Up to and including the first space of the untrimmed name field, trimmed;
+// empty when the field holds no space.
+std::string FirstWord(std::string_view name_field);
+// "CALL - Name - Address - Postcode Town"
+std::string LongReply(const stationdb::StationRecord& record);
+// "CALL-FirstWord-Town"
+std::string ShortReply(const stationdb::StationRecord& record);
+
+// The first record, in record order, whose trimmed call sign field equals key_upper.
+std::optional<stationdb::StationRecord> FindStation(const stationdb::StationFile& file, std::string_view key_upper);
+
+}  // namespace velmo

@@ -1,0 +1,118 @@
+#include "velmo/question_run.h"
+
+#include <exception>
+#include <random>
+
+#include "engine/agw_frame.h"
+#include "station/request_log.h"
+#include "stationdb/file_error.h"
+#include "velmo/exit_status.h"
+#include "velmo/lookup.h"
+#include "velmo/reply_message.h"
+
+namespace velmo {
+namespace {
+
+// A timer interval of 0 stops a timer, so a configured delay of 0 ("at once")
+// becomes the shortest interval that still fires.
+int TimerInterval(int delay_ms) { return delay_ms > 0 ? delay_ms : 1; }
+
+constexpr auto kSendKind = static_cast<std::int32_t>(engine::FrameKind::SendUnprotoVia);
+
+}  // namespace
+
+QuestionRun::QuestionRun(RunConfig config, FrontEnd& ui, RunHost& host, EngineLink& link, RunClock& clock)
+    : config_(std::move(config)), ui_(ui), host_(host), link_(link), clock_(clock) {}
+
+void QuestionRun::Start() {
+  if (phase_ != RunPhase::NotStarted) return;
+  phase_ = RunPhase::WaitingToStart;
+  host_.SetTimerInterval(RunTimer::StartDelay, TimerInterval(config_.start_delay_ms));
+}
+
+void QuestionRun::OnTimer(RunTimer timer) {
+  if (timer == RunTimer::StartDelay) {
+    OnStartDelayElapsed();
+  } else {
+    OnResendDelayElapsed();
+  }
+}
+
+void QuestionRun::OnStartDelayElapsed() {
+  // The start timer keeps ticking until the end of this pass; a tick that
+  // falls due while the failure message waits must not start it again.
+  if (phase_ != RunPhase::WaitingToStart) return;
+  phase_ = RunPhase::FirstPass;
+  try {
+    settings_ = station::ReadSettings(config_.folder.settings());
+    request_ = station::ReadRequestLines(config_.folder.request());
+    for (std::size_t n = 0; n < request_.filled; ++n) ui_.AddListEntry(request_.data_lines[n]);
+
+    if (link_.AGWStartPoll(settings_.register_name, AppName) == 0) ui_.ShowEngineFailure();
+
+    const LookupOutcome outcome =
+        FindAnswer(LookupInput{config_.key, settings_.owner_call, request_.asking_station(), request_.reply_style(),
+                               config_.folder.stations(), config_.folder.log()});
+    reply_text_ = outcome.reply_text;
+    if (outcome.shown) ui_.AddListEntry(reply_text_);
+  } catch (const std::exception& error) {  // a file problem (FileError) above all
+    const std::string message = error.what();
+    End(ExitFileProblem, &message);
+    return;
+  }
+
+  send_address_ = ExtendedSendAddress(settings_.send_address, request_.extra_digipeater());
+  std::mt19937_64 generator(clock_.Seed());
+  const int message_number = std::uniform_int_distribution<int>(MessageNumberMin, MessageNumberMax)(generator);
+  reply_message_ = ReplyMessage(request_.asking_station(), reply_text_, message_number);
+
+  link_.AGWPutData(send_address_, reply_message_, kSendKind, static_cast<std::int32_t>(reply_message_.size()), 0);
+
+  host_.SetTimerInterval(RunTimer::StartDelay, 0);
+  host_.SetTimerInterval(RunTimer::ResendDelay, TimerInterval(config_.resend_delay_ms));
+  phase_ = RunPhase::WaitingToResend;
+}
+
+void QuestionRun::OnResendDelayElapsed() {
+  if (phase_ != RunPhase::WaitingToResend) return;
+  phase_ = RunPhase::FinalPass;
+  host_.SetTimerInterval(RunTimer::ResendDelay, 0);
+  link_.AGWPutData(send_address_, reply_message_, kSendKind, static_cast<std::int32_t>(reply_message_.size()), 0);
+  CloseLink();
+  try {
+    const std::string date = clock_.DateText();
+    const std::string time = clock_.TimeText();
+    station::AppendRequestLogLine(config_.folder.log(),
+                                  station::RequestLogLine(date, time, request_.asking_station(), reply_text_));
+  } catch (const std::exception& error) {
+    const std::string message = error.what();
+    End(ExitFileProblem, &message);
+    return;
+  }
+  phase_ = RunPhase::Ended;
+  host_.EndProcess(ExitCompleted);
+}
+
+void QuestionRun::Close(int status) {
+  // The window can be closed only while the run waits; the message box keeps
+  // it from taking input during the first pass.
+  if (phase_ != RunPhase::WaitingToStart && phase_ != RunPhase::WaitingToResend) return;
+  End(status, nullptr);
+}
+
+void QuestionRun::CloseLink() {
+  if (link_closed_) return;
+  link_closed_ = true;
+  link_.AGWClose();
+}
+
+void QuestionRun::End(int status, const std::string* error) {
+  host_.SetTimerInterval(RunTimer::StartDelay, 0);
+  host_.SetTimerInterval(RunTimer::ResendDelay, 0);
+  CloseLink();
+  phase_ = RunPhase::Ended;
+  if (error) ui_.ShowRunError(*error);
+  host_.EndProcess(status);
+}
+
+}  // namespace velmo

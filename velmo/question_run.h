@@ -1,0 +1,73 @@
+// One run of velmo, which answers one question: it waits, reads the settings
+// and the request, registers with the packet engine, looks the key up, sends
+// the answer twice, closes the link, logs the run and ends. The event loop
+// calls its handlers; the run keeps every value of the question until the
+// process ends.
+#pragma once
+
+#include <string>
+
+#include "station/request.h"
+#include "station/settings.h"
+#include "station/station_folder.h"
+#include "velmo/run_ports.h"
+
+namespace velmo {
+
+inline constexpr int DefaultStartDelayMs = 10000;
+inline constexpr int DefaultResendDelayMs = 5000;
+// The application name handed to the engine with the registration.
+inline constexpr const char* AppName = "VELMO";
+
+struct RunConfig {
+  station::StationFolder folder;
+  std::string key;  // windows-1252, untrimmed
+  int start_delay_ms = DefaultStartDelayMs;
+  int resend_delay_ms = DefaultResendDelayMs;
+};
+
+enum class RunPhase { NotStarted, WaitingToStart, FirstPass, WaitingToResend, FinalPass, Ended };
+
+class QuestionRun : public RunEvents {
+ public:
+  QuestionRun(RunConfig config, FrontEnd& ui, RunHost& host, EngineLink& link, RunClock& clock);
+
+  // Sets the start delay going; nothing else happens until it elapses.
+  void Start();
+  // The first pass: reads the settings and the request, registers with the
+  // engine, finds the answer and sends it once; then sets the resend delay.
+  // A file problem ends the run (ExitFileProblem) with nothing sent.
+  void OnStartDelayElapsed();
+  // The final pass: the second send, the link closed, the log line, the end.
+  void OnResendDelayElapsed();
+  // Closing while the run waits: the link is closed, nothing more is sent or
+  // logged, and the process ends with status. Ignored in the passes.
+  void Close(int status);
+
+  void OnTimer(RunTimer timer) override;
+  void OnClose(int status) override { Close(status); }
+
+  RunPhase phase() const { return phase_; }
+
+ private:
+  void CloseLink();
+  // Every early way out: timers stopped, the link closed once, the error
+  // (if any) shown, the process ended.
+  void End(int status, const std::string* error);
+
+  RunConfig config_;
+  FrontEnd& ui_;
+  RunHost& host_;
+  EngineLink& link_;
+  RunClock& clock_;
+  RunPhase phase_ = RunPhase::NotStarted;
+  bool link_closed_ = false;
+
+  station::Settings settings_;
+  station::RequestLines request_;
+  std::string send_address_;
+  std::string reply_text_;
+  std::string reply_message_;
+};
+
+}  // namespace velmo
