@@ -11,8 +11,6 @@
 namespace ordwin {
 namespace {
 
-constexpr std::size_t kBlockBytes = 1 << 20;
-
 std::string_view WithoutCarriageReturn(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
@@ -20,7 +18,7 @@ std::string_view WithoutCarriageReturn(std::string_view line) {
 
 }  // namespace
 
-LineReader::LineReader(const std::string& path) : path_(path), block_(kBlockBytes) {
+LineReader::LineReader(const std::string& path) : path_(path), block_(BlockBytes) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw stationdb::FileError::FromErrno(path, "cannot open", errno);
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -11,6 +11,9 @@ namespace ordwin {
 
 class LineReader {
  public:
+  // The size of one read; a line may span any number of blocks.
+  static constexpr std::size_t BlockBytes = 1 << 20;
+
   // Throws stationdb::FileError when the file cannot be opened.
   explicit LineReader(const std::string& path);
   ~LineReader();

@@ -70,33 +70,42 @@ TEST_F(AgwLibraryTest, NothingListeningGivesZero) {
   AGWClose();  // harmless with no link
 }
 
-TEST_F(AgwLibraryTest, SilentEngineTimesOutInAFewSeconds) {
-  FakeEngine& engine = Engine({.answer = EngineScript::Answer::Never});
+// How the registration ends for engines that answer late, never, or with
+// frames nobody asked for: every case decides within the library's bound.
+struct RegistrationCase {
+  std::string name;
+  EngineScript script;
+  bool linked;  // AGWStartPoll gives a link, and a frame can be sent
+};
+
+void PrintTo(const RegistrationCase& c, std::ostream* os) { *os << c.name; }
+
+class AgwRegistrationTest : public AgwLibraryTest, public ::testing::WithParamInterface<RegistrationCase> {};
+
+TEST_P(AgwRegistrationTest, DecidesWithinTheBound) {
+  const RegistrationCase& c = GetParam();
+  FakeEngine& engine = Engine(c.script);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(StartPoll(engine), 0);
+  EXPECT_EQ(StartPoll(engine) != 0, c.linked);
   EXPECT_LT(Seconds(start), 5.0);
+  if (c.linked) {
+    EXPECT_NE(Put("APRS", "x"), 0);
+  }
 }
 
-TEST_F(AgwLibraryTest, LateAnswerWithinTheBoundIsTaken) {
-  FakeEngine& engine = Engine({.answer_delay_ms = 1000});
-  EXPECT_NE(StartPoll(engine), 0);
-}
-
-TEST_F(AgwLibraryTest, FramesNobodyAskedForArePassedOver) {
-  // Unknown frames, and one announcing 16 MB of data that the engine then
-  // sends: the library reads past them without keeping them.
-  const std::string big(16 << 20, 'j');
-  FakeEngine& engine = Engine({.before_answer = EngineFrame('T', "monitor text") + EngineFrame('K', big)});
-  EXPECT_NE(StartPoll(engine), 0);
-  EXPECT_NE(Put("APRS", "x"), 0);
-}
-
-TEST_F(AgwLibraryTest, HugeAnnouncedLengthThatNeverComesTimesOut) {
-  FakeEngine& engine = Engine({.before_answer = EngineFrame('K', "short", 0xFFFFFFF0u)});
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(StartPoll(engine), 0);
-  EXPECT_LT(Seconds(start), 5.0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Engines, AgwRegistrationTest,
+    ::testing::Values(
+        RegistrationCase{"SilentEngine", {.answer = EngineScript::Answer::Never}, false},
+        RegistrationCase{"LateAnswerWithinTheBound", {.answer_delay_ms = 1000}, true},
+        // Unknown frames, and one announcing 16 MB of data that the engine
+        // then sends: the library reads past them without keeping them.
+        RegistrationCase{"FramesNobodyAskedFor",
+                         {.before_answer = EngineFrame('T', "monitor text") + EngineFrame('K', std::string(16 << 20, 'j'))},
+                         true},
+        RegistrationCase{"HugeAnnouncedLengthThatNeverComes",
+                         {.before_answer = EngineFrame('K', "short", 0xFFFFFFF0u)}, false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(AgwLibraryTest, FrameHandedOverBeforeCloseArrivesDespiteUnreadData) {
   // The engine floods the link after the registration; the library never
@@ -143,8 +152,15 @@ TEST_F(AgwLibraryTest, InvalidCallSignOpensTheLinkButSendsNothing) {
 }
 
 TEST_F(AgwLibraryTest, BadPortSettingIsNoLink) {
-  setenv("AGWPE_PORT", "80x", 1);
+  // "0000" and the engine's port: the system's resolver reads it as that
+  // port and would connect; only the library's own check refuses it.
+  FakeEngine& engine = Engine({});
+  setenv("AGWPE_HOST", "127.0.0.1", 1);
+  setenv("AGWPE_PORT", ("0000" + std::to_string(engine.port())).c_str(), 1);
   EXPECT_EQ(AGWStartPoll("OZ9QTH", "VELMO", 6, 5), 0);
+  AGWClose();
+  engine.Release();
+  EXPECT_TRUE(engine.Finish().empty()) << "nothing reached the engine";
 }
 
 }  // namespace

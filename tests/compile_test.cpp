@@ -5,6 +5,7 @@
 #include <random>
 
 #include "ordwin/compile_station_list.h"
+#include "ordwin/line_reader.h"
 #include "ordwin/station_list.h"
 #include "stationdb/file_error.h"
 #include "tests/temp_folder.h"
@@ -133,6 +134,21 @@ TEST_F(CompileTest, OtherSourcesAreTakenAsWindows1252) {
   EXPECT_EQ(summary.records, 2);
 }
 
+TEST_F(CompileTest, LinesAcrossTheReadersBlockBoundaryAreWhole) {
+  // A line whose first byte, CR, LF or middle falls on either side of the
+  // reader's block boundary comes out whole, and so do its neighbours.
+  const std::string line = "OZ7XYZ name;;street;;5000;Odense;;;;;OZ7XYZ;x;yes";
+  const std::string expected = Record({"OZ7XYZ name", "", "street", "", "5000", "Odense", "", "", "", "", "OZ7XYZ", "x", "yes"});
+  for (const std::size_t before : {line.size() + 1, line.size(), line.size() - 1, std::size_t{30}, std::size_t{1},
+                                   std::size_t{0}}) {
+    // The first line ends so that the second line starts `before` bytes
+    // ahead of the boundary (its CR LF straddles it for some of them).
+    const std::size_t first = ordwin::LineReader::BlockBytes - before - 1;
+    const std::string source = std::string(first, 'f') + "\n" + line + "\r\n" + line + "\n";
+    EXPECT_EQ(Compile(source), Record({std::string(first, 'f')}) + expected + expected) << before;
+  }
+}
+
 TEST_F(CompileTest, ReplacesTheOldFileWhole) {
   WriteFile(output, std::string(246 * 5, 'o'));
   EXPECT_EQ(Compile("a\n"), Record({"a"})) << "no stale records behind the new ones";
@@ -150,20 +166,17 @@ class CompileFailureTest : public CompileTest {
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
+    left.erase(std::remove(left.begin(), left.end(), "list-folder"), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"qth.dat", "stations.txt"}));
   }
 };
 
-TEST_F(CompileFailureTest, SourceIsAFolder) {
-  WriteFile(source, "");
-  std::filesystem::remove(source);
-  std::filesystem::create_directory(folder / "stations.txt");
-  ExpectOldFileKept([&] { ordwin::CompileStationList(folder / "stations.txt", output); });
-}
-
-TEST_F(CompileFailureTest, SourceIsMissing) {
+TEST_F(CompileFailureTest, SourceThatCannotBeRead) {
   WriteFile(source, "a\n");
-  ExpectOldFileKept([&] { ordwin::CompileStationList(folder / "no-such-list.txt", output); });
+  std::filesystem::create_directory(folder / "list-folder");
+  for (const std::string unreadable : {"list-folder", "no-such-list.txt"}) {
+    ExpectOldFileKept([&] { ordwin::CompileStationList(folder / unreadable, output); });
+  }
 }
 
 TEST_F(CompileFailureTest, OutputIsAFolder) {

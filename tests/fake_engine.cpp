@@ -77,6 +77,16 @@ std::vector<ReceivedFrame> FakeEngine::Finish() {
   return frames_;
 }
 
+void FakeEngine::Release() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port_));
+  ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::close(fd);
+}
+
 void FakeEngine::Serve() {
   pollfd p{listen_fd_, POLLIN, 0};
   if (::poll(&p, 1, 15000) <= 0) return;  // nobody came

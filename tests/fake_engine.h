@@ -34,6 +34,9 @@ class FakeEngine {
   // Waits until the client has closed (or the engine did) and gives every
   // frame the engine received.
   std::vector<ReceivedFrame> Finish();
+  // Connects to the engine and leaves at once, so an engine nobody else
+  // reached stops waiting for its client.
+  void Release();
 
  private:
   void Serve();

@@ -5,6 +5,7 @@
 #include "station/request_file.h"
 #include "velmod/listener.h"
 #include "velmod/question.h"
+#include "os/velmo_process.h"
 
 namespace {
 
@@ -93,11 +94,16 @@ TEST(RequestFile, HeardTextCannotChangeItsLayout) {
 struct FakeActions : ListenerActions {
   std::vector<std::string> sent, started, reports;
   int stops = 0, kills = 0;
+  int failing_starts = 0;  // this many StartVelmo calls fail first
   bool SendMessage(const std::string& info) override {
     sent.push_back(info);
     return true;
   }
   bool StartVelmo(const HeardQuestion& q) override {
+    if (failing_starts > 0) {
+      --failing_starts;
+      return false;
+    }
     started.push_back(q.sender + " " + q.key + (q.long_form ? " u" : ""));
     return true;
   }
@@ -170,6 +176,24 @@ TEST_F(ListenerTest, ShutdownDropsTheQueueAndHearsNoMore) {
   listener.OnVelmoEnded("ended with status 0", t0);
   EXPECT_EQ(actions.started.size(), 1u);
   EXPECT_FALSE(listener.velmo_running());
+}
+
+TEST_F(ListenerTest, AVelmoThatCannotStartIsReportedAndTheQueueMovesOn) {
+  actions.failing_starts = 1;
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  EXPECT_FALSE(listener.velmo_running());
+  EXPECT_EQ(actions.reports.back(), "velmo could not be started for OZ1ABC a");
+  Hear("OZ1ABC", ":OZ9QTH   :b{2", t0);
+  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC b"});
+  EXPECT_TRUE(listener.velmo_running());
+}
+
+TEST(VelmoProcess, AProgramThatCannotStartIsAnErrorNamingIt) {
+  os::VelmoProcess velmo("/nonexistent/velmo");
+  std::string error;
+  EXPECT_FALSE(velmo.Start("OZ7XYZ", &error));
+  EXPECT_NE(error.find("/nonexistent/velmo"), std::string::npos) << error;
+  EXPECT_FALSE(velmo.running());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "velmo/exit_status.h"
 #include "velmo/question_run.h"
+#include "velmo/run_options.h"
 #include "stationdb/station_record.h"
 #include "tests/station_fixture.h"
 #include "tests/temp_folder.h"
@@ -250,6 +251,16 @@ TEST_F(QuestionRunTest, OwnerCountIsShownSentAndLogged) {
   EXPECT_EQ(link.sends.at(0).rfind("APRS,WIDE2-2 :OZ1OWN   :Antal = 2{", 0), 0u);
   EXPECT_EQ(Log(), "a\r\nb\r\n16-12-2026-14:41:25 OZ1OWN   Antal = 2\r\n");
   EXPECT_FALSE(testing_support::Exists(root.stations()));
+}
+
+TEST(RunOptions, DelaysAreWholeMillisecondsUpToADay) {
+  const std::pair<std::string, std::optional<int>> cases[] = {
+      {"0", 0},          {"10000", 10000}, {"86400000", 86400000}, {"000000005", 5},
+      {"86400001", {}},  {"999999999", {}}, {"1000000000", {}},     {"", {}},
+      {"-1", {}},        {"+5", {}},        {" 5", {}},             {"5 ", {}},
+      {"1e3", {}},       {"0x10", {}},      {"5.0", {}},
+  };
+  for (const auto& [text, delay] : cases) EXPECT_EQ(ParseDelayMs(text), delay) << '"' << text << '"';
 }
 
 }  // namespace

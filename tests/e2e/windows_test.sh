@@ -40,7 +40,7 @@ pid=$!
 form=$(find_window '^AGW/UIView QTH Remote server\.$')
 expect_eq "velmo's window opens" 0 $?
 read -r x y w h < <(geometry "$form")
-expect_eq "Form1's client area (4680 x 2985 twips)" "312 199" "$w $h"
+expect_eq "the window's client area (4680 x 2985 twips)" "312 199" "$w $h"
 box=$(find_window '^velmo$')
 expect_eq "the failure message box, titled with the program's name" 0 $?
 read -r bx by bw bh < <(geometry "$box")
@@ -49,19 +49,19 @@ timeout 10 import -window root "$WORK/failure.png"
 expect_eq "the run waits for OK" "running" "$(kill -0 $pid 2>/dev/null && echo running)"
 xdotool key --window "$box" Return 2>/dev/null
 sleep 0.3
-# List1 at (480, 240) twips: the request lines and the answer are drawn there.
+# The list at (480, 240) twips: the request lines and the answer are drawn there.
 list_ink=$(ink $((x + 32)) $((y + 16)) 233 147)
 timeout 10 import -window "$form" "$WORK/velmo-window.png"
-# Resized, the window grows; List1 keeps its place and size (no white list
+# Resized, the window grows; the list keeps its place and size (no white list
 # area appears right of or below where it was).
 xdotool windowsize "$form" 500 350
 sleep 0.3
 white() { timeout 10 import -window root -crop "$3x$4+$1+$2" txt:- | grep -c '#FFFFFF'; }
-expect_eq "resized: List1 keeps its size" "0 0" "$(white $((x + 270)) $((y + 20)) 200 120) $(white $((x + 40)) $((y + 170)) 200 150)"
-expect_match "resized: List1 still there" '^[1-9]' "$(white $((x + 40)) $((y + 20)) 200 120)"
+expect_eq "resized: the list keeps its size" "0 0" "$(white $((x + 270)) $((y + 20)) 200 120) $(white $((x + 40)) $((y + 170)) 200 150)"
+expect_match "resized: the list is still there" '^[1-9]' "$(white $((x + 40)) $((y + 20)) 200 120)"
 wait $pid
 expect_eq "after OK the run completes" 0 $?
-(( list_ink > 1500 )) && echo "ok: List1 shows entries ($list_ink dark pixels)" || fail "List1 looks empty ($list_ink)"
+(( list_ink > 1500 )) && echo "ok: the list shows entries ($list_ink dark pixels)" || fail "the list looks empty ($list_ink)"
 expect_eq "the terminal gets no list lines" "" "$(cat "$WORK/out")"
 expect_match "the run was logged" 'OZ7XYZ-Jens-Odense C' "$(cat "$station/rcommand/qthserv.txt")"
 
@@ -109,7 +109,7 @@ expect_eq "its client area (4590 x 675 twips)" "306 45" "$w $h"
 timeout 10 import -window "$form" "$WORK/ordwin-window.png"
 click_button() { xdotool mousemove $((x + 80 + 64)) $((y + 8 + 12)) click 1; }
 
-click_button                                  # Command1, then Cancel
+click_button                                  # the button, then Cancel
 dialog=$(find_window '^Load QTH text\.$')
 expect_eq "the open-file dialog" 0 $?
 read -r dx dy dw dh < <(geometry "$dialog")
@@ -119,7 +119,7 @@ sleep 0.5
 expect_eq "cancel leaves the window open" "running" "$(kill -0 $pid 2>/dev/null && echo running)"
 expect_eq "cancel touches no file" "absent" "$(test -e "$WORK/prog/qth.dat" && echo present || echo absent)"
 
-click_button                                  # Command1 again, pick the list
+click_button                                  # the button again, pick the list
 dialog=$(find_window '^Load QTH text\.$')
 read -r dx dy dw dh < <(geometry "$dialog")
 xdotool mousemove $((dx + 60)) $((dy + 74)) click --repeat 2 --delay 80 1

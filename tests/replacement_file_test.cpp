@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "stationdb/file_error.h"
+#include "stationdb/replacement_file.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+using stationdb::ReplacementFile;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+std::vector<std::string> FolderContent(const TempFolder& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// Both ways of making the new file: unnamed (O_TMPFILE), and the hidden
+// temporary name used where the file system has no unnamed files.
+class ReplacementFileTest : public ::testing::TestWithParam<ReplacementFile::Creation> {
+ protected:
+  TempFolder folder;
+  std::string target = folder / "qth.dat";
+};
+
+TEST_P(ReplacementFileTest, ReplacesWholeAndKeepsTheOldMode) {
+  WriteFile(target, "old content that is longer");
+  ::chmod(target.c_str(), 0640);
+  {
+    ReplacementFile file(target, GetParam());
+    file.Append("new");
+    EXPECT_EQ(ReadFile(target), "old content that is longer") << "nothing changes before the commit";
+    file.Commit();
+  }
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_EQ(Mode(target), 0640u);
+  EXPECT_EQ(FolderContent(folder), std::vector<std::string>{"qth.dat"}) << "no temporary file left";
+}
+
+TEST_P(ReplacementFileTest, WithoutCommitTheOldFileStaysAndNothingIsLeft) {
+  WriteFile(target, "old");
+  {
+    ReplacementFile file(target, GetParam());
+    file.Append("half of the new");
+  }
+  EXPECT_EQ(ReadFile(target), "old");
+  EXPECT_EQ(FolderContent(folder), std::vector<std::string>{"qth.dat"});
+}
+
+TEST_P(ReplacementFileTest, MissingTargetIsCreated) {
+  ReplacementFile file(target, GetParam());
+  file.Append("first");
+  file.Commit();
+  EXPECT_EQ(ReadFile(target), "first");
+}
+
+INSTANTIATE_TEST_SUITE_P(Creations, ReplacementFileTest,
+                         ::testing::Values(ReplacementFile::Creation::UnnamedWhereSupported,
+                                           ReplacementFile::Creation::HiddenName),
+                         [](const auto& info) {
+                           return info.param == ReplacementFile::Creation::HiddenName ? "HiddenName" : "Unnamed";
+                         });
+
+TEST(ReplacementFile, FolderMissingOrTargetAFolderIsAnErrorNamingIt) {
+  TempFolder folder;
+  for (const std::string& target : {folder / "no-such-folder/qth.dat", folder.path()}) {
+    try {
+      ReplacementFile file(target);
+      ADD_FAILURE() << target;
+    } catch (const stationdb::FileError& error) {
+      EXPECT_NE(std::string(error.what()).find(folder.path()), std::string::npos) << error.what();
+    }
+  }
+}
+
+}  // namespace
