@@ -22,6 +22,10 @@ std::optional<AprsMessage> ParseAprsMessage(std::string_view info) {
   std::string_view text = info.substr(11);
   // Line ends some stations add are not part of the message.
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  const auto without_trailing_blanks = [](std::string_view t) {
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\r' || t.back() == '\n')) t.remove_suffix(1);
+    return t;
+  };
   if ((text.starts_with("ack") || text.starts_with("rej"))) {
     std::string_view id = text.substr(3);
     if (const auto brace = id.find('}'); brace != std::string_view::npos) id = id.substr(0, brace);
@@ -32,16 +36,33 @@ std::optional<AprsMessage> ParseAprsMessage(std::string_view info) {
     }
   }
   if (const auto brace = text.rfind('{'); brace != std::string_view::npos) {
-    std::string_view tail = text.substr(brace + 1);
+    const std::string_view tail = without_trailing_blanks(text.substr(brace + 1));
     const auto close = tail.find('}');
     const std::string_view id = tail.substr(0, close);
     if (IsNumber(id)) {
       message.number = std::string(id);
+      message.ack_id = std::string(tail);
       text = text.substr(0, brace);
     }
   }
   message.text = std::string(text);
   return message;
+}
+
+std::optional<ThirdPartyPacket> ParseThirdParty(std::string_view info) {
+  if (info.empty() || info[0] != '}') return std::nullopt;
+  info.remove_prefix(1);
+  const auto colon = info.find(':');
+  const auto arrow = info.find('>');
+  if (colon == std::string_view::npos || arrow == std::string_view::npos || arrow > colon) return std::nullopt;
+  const std::string_view source = info.substr(0, arrow);
+  const std::string_view route = info.substr(arrow + 1, colon - arrow - 1);
+  const bool source_ok = !source.empty() && source.size() <= AddresseeWidth &&
+                          std::all_of(source.begin(), source.end(), [](char c) { return IsAlnum(c) || c == '-'; });
+  const bool route_ok = !route.empty() && route.front() != ',' &&
+                        std::all_of(route.begin(), route.end(), [](char c) { return IsAlnum(c) || c == '-' || c == ',' || c == '*'; });
+  if (!source_ok || !route_ok) return std::nullopt;
+  return ThirdPartyPacket{std::string(source), std::string(info.substr(colon + 1))};
 }
 
 std::string PaddedAddressee(std::string_view call) {

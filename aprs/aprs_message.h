@@ -15,12 +15,27 @@ inline constexpr std::size_t AddresseeWidth = 9;
 struct AprsMessage {
   std::string addressee;  // trimmed
   std::string text;       // without the message number
+  // The message number: what follows "{" up to a "}" (1 to 5 letters or digits).
   std::optional<std::string> number;
+  // What an acknowledgement carries back: everything that followed "{",
+  // trailing spaces and line ends removed ("12", or "MM}AA" in the reply-ack form).
+  std::string ack_id;
   bool is_ack_or_reject = false;  // "ackNN" or "rejNN": nothing to answer
 };
 
 // nullopt when info is no APRS message.
 std::optional<AprsMessage> ParseAprsMessage(std::string_view info);
+
+// A third-party packet ("}" SOURCE ">" DESTINATION [",PATH"] ":" INFO), the
+// form in which an IGate passes a packet from the internet side of APRS to
+// the radio. The inner packet is handled as if heard directly from SOURCE.
+struct ThirdPartyPacket {
+  std::string source;  // 1 to 9 letters, digits or "-"
+  std::string info;
+};
+
+// nullopt when info is no third-party packet or its header is malformed.
+std::optional<ThirdPartyPacket> ParseThirdParty(std::string_view info);
 
 // The call filled with spaces on the right to nine characters; a longer one
 // is kept whole.

@@ -2,7 +2,9 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -17,13 +19,18 @@ bool VelmoProcess::Start(const std::string& key, std::string* error) {
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   // "--" first: whatever the key holds, it is the key, not an option.
   std::string program = program_;
   std::string dashes = "--";
   std::string argument = key;
   char* argv[] = {program.data(), dashes.data(), argument.data(), nullptr};
-  const int rc = posix_spawn(&pid_, program_.c_str(), nullptr, &attr, argv, environ);
+  const int rc = posix_spawn(&pid_, program_.c_str(), &files, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     *error = "cannot start " + program_ + ": " + std::strerror(rc);
@@ -44,7 +51,7 @@ bool VelmoProcess::Reap(std::string* how) {
 }
 
 void VelmoProcess::Stop(bool force) {
-  if (pid_ > 0) ::kill(pid_, force ? SIGKILL : SIGTERM);
+  if (pid_ > 0) ::kill(-pid_, force ? SIGKILL : SIGTERM);
 }
 
 }  // namespace os

@@ -1,6 +1,8 @@
 // The one velmo that velmod runs at a time: started without a shell as
-// `velmo -- KEY` in velmod's working directory, reaped, and stopped when it
-// runs too long.
+// `velmo -- KEY` in velmod's working directory, with standard input from
+// /dev/null (nobody is there to answer it) and in a process group of its own
+// (a Ctrl-C meant for velmod does not cut its answer short); reaped, and
+// stopped when it runs too long.
 #pragma once
 
 #include <sys/types.h>
@@ -19,7 +21,7 @@ class VelmoProcess {
   // When the started process has ended: true, *how saying how ("ended with
   // status N", "was ended by signal N"), and no process is running any more.
   bool Reap(std::string* how);
-  // Asks the running process to stop (SIGTERM), or kills it (force, SIGKILL).
+  // Asks the running process's group to stop (SIGTERM), or kills it (force, SIGKILL).
   void Stop(bool force);
 
   bool running() const { return pid_ > 0; }

@@ -20,29 +20,46 @@
 namespace os {
 
 void VelmodSay(const std::string& line) {
+  // Nothing to do when standard error is gone (SIGPIPE is ignored): the
+  // station goes on answering.
   std::fprintf(stderr, "velmod: %s\n", stationdb::Cp1252ToUtf8(line).c_str());
 }
 
-VelmodDaemon::VelmodDaemon(std::string call, aprs::AddressPath path, engine::EngineAddress address,
-                           std::string velmo_program, station::StationFolder folder)
-    : call_(std::move(call)),
-      path_(std::move(path)),
+VelmodDaemon::VelmodDaemon(station::StationIdentity identity, engine::EngineAddress address,
+                           std::string velmo_program, station::StationFolder folder, velmod::ListenerLimits limits)
+    : identity_(std::move(identity)),
       folder_(std::move(folder)),
-      monitor_(std::move(address), call_, VelmodSay),
+      monitor_(std::move(address), identity_.call, VelmodSay),
       velmo_(std::move(velmo_program)),
-      listener_(call_, *this) {}
+      listener_(identity_.call, *this, limits) {}
 
 bool VelmodDaemon::SendMessage(const std::string& info) {
   if (!monitor_.connected()) return false;
   std::string error;
-  if (monitor_.Send(call_, path_, info, &error)) return true;
+  if (monitor_.Send(identity_.call, identity_.path, info, &error)) return true;
   Report("send failed: " + error);
   return false;
 }
 
-bool VelmodDaemon::StartVelmo(const station::HeardQuestion& question) {
+bool VelmodDaemon::PrepareRequest(velmod::QuestionId id, const station::HeardQuestion& question) {
   try {
-    stationdb::ReplaceFileContent(folder_.request(), station::RequestFileText(question));
+    auto request = std::make_unique<stationdb::ReplacementFile>(folder_.request());
+    request->Append(station::RequestFileText(question));
+    prepared_[id] = std::move(request);
+    return true;
+  } catch (const stationdb::FileError& error) {
+    Report(std::string("cannot write the request file: ") + error.what());
+    return false;
+  }
+}
+
+bool VelmodDaemon::StartVelmo(velmod::QuestionId id, const station::HeardQuestion& question) {
+  const auto prepared = prepared_.find(id);
+  if (prepared == prepared_.end()) return false;
+  const auto request = std::move(prepared->second);
+  prepared_.erase(prepared);
+  try {
+    request->Commit();
   } catch (const stationdb::FileError& error) {
     Report(std::string("cannot write the request file: ") + error.what());
     return false;
@@ -56,6 +73,27 @@ bool VelmodDaemon::StartVelmo(const station::HeardQuestion& question) {
 }
 
 void VelmodDaemon::StopVelmo(bool force) { velmo_.Stop(force); }
+
+void VelmodDaemon::ReloadSettings() {
+  std::string error;
+  auto identity = station::ReadStationIdentity(folder_, &error);
+  if (identity && station::IsPlaceholderCall(identity->call)) {
+    error = folder_.settings() + ": line 1 is the placeholder call sign " + identity->call;
+    identity.reset();
+  }
+  if (!identity) {
+    Report("SIGHUP: settings not changed, still " + identity_.call + " via " + identity_.path_text + ": " + error);
+    return;
+  }
+  if (*identity == identity_) {
+    Report("SIGHUP: settings read again, nothing changed");
+    return;
+  }
+  Report("SIGHUP: settings changed: call sign " + identity_.call + " -> " + identity->call + ", path " +
+         identity_.path_text + " -> " + identity->path_text);
+  identity_ = std::move(*identity);
+  listener_.SetStationCall(identity_.call);
+}
 
 int VelmodDaemon::Run(int signal_fd) {
   bool stopping = false;
@@ -80,6 +118,10 @@ int VelmodDaemon::Run(int signal_fd) {
         return velmod::ExitSystemFailure;
       }
       if (signal_number == SIGCHLD || stopping) continue;
+      if (signal_number == SIGHUP) {
+        ReloadSettings();
+        continue;
+      }
       VelmodSay(std::string("stopping on ") + strsignal(signal_number) +
                 (listener_.velmo_running() ? "; letting the running velmo finish" : ""));
       stopping = true;

@@ -3,44 +3,54 @@
 // files, velmo processes). One line on standard error per event.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 
-#include "aprs/callsign.h"
 #include "engine/engine_address.h"
 #include "os/reconnecting_monitor.h"
 #include "os/velmo_process.h"
 #include "station/station_folder.h"
+#include "station/station_identity.h"
+#include "stationdb/replacement_file.h"
 #include "velmod/listener.h"
 
 namespace os {
 
 // One line of velmod's log on standard error: "velmod: " and the line,
-// converted from windows-1252.
+// converted from windows-1252. A closed standard error is ignored.
 void VelmodSay(const std::string& line);
 
 class VelmodDaemon : public velmod::ListenerActions {
  public:
-  VelmodDaemon(std::string call, aprs::AddressPath path, engine::EngineAddress address, std::string velmo_program,
-               station::StationFolder folder);
+  VelmodDaemon(station::StationIdentity identity, engine::EngineAddress address, std::string velmo_program,
+               station::StationFolder folder, velmod::ListenerLimits limits);
 
   // Runs until SIGTERM or SIGINT (signal_fd: a signalfd for SIGCHLD, SIGTERM,
-  // SIGINT and SIGHUP) and the running velmo, if any, has finished. Returns
-  // velmod::ExitStopped, or velmod::ExitSystemFailure (with a line on
-  // standard error) when waiting for events failed.
+  // SIGINT and SIGHUP) and the running velmo, if any, has finished. SIGHUP
+  // reads the settings again. Returns velmod::ExitStopped, or
+  // velmod::ExitSystemFailure (with a line on standard error) when waiting
+  // for events failed.
   int Run(int signal_fd);
 
   bool SendMessage(const std::string& info) override;
-  bool StartVelmo(const station::HeardQuestion& question) override;
+  bool PrepareRequest(velmod::QuestionId id, const station::HeardQuestion& question) override;
+  bool StartVelmo(velmod::QuestionId id, const station::HeardQuestion& question) override;
+  void DiscardRequest(velmod::QuestionId id) override { prepared_.erase(id); }
   void StopVelmo(bool force) override;
   void Report(const std::string& line) override { VelmodSay(line); }
 
  private:
-  std::string call_;
-  aprs::AddressPath path_;
+  // SIGHUP: the settings again; a valid new identity replaces the old one,
+  // an invalid one is reported and the old one kept.
+  void ReloadSettings();
+
+  station::StationIdentity identity_;
   station::StationFolder folder_;
   ReconnectingMonitor monitor_;
   VelmoProcess velmo_;
   velmod::Listener listener_;
+  std::map<velmod::QuestionId, std::unique_ptr<stationdb::ReplacementFile>> prepared_;
 };
 
 }  // namespace os

@@ -4,6 +4,7 @@
 // command line, or, on a desktop with no arguments, to the window with its
 // one button (ordwin/compile_chosen_list.h, ui/compiler_window.h).
 #include <getopt.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,6 +59,8 @@ int RunWindow() {
 #endif
 
 int Main(int argc, char** argv) {
+  // A closed standard error must not cut a conversion short.
+  ::signal(SIGPIPE, SIG_IGN);
   static const option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
   std::string output;
   bool verbose = false;

@@ -4,6 +4,8 @@
 // look up as its arguments, by velmod or by hand. This file wires the run
 // (velmo/question_run.h) to the front end, the event loop, the link library
 // and the clock.
+#include <signal.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +82,9 @@ bool ChooseFrontEnd(bool* use_window) {
 
 int Main(int argc, char** argv) {
   std::setlocale(LC_TIME, "");
+  // A closed standard output or error (`velmo KEY | head -n 1`) must not
+  // stop the run before it has sent and logged: writes there fail quietly.
+  ::signal(SIGPIPE, SIG_IGN);
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return velmo::ExitCompleted;

@@ -12,6 +12,8 @@ struct StationFolder {
   std::string request() const { return root + "/rcommand/Rcommand.txt"; }
   std::string stations() const { return root + "/rcommand/qth.dat"; }
   std::string log() const { return root + "/rcommand/qthserv.txt"; }
+  // Held by the one velmod that serves the folder.
+  std::string velmod_lock() const { return root + "/rcommand/velmod.lock"; }
 };
 
 }  // namespace station

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "aprs/aprs_message.h"
 #include "aprs/ax25_frame.h"
 #include "station/request_file.h"
 #include "velmod/listener.h"
+#include "velmod/backoff.h"
+#include "velmod/repeat_window.h"
 #include "velmod/question.h"
 #include "os/velmo_process.h"
 
@@ -93,13 +98,21 @@ TEST(RequestFile, HeardTextCannotChangeItsLayout) {
 
 struct FakeActions : ListenerActions {
   std::vector<std::string> sent, started, reports;
+  std::set<QuestionId> prepared;
   int stops = 0, kills = 0;
-  int failing_starts = 0;  // this many StartVelmo calls fail first
+  int failing_starts = 0;     // this many StartVelmo calls fail first
+  bool request_writable = true;
   bool SendMessage(const std::string& info) override {
     sent.push_back(info);
     return true;
   }
-  bool StartVelmo(const HeardQuestion& q) override {
+  bool PrepareRequest(QuestionId id, const HeardQuestion&) override {
+    if (!request_writable) return false;
+    prepared.insert(id);
+    return true;
+  }
+  bool StartVelmo(QuestionId id, const HeardQuestion& q) override {
+    EXPECT_EQ(prepared.erase(id), 1u) << "started without a prepared request";
     if (failing_starts > 0) {
       --failing_starts;
       return false;
@@ -107,6 +120,7 @@ struct FakeActions : ListenerActions {
     started.push_back(q.sender + " " + q.key + (q.long_form ? " u" : ""));
     return true;
   }
+  void DiscardRequest(QuestionId id) override { prepared.erase(id); }
   void StopVelmo(bool force) override { ++(force ? kills : stops); }
   void Report(const std::string& line) override { reports.push_back(line); }
 };
@@ -122,8 +136,15 @@ class ListenerTest : public ::testing::Test {
     frame.info = info;
     listener.OnFrame(frame, at, "now");
   }
+  // Ends the running velmo, so the next question starts.
+  void Answered(TimePoint at) { listener.OnVelmoEnded("ended with status 0", at); }
+  bool Reported(const std::string& part) const {
+    return std::any_of(actions.reports.begin(), actions.reports.end(),
+                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
+  }
   FakeActions actions;
-  Listener listener{"oz9qth", actions};
+  ListenerLimits limits;
+  Listener listener{"oz9qth", actions, limits};
   TimePoint t0 = std::chrono::steady_clock::now();
 };
 
@@ -131,12 +152,31 @@ TEST_F(ListenerTest, AcknowledgesAndAnswersOnce) {
   Hear("OZ1ABC-7", ":oz9qth   :oz7xyz u{12", t0);
   EXPECT_EQ(actions.sent, std::vector<std::string>{":OZ1ABC-7 :ack12"});
   EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC-7 oz7xyz u"});
-  listener.OnVelmoEnded("ended with status 0", t0);
+  Answered(t0);
   Hear("OZ1ABC-7", ":OZ9QTH   :oz7xyz u{12", t0 + std::chrono::minutes(29));
   EXPECT_EQ(actions.sent.size(), 2u) << "a repeat is acknowledged again";
   EXPECT_EQ(actions.started.size(), 1u) << "but not answered again";
   Hear("OZ1ABC-7", ":OZ9QTH   :oz7xyz u{12", t0 + std::chrono::minutes(60));
   EXPECT_EQ(actions.started.size(), 2u) << "after the window it is a new question";
+}
+
+TEST_F(ListenerTest, AckCarriesWhatFollowedTheBrace) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"q{12", "ack12"},          {"q{HP}", "ackHP}"},       {"q{MM}AA", "ackMM}AA"},
+      {"q{ab12} ", "ackab12}"},   {"q{7  \r\n", "ack7"},     {"q{MM}AA \r", "ackMM}AA"},
+  };
+  int n = 0;
+  for (const auto& [text, ack] : cases) {
+    const std::string sender = "OZ" + std::to_string(++n) + "AB";
+    Hear(sender, ":OZ9QTH   :" + text, t0);
+    ASSERT_FALSE(actions.sent.empty()) << text;
+    EXPECT_EQ(actions.sent.back(), ":" + aprs::PaddedAddressee(sender) + ":" + ack) << text;
+  }
+  // The repeat window keys on the number alone: the same MM with another reply part is a repeat.
+  const auto taken = actions.started.size() + listener.queued();
+  Hear("OZ3AB", ":OZ9QTH   :q{MM}BB", t0);
+  EXPECT_EQ(actions.started.size() + listener.queued(), taken);
+  EXPECT_TRUE(Reported("duplicate from OZ3AB {MM}"));
 }
 
 TEST_F(ListenerTest, IgnoresWhatIsNotAQuestionForUs) {
@@ -149,22 +189,118 @@ TEST_F(ListenerTest, IgnoresWhatIsNotAQuestionForUs) {
   EXPECT_TRUE(actions.started.empty());
 }
 
-TEST_F(ListenerTest, QueuesOneAtATimeAndBounded) {
-  for (int i = 0; i < 60; ++i) Hear("OZ1ABC", ":OZ9QTH   :k" + std::to_string(i) + "{" + std::to_string(i) + "}", t0);
-  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC k0"});
-  EXPECT_EQ(listener.queued(), MaxQueuedQuestions);
-  EXPECT_EQ(actions.sent.size(), 60u) << "dropped questions are acknowledged all the same";
-  listener.OnVelmoEnded("ended with status 0", t0);
-  EXPECT_EQ(actions.started.back(), "OZ1ABC k1");
+// A question velmod cannot take is neither acknowledged nor remembered, so
+// the sender's own retry is answered once velmod can take it.
+TEST_F(ListenerTest, QueueFullIsNotAcknowledgedAndTheRetryIsAnswered) {
+  for (int i = 0; i <= 50; ++i) Hear("OZ" + std::to_string(i) + "A", ":OZ9QTH   :k{" + std::to_string(i) + "}", t0);
+  EXPECT_EQ(actions.started.size(), 1u);
+  EXPECT_EQ(listener.queued(), limits.max_queued);
+  Hear("OZ1ZZ", ":OZ9QTH   :late{9", t0);
+  EXPECT_EQ(actions.sent.size(), 51u) << "taken questions only";
+  EXPECT_TRUE(Reported("question from OZ1ZZ for late not taken (not acknowledged): queue full"));
+  Answered(t0);
+  Hear("OZ1ZZ", ":OZ9QTH   :late{9", t0 + std::chrono::seconds(30));
+  EXPECT_EQ(actions.sent.back(), ":OZ1ZZ    :ack9") << "the retry is taken";
 }
 
-TEST_F(ListenerTest, StopsAVelmoThatRunsTooLong) {
-  Hear("OZ1ABC", ":OZ9QTH   :k{1", t0);
-  listener.OnTick(t0 + std::chrono::seconds(59));
+TEST_F(ListenerTest, RequestThatCannotBeWrittenIsNotAcknowledged) {
+  actions.request_writable = false;
+  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
+  EXPECT_TRUE(actions.sent.empty());
+  EXPECT_TRUE(actions.started.empty());
+  EXPECT_TRUE(Reported("not taken (not acknowledged): the request cannot be written"));
+  actions.request_writable = true;
+  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0 + std::chrono::seconds(20));
+  EXPECT_EQ(actions.sent, std::vector<std::string>{":OZ1ABC   :ack1"});
+  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC oz7xyz"});
+}
+
+TEST_F(ListenerTest, SenderLimitWithinItsWindow) {
+  // Five questions taken in ten minutes; the sixth waits for the window.
+  for (int i = 1; i <= 6; ++i) Hear("OZ1ABC", ":OZ9QTH   :k" + std::to_string(i) + "{" + std::to_string(i), t0);
+  EXPECT_EQ(actions.sent.size(), 5u);
+  EXPECT_TRUE(Reported("question from OZ1ABC for k6 not taken (not acknowledged): 5 questions from OZ1ABC within 10 min already"));
+  Hear("OZ2DEF", ":OZ9QTH   :other{1", t0);
+  EXPECT_EQ(actions.sent.back(), ":OZ2DEF   :ack1") << "other senders are not held back";
+  Hear("OZ1ABC", ":OZ9QTH   :k6{6", t0 + std::chrono::minutes(9));
+  EXPECT_EQ(actions.sent.size(), 6u) << "still within the window";
+  Hear("OZ1ABC", ":OZ9QTH   :k6{6", t0 + std::chrono::minutes(10));
+  EXPECT_EQ(actions.sent.back(), ":OZ1ABC   :ack6") << "taken once the window has passed";
+}
+
+TEST_F(ListenerTest, QueueIsServedInTurnBySender) {
+  Hear("OZ1AAA", ":OZ9QTH   :first{1", t0);  // starts at once
+  for (int i = 1; i <= 3; ++i) Hear("OZ1AAA", ":OZ9QTH   :a" + std::to_string(i) + "{a" + std::to_string(i), t0);
+  Hear("OZ2BBB", ":OZ9QTH   :b1{1", t0);
+  Hear("OZ3CCC", ":OZ9QTH   :c1{1", t0);
+  Hear("OZ2BBB", ":OZ9QTH   :b2{2", t0);
+  for (int i = 0; i < 7; ++i) Answered(t0);
+  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1AAA first", "OZ1AAA a1", "OZ2BBB b1", "OZ3CCC c1",
+                                                       "OZ1AAA a2", "OZ2BBB b2", "OZ1AAA a3"}));
+}
+
+TEST_F(ListenerTest, ThirdPartyQuestionsAreAnsweredToTheInnerSender) {
+  struct Case {
+    std::string info;
+    std::string started;  // empty: not a question
+    std::string ack;
+  } cases[] = {
+      {"}OZ1ABC>APRS,TCPIP,OZ1IGT*::OZ9QTH   :oz7xyz{5", "OZ1ABC oz7xyz", ":OZ1ABC   :ack5"},
+      {"}OZ2DEF-9>APRS,TCPIP*::OZ9QTH   :oz7xyz u", "OZ2DEF-9 oz7xyz u", ""},
+      {"}OZ1IGT>APRS,TCPIP*:}OZ3GHI>APRS,TCPIP*::OZ9QTH   :oz2kb{7", "OZ3GHI oz2kb", ":OZ3GHI   :ack7"},  // nested
+      {"}OZ9QTH>APRS,TCPIP*::OZ9QTH   :oz7xyz{8", "", ""},         // our own call inside
+      {"}oz9qth>APRS::OZ9QTH   :oz7xyz{8", "", ""},                // in any case
+      {"}OZ1ABC::OZ9QTH   :oz7xyz{9", "", ""},                     // no destination
+      {"}>APRS::OZ9QTH   :oz7xyz{9", "", ""},                      // no source
+      {"}OZ1ABCDEFGH>APRS::OZ9QTH   :oz7xyz{9", "", ""},           // a source no addressee can hold
+      {"}OZ1 ABC>APRS::OZ9QTH   :oz7xyz{9", "", ""},               // a space in the header
+      {"}OZ1ABC>APRS", "", ""},                                     // no packet at all
+      {"}OZ1>A:}OZ2>A:}OZ3>A:}OZ4>A::OZ9QTH   :deep{1", "", ""},   // nested deeper than gateways go
+  };
+  for (const auto& c : cases) {
+    FakeActions fresh;
+    Listener one{"OZ9QTH", fresh};
+    Ax25Frame frame;
+    frame.destination = "APRS";
+    frame.source = "OZ1IGT";
+    frame.control = 0x03;
+    frame.pid = 0xF0;
+    frame.info = c.info;
+    one.OnFrame(frame, t0, "now");
+    EXPECT_EQ(fresh.started, c.started.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.started})
+        << c.info;
+    EXPECT_EQ(fresh.sent, c.ack.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.ack}) << c.info;
+  }
+}
+
+TEST_F(ListenerTest, UnnumberedCopiesWithinHalfAMinuteAreOneQuestion) {
+  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz", t0);
+  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz", t0 + std::chrono::seconds(1));   // digipeated copy
+  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz", t0 + std::chrono::seconds(29));
+  Hear("OZ2DEF", ":OZ9QTH   :oz7xyz", t0 + std::chrono::seconds(2));   // another sender
+  for (int i = 0; i < 3; ++i) Answered(t0 + std::chrono::seconds(31));
+  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1ABC oz7xyz", "OZ2DEF oz7xyz"}));
+  EXPECT_TRUE(actions.sent.empty()) << "no number, no ack";
+  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz", t0 + std::chrono::seconds(31));
+  EXPECT_EQ(actions.started.size(), 3u) << "after the window it is asked again";
+}
+
+TEST_F(ListenerTest, StopsAVelmoThatRunsPastItsDelaysAndMargin) {
+  ListenerLimits slow;
+  slow.velmo_time_limit = VelmoTimeLimit(70000, 5000);
+  EXPECT_EQ(slow.velmo_time_limit, std::chrono::seconds(70 + 5 + 45));
+  Listener patient{"OZ9QTH", actions, slow};
+  Ax25Frame frame;
+  frame.source = "OZ1ABC";
+  frame.control = 0x03;
+  frame.pid = 0xF0;
+  frame.info = ":OZ9QTH   :k{1";
+  patient.OnFrame(frame, t0, "now");
+  patient.OnTick(t0 + std::chrono::seconds(119));
   EXPECT_EQ(actions.stops, 0);
-  listener.OnTick(t0 + std::chrono::seconds(61));
+  patient.OnTick(t0 + std::chrono::seconds(120));
   EXPECT_EQ(actions.stops, 1);
-  listener.OnTick(t0 + std::chrono::seconds(67));
+  patient.OnTick(t0 + std::chrono::seconds(125));
   EXPECT_EQ(actions.kills, 1);
 }
 
@@ -172,8 +308,9 @@ TEST_F(ListenerTest, ShutdownDropsTheQueueAndHearsNoMore) {
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   Hear("OZ1ABC", ":OZ9QTH   :b{2", t0);
   listener.Shutdown();
+  EXPECT_TRUE(actions.prepared.empty()) << "the dropped question's request is discarded";
   Hear("OZ1ABC", ":OZ9QTH   :c{3", t0);
-  listener.OnVelmoEnded("ended with status 0", t0);
+  Answered(t0);
   EXPECT_EQ(actions.started.size(), 1u);
   EXPECT_FALSE(listener.velmo_running());
 }
@@ -188,12 +325,45 @@ TEST_F(ListenerTest, AVelmoThatCannotStartIsReportedAndTheQueueMovesOn) {
   EXPECT_TRUE(listener.velmo_running());
 }
 
+TEST_F(ListenerTest, StationCallChangesWithTheSettings) {
+  listener.SetStationCall("oz9qth-1");
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  EXPECT_TRUE(actions.started.empty());
+  Hear("OZ1ABC", ":OZ9QTH-1 :a{1", t0);
+  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC a"});
+}
+
+TEST(RepeatWindow, RemembersForItsTimeAndStaysBounded) {
+  const auto t0 = std::chrono::steady_clock::now();
+  RepeatWindow window(std::chrono::minutes(30), 3);
+  window.Remember("a", t0);
+  window.Remember("b", t0 + std::chrono::minutes(10));
+  EXPECT_TRUE(window.Contains("a", t0 + std::chrono::minutes(29)));
+  EXPECT_FALSE(window.Contains("a", t0 + std::chrono::minutes(30)));
+  EXPECT_TRUE(window.Contains("b", t0 + std::chrono::minutes(30)));
+  window.Remember("b", t0 + std::chrono::minutes(35));  // starts over
+  EXPECT_TRUE(window.Contains("b", t0 + std::chrono::minutes(50)));
+  for (const char* key : {"c", "d", "e", "f"}) window.Remember(key, t0 + std::chrono::minutes(36));
+  EXPECT_LE(window.size(), 3u);
+  EXPECT_FALSE(window.Contains("c", t0 + std::chrono::minutes(36))) << "the oldest went first";
+  EXPECT_TRUE(window.Contains("f", t0 + std::chrono::minutes(36)));
+}
+
 TEST(VelmoProcess, AProgramThatCannotStartIsAnErrorNamingIt) {
   os::VelmoProcess velmo("/nonexistent/velmo");
   std::string error;
   EXPECT_FALSE(velmo.Start("OZ7XYZ", &error));
   EXPECT_NE(error.find("/nonexistent/velmo"), std::string::npos) << error;
   EXPECT_FALSE(velmo.running());
+}
+
+TEST(Backoff, DoublesToHalfAMinuteAndStartsOverOnceLinked) {
+  Backoff backoff;
+  std::vector<long> waits;
+  for (int i = 0; i < 7; ++i) waits.push_back(static_cast<long>(backoff.NextWait().count()));
+  EXPECT_EQ(waits, (std::vector<long>{1, 2, 4, 8, 16, 30, 30}));
+  backoff.Reset();
+  EXPECT_EQ(backoff.NextWait().count(), 1);
 }
 
 }  // namespace

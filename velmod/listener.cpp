@@ -1,68 +1,128 @@
 #include "velmod/listener.h"
 
-#include "aprs/aprs_message.h"
 #include "stationdb/cp1252.h"
 #include "velmod/question.h"
 
 namespace velmod {
+namespace {
 
-Listener::Listener(std::string station_call, ListenerActions& actions)
-    : station_call_(stationdb::UpperCp1252(station_call)), actions_(actions) {}
+// Third-party packets nest when one gateway passes on another's; deeper
+// than this is no question anyone meant to ask.
+constexpr int kMaxThirdPartyDepth = 3;
 
-bool Listener::IsRepeat(const std::string& sender, const std::string& number, TimePoint now) {
-  for (auto it = recent_.begin(); it != recent_.end();) {
-    it = now - it->second >= RepeatWindow ? recent_.erase(it) : std::next(it);
-  }
-  const auto key = std::make_pair(sender, number);
-  if (recent_.contains(key)) return true;
-  recent_[key] = now;
-  return false;
+std::string DurationText(std::chrono::seconds window) {
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(window).count();
+  return minutes * 60 == window.count() ? std::to_string(minutes) + " min" : std::to_string(window.count()) + " s";
 }
+
+}  // namespace
+
+std::chrono::milliseconds VelmoTimeLimit(int start_delay_ms, int resend_delay_ms) {
+  return std::chrono::milliseconds(start_delay_ms) + std::chrono::milliseconds(resend_delay_ms) + VelmoMargin;
+}
+
+Listener::Listener(std::string station_call, ListenerActions& actions, ListenerLimits limits)
+    : station_call_(stationdb::UpperCp1252(station_call)),
+      actions_(actions),
+      limits_(limits),
+      sender_limit_(limits.sender_limit, limits.sender_window) {}
+
+void Listener::SetStationCall(const std::string& station_call) { station_call_ = stationdb::UpperCp1252(station_call); }
 
 void Listener::OnFrame(const aprs::Ax25Frame& frame, TimePoint now, const std::string& heard_at) {
   if (shut_down_ || !frame.is_ui()) return;
-  const auto message = aprs::ParseAprsMessage(frame.info);
-  if (!message || stationdb::UpperCp1252(message->addressee) != station_call_) return;
-  if (stationdb::UpperCp1252(frame.source) == station_call_ || message->is_ack_or_reject) return;
+  OnMessage(frame.source, frame.info, now, heard_at, 0);
+}
 
-  const std::string sender = frame.source;
-  const std::string heard = station::Sanitized(message->text);
+void Listener::OnMessage(const std::string& sender, std::string_view info, TimePoint now,
+                         const std::string& heard_at, int depth) {
+  // Our own frames, however they came back, are never questions.
+  if (stationdb::UpperCp1252(sender) == station_call_) return;
+  if (const auto inner = aprs::ParseThirdParty(info)) {
+    if (depth < kMaxThirdPartyDepth) OnMessage(inner->source, inner->info, now, heard_at, depth + 1);
+    return;
+  }
+  const auto message = aprs::ParseAprsMessage(info);
+  if (!message || stationdb::UpperCp1252(message->addressee) != station_call_) return;
+  if (message->is_ack_or_reject) return;
+
   if (message->number) {
-    const bool sent = actions_.SendMessage(aprs::AckMessage(sender, *message->number));
-    actions_.Report(std::string(sent ? "acknowledged " : "could not acknowledge ") + sender + " {" +
-                    *message->number + "}");
-    if (IsRepeat(sender, *message->number, now)) {
+    if (numbered_.Contains(sender + '\n' + *message->number, now)) {
+      Acknowledge(sender, *message, "acknowledged ");
       actions_.Report("duplicate from " + sender + " {" + *message->number + "}: not answered again");
       return;
     }
+  } else if (unnumbered_.Contains(sender + '\n' + message->text, now)) {
+    actions_.Report("copy of \"" + station::Sanitized(message->text) + "\" from " + sender +
+                    " within " + DurationText(std::chrono::duration_cast<std::chrono::seconds>(CopyWindowTime)) +
+                    ": not answered again");
+    return;
   }
-  const Question question = ParseQuestion(message->text);
+  Take(sender, *message, now, heard_at);
+}
+
+void Listener::Acknowledge(const std::string& sender, const aprs::AprsMessage& message, const char* what) {
+  const bool sent = actions_.SendMessage(aprs::AckMessage(sender, message.ack_id));
+  actions_.Report(std::string(sent ? what : "could not acknowledge ") + sender + " {" + message.ack_id + "}");
+}
+
+void Listener::Take(const std::string& sender, const aprs::AprsMessage& message, TimePoint now,
+                    const std::string& heard_at) {
+  const auto remember = [&] {
+    if (message.number) {
+      numbered_.Remember(sender + '\n' + *message.number, now);
+    } else {
+      unnumbered_.Remember(sender + '\n' + message.text, now);
+    }
+  };
+  const Question question = ParseQuestion(message.text);
   if (question.key.empty()) {
+    // Nothing to look up, and nothing a retry would change: acknowledged so
+    // that the sender stops.
+    remember();
+    if (message.number) Acknowledge(sender, message, "acknowledged ");
     actions_.Report("empty question from " + sender + ": nothing to look up");
     return;
   }
-  if (queue_.size() >= MaxQueuedQuestions) {
-    actions_.Report("queue full: question from " + sender + " for " + station::Sanitized(question.key) + " dropped");
+  const std::string key = station::Sanitized(question.key);
+  // A question that is not taken is neither acknowledged nor remembered: the
+  // sender's own retry brings it again.
+  const std::string not_taken = "question from " + sender + " for " + key + " not taken (not acknowledged): ";
+  if (!sender_limit_.Allows(sender, now)) {
+    actions_.Report(not_taken + std::to_string(limits_.sender_limit) + " questions from " + sender + " within " +
+                    DurationText(limits_.sender_window) + " already");
     return;
   }
-  actions_.Report("question heard from " + sender + ": " + station::Sanitized(question.key) +
-                  (question.long_form ? " (long form)" : ""));
-  queue_.push_back(station::HeardQuestion{sender, heard, station::Sanitized(question.key), question.long_form, heard_at});
+  if (queue_.size() >= limits_.max_queued) {
+    actions_.Report(not_taken + "queue full");
+    return;
+  }
+  const QuestionId id = next_id_++;
+  station::HeardQuestion heard{sender, station::Sanitized(message.text), key, question.long_form, heard_at};
+  if (!actions_.PrepareRequest(id, heard)) {
+    actions_.Report(not_taken + "the request cannot be written");
+    return;
+  }
+  remember();
+  sender_limit_.Count(sender, now);
+  queue_.Push(sender, Taken{id, std::move(heard)});
+  if (message.number) Acknowledge(sender, message, "acknowledged ");
+  actions_.Report("question heard from " + sender + ": " + key + (question.long_form ? " (long form)" : ""));
   StartNext(now);
 }
 
 void Listener::StartNext(TimePoint now) {
   while (!running_ && !queue_.empty()) {
-    station::HeardQuestion next = std::move(queue_.front());
-    queue_.pop_front();
-    if (actions_.StartVelmo(next)) {
+    Taken next = *queue_.Pop();
+    const std::string who = next.question.sender + " " + next.question.key;
+    if (actions_.StartVelmo(next.id, next.question)) {
       running_ = true;
-      running_for_ = next.sender + " " + next.key;
+      running_for_ = who;
       started_ = now;
       stop_stage_ = 0;
       actions_.Report("velmo started for " + running_for_);
     } else {
-      actions_.Report("velmo could not be started for " + next.sender + " " + next.key);
+      actions_.Report("velmo could not be started for " + who);
     }
   }
 }
@@ -76,11 +136,13 @@ void Listener::OnVelmoEnded(const std::string& how, TimePoint now) {
 
 void Listener::OnTick(TimePoint now) {
   if (!running_) return;
-  if (stop_stage_ == 0 && now - started_ >= VelmoTimeLimit) {
+  if (stop_stage_ == 0 && now - started_ >= limits_.velmo_time_limit) {
     stop_stage_ = 1;
-    actions_.Report("velmo for " + running_for_ + " still runs after a minute: stopping it");
+    actions_.Report("velmo for " + running_for_ + " still runs after " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.velmo_time_limit).count()) +
+                    " s: stopping it");
     actions_.StopVelmo(false);
-  } else if (stop_stage_ == 1 && now - started_ >= VelmoTimeLimit + VelmoKillGrace) {
+  } else if (stop_stage_ == 1 && now - started_ >= limits_.velmo_time_limit + limits_.kill_grace) {
     stop_stage_ = 2;
     actions_.StopVelmo(true);
   }
@@ -89,7 +151,7 @@ void Listener::OnTick(TimePoint now) {
 void Listener::Shutdown() {
   shut_down_ = true;
   if (!queue_.empty()) actions_.Report(std::to_string(queue_.size()) + " queued question(s) dropped at shutdown");
-  queue_.clear();
+  while (auto dropped = queue_.Pop()) actions_.DiscardRequest(dropped->id);
 }
 
 }  // namespace velmod

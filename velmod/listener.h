@@ -1,37 +1,66 @@
 // velmod's decisions, apart from sockets, processes and clocks: which heard
-// frames are questions to this station, which to acknowledge, which are
-// repeats, and when the next velmo may start or a running one must stop.
+// frames are questions to this station, which it takes on (and so
+// acknowledges), which are repeats, in what order they are answered, and
+// when a running velmo must stop.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
-#include <deque>
-#include <map>
+#include <cstdint>
 #include <string>
-#include <utility>
 
+#include "aprs/aprs_message.h"
 #include "aprs/ax25_frame.h"
 #include "station/request_file.h"
+#include "velmod/fair_queue.h"
+#include "velmod/repeat_window.h"
+#include "velmod/sender_limit.h"
 
 namespace velmod {
 
 using TimePoint = std::chrono::steady_clock::time_point;
 
-inline constexpr std::size_t MaxQueuedQuestions = 50;
-inline constexpr auto RepeatWindow = std::chrono::minutes(30);
-inline constexpr auto VelmoTimeLimit = std::chrono::minutes(1);
-inline constexpr auto VelmoKillGrace = std::chrono::seconds(5);
+// A numbered question repeated within this time is the same question.
+inline constexpr auto RepeatWindowTime = std::chrono::minutes(30);
+// An unnumbered question heard again within this time (a digipeated copy) is the same question.
+inline constexpr auto CopyWindowTime = std::chrono::seconds(30);
+// The most questions the repeat memory holds; past it the oldest are forgotten.
+inline constexpr std::size_t MaxRememberedQuestions = 200000;
+// A velmo gets its two delays and this much more: registration, lookup, two
+// sends and the close are each bounded by a few seconds.
+inline constexpr auto VelmoMargin = std::chrono::seconds(45);
 
-// What the listener asks of the daemon around it.
+struct ListenerLimits {
+  std::size_t max_queued = 50;
+  // At most sender_limit questions taken from one sender per sender_window.
+  std::size_t sender_limit = 5;
+  std::chrono::seconds sender_window{600};
+  std::chrono::milliseconds velmo_time_limit{60000};
+  std::chrono::seconds kill_grace{5};
+};
+
+// The time limit of a velmo run with these delays: both delays and the margin.
+std::chrono::milliseconds VelmoTimeLimit(int start_delay_ms, int resend_delay_ms);
+
+// What the listener asks of the daemon around it. Questions are numbered by
+// the listener (QuestionId) from the moment they are taken.
+using QuestionId = std::uint64_t;
+
 class ListenerActions {
  public:
   virtual ~ListenerActions() = default;
   // Sends an APRS message (the info field) from the station through its
   // path; false when it could not be handed to the engine.
   virtual bool SendMessage(const std::string& info) = 0;
-  // Writes the request file and starts velmo with the key; false (reported
-  // by the daemon) when either failed.
-  virtual bool StartVelmo(const station::HeardQuestion& question) = 0;
+  // Writes the request file of a question aside, not yet in place; false
+  // (reported by the daemon) when it cannot be written. The question is then
+  // not taken.
+  virtual bool PrepareRequest(QuestionId id, const station::HeardQuestion& question) = 0;
+  // Puts the prepared request in place and starts velmo with the key; false
+  // (reported by the daemon) when either failed.
+  virtual bool StartVelmo(QuestionId id, const station::HeardQuestion& question) = 0;
+  // Forgets a prepared request that will not be answered.
+  virtual void DiscardRequest(QuestionId id) = 0;
   // Asks a velmo that ran too long to stop; force: kill it.
   virtual void StopVelmo(bool force) = 0;
   // One line of the daemon's log, windows-1252.
@@ -40,7 +69,7 @@ class ListenerActions {
 
 class Listener {
  public:
-  Listener(std::string station_call, ListenerActions& actions);
+  Listener(std::string station_call, ListenerActions& actions, ListenerLimits limits = {});
 
   // A frame heard at now; heard_at is the local time as text for the request.
   void OnFrame(const aprs::Ax25Frame& frame, TimePoint now, const std::string& heard_at);
@@ -48,20 +77,36 @@ class Listener {
   void OnVelmoEnded(const std::string& how, TimePoint now);
   // Called about once a second: stops a velmo past its time limit.
   void OnTick(TimePoint now);
+  // The station's call sign changed (the settings were read again).
+  void SetStationCall(const std::string& station_call);
   // No new questions; the queue is dropped. A running velmo may finish.
   void Shutdown();
 
   bool velmo_running() const { return running_; }
   std::size_t queued() const { return queue_.size(); }
+  std::size_t remembered() const { return numbered_.size() + unnumbered_.size(); }
 
  private:
-  bool IsRepeat(const std::string& sender, const std::string& number, TimePoint now);
+  struct Taken {
+    QuestionId id;
+    station::HeardQuestion question;
+  };
+  // A message from sender (heard directly or unwrapped from third-party
+  // form, depth levels deep).
+  void OnMessage(const std::string& sender, std::string_view info, TimePoint now, const std::string& heard_at,
+                 int depth);
+  void Take(const std::string& sender, const aprs::AprsMessage& message, TimePoint now, const std::string& heard_at);
+  void Acknowledge(const std::string& sender, const aprs::AprsMessage& message, const char* what);
   void StartNext(TimePoint now);
 
   std::string station_call_;
   ListenerActions& actions_;
-  std::map<std::pair<std::string, std::string>, TimePoint> recent_;
-  std::deque<station::HeardQuestion> queue_;
+  ListenerLimits limits_;
+  RepeatWindow numbered_{RepeatWindowTime, MaxRememberedQuestions};
+  RepeatWindow unnumbered_{CopyWindowTime, MaxRememberedQuestions};
+  SenderLimit sender_limit_;
+  FairQueue<Taken> queue_;
+  QuestionId next_id_ = 1;
   bool running_ = false;
   bool shut_down_ = false;
   std::string running_for_;

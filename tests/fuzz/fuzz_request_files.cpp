@@ -1,6 +1,7 @@
 // The settings and request file readers on arbitrary bytes.
 #include <cstdlib>
 
+#include "station/request.h"
 #include "station/settings.h"
 #include "station/text_file.h"
 #include "stationdb/file_error.h"

@@ -1,0 +1,41 @@
+// At most `limit` questions taken from one sender within a window of time,
+// at a constant cost per question: two automatic stations that answer each
+// other fall silent, and one busy sender cannot hold the transmitter.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <unordered_map>
+
+namespace velmod {
+
+class SenderLimit {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  SenderLimit(std::size_t limit, std::chrono::steady_clock::duration window) : limit_(limit), window_(window) {}
+
+  // Whether one more question from sender may be taken now.
+  bool Allows(const std::string& sender, TimePoint now);
+  // Counts a question taken from sender now.
+  void Count(const std::string& sender, TimePoint now);
+
+  std::size_t limit() const { return limit_; }
+  std::chrono::steady_clock::duration window() const { return window_; }
+
+ private:
+  void Expire(TimePoint now);
+
+  std::size_t limit_;
+  std::chrono::steady_clock::duration window_;
+  struct Taken {
+    TimePoint at;
+    std::string sender;
+  };
+  std::deque<Taken> taken_;                              // in the order taken
+  std::unordered_map<std::string, std::size_t> counts_;  // sender -> questions taken within the window
+};
+
+}  // namespace velmod
