@@ -42,6 +42,7 @@ constexpr char kUsage[] =
     "\n"
     "Environment:\n"
     "  VELMO_START_DELAY_MS, VELMO_RESEND_DELAY_MS   passed on to velmo (at most 60000 each)\n"
+    "  VELMOD_QUEUE            questions that may wait for velmo (default 50)\n"
     "  VELMOD_SENDER_LIMIT     questions taken from one sender per window (default 5)\n"
     "  VELMOD_SENDER_WINDOW_S  that window in seconds (default 600)\n"
     "SIGHUP reads the settings again; SIGTERM or SIGINT ends it.\n";
@@ -87,15 +88,18 @@ bool DelayFromEnvironment(const char* name, int* delay) {
 bool LimitsFromEnvironment(velmod::ListenerLimits* limits) {
   int start_delay = velmo::DefaultStartDelayMs;
   int resend_delay = velmo::DefaultResendDelayMs;
+  long queue = static_cast<long>(limits->max_queued);
   long sender_limit = static_cast<long>(limits->sender_limit);
   long sender_window = limits->sender_window.count();
   if (!DelayFromEnvironment("VELMO_START_DELAY_MS", &start_delay) ||
       !DelayFromEnvironment("VELMO_RESEND_DELAY_MS", &resend_delay) ||
+      !NumberFromEnvironment("VELMOD_QUEUE", 1, 1000, &queue) ||
       !NumberFromEnvironment("VELMOD_SENDER_LIMIT", 1, 1000, &sender_limit) ||
       !NumberFromEnvironment("VELMOD_SENDER_WINDOW_S", 1, 86400, &sender_window)) {
     return false;
   }
   limits->velmo_time_limit = velmod::VelmoTimeLimit(start_delay, resend_delay);
+  limits->max_queued = static_cast<std::size_t>(queue);
   limits->sender_limit = static_cast<std::size_t>(sender_limit);
   limits->sender_window = std::chrono::seconds(sender_window);
   return true;

@@ -170,9 +170,12 @@ wait_for_transmissions() {
 # (audio made by gen_packets, played into its UDP input). SEND_AUDIO names the
 # tool that plays it.
 hear() {
-  local udp=$1
+  local udp=$1 text wav
   shift
-  printf '%s\n' "$@" >"$WORK/heard.txt"
-  gen_packets -r 44100 -o "$WORK/heard.wav" "$WORK/heard.txt" >/dev/null 2>&1
-  "$SEND_AUDIO" "$WORK/heard.wav" "$udp"
+  text=$(mktemp "$WORK/heard-XXXXXX.txt")
+  wav=${text%.txt}.wav
+  printf '%s\n' "$@" >"$text"
+  gen_packets -r 44100 -o "$wav" "$text" >/dev/null 2>&1
+  "$SEND_AUDIO" "$wav" "$udp"
+  rm -f "$text" "$wav"
 }

@@ -40,7 +40,8 @@ expect_eq "the request file holds what was heard" \
 hear "$udp" 'OZ1ABC-7>APRS,WIDE1-1::OZ9QTH   :oz7xyz u{12'
 wait_log "duplicate from OZ1ABC-7 {12}"
 
-# Two questions close together: answered one after the other.
+# Two questions close together: answered one after the other. OZ2DEF uses
+# the reply-ack form ({A1}): its ack carries "A1}" back.
 hear "$udp" 'OZ2DEF>APRS::OZ9QTH   :OZ2KB{A1}' 'OZ3GHI>APRS::oz9qth   :nobody{7'
 wait_log "velmo for OZ3GHI nobody ended with status 0"
 expect_eq "each velmo showed its own request, in order" "OZ1ABC-7 OZ2DEF OZ3GHI" \
@@ -67,7 +68,7 @@ expect_eq "velmo ran once per new question" 4 "$(grep -c 'velmo started' "$WORK/
 expect_eq "acknowledgements" 5 "$(grep -c '^velmod: acknowledged' "$WORK/velmod.err")"
 on_air "$WORK/dw" >>"$WORK/on_air.txt"
 expect_eq "the acks that went on the air" \
-  "OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack12|OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack12|OZ9QTH>APRS,WIDE2-2::OZ2DEF   :ackA1|OZ9QTH>APRS,WIDE2-2::OZ3GHI   :ack7|OZ9QTH>APRS,WIDE2-2::OZ4JKL   :ack99" \
+  "OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack12|OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack12|OZ9QTH>APRS,WIDE2-2::OZ2DEF   :ackA1}|OZ9QTH>APRS,WIDE2-2::OZ3GHI   :ack7|OZ9QTH>APRS,WIDE2-2::OZ4JKL   :ack99" \
   "$(grep ':ack' "$WORK/on_air.txt" | tr '\n' '|' | sed 's/|$//')"
 expect_eq "the answers that went on the air, each twice, in order" \
   "OZ1ABC-7 :OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C|OZ2DEF   :OZ2KB-Karl-Aalborg|OZ3GHI   :Not in the list.|OZ4JKL   :OZ2KB-Karl-Aalborg" \

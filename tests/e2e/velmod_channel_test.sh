@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# velmod on a real, shared channel, with Dire Wolf hearing gen_packets audio:
+# one velmod per station folder; a burst larger than the queue is answered
+# only as far as it was acknowledged, the rest after the senders' retries; a
+# question passed on by an IGate (third-party form) is answered to the one
+# who asked; two stations' velmods on one channel fall silent within the
+# per-sender limit; and a velmo whose engine never answers its registration
+# does not hold the queue, even with a terminal on velmod's standard input.
+BIN=$1
+SEND_AUDIO=$2
+SILENT_ENGINE=$3
+source "$(dirname "$0")/lib.sh"
+
+PIDS=()
+stop_all() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  PIDS=()
+}
+trap 'stop_all; cleanup' EXIT
+
+# start_dw NAME: a Dire Wolf of its own; sets NAME_port and NAME_udp.
+start_dw() {
+  local name=$1 port udp
+  port=$(free_port)
+  udp=$(free_port)
+  dw_start "$WORK/dw-$name" "$port" "$udp" || exit 1
+  PIDS+=("$DW_PID")
+  DW_PID=""
+  printf -v "${name}_port" '%s' "$port"
+  printf -v "${name}_udp" '%s' "$udp"
+}
+
+# start_velmod STATION PORT LOG [VAR=VALUE...]: velmod in the station folder.
+start_velmod() {
+  local station=$1 port=$2 log=$3
+  shift 3
+  (cd "$station" && exec env AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 "$@" \
+    "$BIN/velmod" >>"$log.out" 2>>"$log" </dev/null) &
+  PIDS+=($!)
+  LAST_VELMOD=$!
+}
+
+# wait_log LOG PATTERN [COUNT] [SECONDS]: until LOG has COUNT lines matching.
+wait_log() {
+  local log=$1 pattern=$2 count=${3:-1} seconds=${4:-30}
+  local n
+  for _ in $(seq 1 $((seconds * 10))); do
+    n=$(grep -c -- "$pattern" "$log" 2>/dev/null)
+    ((${n:-0} >= count)) && return 0
+    sleep 0.1
+  done
+  fail "$log never said \"$pattern\" $count time(s)"
+  cat "$log" >&2
+  return 1
+}
+
+# --- One velmod per station folder ------------------------------------------
+start_dw a
+station=$WORK/station
+make_station "$station"
+start_velmod "$station" "$a_port" "$WORK/first.err" VELMO_START_DELAY_MS=3000
+first=$LAST_VELMOD
+wait_log "$WORK/first.err" "listening on the engine"
+(cd "$station" && AGWPE_PORT=$a_port "$BIN/velmod" >/dev/null 2>"$WORK/second.err" </dev/null)
+expect_eq "a second velmod in the same folder is refused" 3 $?
+expect_match "it names the process that holds the folder" "in use by velmod process $first" "$(cat "$WORK/second.err")"
+
+# --- A burst larger than the queue (VELMOD_QUEUE=2) --------------------------
+kill "$first"
+wait "$first" 2>/dev/null
+start_velmod "$station" "$a_port" "$WORK/burst.err" VELMO_START_DELAY_MS=3000 VELMOD_QUEUE=2
+wait_log "$WORK/burst.err" "listening on the engine"
+hear "$a_udp" 'OZ1AA>APRS::OZ9QTH   :oz7xyz{1' 'OZ2BB>APRS::OZ9QTH   :oz2kb{2' 'OZ3CC>APRS::OZ9QTH   :oz7xyz{3' \
+  'OZ4DD>APRS::OZ9QTH   :oz2kb{4' 'OZ5EE>APRS::OZ9QTH   :oz7xyz{5'
+wait_log "$WORK/burst.err" "not taken" 2
+expect_eq "only what was taken is acknowledged" "OZ1AA OZ2BB OZ3CC" \
+  "$(sed -n 's/^velmod: acknowledged \([A-Z0-9]*\) .*/\1/p' "$WORK/burst.err" | tr '\n' ' ' | sed 's/ $//')"
+expect_eq "the rest was not taken: queue full" 2 "$(grep -c 'not taken (not acknowledged): queue full' "$WORK/burst.err")"
+wait_log "$WORK/burst.err" "velmo for OZ3CC oz7xyz ended" 1 60
+# The senders that got no ack retry, and are answered now.
+hear "$a_udp" 'OZ4DD>APRS::OZ9QTH   :oz2kb{4' 'OZ5EE>APRS::OZ9QTH   :oz7xyz{5'
+wait_log "$WORK/burst.err" "velmo for OZ5EE oz7xyz ended" 1 60
+wait_for_transmissions "$WORK/dw-a" 15
+on_air "$WORK/dw-a" >"$WORK/burst-air.txt"
+expect_eq "acks on the air: each taken question once" \
+  "OZ1AA:ack1|OZ2BB:ack2|OZ3CC:ack3|OZ4DD:ack4|OZ5EE:ack5" \
+  "$(grep ':ack' "$WORK/burst-air.txt" | sed 's/^[^:]*:://; s/ *:/:/' | tr '\n' '|' | sed 's/|$//')"
+expect_eq "every sender answered, twice each" "OZ1AA OZ1AA OZ2BB OZ2BB OZ3CC OZ3CC OZ4DD OZ4DD OZ5EE OZ5EE" \
+  "$(grep -v ':ack' "$WORK/burst-air.txt" | sed 's/^[^:]*:://; s/ *:.*//' | tr '\n' ' ' | sed 's/ $//')"
+
+# --- A question from the internet side, passed on by an IGate ---------------
+hear "$a_udp" 'OZ1IGT>APRS,WIDE1-1:}OZ6FF>APRS,TCPIP,OZ1IGT*::OZ9QTH   :oz2kb{77'
+wait_log "$WORK/burst.err" "velmo for OZ6FF oz2kb ended" 1 60
+wait_for_transmissions "$WORK/dw-a" 18
+on_air "$WORK/dw-a" >"$WORK/igate-air.txt"
+expect_eq "the third-party question is acknowledged and answered to its sender" \
+  "OZ9QTH>APRS,WIDE2-2::OZ6FF    :ack77|OZ9QTH>APRS,WIDE2-2::OZ6FF    :OZ2KB-Karl-Aalborg" \
+  "$(tail -n 3 "$WORK/igate-air.txt" | sed 's/{[0-9]*$//' | uniq | tr '\n' '|' | sed 's/|$//')"
+stop_all
+
+# --- Two automatic stations on one channel ----------------------------------
+# Each Dire Wolf hears what the other transmits: a relay plays every frame one
+# of them sends into the other's audio input.
+start_dw a2
+start_dw b2
+a_port=$a2_port a_udp=$a2_udp b_port=$b2_port b_udp=$b2_udp
+station_a=$WORK/station-a
+station_b=$WORK/station-b
+make_station "$station_a"
+make_station "$station_b"
+printf 'OZ8QTH\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n' >"$station_b/rcommand/rcsetup.txt"
+relay() {
+  local sent=0 lines i
+  while :; do
+    mapfile -t lines < <(grep '^\[0L\] ' "$1/direwolf.out" 2>/dev/null)
+    for ((i = sent; i < ${#lines[@]}; i++)); do hear "$2" "${lines[i]#\[0L\] }"; done
+    sent=${#lines[@]}
+    sleep 0.2
+  done
+}
+relay "$WORK/dw-a2" "$b_udp" &
+PIDS+=($!)
+relay "$WORK/dw-b2" "$a_udp" &
+PIDS+=($!)
+start_velmod "$station_a" "$a_port" "$WORK/a.err" VELMOD_SENDER_LIMIT=2
+start_velmod "$station_b" "$b_port" "$WORK/b.err" VELMOD_SENDER_LIMIT=2
+wait_log "$WORK/a.err" "listening on the engine"
+wait_log "$WORK/b.err" "listening on the engine"
+# One spoofed frame: "OZ8QTH" asks OZ9QTH. Each station's answer is a
+# message to the other, which takes it for a question.
+hear "$a_udp" 'OZ8QTH>APRS::OZ9QTH   :hello{1'
+wait_log "$WORK/a.err" "velmo started for OZ8QTH"
+# Quiet: no frame transmitted on either side for 10 s (at most 2 min).
+last=""
+quiet=0
+for _ in $(seq 1 240); do
+  now="$(grep -c '^\[0L\]' "$WORK/dw-a2/direwolf.out") $(grep -c '^\[0L\]' "$WORK/dw-b2/direwolf.out")"
+  if [[ "$now" == "$last" ]]; then quiet=$((quiet + 1)); else quiet=0; fi
+  last=$now
+  ((quiet >= 20)) && break
+  sleep 0.5
+done
+expect_eq "the channel fell quiet" 20 "$quiet"
+runs_a=$(grep -c 'velmo started' "$WORK/a.err")
+runs_b=$(grep -c 'velmo started' "$WORK/b.err")
+echo "velmo runs: OZ9QTH $runs_a, OZ8QTH $runs_b; frames sent: $last"
+((runs_a >= 1 && runs_a <= 2)) && echo "ok: OZ9QTH answered the other station at most twice" ||
+  fail "OZ9QTH answered OZ8QTH $runs_a times"
+((runs_b <= 2)) && echo "ok: OZ8QTH answered the other station at most twice" || fail "OZ8QTH answered OZ9QTH $runs_b times"
+stop_all
+
+# --- A velmo whose engine never answers, a terminal on velmod's stdin -------
+engine_port=$(free_port)
+"$SILENT_ENGINE" "$engine_port" 'OZ1AA>APRS::OZ9QTH   :oz7xyz{1' 'OZ2BB>APRS::OZ9QTH   :oz2kb{2' \
+  >"$WORK/silent.out" 2>&1 &
+PIDS+=($!)
+sleep 0.3
+# `script` gives velmod a pseudo-terminal as standard input, as at a console.
+(cd "$station" && AGWPE_PORT=$engine_port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
+  exec script -qfec "$BIN/velmod 2>$WORK/pty.err" /dev/null >/dev/null) &
+PIDS+=($!)
+wait_log "$WORK/pty.err" "velmo for OZ2BB oz2kb ended with status 0" 1 40
+expect_eq "no velmo had to be stopped" 0 "$(grep -c 'still runs' "$WORK/pty.err")"
+expect_eq "both questions were acknowledged" 2 "$(grep -c '^M\|^V .*:ack' "$WORK/silent.out")"
+stop_all
+finish
