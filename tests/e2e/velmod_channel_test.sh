@@ -66,9 +66,41 @@ wait_log "$WORK/first.err" "listening on the engine"
 expect_eq "a second velmod in the same folder is refused" 3 $?
 expect_match "it names the process that holds the folder" "in use by velmod process $first" "$(cat "$WORK/second.err")"
 
-# --- A burst larger than the queue (VELMOD_QUEUE=2) --------------------------
+# SIGHUP reads the settings again: a new call sign is taken, a broken file is not.
+cp "$station/rcommand/rcsetup.txt" "$WORK/rcsetup.good"
+printf 'OZ9QTH-1\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n' >"$station/rcommand/rcsetup.txt"
+kill -HUP "$first"
+wait_log "$WORK/first.err" "settings changed: call sign OZ9QTH -> OZ9QTH-1"
+printf 'NOT A CALL\r\nAPRS\r\nOZ1OWN\r\n' >"$station/rcommand/rcsetup.txt"
+kill -HUP "$first"
+wait_log "$WORK/first.err" "settings not changed, still OZ9QTH-1 via APRS,WIDE2-2: .*line 1 \"NOT A CALL\" is not a valid AX.25 call sign"
+cp "$WORK/rcsetup.good" "$station/rcommand/rcsetup.txt"
+kill -HUP "$first"
+wait_log "$WORK/first.err" "call sign OZ9QTH-1 -> OZ9QTH,"
 kill "$first"
 wait "$first" 2>/dev/null
+expect_eq "velmod after SIGTERM" 0 $?
+
+# Values velmod cannot work with are refused before it starts.
+check_refused() {
+  local what=$1 status=$2 pattern=$3
+  shift 3
+  (cd "$station" && env "$@" "$BIN/velmod" >/dev/null 2>"$WORK/refused.err" </dev/null)
+  expect_eq "$what: exit status" "$status" $?
+  expect_match "$what: the message" "$pattern" "$(cat "$WORK/refused.err")"
+}
+check_refused "AGWPE_PORT=abc" 2 'AGWPE_PORT "abc" is not a port number' AGWPE_PORT=abc
+check_refused "a start delay no daemon should wait" 2 'VELMO_START_DELAY_MS=70000 is longer than velmod allows' \
+  VELMO_START_DELAY_MS=70000
+check_refused "VELMOD_SENDER_LIMIT=0" 2 'VELMOD_SENDER_LIMIT="0" is not a whole number from 1 to 1000' \
+  VELMOD_SENDER_LIMIT=0
+printf 'N0CALL-10\r\nAPRS,WIDE2-2\r\nN0CALL\r\n' >"$station/rcommand/rcsetup.txt"
+check_refused "the placeholder call sign" 1 'rcsetup.txt: line 1 is still the placeholder call sign N0CALL-10' \
+  AGWPE_PORT="$a_port"
+cp "$WORK/rcsetup.good" "$station/rcommand/rcsetup.txt"
+expect_eq "nothing went on the air from the refused ones" 0 "$(grep -c '^\[0L\]' "$WORK/dw-a/direwolf.out")"
+
+# --- A burst larger than the queue (VELMOD_QUEUE=2) --------------------------
 start_velmod "$station" "$a_port" "$WORK/burst.err" VELMO_START_DELAY_MS=3000 VELMOD_QUEUE=2
 wait_log "$WORK/burst.err" "listening on the engine"
 hear "$a_udp" 'OZ1AA>APRS::OZ9QTH   :oz7xyz{1' 'OZ2BB>APRS::OZ9QTH   :oz2kb{2' 'OZ3CC>APRS::OZ9QTH   :oz7xyz{3' \
