@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_address.h"
 #include "os/agw_library_link.h"
 #include "os/posix_event_loop.h"
 #include "os/program_path.h"
@@ -97,12 +98,18 @@ int Main(int argc, char** argv) {
   }
   bool use_window = false;
   if (!ChooseFrontEnd(&use_window)) return velmo::ExitBadEnvironment;
+  // The link library reads the engine's address when it connects; a wrong
+  // one is refused here, before the run starts.
+  std::string error;
+  if (!engine::EngineAddressFromEnvironment(&error)) {
+    std::fprintf(stderr, "velmo: %s\n", error.c_str());
+    return velmo::ExitBadEnvironment;
+  }
   // A first "--" only marks the end of options (velmod passes keys heard on
   // the air that way); everything after it is the key.
   const int first_key = argc > 1 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
   config.key = velmo::KeyFromArguments(std::vector<std::string>(argv + first_key, argv + argc));
 
-  std::string error;
   const int signal_fd = os::OpenSignalFd(os::CloseSignals(), &error);
   if (signal_fd < 0) {
     std::fprintf(stderr, "velmo: %s\n", error.c_str());

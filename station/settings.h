@@ -5,16 +5,19 @@
 
 namespace station {
 
-// The three lines of the settings file, each taken whole: no trimming, no
-// change of case; windows-1252.
+// The three lines of the settings file, without spaces around them (call
+// signs and paths hold none); windows-1252.
 struct Settings {
   std::string register_name;  // line 1: the station's call sign, registered with the engine
   std::string send_address;   // line 2: the destination and digipeaters of every reply
   std::string owner_call;     // line 3: the owner's call sign, who may ask for the count
 };
 
-// Throws stationdb::FileError (naming the file) when the file is missing,
-// unreadable or has fewer than three lines.
+// Reads and checks the settings: line 1 and line 3 must be AX.25 call signs,
+// line 2 a destination with at most eight digipeaters. Throws
+// stationdb::FileError naming the file, the line and the value when the file
+// is missing, unreadable, has fewer than three lines or a value is wrong, so
+// that nothing is sent from a station whose settings are wrong.
 Settings ReadSettings(const std::string& path);
 
 }  // namespace station

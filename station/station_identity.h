@@ -21,9 +21,9 @@ struct StationIdentity {
   }
 };
 
-// The identity from the folder's settings. nullopt with *error (naming the
-// file, the line and the value) when the file cannot be read, line 1 is no
-// AX.25 call sign or line 2 no valid path.
+// The identity from the folder's settings (station/settings.h). nullopt
+// with *error (naming the file, the line and the value) when they cannot be
+// read or a value is wrong.
 std::optional<StationIdentity> ReadStationIdentity(const StationFolder& folder, std::string* error);
 
 // Whether call is the placeholder N0CALL (any SSID) that example settings carry.

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "stationdb/cp1252.h"
 #include "stationdb/file_error.h"
+#include "stationdb/regular_file.h"
 
 namespace station {
 namespace {
@@ -17,7 +19,7 @@ using stationdb::FileError;
 class InputFile {
  public:
   InputFile(const std::string& path, bool missing_ok) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = stationdb::OpenRegularFile(path, O_RDONLY);
     if (fd_ < 0 && !(missing_ok && errno == ENOENT)) throw FileError::FromErrno(path, "cannot open", errno);
   }
   ~InputFile() {
@@ -81,6 +83,11 @@ std::vector<std::string> ReadFirstLines(const std::string& path, std::size_t max
     }
   }
   if (in_line && lines.size() < max_lines) finish_line();
+  // Windows editors begin UTF-8 text with a byte order mark; it is no part
+  // of the first line.
+  if (!lines.empty() && lines.front().starts_with(stationdb::Utf8ByteOrderMark)) {
+    lines.front().erase(0, stationdb::Utf8ByteOrderMark.size());
+  }
   return lines;
 }
 

@@ -13,8 +13,9 @@ namespace station {
 // into memory without bound.
 inline constexpr std::size_t MaxTextLineBytes = 4096;
 
-// The first max_lines lines of the file (fewer when the file has fewer).
-// Lines behind them are never read. Throws stationdb::FileError.
+// The first max_lines lines of the file (fewer when the file has fewer),
+// without a UTF-8 byte order mark at its start. Lines behind them are never
+// read. Throws stationdb::FileError, also when path is no regular file.
 std::vector<std::string> ReadFirstLines(const std::string& path, std::size_t max_lines);
 
 // The number of lines in the file: every line end, plus a last line without

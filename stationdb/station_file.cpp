@@ -1,5 +1,7 @@
 #include "stationdb/station_file.h"
 
+#include "stationdb/regular_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,16 +65,13 @@ StationFile::~StationFile() {
 StationFile OpenStationFile(const std::string& path, StationFileAccess access) {
   int fd = -1;
   if (access == StationFileAccess::ReadOrCreate) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0 && errno == EISDIR) throw FileError(path + ": cannot open: Is a directory");
     if (fd < 0 && errno != ENOENT) throw FileError::FromErrno(path, "cannot open", errno);
   }
-  if (fd < 0) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) fd = OpenRegularFile(path, O_RDWR | O_CREAT);
+  if (fd < 0 && errno == EISDIR) throw FileError(path + ": cannot open: Is a directory");
   if (fd < 0) throw FileError::FromErrno(path, "cannot open or create", errno);
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw FileError(path + ": cannot open: Is a directory");
-  }
   return StationFile(path, fd);
 }
 

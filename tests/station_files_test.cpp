@@ -3,6 +3,7 @@
 #include "station/request.h"
 #include "station/settings.h"
 #include "station/text_file.h"
+#include "stationdb/cp1252.h"
 #include "stationdb/file_error.h"
 #include "tests/temp_folder.h"
 
@@ -12,27 +13,51 @@ using namespace station;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
 
-TEST(Settings, ThreeLinesTakenWhole) {
-  TempFolder folder;
-  const std::string path = folder / "rcsetup.txt";
-  WriteFile(path, " oz9qth \r\nAPRS,WIDE2-2\nOZ1OWN\r\nignored\r\n");
-  const Settings s = ReadSettings(path);
-  EXPECT_EQ(s.register_name, " oz9qth ");
-  EXPECT_EQ(s.send_address, "APRS,WIDE2-2");
-  EXPECT_EQ(s.owner_call, "OZ1OWN");
+TEST(Settings, ReadTheWayOperatorsWriteThem) {
+  // Spaces around a value, a UTF-8 byte order mark (Windows Notepad), LF or
+  // CR LF: the same settings.
+  const std::string files[] = {
+      "OZ9QTH\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n",
+      " oz9qth \r\nAPRS,WIDE2-2  \nOZ1OWN \r\nignored\r\n",
+      "\xEF\xBB\xBFOZ9QTH\r\n APRS,WIDE2-2\r\n OZ1OWN",
+  };
+  for (const auto& content : files) {
+    TempFolder folder;
+    WriteFile(folder / "rcsetup.txt", content);
+    const Settings s = ReadSettings(folder / "rcsetup.txt");
+    EXPECT_EQ(stationdb::UpperCp1252(s.register_name), "OZ9QTH") << content;
+    EXPECT_EQ(s.send_address, "APRS,WIDE2-2") << content;
+    EXPECT_EQ(s.owner_call, "OZ1OWN") << content;
+  }
 }
 
-TEST(Settings, MissingOrShortFileIsAnErrorNamingIt) {
-  TempFolder folder;
-  const std::string path = folder / "rcsetup.txt";
-  for (const std::string content : {"", "OZ9QTH\r\nAPRS\r\n", "__missing__"}) {
-    std::filesystem::remove(path);
-    if (content != "__missing__") WriteFile(path, content);
+TEST(Settings, AWrongFileOrValueIsAnErrorNamingFileLineAndValue) {
+  struct Case {
+    std::string content;  // "__missing__": no file
+    std::string message;  // part of the error after the path
+  } cases[] = {
+      {"__missing__", "cannot open"},
+      {"", "has 0 lines; it needs three"},
+      {"OZ9QTH\r\nAPRS\r\n", "has 2 lines; it needs three"},
+      {"OZ 9QTH\r\nAPRS\r\nOZ1OWN\r\n", "line 1 (the station's call sign) \"OZ 9QTH\" is not a valid AX.25 call sign"},
+      {"OZ9QTH-16\r\nAPRS\r\nOZ1OWN\r\n", "line 1 (the station's call sign) \"OZ9QTH-16\""},
+      // windows-1252, shown once converted to UTF-8
+      {"\xD8Z9QTH\r\nAPRS\r\nOZ1OWN\r\n", "line 1 (the station's call sign) \"\xC3\x98Z9QTH\""},
+      {"OZ9QTH\r\nAPRS,A,B,C,D,E,F,G,H,I\r\nOZ1OWN\r\n", "line 2 (destination and path): the address \"APRS,A,B,C,D,E,F,G,H,I\" has 9 digipeaters"},
+      {"OZ9QTH\r\nAPRS WIDE2-2\r\nOZ1OWN\r\n", "line 2 (destination and path): \"APRS WIDE2-2\" in the address"},
+      {"OZ9QTH\r\nAPRS,WIDE2-2,\r\nOZ1OWN\r\n", "line 2 (destination and path): \"\" in the address \"APRS,WIDE2-2,\""},
+      {"OZ9QTH\r\nAPRS\r\n\r\n", "line 3 (the owner's call sign) \"\" is not a valid AX.25 call sign"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const std::string path = folder / "rcsetup.txt";
+    if (c.content != "__missing__") WriteFile(path, c.content);
     try {
       ReadSettings(path);
-      ADD_FAILURE() << "accepted \"" << content << "\"";
+      ADD_FAILURE() << "accepted \"" << c.content << "\"";
     } catch (const stationdb::FileError& error) {
-      EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+      EXPECT_EQ(std::string(error.what()).find(path + ": "), 0u) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
   }
 }

@@ -3,8 +3,10 @@
 #include <exception>
 #include <random>
 
+#include "aprs/callsign.h"
 #include "engine/agw_frame.h"
 #include "station/request_log.h"
+#include "stationdb/cp1252.h"
 #include "stationdb/file_error.h"
 #include "velmo/exit_status.h"
 #include "velmo/lookup.h"
@@ -46,6 +48,14 @@ void QuestionRun::OnStartDelayElapsed() {
   try {
     settings_ = station::ReadSettings(config_.folder.settings());
     request_ = station::ReadRequestLines(config_.folder.request());
+    send_address_ = ExtendedSendAddress(settings_.send_address, request_.extra_digipeater());
+    std::string address_error;
+    if (!aprs::ParseAddressText(send_address_, &address_error)) {
+      // The settings' path is valid, so the request's extra digipeater broke it.
+      throw stationdb::FileError(config_.folder.request() + ": the extra digipeater \"" +
+                                 stationdb::Cp1252ToUtf8(request_.extra_digipeater()) + "\" makes no valid path: " +
+                                 stationdb::Cp1252ToUtf8(address_error));
+    }
     for (std::size_t n = 0; n < request_.filled; ++n) ui_.AddListEntry(request_.data_lines[n]);
 
     if (link_.AGWStartPoll(settings_.register_name, AppName) == 0) ui_.ShowEngineFailure();
@@ -61,7 +71,6 @@ void QuestionRun::OnStartDelayElapsed() {
     return;
   }
 
-  send_address_ = ExtendedSendAddress(settings_.send_address, request_.extra_digipeater());
   std::mt19937_64 generator(clock_.Seed());
   const int message_number = std::uniform_int_distribution<int>(MessageNumberMin, MessageNumberMax)(generator);
   reply_message_ = ReplyMessage(request_.asking_station(), reply_text_, message_number);
