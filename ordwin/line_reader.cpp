@@ -1,11 +1,14 @@
 #include "ordwin/line_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "stationdb/cp1252.h"
 #include "stationdb/file_error.h"
 
 namespace ordwin {
@@ -16,12 +19,29 @@ std::string_view WithoutCarriageReturn(std::string_view line) {
   return line;
 }
 
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The largest cut at or below `at` that does not split a UTF-8 character.
+std::size_t CharacterBoundary(std::string_view text, std::size_t at) {
+  std::size_t cut = std::min(at, text.size());
+  for (int back = 0; back < 3 && cut > 0 && cut < text.size() && IsContinuationByte(text[cut]); ++back) --cut;
+  return cut;
+}
+
+bool IsUtf8(std::string_view text) {
+  std::string ignored;
+  return stationdb::AppendUtf8AsCp1252(text, ignored);
+}
+
 }  // namespace
 
-LineReader::LineReader(const std::string& path) : path_(path), block_(BlockBytes) {
+LineReader::LineReader(const std::string& path, std::function<std::size_t(std::size_t)> keep_bytes)
+    : path_(path), keep_bytes_(std::move(keep_bytes)), block_(BlockBytes) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw stationdb::FileError::FromErrno(path, "cannot open", errno);
-  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  struct stat st {};
+  seekable_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  if (seekable_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 LineReader::~LineReader() {
@@ -35,33 +55,94 @@ bool LineReader::Fill() {
       pos_ = 0;
       end_ = static_cast<std::size_t>(got);
       at_end_ = got == 0;
+      if (first_block_ && got > 0) CheckFirstBlock();
       return got > 0;
     }
     if (errno != EINTR) throw stationdb::FileError::FromErrno(path_, "cannot read", errno);
   }
 }
 
+void LineReader::CheckFirstBlock() {
+  first_block_ = false;
+  const std::string_view head(block_.data(), end_);
+  if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
+    throw stationdb::FileError(path_ + ": is UTF-16 text (it begins with a UTF-16 byte order mark); save the list "
+                               "as UTF-8 or windows-1252");
+  }
+  if (head.find('\n') == std::string_view::npos && head.find('\r') != std::string_view::npos) separator_ = '\r';
+}
+
+void LineReader::Compact() {
+  // Field by field: keep each field's first keep_bytes, dropping the rest;
+  // what is dropped is checked for UTF-8 so the encoding is told as before.
+  std::string kept;
+  std::size_t field = 1;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t semicolon = carry_.find(';', start);
+    const bool last = semicolon == std::string::npos;
+    // The field still being read may end in part of a character: its last
+    // three bytes stay until the rest comes.
+    std::size_t end = last ? carry_.size() : semicolon;
+    const std::size_t droppable_end = last ? (end >= start + 3 ? CharacterBoundary(carry_, end - 3) : start) : end;
+    const std::string_view text(carry_.data() + start, droppable_end - start);
+    // A whole field past the record's fields is only counted.
+    const bool counted_only = !last && field > RecordFields;
+    const std::size_t cut = counted_only ? start : start + CharacterBoundary(text, keep_bytes_(field));
+    if (cut < droppable_end && !IsUtf8(std::string_view(carry_.data() + cut, droppable_end - cut))) {
+      dropped_non_utf8_ = true;
+    }
+    if (counted_only) {
+      if (end > start) ++dropped_fields_;
+      start = semicolon + 1;
+      continue;
+    }
+    kept.append(carry_, start, cut - start);
+    if (last) {
+      kept.append(carry_, droppable_end, end - droppable_end);
+      break;
+    }
+    kept += ';';
+    start = semicolon + 1;
+    ++field;
+  }
+  carry_ = std::move(kept);
+}
+
 bool LineReader::Next(std::string_view* line) {
   carry_.clear();
+  carry_total_ = 0;
+  dropped_non_utf8_ = false;
+  dropped_fields_ = 0;
   for (;;) {
     if (pos_ == end_ && (at_end_ || !Fill())) {
-      if (carry_.empty()) return false;
+      if (carry_total_ == 0) return false;
+      ++line_number_;
       *line = WithoutCarriageReturn(carry_);
       return true;
     }
     const char* start = block_.data() + pos_;
-    const void* newline = std::memchr(start, '\n', end_ - pos_);
+    const void* newline = std::memchr(start, separator_, end_ - pos_);
+    const std::size_t length =
+        newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : end_ - pos_;
+    if (carry_total_ + length > MaxLineBytes) {
+      throw stationdb::FileError(path_ + ": line " + std::to_string(line_number_ + 1) + " is longer than " +
+                                 std::to_string(MaxLineBytes) + " bytes; a station list line holds a few hundred");
+    }
     if (!newline) {
-      carry_.append(start, end_ - pos_);
+      carry_.append(start, length);
+      carry_total_ += length;
       pos_ = end_;
+      if (carry_.size() > CompactAboveBytes) Compact();
       continue;
     }
-    const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
     pos_ += length + 1;
-    if (carry_.empty()) {
+    ++line_number_;
+    if (carry_total_ == 0) {
       *line = WithoutCarriageReturn(std::string_view(start, length));
     } else {
       carry_.append(start, length);
+      if (carry_.size() > CompactAboveBytes) Compact();
       *line = WithoutCarriageReturn(carry_);
     }
     return true;
@@ -69,10 +150,14 @@ bool LineReader::Next(std::string_view* line) {
 }
 
 void LineReader::Rewind() {
-  if (::lseek(fd_, 0, SEEK_SET) != 0) throw stationdb::FileError::FromErrno(path_, "cannot read", errno);
+  if (!seekable_ || ::lseek(fd_, 0, SEEK_SET) != 0) {
+    throw stationdb::FileError::FromErrno(path_, "cannot read it again", seekable_ ? errno : ESPIPE);
+  }
   pos_ = end_ = 0;
   at_end_ = false;
   carry_.clear();
+  carry_total_ = 0;
+  line_number_ = 0;
 }
 
 }  // namespace ordwin

@@ -63,12 +63,16 @@ int Main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   static const option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
   std::string output;
+  bool output_given = false;
   bool verbose = false;
   int opt;
   opterr = 0;
   while ((opt = getopt_long(argc, argv, "+o:v", kOptions, nullptr)) != -1) {
     switch (opt) {
-      case 'o': output = optarg; break;
+      case 'o':
+        output = optarg;
+        output_given = true;
+        break;
       case 'v': verbose = true; break;
       case 'h': std::fputs(kUsage, stdout); return ExitConverted;
       default:
@@ -84,7 +88,7 @@ int Main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return ExitUsage;
   }
-  const bool default_output = output.empty();
+  const bool default_output = !output_given;
   if (default_output) output = os::ProgramFolder() + "/" + StationFileName;
 
   try {

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "stationdb/regular_file.h"
+
 namespace stationdb {
 namespace {
 
@@ -33,6 +35,32 @@ std::string TempName(const std::string& folder, const std::string& base) {
   return folder + "/." + base + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000);
 }
 
+// The regular file that target names, following symbolic links: the file a
+// link points to is replaced, and the link stays. Anything that is no place
+// for a regular file is refused before anything is written.
+std::string ResolveTarget(const std::string& target) {
+  if (target.empty()) throw FileError("the output file name is empty");
+  std::string path = target;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT && path != target) {
+        throw FileError(target + ": is a symbolic link to " + path + ", which does not exist");
+      }
+      return path;  // a new file; creating it tells what else is wrong
+    }
+    if (S_ISREG(st.st_mode)) return path;
+    if (S_ISDIR(st.st_mode)) throw FileError(target + ": is a directory");
+    if (!S_ISLNK(st.st_mode)) throw FileError(target + ": is " + FileKind(st.st_mode) + ", not a regular file");
+    if (links == 40) throw FileError::FromErrno(target, "cannot follow", ELOOP);
+    std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) throw FileError::FromErrno(target, "cannot follow", errno);
+    std::string next(buffer.data(), static_cast<std::size_t>(n));
+    path = next.starts_with('/') ? next : FolderOf(path) + "/" + next;
+  }
+}
+
 // Keeps the permission bits of the file being replaced.
 void TakeOverMode(int fd, const std::string& target) {
   struct stat old {};
@@ -42,9 +70,7 @@ void TakeOverMode(int fd, const std::string& target) {
 }  // namespace
 
 ReplacementFile::ReplacementFile(std::string target, Creation creation)
-    : target_(std::move(target)), folder_(FolderOf(target_)), file_(target_, -1) {
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw FileError(target_ + ": is a directory");
+    : target_(ResolveTarget(target)), folder_(FolderOf(target_)), file_(target_, -1) {
   int fd = -1;
   if (creation == Creation::UnnamedWhereSupported) {
     fd = CreateUnnamed(folder_);

@@ -31,7 +31,8 @@ class ReplacementFile {
     HiddenName,             // always the hidden name (tests use it to reach the fallback)
   };
 
-  // Throws FileError when the target is a folder or its folder cannot be written.
+  // Throws FileError when the target is no place for a regular file (see
+  // above) or its folder cannot be written.
   explicit ReplacementFile(std::string target, Creation creation = Creation::UnnamedWhereSupported);
   ~ReplacementFile();  // discards the new file unless committed
   ReplacementFile(const ReplacementFile&) = delete;

@@ -149,6 +149,62 @@ TEST_F(CompileTest, LinesAcrossTheReadersBlockBoundaryAreWhole) {
   }
 }
 
+// Lines of many blocks keep only what the record uses, and give the same
+// record and dropped-field count as the whole line would.
+TEST_F(CompileTest, VeryLongLinesGiveTheRecordOfTheWholeLine) {
+  const std::size_t big = 3 * ordwin::LineReader::CompactAboveBytes;
+  struct Case {
+    std::string name, line;
+  } cases[] = {
+      {"long first field", std::string(big, 'n') + ";b;c"},
+      {"long middle field", "a;" + std::string(big, 'm') + ";c;;;;;;;;;k;l;m"},
+      {"many fields", "a" + [&] { std::string s; while (s.size() < big) s += ";x"; return s; }()},
+      {"long field past the thirteenth", "1;2;3;4;5;6;7;8;9;10;11;12;13;" + std::string(big, 'x') + ";;y"},
+      {"semicolons only", std::string(big, ';')},
+  };
+  for (const auto& c : cases) {
+    std::size_t dropped = 0;
+    const std::string expected = RecordByTheScan(c.line, &dropped);
+    EXPECT_EQ(Compile("first\n" + c.line + "\nlast"), Record({"first"}) + expected + Record({"last"})) << c.name;
+    EXPECT_EQ(summary.fields_dropped, static_cast<std::int64_t>(dropped)) << c.name;
+  }
+}
+
+TEST_F(CompileTest, VeryLongLinesKeepTheEncodingDecision) {
+  const std::size_t big = 3 * ordwin::LineReader::CompactAboveBytes;
+  std::string ae;  // "Æ" in UTF-8, many times
+  while (ae.size() < big) ae += "\xC3\x86";
+  // UTF-8 throughout: converted, cut at 35 characters.
+  EXPECT_EQ(Compile(ae + ";b\n"), Record({std::string(35, '\xC6'), "b"}));
+  EXPECT_TRUE(summary.source_was_utf8);
+  // A windows-1252 byte deep in the part of a long line that is not kept,
+  // after a UTF-8 line: the whole list is windows-1252.
+  EXPECT_EQ(Compile("\xC3\x86;x\n" + std::string(big, 'a') + "\xF8;b\n"),
+            Record({"\xC3\x86", "x"}) + Record({std::string(35, 'a'), "b"}));
+  EXPECT_FALSE(summary.source_was_utf8);
+}
+
+TEST_F(CompileTest, LineEndsOfEveryKind) {
+  const std::string two = Record({"a", "b"}) + Record({"c", "d"});
+  for (const std::string source : {"a;b\nc;d\n", "a;b\r\nc;d\r\n", "a;b\rc;d\r", "a;b\rc;d"}) {
+    EXPECT_EQ(Compile(source), two) << source;
+  }
+}
+
+TEST_F(CompileTest, Utf16IsRefusedNamingTheList) {
+  for (const std::string bom : {"\xFF\xFE", "\xFE\xFF"}) {
+    WriteFile(output, "old");
+    WriteFile(source, bom + std::string("a\0;\0b\0", 6));
+    try {
+      ordwin::CompileStationList(source, output);
+      ADD_FAILURE() << "UTF-16 accepted";
+    } catch (const stationdb::FileError& error) {
+      EXPECT_NE(std::string(error.what()).find(source + ": is UTF-16 text"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(ReadFile(output), "old");
+  }
+}
+
 TEST_F(CompileTest, ReplacesTheOldFileWhole) {
   WriteFile(output, std::string(246 * 5, 'o'));
   EXPECT_EQ(Compile("a\n"), Record({"a"})) << "no stale records behind the new ones";

@@ -6,17 +6,27 @@
 #include "ordwin/line_reader.h"
 #include "ordwin/station_list.h"
 #include "stationdb/cp1252.h"
+#include "stationdb/file_error.h"
 #include "stationdb/station_record.h"
 #include "tests/fuzz/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::MemoryFile file(data, size);
-  ordwin::LineReader reader(file.path());
+  ordwin::LineReader reader(file.path(), [](std::size_t field) { return field <= 13 ? std::size_t{143} : 0; });
   std::string_view line;
   char record[stationdb::StationRecordSize + 1];
   record[stationdb::StationRecordSize] = '\x7f';  // a guard behind the record
   std::size_t lines = 0;
-  while (reader.Next(&line)) {
+  // A UTF-16 source is refused with FileError, nothing else.
+  const auto next = [&] {
+    try {
+      return reader.Next(&line);
+    } catch (const stationdb::FileError&) {
+      if (!(size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF)))) std::abort();
+      return false;
+    }
+  };
+  while (next()) {
     ++lines;
     if (line.find('\n') != std::string_view::npos) std::abort();
     std::string converted;
