@@ -1,10 +1,11 @@
 #include "os/system_clock.h"
 
 #include <chrono>
+#include <clocale>
 #include <ctime>
 #include <random>
 
-#include "stationdb/cp1252.h"
+#include "os/locale_text.h"
 
 namespace os {
 
@@ -14,8 +15,8 @@ std::string LocalTimeText(const char* format) {
   localtime_r(&now, &local);
   char text[128];
   const std::size_t n = std::strftime(text, sizeof text, format, &local);
-  // The locale's text may be UTF-8; the log is windows-1252.
-  return stationdb::ExternalTextToCp1252(std::string_view(text, n));
+  // The locale's text is in its own character set; the log is windows-1252.
+  return LocaleTextToCp1252(std::string_view(text, n), LocaleCodeset(std::setlocale(LC_TIME, nullptr)));
 }
 
 std::uint64_t SystemClock::Seed() {

@@ -8,7 +8,8 @@
 
 namespace os {
 
-// The local time now, formatted by strftime's format, in windows-1252.
+// The local time now, formatted by strftime's format in the LC_TIME
+// locale, as windows-1252 (os/locale_text.h).
 std::string LocalTimeText(const char* format);
 
 class SystemClock : public velmo::RunClock {

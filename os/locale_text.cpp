@@ -1,0 +1,123 @@
+#include "os/locale_text.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <array>
+#include <cerrno>
+#include <vector>
+
+#include "stationdb/cp1252.h"
+
+namespace os {
+namespace {
+
+// The code points of the digit zero of the scripts that have digits of
+// their own; each is followed by one to nine.
+constexpr std::array<char32_t, 36> kZeros = {
+    0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6, 0x0C66, 0x0CE6, 0x0D66,
+    0x0DE6, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810, 0x1946, 0x19D0, 0x1A80, 0x1A90,
+    0x1B50, 0x1BB0, 0x1C40, 0x1C50, 0xA620, 0xA8D0, 0xA900, 0xA9D0, 0xA9F0, 0xAA50, 0xABF0, 0xFF10};
+
+int DigitValue(char32_t cp) {
+  if (cp >= '0' && cp <= '9') return static_cast<int>(cp - '0');
+  for (char32_t zero : kZeros) {
+    if (cp >= zero && cp <= zero + 9) return static_cast<int>(cp - zero);
+  }
+  return -1;
+}
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // The whole input converted; false when any of it cannot be.
+  bool Convert(std::string_view in, std::string* out) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::vector<char> input(in.begin(), in.end());
+    char* inp = input.data();
+    std::size_t inleft = input.size();
+    out->clear();
+    char buffer[256];
+    while (inleft > 0) {
+      char* outp = buffer;
+      std::size_t outleft = sizeof buffer;
+      const std::size_t rc = iconv(cd_, &inp, &inleft, &outp, &outleft);
+      out->append(buffer, static_cast<std::size_t>(outp - buffer));
+      if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+    }
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::string Utf8Of(char32_t cp) {
+  std::string utf8;
+  if (cp < 0x80) {
+    utf8 += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    utf8 += static_cast<char>(0xC0 | (cp >> 6));
+    utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    utf8 += static_cast<char>(0xE0 | (cp >> 12));
+    utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    utf8 += static_cast<char>(0xF0 | (cp >> 18));
+    utf8 += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return utf8;
+}
+
+}  // namespace
+
+std::string LocaleCodeset(const char* locale_name) {
+  if (!locale_name) return "ANSI_X3.4-1968";
+  const locale_t locale = newlocale(LC_CTYPE_MASK, locale_name, static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return "ANSI_X3.4-1968";
+  std::string codeset = nl_langinfo_l(CODESET, locale);
+  freelocale(locale);
+  return codeset;
+}
+
+std::string LocaleTextToCp1252(std::string_view text, const std::string& codeset) {
+  Converter to_unicode("UTF-32LE", codeset.c_str());
+  std::string wide;
+  if (!to_unicode.ok() || !to_unicode.Convert(text, &wide)) return stationdb::ExternalTextToCp1252(text);
+  Converter transliterate("CP1252//TRANSLIT", "UTF-8");
+  std::string out;
+  for (std::size_t i = 0; i + 4 <= wide.size(); i += 4) {
+    const char32_t cp = static_cast<unsigned char>(wide[i]) | (static_cast<unsigned char>(wide[i + 1]) << 8) |
+                        (static_cast<unsigned char>(wide[i + 2]) << 16) |
+                        (static_cast<char32_t>(static_cast<unsigned char>(wide[i + 3])) << 24);
+    if (const int digit = DigitValue(cp); digit >= 0) {
+      out += static_cast<char>('0' + digit);
+      continue;
+    }
+    const std::string utf8 = Utf8Of(cp);
+    std::size_t replaced = 0;
+    const auto direct = stationdb::Utf8ToCp1252(utf8, &replaced);
+    std::string translit;
+    if (direct && replaced == 0) {
+      out += *direct;
+    } else if (transliterate.ok() && transliterate.Convert(utf8, &translit) && !translit.empty()) {
+      out += translit;
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+}  // namespace os
