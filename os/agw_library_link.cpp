@@ -21,7 +21,8 @@ void* AgwLibraryLink::Routine(const char* name, void** slot) {
   if (!load_tried_) {
     load_tried_ = true;
     const std::string candidates[] = {program_folder_ + "/" + AgwLibraryName,
-                                      program_folder_ + "/../lib/" + AgwLibraryName, AgwLibraryName};
+                                      program_folder_ + "/../" + AgwLibraryFolder + "/" + AgwLibraryName,
+                                      AgwLibraryName};
     std::string last_error;
     for (const auto& candidate : candidates) {
       library_ = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -2,8 +2,9 @@
 // loaded at the first call of any routine and each routine looked up by name
 // at its own first call, so a velmo that is closed early never loads it and
 // another library with the same three routines can take its place. The
-// library is searched beside the program file, then in ../lib relative to
-// it, then on the system's library path.
+// library is searched beside the program file (the build tree), then in the
+// package's private folder ../lib/velmo relative to it (an installed velmo,
+// any prefix), then on the system's library path.
 #pragma once
 
 #include <string>
@@ -13,6 +14,8 @@
 namespace os {
 
 inline constexpr const char* AgwLibraryName = "libagwdll32.so";
+// Where an installation keeps the library, relative to the prefix.
+inline constexpr const char* AgwLibraryFolder = "lib/velmo";
 
 class AgwLibraryLink : public velmo::EngineLink {
  public:

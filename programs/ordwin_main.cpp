@@ -61,7 +61,8 @@ int RunWindow() {
 int Main(int argc, char** argv) {
   // A closed standard error must not cut a conversion short.
   ::signal(SIGPIPE, SIG_IGN);
-  static const option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+  static const option kOptions[] = {
+      {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
   std::string output;
   bool output_given = false;
   bool verbose = false;
@@ -75,6 +76,7 @@ int Main(int argc, char** argv) {
         break;
       case 'v': verbose = true; break;
       case 'h': std::fputs(kUsage, stdout); return ExitConverted;
+      case 'V': std::printf("ordwin %s\n", VELMO_VERSION); return ExitConverted;
       default:
         std::fprintf(stderr, "ordwin: %s\n", optopt == 'o' ? "-o needs a file name" : "unknown option");
         std::fputs(kUsage, stderr);

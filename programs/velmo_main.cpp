@@ -90,6 +90,10 @@ int Main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return velmo::ExitCompleted;
   }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("velmo %s\n", VELMO_VERSION);
+    return velmo::ExitCompleted;
+  }
 
   velmo::RunConfig config;
   if (!DelayFromEnvironment("VELMO_START_DELAY_MS", &config.start_delay_ms) ||

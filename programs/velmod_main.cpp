@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "engine/engine_address.h"
@@ -109,6 +110,10 @@ int Main(int argc, char** argv) {
   // A closed standard output or error (a pipe whose reader left) must not
   // stop the station: writes to it fail quietly instead.
   ::signal(SIGPIPE, SIG_IGN);
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("velmod %s\n", VELMO_VERSION);
+    return velmod::ExitStopped;
+  }
   if (argc > 1) {
     const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
     std::fputs(kUsage, help ? stdout : stderr);
@@ -130,8 +135,11 @@ int Main(int argc, char** argv) {
     return velmod::ExitFileProblem;
   }
   if (station::IsPlaceholderCall(identity->call)) {
-    VelmodSay(folder.settings() + ": line 1 is still the placeholder call sign " + identity->call +
-              "; put the station's own call sign there before velmod goes on the air");
+    // Name the file the operator edits, also when the folder links to it.
+    std::error_code ignored;
+    const std::string real = std::filesystem::canonical(folder.settings(), ignored).string();
+    VelmodSay((real.empty() ? folder.settings() : real) + ": line 1 is still the placeholder call sign " +
+              identity->call + "; put the station's own call sign there before velmod goes on the air");
     return velmod::ExitFileProblem;
   }
   const std::string velmo = os::ProgramFolder() + "/velmo";

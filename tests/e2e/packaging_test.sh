@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installed like any Debian tool: a Release build installed with DESTDIR runs
 # end to end against Dire Wolf from a station folder elsewhere, with nothing
-# of the build on any path; the .deb carries everything and its extracted
-# velmo runs; the man pages render without warnings.
+# of the build on any path; the .deb is lintian-clean and carries the service's
+# station layout, which, applied to a staging root, runs velmod as the velmo
+# user against Dire Wolf; the man pages render without warnings. Nothing is
+# installed on the machine itself.
 SOURCE=$1
+SEND_AUDIO=$2
 BIN=$SOURCE/none   # nothing of a build folder is used below
 source "$(dirname "$0")/lib.sh"
 chmod 755 "$WORK"
@@ -17,7 +20,7 @@ expect_eq "Release build" 0 $?
 stage=$WORK/stage
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 expect_eq "cmake --install with DESTDIR" 0 $?
-for f in bin/velmo bin/ordwin bin/velmod lib/libagwdll32.so share/man/man1/velmo.1.gz share/man/man1/ordwin.1.gz \
+for f in bin/velmo bin/ordwin bin/velmod lib/velmo/libagwdll32.so share/man/man1/velmo.1.gz share/man/man1/ordwin.1.gz \
   share/man/man8/velmod.8.gz lib/systemd/system/velmod.service share/applications/ordwin.desktop \
   share/velmo/example-station/rcommand/rcsetup.txt share/velmo/example-station/rcommand/Rcommand.txt \
   share/velmo/example-station/stations.txt; do
@@ -43,6 +46,11 @@ expect_eq "its answer went on the air twice" 2 \
   "$(on_air "$WORK/dw" | grep -c '^N0CALL-10>APRS,WIDE2-2::N0ABC-7  :N0KB-Karl-Aalborg{[0-9]*$')"
 
 (cd "$station" && AGWPE_PORT=$port timeout -s TERM 2 "$inst/velmod" 2>"$WORK/err")
+expect_eq "installed velmod with the example's placeholder call sign: refused" 1 $?
+expect_match "installed velmod with the example's placeholder: it says which file to edit" \
+  'rcsetup.txt: line 1 is still the placeholder call sign N0CALL-10' "$(cat "$WORK/err")"
+printf 'OZ9QTH\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n' >"$station/rcommand/rcsetup.txt"
+(cd "$station" && AGWPE_PORT=$port timeout -s TERM 2 "$inst/velmod" 2>"$WORK/err")
 expect_match "installed velmod finds the installed velmo and runs" 'engine not reachable' "$(cat "$WORK/err")"
 
 # An installed ordwin cannot write its own folder: it says so and suggests -o.
@@ -55,18 +63,78 @@ expect_match "read-only program folder: use -o" 'use -o OUTPUT' "$(cat "$WORK/er
 # The Debian package.
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/velmo_*.deb)
+version=$(dpkg-deb -f "$deb" Version)
 info=$(dpkg-deb --info "$deb")
 expect_match "package dependencies found from the libraries" 'Depends: .*libc6.*libstdc\+\+6' "$info"
 expect_match "section" 'Section: hamradio' "$info"
 contents=$(dpkg-deb --contents "$deb")
-for f in usr/bin/velmo usr/bin/ordwin usr/bin/velmod usr/lib/libagwdll32.so usr/share/man/man1/velmo.1.gz \
-  usr/share/man/man8/velmod.8.gz usr/lib/systemd/system/velmod.service usr/share/velmo/example-station/stations.txt; do
+for f in usr/bin/velmo usr/bin/ordwin usr/bin/velmod usr/lib/velmo/libagwdll32.so usr/share/man/man1/velmo.1.gz \
+  usr/share/man/man8/velmod.8.gz usr/lib/systemd/system/velmod.service usr/share/velmo/example-station/stations.txt \
+  usr/lib/sysusers.d/velmo.conf usr/lib/tmpfiles.d/velmo.conf etc/velmo/rcsetup.txt usr/share/doc/velmo/changelog.gz; do
   grep -q " \./$f\$" <<<"$contents" || fail "not in the package: $f"
 done
-if command -v lintian >/dev/null; then
-  lintian --no-tag-display-limit "$deb" >"$WORK/lintian" 2>&1
-  expect_eq "lintian finds no errors" "" "$(grep '^E:' "$WORK/lintian")"
-fi
+expect_eq "the link library is in no system library folder" "" "$(grep -E ' \./usr/lib/libagwdll32|ld.so.conf' <<<"$contents")"
+expect_eq "the settings are a configuration file" "/etc/velmo/rcsetup.txt" \
+  "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles)"
+dpkg-deb -x "$deb" "$WORK/root"
+root=$WORK/root
+for program in velmo ordwin velmod; do
+  expect_match "$program is stripped" 'stripped$' "$(file -b "$root/usr/bin/$program")"
+  expect_eq "$program --version is the package's" "$program $version" "$("$root/usr/bin/$program" --version)"
+done
+expect_match "the library is stripped" 'stripped$' "$(file -b "$root/usr/lib/velmo/libagwdll32.so")"
+lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' >"$WORK/lintian"
+expect_eq "lintian: no errors, no warnings" "" "$(grep -E '^[EW]:' "$WORK/lintian")"
+# The unit, as systemd reads it (its ExecStart pointed at the staged program).
+sed "s#/usr/bin/velmod#$root/usr/bin/velmod#" "$root/usr/lib/systemd/system/velmod.service" >"$WORK/velmod.service"
+expect_eq "systemd-analyze verify reports nothing" "" "$(systemd-analyze --man=no verify "$WORK/velmod.service" 2>&1)"
+
+# The operator's path, on the staging root: the system user and the station
+# folder from the package's own sysusers.d and tmpfiles.d entries.
+systemd-sysusers --root="$root" >/dev/null 2>&1
+systemd-tmpfiles --create --root="$root" "$root/usr/lib/tmpfiles.d/velmo.conf" >/dev/null 2>&1
+uid=$(awk -F: '$1 == "velmo" {print $3}' "$root/etc/passwd")
+gid=$(awk -F: '$1 == "velmo" {print $4}' "$root/etc/passwd")
+[[ -n "$uid" && "$uid" != 0 ]] && echo "ok: a system user velmo ($uid)" || fail "no system user velmo in the staged root"
+expect_eq "the station folder: owned by velmo, 755" "$uid:$gid 755 $uid:$gid 755" \
+  "$(stat -c '%u:%g %a' "$root/var/lib/velmo") $(stat -c '%u:%g %a' "$root/var/lib/velmo/rcommand")"
+expect_eq "the station folder uses the settings in /etc/velmo" "/etc/velmo/rcsetup.txt" \
+  "$(readlink "$root/var/lib/velmo/rcommand/rcsetup.txt")"
+# The staged link names the real /etc; inside the staging root it must name
+# the staged file instead.
+ln -sfn "$root/etc/velmo/rcsetup.txt" "$root/var/lib/velmo/rcommand/rcsetup.txt"
+staged=$root/var/lib/velmo
+as_velmo() { setpriv --reuid="$uid" --regid="$gid" --clear-groups "$@"; }
+chmod 755 "$WORK"
+udp=$(free_port)
+dw_start "$WORK/dw-op" "$port" "$udp"
+(cd "$staged" && as_velmo env AGWPE_PORT=$port "$root/usr/bin/velmod" </dev/null >/dev/null 2>"$WORK/op.err")
+expect_eq "velmod with the package's settings: refused" 1 $?
+expect_match "velmod names the file to edit" "^velmod: $root/etc/velmo/rcsetup.txt: line 1 is still the placeholder call sign N0CALL" \
+  "$(cat "$WORK/op.err")"
+expect_eq "nothing went on the air" 0 "$(grep -c '^\[0L\]' "$WORK/dw-op/direwolf.out")"
+printf 'OZ9QTH\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n' >"$root/etc/velmo/rcsetup.txt"
+cp "$root/usr/share/velmo/example-station/stations.txt" "$WORK/stations.txt"
+chmod 644 "$WORK/stations.txt"
+(cd "$staged" && as_velmo "$root/usr/bin/ordwin" -o rcommand/qth.dat "$WORK/stations.txt")
+expect_eq "ordwin as velmo builds the station file" "$uid 984" "$(stat -c '%u %s' "$staged/rcommand/qth.dat")"
+(cd "$staged" && exec setpriv --reuid="$uid" --regid="$gid" --clear-groups env AGWPE_PORT=$port \
+  VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 "$root/usr/bin/velmod" </dev/null >/dev/null 2>"$WORK/op.err") &
+velmod=$!
+for _ in $(seq 1 100); do grep -q 'listening' "$WORK/op.err" && break; sleep 0.1; done
+hear "$udp" 'OZ1ABC>APRS,WIDE1-1::OZ9QTH   :n0kb{42'
+for _ in $(seq 1 200); do grep -q 'velmo for OZ1ABC n0kb ended' "$WORK/op.err" && break; sleep 0.1; done
+wait_for_transmissions "$WORK/dw-op" 3
+kill "$velmod"
+wait "$velmod"
+dw_stop
+expect_eq "the ack and the two answers on the air" \
+  "OZ9QTH>APRS,WIDE2-2::OZ1ABC   :ack42|OZ9QTH>APRS,WIDE2-2::OZ1ABC   :N0KB-Karl-Aalborg|OZ9QTH>APRS,WIDE2-2::OZ1ABC   :N0KB-Karl-Aalborg" \
+  "$(on_air "$WORK/dw-op" | sed 's/{[0-9]*$//' | tr '\n' '|' | sed 's/|$//')"
+expect_eq "Rcommand.txt and the log written by velmo" "$uid $uid" \
+  "$(stat -c %u "$staged/rcommand/Rcommand.txt") $(stat -c %u "$staged/rcommand/qthserv.txt")"
+expect_match "the log line" $'OZ1ABC   N0KB-Karl-Aalborg\r$' "$(cat "$staged/rcommand/qthserv.txt")"
+
 dpkg -x "$deb" "$WORK/extracted"
 (cd "$station" && env -u LD_LIBRARY_PATH AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 \
   "$WORK/extracted/usr/bin/velmo" n0ms >"$WORK/out" 2>"$WORK/err" </dev/null)
