@@ -25,10 +25,25 @@ inline constexpr char StationFileName[] = "qth.dat";
 
 enum class ClickOutcome { Cancelled, Converted };
 
+// Where the window's dialog opens and which station file it writes.
+struct ListPlaces {
+  std::string list_folder;
+  std::string station_file;
+};
+
+// Beside the program: the dialog in its folder "textfiles", the station file
+// qth.dat in its folder.
+ListPlaces ProgramFolderPlaces(const std::string& program_folder);
+
+// For a desktop user of an installed ordwin, whose program folder is the
+// system's: the dialog in "textfiles" beside the program when that folder
+// exists, otherwise in home; the station file qth.dat in home.
+ListPlaces DesktopPlaces(const std::string& program_folder, const std::string& home);
+
 // Cancelled: nothing was touched and the window waits for another click.
-// Converted: qth.dat in program_folder was rebuilt from the picked list; the
-// program ends. A failed conversion throws stationdb::FileError and leaves
-// the old qth.dat as it was.
-ClickOutcome CompileChosenList(OpenFileDialog& dialog, const std::string& program_folder);
+// Converted: the station file was rebuilt from the picked list; the program
+// ends. A failed conversion throws stationdb::FileError and leaves the old
+// station file as it was.
+ClickOutcome CompileChosenList(OpenFileDialog& dialog, const ListPlaces& places);
 
 }  // namespace ordwin

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -41,12 +42,11 @@ constexpr char kUsage[] =
 #ifdef VELMO_HAVE_WINDOWS
 // The window: one button, the open-file dialog, and the program ends after a
 // conversion, silently when it worked, with a message box when it failed.
-int RunWindow() {
-  const std::string folder = os::ProgramFolder();
+int RunWindow(const ListPlaces& places, const std::string& note) {
   return ui::RunCompilerWindow([&](int* status) {
     ui::FltkOpenFileDialog dialog;
     try {
-      if (CompileChosenList(dialog, folder) == ClickOutcome::Cancelled) return false;
+      if (CompileChosenList(dialog, places) == ClickOutcome::Cancelled) return false;
       *status = ExitConverted;
     } catch (const std::exception& error) {
       std::fprintf(stderr, "ordwin: %s\n", error.what());
@@ -54,7 +54,7 @@ int RunWindow() {
       *status = ExitFileProblem;
     }
     return true;
-  });
+  }, note);
 }
 #endif
 
@@ -62,7 +62,11 @@ int Main(int argc, char** argv) {
   // A closed standard error must not cut a conversion short.
   ::signal(SIGPIPE, SIG_IGN);
   static const option kOptions[] = {
-      {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {"desktop", no_argument, nullptr, 'D'},
+      {nullptr, 0, nullptr, 0}};
+  bool desktop = false;
   std::string output;
   bool output_given = false;
   bool verbose = false;
@@ -77,6 +81,9 @@ int Main(int argc, char** argv) {
       case 'v': verbose = true; break;
       case 'h': std::fputs(kUsage, stdout); return ExitConverted;
       case 'V': std::printf("ordwin %s\n", VELMO_VERSION); return ExitConverted;
+      // The desktop entry's way in: the window, its lists and station file
+      // in places a desktop user has (see DesktopPlaces).
+      case 'D': desktop = true; break;
       default:
         std::fprintf(stderr, "ordwin: %s\n", optopt == 'o' ? "-o needs a file name" : "unknown option");
         std::fputs(kUsage, stderr);
@@ -84,8 +91,17 @@ int Main(int argc, char** argv) {
     }
   }
 #ifdef VELMO_HAVE_WINDOWS
-  if (argc == 1 && ui::DisplayAvailable()) return RunWindow();
+  if (argc == 1 && ui::DisplayAvailable()) return RunWindow(ProgramFolderPlaces(os::ProgramFolder()), "");
+  if (desktop && argc == 2 && ui::DisplayAvailable()) {
+    const char* home = std::getenv("HOME");
+    const ListPlaces places = DesktopPlaces(os::ProgramFolder(), home && *home ? home : "/");
+    return RunWindow(places, "Station file: " + places.station_file);
+  }
 #endif
+  if (desktop) {
+    std::fputs("ordwin: --desktop shows the window, and needs an X display (DISPLAY)\n", stderr);
+    return ExitUsage;
+  }
   if (argc - optind != 1 || (argc > optind && argv[optind][0] == '\0')) {
     std::fputs(kUsage, stderr);
     return ExitUsage;

@@ -1,6 +1,7 @@
 #include "ui/compiler_window.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Window.H>
@@ -69,14 +70,20 @@ void FltkOpenFileDialog::Show() {
   std::free(cwd);
 }
 
-int RunCompilerWindow(const std::function<bool(int* status)>& on_click) {
+int RunCompilerWindow(const std::function<bool(int* status)>& on_click, const std::string& note) {
   struct State {
     const std::function<bool(int*)>* on_click;
     bool done = false;
     int status = 0;
   } state{&on_click};
-  Fl_Window window(Twips(4590), Twips(675), kCaption);
+  constexpr int kNoteHeight = 22;
+  const int width = Twips(4590);
+  Fl_Window window(width, Twips(675) + (note.empty() ? 0 : kNoteHeight), kCaption);
   Fl_Button compile_button(Twips(1200), Twips(120), Twips(1935), Twips(375), "Open file to compile");
+  Fl_Box note_box(4, Twips(675) - 2, width - 8, kNoteHeight, note.c_str());
+  note_box.labelsize(11);
+  note_box.align(FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+  if (note.empty()) note_box.hide();
   compile_button.callback(
       [](Fl_Widget*, void* data) {
         auto* s = static_cast<State*>(data);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "ordwin/compile_chosen_list.h"
 
@@ -16,7 +17,8 @@ class FltkOpenFileDialog : public ordwin::OpenFileDialog {
 
 // Shows the window; each click of the button calls on_click, which returns
 // true when the program is to end. Returns when it ends or the window is
-// closed: the exit status on_click set, 0 when the window was closed.
-int RunCompilerWindow(const std::function<bool(int* status)>& on_click);
+// closed: the exit status on_click set, 0 when the window was closed. A
+// note (UTF-8), when not empty, is shown under the button.
+int RunCompilerWindow(const std::function<bool(int* status)>& on_click, const std::string& note = "");
 
 }  // namespace ui

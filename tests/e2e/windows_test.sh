@@ -145,6 +145,37 @@ wait $pid
 expect_eq "a failed conversion: non-zero exit" 1 $?
 expect_match "a failed conversion: the file and the reason" 'qth.dat: is a directory' "$(cat "$WORK/out")"
 
+# Installed, started the way the desktop entry starts it: no textfiles folder
+# beside the program (the system's /usr/bin), so the dialog opens in the
+# user's home, and the station file goes there too, as the window says.
+exec_line=$(sed -n 's/^Exec=//p' "$(dirname "$0")/../../packaging/ordwin.desktop")
+expect_eq "the desktop entry starts ordwin --desktop" "ordwin --desktop" "$exec_line"
+mkdir -p "$WORK/staged/usr/bin" "$WORK/home"
+cp "$BIN/ordwin" "$WORK/staged/usr/bin/"
+chmod 555 "$WORK/staged/usr/bin"
+cp "$station/stations.txt" "$WORK/home/"
+(cd / && HOME=$WORK/home exec "$WORK/staged/usr/bin/${exec_line%% *}" ${exec_line#* } >"$WORK/out" 2>&1) &
+pid=$!
+form=$(find_window '^Kelvarn / Ravono - QTH Text Compiler\.$')
+expect_eq "the desktop entry's window opens" 0 $?
+read -r x y w h < <(geometry "$form")
+expect_eq "it is taller by the line that names the station file" "306 67" "$w $h"
+timeout 10 import -window "$form" "$WORK/ordwin-desktop.png"
+# The note is drawn under the button: dark pixels there.
+note_ink=$(convert "$WORK/ordwin-desktop.png" -crop 300x18+3+46 -threshold 50% -negate -format '%[fx:int(mean*w*h)]' info: 2>/dev/null)
+((note_ink > 50)) && echo "ok: the window names the station file ($note_ink dark pixels)" || fail "no note under the button ($note_ink)"
+click_button
+dialog=$(find_window '^Load QTH text\.$')
+read -r dx dy dw dh < <(geometry "$dialog")
+xdotool mousemove $((dx + 60)) $((dy + 74)) click --repeat 2 --delay 80 1
+wait $pid
+expect_eq "desktop: the list picked in home is converted" 0 $?
+expect_eq "desktop: the station file in home, as the window said" 738 "$(stat -c %s "$WORK/home/qth.dat" 2>/dev/null)"
+expect_eq "desktop: nothing written beside the program" "ordwin" "$(ls "$WORK/staged/usr/bin")"
+chmod 755 "$WORK/staged/usr/bin"
+HOME=$WORK/home DISPLAY= "$BIN/ordwin" --desktop 2>"$WORK/err"
+expect_eq "--desktop without a display: status" 2 $?
+
 mkdir -p "$WORK/shots" && cp "$WORK"/*.png "$WORK/shots/" 2>/dev/null
 [[ -n "${SCREENSHOTS:-}" ]] && cp "$WORK"/*.png "$SCREENSHOTS/"
 finish
