@@ -16,6 +16,7 @@ void ReconnectingMonitor::ConnectWhenDue(TimePoint now) {
     return;
   }
   const auto wait = backoff_.NextWait();
+  problem_ = "engine not reachable (" + error + ")";
   report_("engine not reachable (" + error + "); trying again in " + std::to_string(wait.count()) + " s");
   next_attempt_ = now + wait;
 }
@@ -29,6 +30,7 @@ void ReconnectingMonitor::Receive(const std::function<void(const std::string& ra
   if (!link_) return;
   std::string error;
   if (link_->Receive(on_raw_frame, &error)) return;
+  problem_ = "link lost (" + error + ")";
   report_("link lost (" + error + "); reconnecting");
   link_.reset();
   next_attempt_ = now + velmod::Backoff::First;

@@ -27,6 +27,8 @@ class ReconnectingMonitor {
   std::chrono::milliseconds TimeUntilDue(TimePoint now) const;
 
   bool connected() const { return link_ != nullptr; }
+  // Why the link is down (the last failure), for the status page.
+  const std::string& problem() const { return problem_; }
   // The link's socket, -1 when none stands.
   int fd() const { return link_ ? link_->fd() : -1; }
   // Reads what arrived; a lost link is reported and the next attempt is due
@@ -41,6 +43,7 @@ class ReconnectingMonitor {
   Report report_;
   std::unique_ptr<engine::MonitorLink> link_;
   bool had_link_ = false;
+  std::string problem_ = "not connected yet";
   velmod::Backoff backoff_;
   TimePoint next_attempt_{};
 };

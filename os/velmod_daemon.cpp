@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "aprs/ax25_frame.h"
 #include "os/signal_fd.h"
@@ -15,7 +16,10 @@
 #include "stationdb/cp1252.h"
 #include "stationdb/file_error.h"
 #include "stationdb/replacement_file.h"
+#include "station/text_file.h"
 #include "velmod/exit_status.h"
+#include "velmod/status_page.h"
+#include "aprs/aprs_message.h"
 
 namespace os {
 
@@ -31,7 +35,122 @@ VelmodDaemon::VelmodDaemon(station::StationIdentity identity, engine::EngineAddr
       folder_(std::move(folder)),
       monitor_(std::move(address), identity_.call, VelmodSay),
       velmo_(std::move(velmo_program)),
-      listener_(identity_.call, *this, limits) {}
+      listener_(identity_.call, *this, limits) {
+  const auto now = std::chrono::system_clock::now();
+  try {
+    board_.Load(station::ReadSmallFile(folder_.velmod_history()), now);
+    board_.SetLogTotal(station::CountLines(folder_.log()));
+  } catch (const stationdb::FileError& error) {
+    Report(std::string("status page: ") + error.what());
+  }
+  board_.SetStation(identity_.call, identity_.path_text);
+}
+
+namespace {
+
+std::string LocalText(velmod::WallTime at) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(at);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
+}
+
+velmod::WallTime LocalMidnight(velmod::WallTime now) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  local.tm_hour = local.tm_min = local.tm_sec = 0;
+  local.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
+
+}  // namespace
+
+bool VelmodDaemon::ServeStatusPage(const HttpSetting& http, std::string* error) {
+  return status_server_.Start(
+      http.address, http.port,
+      [this](const std::string& path, std::string* body, std::string* type) {
+        velmod::StatusSnapshot snapshot;
+        {
+          std::lock_guard<std::mutex> lock(board_mutex_);
+          const auto now = std::chrono::system_clock::now();
+          snapshot = board_.Snapshot(now, LocalMidnight(now));
+        }
+        if (path == "/") {
+          *body = velmod::StatusHtml(snapshot, LocalText);
+          *type = "text/html; charset=utf-8";
+        } else if (path == "/status.json") {
+          *body = velmod::StatusJson(snapshot, LocalText);
+          *type = "application/json";
+        } else if (path == "/metrics") {
+          *body = velmod::StatusMetrics(snapshot);
+          *type = "text/plain; version=0.0.4; charset=utf-8";
+        } else {
+          return false;
+        }
+        return true;
+      },
+      error);
+}
+
+void VelmodDaemon::OnEvent(const velmod::ListenerEvent& event) {
+  using Kind = velmod::ListenerEvent::Kind;
+  const auto now = std::chrono::system_clock::now();
+  std::string reply;
+  std::uint64_t log_lines = 0;
+  const bool answered = event.kind == Kind::Ended && event.detail == "ended with status 0";
+  if (event.kind == Kind::Ended) {
+    try {
+      // velmo logged its answer last: after the asking station, padded to nine.
+      const std::string line = station::LastLine(folder_.log());
+      const std::string who = " " + aprs::PaddedAddressee(event.sender);
+      if (const auto at = line.find(who); answered && at != std::string::npos) reply = line.substr(at + who.size());
+      log_lines = station::CountLines(folder_.log());
+    } catch (const stationdb::FileError& error) {
+      Report(std::string("status page: ") + error.what());
+    }
+  }
+  std::lock_guard<std::mutex> lock(board_mutex_);
+  switch (event.kind) {
+    case Kind::Taken:
+      board_.QuestionTaken(now);
+      break;
+    case Kind::Repeat:
+      board_.AddEvent({now, velmod::EventKind::Repeat, event.sender, event.heard, ""});
+      break;
+    case Kind::NotTaken:
+      board_.AddEvent({now, velmod::EventKind::NotTaken, event.sender, event.heard, event.detail});
+      break;
+    case Kind::Stopped:
+      board_.AddEvent({now, velmod::EventKind::Stopped, event.sender, event.heard, ""});
+      break;
+    case Kind::Ended:
+      board_.SetLogTotal(log_lines);
+      board_.AddEvent({now, answered ? velmod::EventKind::Answered : velmod::EventKind::Failed, event.sender,
+                       event.heard, answered ? reply : event.detail});
+      break;
+  }
+  if (event.kind == Kind::Taken) SaveHistory();
+}
+
+void VelmodDaemon::SaveHistory() {
+  // (board_mutex_ is held.)
+  try {
+    stationdb::ReplaceFileContent(folder_.velmod_history(), board_.Serialize());
+  } catch (const stationdb::FileError& error) {
+    Report(std::string("status page: cannot save the history: ") + error.what());
+  }
+}
+
+void VelmodDaemon::UpdateBoard() {
+  std::lock_guard<std::mutex> lock(board_mutex_);
+  if (monitor_.connected() && !board_link_up_) board_.LinkUp(std::chrono::system_clock::now());
+  if (!monitor_.connected()) board_.LinkDown(monitor_.problem());
+  board_link_up_ = monitor_.connected();
+  board_.SetWork(listener_.answering(), listener_.queued());
+  board_.SetStation(identity_.call, identity_.path_text);
+}
 
 bool VelmodDaemon::SendMessage(const std::string& info) {
   if (!monitor_.connected()) return false;
@@ -140,6 +259,7 @@ int VelmodDaemon::Run(int signal_fd) {
           now);
     }
     listener_.OnTick(now);
+    UpdateBoard();
   }
   VelmodSay("stopped");
   return velmod::ExitStopped;

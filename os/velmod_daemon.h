@@ -5,15 +5,18 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/engine_address.h"
 #include "os/reconnecting_monitor.h"
+#include "os/status_server.h"
 #include "os/velmo_process.h"
 #include "station/station_folder.h"
 #include "station/station_identity.h"
 #include "stationdb/replacement_file.h"
 #include "velmod/listener.h"
+#include "velmod/status_board.h"
 
 namespace os {
 
@@ -33,17 +36,26 @@ class VelmodDaemon : public velmod::ListenerActions {
   // for events failed.
   int Run(int signal_fd);
 
+  // Serves the status page (os/status_server.h); false with *error when it
+  // cannot, and velmod goes on without it.
+  bool ServeStatusPage(const HttpSetting& http, std::string* error);
+
   bool SendMessage(const std::string& info) override;
   bool PrepareRequest(velmod::QuestionId id, const station::HeardQuestion& question) override;
   bool StartVelmo(velmod::QuestionId id, const station::HeardQuestion& question) override;
   void DiscardRequest(velmod::QuestionId id) override { prepared_.erase(id); }
   void StopVelmo(bool force) override;
   void Report(const std::string& line) override { VelmodSay(line); }
+  void OnEvent(const velmod::ListenerEvent& event) override;
 
  private:
   // SIGHUP: the settings again; a valid new identity replaces the old one,
   // an invalid one is reported and the old one kept.
   void ReloadSettings();
+  // Brings the status page's link and work up to date.
+  void UpdateBoard();
+  // Saves the hour counts (the chart survives a restart), atomically.
+  void SaveHistory();
 
   station::StationIdentity identity_;
   station::StationFolder folder_;
@@ -51,6 +63,10 @@ class VelmodDaemon : public velmod::ListenerActions {
   VelmoProcess velmo_;
   velmod::Listener listener_;
   std::map<velmod::QuestionId, std::unique_ptr<stationdb::ReplacementFile>> prepared_;
+  std::mutex board_mutex_;  // the page's thread reads the board
+  velmod::StatusBoard board_;
+  bool board_link_up_ = false;
+  StatusServer status_server_;  // last: stops before what it reads goes
 };
 
 }  // namespace os

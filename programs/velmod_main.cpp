@@ -21,6 +21,7 @@
 #include "os/program_path.h"
 #include "os/signal_fd.h"
 #include "os/station_lock.h"
+#include "os/status_server.h"
 #include "os/velmod_daemon.h"
 #include "station/station_folder.h"
 #include "station/station_identity.h"
@@ -46,6 +47,7 @@ constexpr char kUsage[] =
     "  VELMOD_QUEUE            questions that may wait for velmo (default 50)\n"
     "  VELMOD_SENDER_LIMIT     questions taken from one sender per window (default 5)\n"
     "  VELMOD_SENDER_WINDOW_S  that window in seconds (default 600)\n"
+    "  VELMOD_HTTP             the status page: ADDRESS:PORT or off (default 127.0.0.1:8073)\n"
     "SIGHUP reads the settings again; SIGTERM or SIGINT ends it.\n";
 
 // The longest delay velmod lets a velmo wait: every second of it holds the
@@ -127,6 +129,11 @@ int Main(int argc, char** argv) {
   }
   velmod::ListenerLimits limits;
   if (!LimitsFromEnvironment(&limits)) return velmod::ExitUsage;
+  os::HttpSetting http;
+  if (!os::ParseHttpSetting(std::getenv("VELMOD_HTTP"), &http, &error)) {
+    VelmodSay(error);
+    return velmod::ExitUsage;
+  }
 
   const station::StationFolder folder;
   auto identity = station::ReadStationIdentity(folder, &error);
@@ -158,6 +165,16 @@ int Main(int argc, char** argv) {
     return velmod::ExitSystemFailure;
   }
   os::VelmodDaemon daemon(std::move(*identity), *engine_address, velmo, folder, limits);
+  if (http.enabled) {
+    // Answering questions matters more than the page: without it, go on.
+    if (daemon.ServeStatusPage(http, &error)) {
+      VelmodSay("status page on http://" + (http.address.find(':') != std::string::npos ? "[" + http.address + "]"
+                                                                                         : http.address) +
+                ":" + std::to_string(http.port) + "/");
+    } else {
+      VelmodSay(error + "; going on without the status page");
+    }
+  }
   return daemon.Run(signal_fd);
 }
 

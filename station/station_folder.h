@@ -14,6 +14,8 @@ struct StationFolder {
   std::string log() const { return root + "/rcommand/qthserv.txt"; }
   // Held by the one velmod that serves the folder.
   std::string velmod_lock() const { return root + "/rcommand/velmod.lock"; }
+  // velmod's questions per hour, for its status page.
+  std::string velmod_history() const { return root + "/rcommand/velmod-history.txt"; }
 };
 
 }  // namespace station

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -29,6 +30,14 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   bool exists() const { return fd_ >= 0; }
+
+  // Moves to `back` bytes before the end (or the start of a shorter file).
+  void SeekFromEnd(off_t back) {
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (end < 0 || ::lseek(fd_, end > back ? end - back : 0, SEEK_SET) < 0) {
+      throw FileError::FromErrno(path_, "cannot read", errno);
+    }
+  }
 
   // Fills the buffer; returns the number of bytes read, 0 at the end.
   std::size_t Read(char* buffer, std::size_t size) {
@@ -89,6 +98,31 @@ std::vector<std::string> ReadFirstLines(const std::string& path, std::size_t max
     lines.front().erase(0, stationdb::Utf8ByteOrderMark.size());
   }
   return lines;
+}
+
+std::string ReadSmallFile(const std::string& path, std::size_t max_bytes) {
+  InputFile file(path, true);
+  std::string text;
+  if (!file.exists()) return text;
+  std::array<char, 8192> buffer;
+  for (std::size_t got; text.size() < max_bytes && (got = file.Read(buffer.data(), buffer.size())) > 0;) {
+    text.append(buffer.data(), std::min(got, max_bytes - text.size()));
+  }
+  return text;
+}
+
+std::string LastLine(const std::string& path) {
+  InputFile file(path, true);
+  if (!file.exists()) return {};
+  file.SeekFromEnd(static_cast<off_t>(MaxTextLineBytes));
+  std::string tail;
+  std::array<char, MaxTextLineBytes> buffer;
+  for (std::size_t got; tail.size() < MaxTextLineBytes && (got = file.Read(buffer.data(), buffer.size())) > 0;) {
+    tail.append(buffer.data(), got);
+  }
+  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
+  const auto newline = tail.rfind('\n');
+  return newline == std::string::npos ? tail : tail.substr(newline + 1);
 }
 
 std::size_t CountLines(const std::string& path) {

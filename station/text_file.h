@@ -18,6 +18,14 @@ inline constexpr std::size_t MaxTextLineBytes = 4096;
 // read. Throws stationdb::FileError, also when path is no regular file.
 std::vector<std::string> ReadFirstLines(const std::string& path, std::size_t max_lines);
 
+// The whole of a small file (at most its first max_bytes); empty when it is
+// missing. Throws stationdb::FileError.
+std::string ReadSmallFile(const std::string& path, std::size_t max_bytes = 65536);
+
+// The last line of the file (at most its last 4096 bytes), without its
+// line end; empty when the file is missing or empty. Throws stationdb::FileError.
+std::string LastLine(const std::string& path);
+
 // The number of lines in the file: every line end, plus a last line without
 // one. A missing file counts 0 and is not created. Throws stationdb::FileError.
 std::size_t CountLines(const std::string& path);

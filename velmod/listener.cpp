@@ -50,6 +50,7 @@ void Listener::OnMessage(const std::string& sender, std::string_view info, TimeP
     if (numbered_.Contains(sender + '\n' + *message->number, now)) {
       Acknowledge(sender, *message, "acknowledged ");
       actions_.Report("duplicate from " + sender + " {" + *message->number + "}: not answered again");
+      actions_.OnEvent({ListenerEvent::Kind::Repeat, sender, station::Sanitized(message->text), ""});
       return;
     }
   } else if (unnumbered_.Contains(sender + '\n' + message->text, now)) {
@@ -88,21 +89,26 @@ void Listener::Take(const std::string& sender, const aprs::AprsMessage& message,
   // A question that is not taken is neither acknowledged nor remembered: the
   // sender's own retry brings it again.
   const std::string not_taken = "question from " + sender + " for " + key + " not taken (not acknowledged): ";
+  const auto refuse = [&](const std::string& why) {
+    actions_.Report(not_taken + why);
+    actions_.OnEvent({ListenerEvent::Kind::NotTaken, sender, station::Sanitized(message.text), why});
+  };
   if (!sender_limit_.Allows(sender, now)) {
-    actions_.Report(not_taken + std::to_string(limits_.sender_limit) + " questions from " + sender + " within " +
-                    DurationText(limits_.sender_window) + " already");
+    refuse(std::to_string(limits_.sender_limit) + " questions from " + sender + " within " +
+           DurationText(limits_.sender_window) + " already");
     return;
   }
   if (queue_.size() >= limits_.max_queued) {
-    actions_.Report(not_taken + "queue full");
+    refuse("queue full");
     return;
   }
   const QuestionId id = next_id_++;
   station::HeardQuestion heard{sender, station::Sanitized(message.text), key, question.long_form, heard_at};
   if (!actions_.PrepareRequest(id, heard)) {
-    actions_.Report(not_taken + "the request cannot be written");
+    refuse("the request cannot be written");
     return;
   }
+  actions_.OnEvent({ListenerEvent::Kind::Taken, sender, heard.heard, ""});
   remember();
   sender_limit_.Count(sender, now);
   queue_.Push(sender, Taken{id, std::move(heard)});
@@ -118,6 +124,7 @@ void Listener::StartNext(TimePoint now) {
     if (actions_.StartVelmo(next.id, next.question)) {
       running_ = true;
       running_for_ = who;
+      running_question_ = next.question;
       started_ = now;
       stop_stage_ = 0;
       actions_.Report("velmo started for " + running_for_);
@@ -131,6 +138,8 @@ void Listener::OnVelmoEnded(const std::string& how, TimePoint now) {
   if (!running_) return;
   running_ = false;
   actions_.Report("velmo for " + running_for_ + " " + how);
+  actions_.OnEvent({ListenerEvent::Kind::Ended, running_question_.sender, running_question_.heard, how});
+  running_for_.clear();
   if (!shut_down_) StartNext(now);
 }
 
@@ -142,6 +151,7 @@ void Listener::OnTick(TimePoint now) {
                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.velmo_time_limit).count()) +
                     " s: stopping it");
     actions_.StopVelmo(false);
+    actions_.OnEvent({ListenerEvent::Kind::Stopped, running_question_.sender, running_question_.heard, ""});
   } else if (stop_stage_ == 1 && now - started_ >= limits_.velmo_time_limit + limits_.kill_grace) {
     stop_stage_ = 2;
     actions_.StopVelmo(true);

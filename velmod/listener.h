@@ -46,6 +46,15 @@ std::chrono::milliseconds VelmoTimeLimit(int start_delay_ms, int resend_delay_ms
 // the listener (QuestionId) from the moment they are taken.
 using QuestionId = std::uint64_t;
 
+// What happened to a question, for the status page.
+struct ListenerEvent {
+  enum class Kind { Taken, Repeat, NotTaken, Ended, Stopped };
+  Kind kind;
+  std::string sender;
+  std::string heard;   // the question as heard
+  std::string detail;  // why it was not taken; how velmo ended
+};
+
 class ListenerActions {
  public:
   virtual ~ListenerActions() = default;
@@ -65,6 +74,8 @@ class ListenerActions {
   virtual void StopVelmo(bool force) = 0;
   // One line of the daemon's log, windows-1252.
   virtual void Report(const std::string& line) = 0;
+  // What happened to a question; nothing by default.
+  virtual void OnEvent(const ListenerEvent& /*event*/) {}
 };
 
 class Listener {
@@ -83,6 +94,8 @@ class Listener {
   void Shutdown();
 
   bool velmo_running() const { return running_; }
+  // "SENDER KEY" of the question velmo is answering, empty when none.
+  const std::string& answering() const { return running_for_; }
   std::size_t queued() const { return queue_.size(); }
   std::size_t remembered() const { return numbered_.size() + unnumbered_.size(); }
 
@@ -110,6 +123,7 @@ class Listener {
   bool running_ = false;
   bool shut_down_ = false;
   std::string running_for_;
+  station::HeardQuestion running_question_;
   TimePoint started_{};
   int stop_stage_ = 0;  // 0 running, 1 asked to stop, 2 killed
 };

@@ -1,0 +1,109 @@
+#include "velmod/status_board.h"
+
+#include <sstream>
+
+namespace velmod {
+
+std::int64_t StatusBoard::HourOf(WallTime at) {
+  return std::chrono::duration_cast<std::chrono::hours>(at.time_since_epoch()).count();
+}
+
+void StatusBoard::SetStation(std::string call, std::string path) {
+  call_ = std::move(call);
+  path_ = std::move(path);
+}
+
+void StatusBoard::LinkUp(WallTime since) {
+  link_up_ = true;
+  link_since_ = since;
+  link_problem_.clear();
+}
+
+void StatusBoard::LinkDown(std::string why) {
+  link_up_ = false;
+  link_problem_ = std::move(why);
+}
+
+void StatusBoard::SetWork(std::string answering, std::size_t queued) {
+  answering_ = std::move(answering);
+  queued_ = queued;
+}
+
+void StatusBoard::Prune(std::int64_t current_hour) {
+  while (!per_hour_.empty() && per_hour_.begin()->first <= current_hour - HoursShown) per_hour_.erase(per_hour_.begin());
+}
+
+void StatusBoard::QuestionTaken(WallTime at) {
+  const std::int64_t hour = HourOf(at);
+  ++per_hour_[hour];
+  ++taken_total_;
+  Prune(hour);
+}
+
+void StatusBoard::AddEvent(StatusEvent event) {
+  switch (event.kind) {
+    case EventKind::Answered: ++answered_total_; break;
+    case EventKind::Repeat: ++repeats_total_; break;
+    case EventKind::NotTaken: ++not_taken_total_; break;
+    case EventKind::Stopped: ++stopped_total_; break;
+    case EventKind::Failed: break;
+  }
+  events_.push_front(std::move(event));
+  if (events_.size() > MaxEvents) events_.pop_back();
+}
+
+StatusSnapshot StatusBoard::Snapshot(WallTime now, WallTime local_midnight) const {
+  StatusSnapshot s;
+  s.station_call = call_;
+  s.path = path_;
+  s.link_up = link_up_;
+  s.link_since = link_since_;
+  s.link_problem = link_problem_;
+  s.answering = answering_;
+  s.queued = queued_;
+  s.events.assign(events_.begin(), events_.end());
+  const std::int64_t current = HourOf(now);
+  s.last_hour_start = WallTime(std::chrono::hours(current));
+  s.per_hour.assign(HoursShown, 0);
+  for (const auto& [hour, count] : per_hour_) {
+    const std::int64_t age = current - hour;
+    if (age >= 0 && age < HoursShown) s.per_hour[static_cast<std::size_t>(HoursShown - 1 - age)] = count;
+  }
+  // Today: the hours that began at or after local midnight (hours are whole
+  // in every time zone but those a quarter or a half off UTC; there an hour
+  // counts on the day it began).
+  const std::int64_t midnight_hour = HourOf(local_midnight + std::chrono::minutes(59));
+  for (const auto& [hour, count] : per_hour_) {
+    if (hour >= midnight_hour && hour <= current) s.today += count;
+  }
+  s.log_total = log_total_;
+  s.taken_total = taken_total_;
+  s.answered_total = answered_total_;
+  s.not_taken_total = not_taken_total_;
+  s.repeats_total = repeats_total_;
+  s.stopped_total = stopped_total_;
+  return s;
+}
+
+std::string StatusBoard::Serialize() const {
+  std::string text = "# velmod: questions per hour (hours since 1970 UTC)\n";
+  for (const auto& [hour, count] : per_hour_) text += std::to_string(hour) + " " + std::to_string(count) + "\n";
+  return text;
+}
+
+void StatusBoard::Load(const std::string& text, WallTime now) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::int64_t hour = 0;
+    std::uint32_t count = 0;
+    if (line.empty() || line[0] == '#' || !(fields >> hour >> count)) continue;
+    per_hour_[hour] += count;
+  }
+  Prune(HourOf(now));
+  // Nothing from the future (a clock set back) is kept either.
+  while (!per_hour_.empty() && per_hour_.rbegin()->first > HourOf(now)) per_hour_.erase(std::prev(per_hour_.end()));
+}
+
+}  // namespace velmod

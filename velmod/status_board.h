@@ -1,0 +1,84 @@
+// What velmod's status page shows, kept as velmod works: the station, the
+// engine link, the question being answered and the queue, the last events,
+// and questions per hour over the last seven days. Memory is bounded: at most
+// MaxEvents events and one count per hour of the last week. The hour counts
+// are saved and loaded as text (Serialize, Load), so a restart keeps them.
+// Not thread-safe: its owner locks it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velmod {
+
+using WallTime = std::chrono::system_clock::time_point;
+
+enum class EventKind { Answered, Repeat, NotTaken, Stopped, Failed };
+
+struct StatusEvent {
+  WallTime at;
+  EventKind kind;
+  std::string sender;
+  std::string heard;   // the question as heard (someone else's text: escape it when shown)
+  std::string detail;  // the reply text, or why it was not taken
+};
+
+struct StatusSnapshot {
+  std::string station_call, path;
+  bool link_up = false;
+  WallTime link_since{};
+  std::string link_problem;  // why the link is down, while it retries
+  std::string answering;     // "SENDER KEY" of the running velmo, or empty
+  std::size_t queued = 0;
+  std::vector<StatusEvent> events;       // newest first
+  std::vector<std::uint32_t> per_hour;   // the last HoursShown hours, oldest first
+  WallTime last_hour_start{};            // the start of the last (current) hour
+  std::uint64_t today = 0;               // questions taken since local midnight
+  std::uint64_t log_total = 0;           // lines in the request log
+  std::uint64_t taken_total = 0, answered_total = 0, not_taken_total = 0, repeats_total = 0, stopped_total = 0;
+};
+
+class StatusBoard {
+ public:
+  static constexpr std::size_t MaxEvents = 50;
+  static constexpr int HoursShown = 7 * 24;
+
+  void SetStation(std::string call, std::string path);
+  void LinkUp(WallTime since);
+  void LinkDown(std::string why);
+  void SetWork(std::string answering, std::size_t queued);
+  void SetLogTotal(std::uint64_t lines) { log_total_ = lines; }
+  // A question taken on at `at`: counted in its hour.
+  void QuestionTaken(WallTime at);
+  void AddEvent(StatusEvent event);
+
+  // local_midnight: the start of today in local time.
+  StatusSnapshot Snapshot(WallTime now, WallTime local_midnight) const;
+
+  // The hour counts as text ("HOUR COUNT" lines, HOUR counted from the epoch
+  // in UTC), and back; Load keeps only the last week before now and ignores
+  // lines it cannot read.
+  std::string Serialize() const;
+  void Load(const std::string& text, WallTime now);
+
+ private:
+  static std::int64_t HourOf(WallTime at);
+  void Prune(std::int64_t current_hour);
+
+  std::string call_, path_;
+  bool link_up_ = false;
+  WallTime link_since_{};
+  std::string link_problem_ = "not connected yet";
+  std::string answering_;
+  std::size_t queued_ = 0;
+  std::deque<StatusEvent> events_;
+  std::map<std::int64_t, std::uint32_t> per_hour_;  // hour since the epoch -> questions
+  std::uint64_t log_total_ = 0;
+  std::uint64_t taken_total_ = 0, answered_total_ = 0, not_taken_total_ = 0, repeats_total_ = 0, stopped_total_ = 0;
+};
+
+}  // namespace velmod

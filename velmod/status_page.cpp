@@ -1,0 +1,159 @@
+#include "velmod/status_page.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "stationdb/cp1252.h"
+
+namespace velmod {
+namespace {
+
+const char* KindName(EventKind kind) {
+  switch (kind) {
+    case EventKind::Answered: return "answered";
+    case EventKind::Repeat: return "repeat acknowledged again";
+    case EventKind::NotTaken: return "not taken";
+    case EventKind::Stopped: return "velmo stopped after the time limit";
+    case EventKind::Failed: return "velmo failed";
+  }
+  return "";
+}
+
+std::string Number(std::uint64_t n) { return std::to_string(n); }
+
+std::string LinkText(const StatusSnapshot& s, const TimeText& time_text) {
+  return s.link_up ? "connected since " + time_text(s.link_since) : "retrying: " + s.link_problem;
+}
+
+}  // namespace
+
+std::string HtmlText(std::string_view cp1252) {
+  std::string out;
+  for (char c : stationdb::Cp1252ToUtf8(cp1252)) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string JsonString(std::string_view cp1252) {
+  std::string out = "\"";
+  for (char c : stationdb::Cp1252ToUtf8(cp1252)) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || c == '<' || c == '>' || c == '&' || u == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string PerHourSvg(const StatusSnapshot& s) {
+  constexpr int kBarWidth = 4, kHeight = 120;
+  const std::uint32_t highest = std::max<std::uint32_t>(1, *std::max_element(s.per_hour.begin(), s.per_hour.end()));
+  const int width = static_cast<int>(s.per_hour.size()) * kBarWidth;
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"per-hour\" width=\"" + std::to_string(width) +
+                    "\" height=\"" + std::to_string(kHeight + 14) + "\" role=\"img\" aria-label=\"questions per hour, " +
+                    "last 7 days\">";
+  svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(kHeight) +
+         "\" fill=\"#f4f4f4\"/>";
+  for (std::size_t i = 0; i < s.per_hour.size(); ++i) {
+    // Day lines every 24 hours, counted back from the current hour.
+    if ((s.per_hour.size() - 1 - i) % 24 == 0) {
+      svg += "<line x1=\"" + std::to_string(i * kBarWidth) + "\" y1=\"0\" x2=\"" + std::to_string(i * kBarWidth) +
+             "\" y2=\"" + std::to_string(kHeight) + "\" stroke=\"#ccc\"/>";
+    }
+    const std::uint32_t count = s.per_hour[i];
+    if (count == 0) continue;
+    const int h = std::max(1, static_cast<int>(count * kHeight / highest));
+    svg += "<rect class=\"bar\" data-count=\"" + std::to_string(count) + "\" x=\"" + std::to_string(i * kBarWidth) +
+           "\" y=\"" + std::to_string(kHeight - h) + "\" width=\"" + std::to_string(kBarWidth - 1) + "\" height=\"" +
+           std::to_string(h) + "\" fill=\"#2a6\"><title>" + std::to_string(count) + "</title></rect>";
+  }
+  svg += "<text x=\"0\" y=\"" + std::to_string(kHeight + 12) + "\" font-size=\"10\">7 days ago</text>";
+  svg += "<text x=\"" + std::to_string(width) + "\" y=\"" + std::to_string(kHeight + 12) +
+         "\" font-size=\"10\" text-anchor=\"end\">now (highest: " + std::to_string(highest) + " per hour)</text>";
+  return svg + "</svg>";
+}
+
+std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+      "<meta http-equiv=\"refresh\" content=\"5\">"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+      "<title>velmod " + HtmlText(s.station_call) + "</title>"
+      "<style>body{font-family:sans-serif;margin:1em;color:#222}table{border-collapse:collapse}"
+      "td,th{border-bottom:1px solid #ddd;padding:2px 8px;text-align:left;vertical-align:top}"
+      ".up{color:#060}.down{color:#a00}.num{text-align:right}</style></head><body>\n";
+  html += "<h1>velmod <span id=\"call\">" + HtmlText(s.station_call) + "</span></h1>\n";
+  html += "<p>Path <span id=\"path\">" + HtmlText(s.path) + "</span>. Engine link: <span id=\"link\" class=\"" +
+          std::string(s.link_up ? "up" : "down") + "\">" + HtmlText(LinkText(s, time_text)) + "</span>.</p>\n";
+  html += "<p>Answering: <span id=\"answering\">" + (s.answering.empty() ? "nothing" : HtmlText(s.answering)) +
+          "</span>; waiting: <span id=\"queued\">" + Number(s.queued) + "</span>.</p>\n";
+  html += "<p>Today <span id=\"today\">" + Number(s.today) + "</span> questions; the request log holds <span "
+          "id=\"log-total\">" + Number(s.log_total) + "</span> lines.</p>\n";
+  html += "<h2>Questions per hour, last 7 days</h2>\n" + PerHourSvg(s) + "\n";
+  html += "<h2>Last events</h2>\n<table id=\"events\"><tr><th>time</th><th>sender</th><th>question as heard</th>"
+          "<th>what happened</th></tr>\n";
+  for (const auto& e : s.events) {
+    html += "<tr><td>" + HtmlText(time_text(e.at)) + "</td><td>" + HtmlText(e.sender) + "</td><td class=\"heard\">" +
+            HtmlText(e.heard) + "</td><td>" + HtmlText(KindName(e.kind)) +
+            (e.detail.empty() ? "" : ": " + HtmlText(e.detail)) + "</td></tr>\n";
+  }
+  html += "</table>\n<p><a href=\"/status.json\">status.json</a> · <a href=\"/metrics\">metrics</a></p>\n</body></html>\n";
+  return html;
+}
+
+std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
+  std::string json = "{\"station\":" + JsonString(s.station_call) + ",\"path\":" + JsonString(s.path);
+  json += ",\"link\":{\"up\":" + std::string(s.link_up ? "true" : "false");
+  json += s.link_up ? ",\"since\":" + JsonString(time_text(s.link_since)) : ",\"problem\":" + JsonString(s.link_problem);
+  json += "},\"answering\":" + (s.answering.empty() ? std::string("null") : JsonString(s.answering));
+  json += ",\"queued\":" + Number(s.queued) + ",\"today\":" + Number(s.today) + ",\"log_total\":" + Number(s.log_total);
+  json += ",\"totals\":{\"taken\":" + Number(s.taken_total) + ",\"answered\":" + Number(s.answered_total) +
+          ",\"not_taken\":" + Number(s.not_taken_total) + ",\"repeats\":" + Number(s.repeats_total) +
+          ",\"stopped\":" + Number(s.stopped_total) + "}";
+  json += ",\"per_hour\":[";
+  for (std::size_t i = 0; i < s.per_hour.size(); ++i) json += (i ? "," : "") + std::to_string(s.per_hour[i]);
+  json += "],\"events\":[";
+  for (std::size_t i = 0; i < s.events.size(); ++i) {
+    const auto& e = s.events[i];
+    json += std::string(i ? "," : "") + "{\"time\":" + JsonString(time_text(e.at)) + ",\"sender\":" +
+            JsonString(e.sender) + ",\"heard\":" + JsonString(e.heard) + ",\"what\":" + JsonString(KindName(e.kind)) +
+            ",\"detail\":" + JsonString(e.detail) + "}";
+  }
+  return json + "]}\n";
+}
+
+std::string StatusMetrics(const StatusSnapshot& s) {
+  std::string m;
+  const auto metric = [&](const char* name, const char* type, const char* help, std::uint64_t value) {
+    m += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n" + name + " " +
+         std::to_string(value) + "\n";
+  };
+  metric("velmod_link_up", "gauge", "Whether the link to the packet engine stands.", s.link_up ? 1 : 0);
+  metric("velmod_queue_length", "gauge", "Questions waiting for velmo.", s.queued);
+  metric("velmod_velmo_running", "gauge", "Whether a velmo is answering a question.", s.answering.empty() ? 0 : 1);
+  metric("velmod_questions_taken_total", "counter", "Questions taken on and acknowledged.", s.taken_total);
+  metric("velmod_questions_answered_total", "counter", "Questions velmo answered.", s.answered_total);
+  metric("velmod_questions_not_taken_total", "counter", "Questions not taken (queue, request, sender limit).",
+         s.not_taken_total);
+  metric("velmod_repeats_total", "counter", "Repeats acknowledged again.", s.repeats_total);
+  metric("velmod_velmo_stopped_total", "counter", "velmo runs stopped after the time limit.", s.stopped_total);
+  metric("velmod_request_log_lines", "gauge", "Lines in the request log.", s.log_total);
+  return m;
+}
+
+}  // namespace velmod
