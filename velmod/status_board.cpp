@@ -9,24 +9,24 @@ std::int64_t StatusBoard::HourOf(WallTime at) {
 }
 
 void StatusBoard::SetStation(std::string call, std::string path) {
-  call_ = std::move(call);
-  path_ = std::move(path);
+  facts_.station_call = std::move(call);
+  facts_.path = std::move(path);
 }
 
 void StatusBoard::LinkUp(WallTime since) {
-  link_up_ = true;
-  link_since_ = since;
-  link_problem_.clear();
+  facts_.link_up = true;
+  facts_.link_since = since;
+  facts_.link_problem.clear();
 }
 
 void StatusBoard::LinkDown(std::string why) {
-  link_up_ = false;
-  link_problem_ = std::move(why);
+  facts_.link_up = false;
+  facts_.link_problem = std::move(why);
 }
 
 void StatusBoard::SetWork(std::string answering, std::size_t queued) {
-  answering_ = std::move(answering);
-  queued_ = queued;
+  facts_.answering = std::move(answering);
+  facts_.queued = queued;
 }
 
 void StatusBoard::Prune(std::int64_t current_hour) {
@@ -36,16 +36,16 @@ void StatusBoard::Prune(std::int64_t current_hour) {
 void StatusBoard::QuestionTaken(WallTime at) {
   const std::int64_t hour = HourOf(at);
   ++per_hour_[hour];
-  ++taken_total_;
+  ++facts_.taken_total;
   Prune(hour);
 }
 
 void StatusBoard::AddEvent(StatusEvent event) {
   switch (event.kind) {
-    case EventKind::Answered: ++answered_total_; break;
-    case EventKind::Repeat: ++repeats_total_; break;
-    case EventKind::NotTaken: ++not_taken_total_; break;
-    case EventKind::Stopped: ++stopped_total_; break;
+    case EventKind::Answered: ++facts_.answered_total; break;
+    case EventKind::Repeat: ++facts_.repeats_total; break;
+    case EventKind::NotTaken: ++facts_.not_taken_total; break;
+    case EventKind::Stopped: ++facts_.stopped_total; break;
     case EventKind::Failed: break;
   }
   events_.push_front(std::move(event));
@@ -53,14 +53,7 @@ void StatusBoard::AddEvent(StatusEvent event) {
 }
 
 StatusSnapshot StatusBoard::Snapshot(WallTime now, WallTime local_midnight) const {
-  StatusSnapshot s;
-  s.station_call = call_;
-  s.path = path_;
-  s.link_up = link_up_;
-  s.link_since = link_since_;
-  s.link_problem = link_problem_;
-  s.answering = answering_;
-  s.queued = queued_;
+  StatusSnapshot s = facts_;
   s.events.assign(events_.begin(), events_.end());
   const std::int64_t current = HourOf(now);
   s.last_hour_start = WallTime(std::chrono::hours(current));
@@ -76,12 +69,6 @@ StatusSnapshot StatusBoard::Snapshot(WallTime now, WallTime local_midnight) cons
   for (const auto& [hour, count] : per_hour_) {
     if (hour >= midnight_hour && hour <= current) s.today += count;
   }
-  s.log_total = log_total_;
-  s.taken_total = taken_total_;
-  s.answered_total = answered_total_;
-  s.not_taken_total = not_taken_total_;
-  s.repeats_total = repeats_total_;
-  s.stopped_total = stopped_total_;
   return s;
 }
 

@@ -51,7 +51,7 @@ class StatusBoard {
   void LinkUp(WallTime since);
   void LinkDown(std::string why);
   void SetWork(std::string answering, std::size_t queued);
-  void SetLogTotal(std::uint64_t lines) { log_total_ = lines; }
+  void SetLogTotal(std::uint64_t lines) { facts_.log_total = lines; }
   // A question taken on at `at`: counted in its hour.
   void QuestionTaken(WallTime at);
   void AddEvent(StatusEvent event);
@@ -69,16 +69,14 @@ class StatusBoard {
   static std::int64_t HourOf(WallTime at);
   void Prune(std::int64_t current_hour);
 
-  std::string call_, path_;
-  bool link_up_ = false;
-  WallTime link_since_{};
-  std::string link_problem_ = "not connected yet";
-  std::string answering_;
-  std::size_t queued_ = 0;
+  // The facts as they stand; Snapshot adds the events and the hours.
+  StatusSnapshot facts_ = [] {
+    StatusSnapshot facts;
+    facts.link_problem = "not connected yet";
+    return facts;
+  }();
   std::deque<StatusEvent> events_;
   std::map<std::int64_t, std::uint32_t> per_hour_;  // hour since the epoch -> questions
-  std::uint64_t log_total_ = 0;
-  std::uint64_t taken_total_ = 0, answered_total_ = 0, not_taken_total_ = 0, repeats_total_ = 0, stopped_total_ = 0;
 };
 
 }  // namespace velmod

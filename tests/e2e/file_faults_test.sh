@@ -11,8 +11,7 @@ chmod 755 "$WORK"
 station=$WORK/station
 make_station "$station"
 rc=$station/rcommand
-cp "$rc/rcsetup.txt" "$WORK/rcsetup.good"
-cp "$rc/Rcommand.txt" "$WORK/request.good"
+save_station_files "$station"
 port=$(free_port)
 velmo() { (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 timeout 20 "$BIN/velmo" "$@" </dev/null); }
 as_other_user() { if [[ $(id -u) == 0 ]]; then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi; }
@@ -26,11 +25,7 @@ case_velmo() {
   grep -q 'AddressSanitizer\|runtime error' "$WORK/err" && fail "velmo, $1: sanitizer report"
   restore
 }
-restore() {
-  rm -rf "$rc/rcsetup.txt" "$rc/Rcommand.txt"
-  cp "$WORK/rcsetup.good" "$rc/rcsetup.txt"
-  cp "$WORK/request.good" "$rc/Rcommand.txt"
-}
+restore() { restore_station_files "$station"; }
 
 for file in rcsetup.txt Rcommand.txt; do
   rm "$rc/$file"

@@ -12,7 +12,18 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmo-e2e-XXXXXX")
 DW_PID=""
 FAILURES=0
 
+# Processes a test starts besides Dire Wolf (track_pid PID); stop_all ends them.
+PIDS=()
+track_pid() { PIDS+=("$@"); }
+stop_all() {
+  local pid
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  PIDS=()
+}
+
 cleanup() {
+  stop_all
   dw_stop
   chmod -R u+w "$WORK" 2>/dev/null || true
   rm -rf "$WORK"
@@ -45,6 +56,32 @@ finish() {
     exit 1
   fi
   echo "all checks passed"
+}
+
+# wait_for_log LOG PATTERN [COUNT] [SECONDS]: until LOG has COUNT lines
+# matching PATTERN (default 1, within 30 s); a failure otherwise.
+wait_for_log() {
+  local log=$1 pattern=$2 count=${3:-1} seconds=${4:-30} n
+  for _ in $(seq 1 $((seconds * 10))); do
+    n=$(grep -c -- "$pattern" "$log" 2>/dev/null)
+    ((${n:-0} >= count)) && return 0
+    sleep 0.1
+  done
+  fail "$log never said \"$pattern\" $count time(s)"
+  cat "$log" >&2
+  return 1
+}
+
+# save_station_files DIR / restore_station_files DIR: the settings and the
+# request of a station folder, kept aside and put back after a case broke them.
+save_station_files() {
+  cp "$1/rcommand/rcsetup.txt" "$WORK/rcsetup.good"
+  cp "$1/rcommand/Rcommand.txt" "$WORK/request.good"
+}
+restore_station_files() {
+  rm -rf "$1/rcommand/rcsetup.txt" "$1/rcommand/Rcommand.txt"
+  cp "$WORK/rcsetup.good" "$1/rcommand/rcsetup.txt"
+  cp "$WORK/request.good" "$1/rcommand/Rcommand.txt"
 }
 
 # A loopback port that nothing listens on now.

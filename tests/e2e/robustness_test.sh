@@ -11,17 +11,12 @@ chmod 755 "$WORK"
 station=$WORK/station
 make_station "$station"
 rc=$station/rcommand
-cp "$rc/rcsetup.txt" "$WORK/rcsetup.good"
-cp "$rc/Rcommand.txt" "$WORK/request.good"
+save_station_files "$station"
 port=$(free_port)
 udp=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 velmo() { (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=200 timeout 20 "$BIN/velmo" "$@" </dev/null); }
-restore() {
-  rm -rf "$rc/rcsetup.txt" "$rc/Rcommand.txt"
-  cp "$WORK/rcsetup.good" "$rc/rcsetup.txt"
-  cp "$WORK/request.good" "$rc/Rcommand.txt"
-}
+restore() { restore_station_files "$station"; }
 log_lines() { [[ -f "$rc/qthserv.txt" ]] && grep -c $'\r$' "$rc/qthserv.txt" || echo 0; }
 sent() { grep -c '^\[0L\]' "$WORK/dw/direwolf.out"; }
 # Waits until Dire Wolf has sent what it was given (no new frame for 2 s).

@@ -9,27 +9,10 @@ SEND_AUDIO=$2
 SILENT_ENGINE=$3
 source "$(dirname "$0")/lib.sh"
 
-PIDS=()
-stop_all() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-  PIDS=()
-}
-trap 'stop_all; cleanup' EXIT
 
 browser() {
   chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
     --disable-component-update --disable-sync --user-data-dir="$WORK/chrome" "$@" 2>/dev/null
-}
-wait_log() {
-  local n
-  for _ in $(seq 1 "$((${3:-30} * 10))"); do
-    n=$(grep -c -- "$2" "$1" 2>/dev/null)
-    ((${n:-0} >= 1)) && return 0
-    sleep 0.1
-  done
-  fail "$1 never said \"$2\""
-  return 1
 }
 
 station=$WORK/station
@@ -38,17 +21,17 @@ port=$(free_port)
 udp=$(free_port)
 http=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
-PIDS+=("$DW_PID")
+track_pid "$DW_PID"
 DW_PID=""
 (cd "$station" && exec env AGWPE_PORT=$port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
   VELMOD_HTTP=127.0.0.1:$http "$BIN/velmod" </dev/null >/dev/null 2>"$WORK/velmod.err") &
 velmod=$!
-PIDS+=($velmod)
-wait_log "$WORK/velmod.err" "status page on http://127.0.0.1:$http/"
-wait_log "$WORK/velmod.err" "listening on the engine"
+track_pid $velmod
+wait_for_log "$WORK/velmod.err" "status page on http://127.0.0.1:$http/"
+wait_for_log "$WORK/velmod.err" "listening on the engine"
 hear "$udp" 'OZ1ABC>APRS::OZ9QTH   :oz7xyz u{1' 'OZ2DEF>APRS::OZ9QTH   :oz2kb{2' \
   'OZ3EVL>APRS::OZ9QTH   :<script>alert(1)</script>{3'
-wait_log "$WORK/velmod.err" "velmo for OZ3EVL .* ended"
+wait_for_log "$WORK/velmod.err" "velmo for OZ3EVL .* ended"
 
 browser --dump-dom "http://127.0.0.1:$http/" >"$WORK/page.html"
 page=$(cat "$WORK/page.html")
@@ -78,33 +61,33 @@ wait "$velmod" 2>/dev/null
 (cd "$station" && exec env AGWPE_PORT=$port VELMOD_HTTP=127.0.0.1:$http "$BIN/velmod" </dev/null >/dev/null \
   2>"$WORK/velmod2.err") &
 velmod=$!
-PIDS+=($velmod)
-wait_log "$WORK/velmod2.err" "status page on"
+track_pid $velmod
+wait_for_log "$WORK/velmod2.err" "status page on"
 expect_match "after a restart: the chart's questions are still there" '"today":3' "$(curl -s "http://127.0.0.1:$http/status.json")"
 kill "$velmod"
 wait "$velmod" 2>/dev/null
 
 # The port taken: velmod says so and answers all the same.
 "$SILENT_ENGINE" "$http" >/dev/null 2>&1 &
-PIDS+=($!)
+track_pid $!
 sleep 0.3
 (cd "$station" && exec env AGWPE_PORT=$port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
   VELMOD_HTTP=127.0.0.1:$http "$BIN/velmod" </dev/null >/dev/null 2>"$WORK/taken.err") &
 velmod=$!
-PIDS+=($velmod)
-wait_log "$WORK/taken.err" "listening on the engine"
+track_pid $velmod
+wait_for_log "$WORK/taken.err" "listening on the engine"
 expect_match "port taken: a clear message" "cannot serve the status page on 127.0.0.1 port $http.*going on without" \
   "$(cat "$WORK/taken.err")"
 hear "$udp" 'OZ4GHI>APRS::OZ9QTH   :oz2kb{4'
-wait_log "$WORK/taken.err" "velmo for OZ4GHI oz2kb ended with status 0"
+wait_for_log "$WORK/taken.err" "velmo for OZ4GHI oz2kb ended with status 0"
 kill "$velmod"
 wait "$velmod" 2>/dev/null
 
 # VELMOD_HTTP=off: nothing listens.
 (cd "$station" && exec env AGWPE_PORT=$port VELMOD_HTTP=off "$BIN/velmod" </dev/null >/dev/null 2>"$WORK/off.err") &
 velmod=$!
-PIDS+=($velmod)
-wait_log "$WORK/off.err" "listening on the engine"
+track_pid $velmod
+wait_for_log "$WORK/off.err" "listening on the engine"
 expect_eq "VELMOD_HTTP=off: no listening socket" "" "$(ss -ltnpH | grep "pid=$velmod,")"
 expect_eq "VELMOD_HTTP=off: no page" 0 "$(grep -c 'status page' "$WORK/off.err")"
 (cd "$station" && VELMOD_HTTP=nonsense "$BIN/velmod" </dev/null >/dev/null 2>"$WORK/bad.err")

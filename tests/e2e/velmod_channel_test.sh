@@ -11,13 +11,6 @@ SEND_AUDIO=$2
 SILENT_ENGINE=$3
 source "$(dirname "$0")/lib.sh"
 
-PIDS=()
-stop_all() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-  PIDS=()
-}
-trap 'stop_all; cleanup' EXIT
 
 # start_dw NAME: a Dire Wolf of its own; sets NAME_port and NAME_udp.
 start_dw() {
@@ -25,7 +18,7 @@ start_dw() {
   port=$(free_port)
   udp=$(free_port)
   dw_start "$WORK/dw-$name" "$port" "$udp" || exit 1
-  PIDS+=("$DW_PID")
+  track_pid "$DW_PID"
   DW_PID=""
   printf -v "${name}_port" '%s' "$port"
   printf -v "${name}_udp" '%s' "$udp"
@@ -37,23 +30,10 @@ start_velmod() {
   shift 3
   (cd "$station" && exec env AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 "$@" \
     "$BIN/velmod" >>"$log.out" 2>>"$log" </dev/null) &
-  PIDS+=($!)
+  track_pid $!
   LAST_VELMOD=$!
 }
 
-# wait_log LOG PATTERN [COUNT] [SECONDS]: until LOG has COUNT lines matching.
-wait_log() {
-  local log=$1 pattern=$2 count=${3:-1} seconds=${4:-30}
-  local n
-  for _ in $(seq 1 $((seconds * 10))); do
-    n=$(grep -c -- "$pattern" "$log" 2>/dev/null)
-    ((${n:-0} >= count)) && return 0
-    sleep 0.1
-  done
-  fail "$log never said \"$pattern\" $count time(s)"
-  cat "$log" >&2
-  return 1
-}
 
 # --- One velmod per station folder ------------------------------------------
 start_dw a
@@ -61,7 +41,7 @@ station=$WORK/station
 make_station "$station"
 start_velmod "$station" "$a_port" "$WORK/first.err" VELMO_START_DELAY_MS=3000
 first=$LAST_VELMOD
-wait_log "$WORK/first.err" "listening on the engine"
+wait_for_log "$WORK/first.err" "listening on the engine"
 (cd "$station" && AGWPE_PORT=$a_port "$BIN/velmod" >/dev/null 2>"$WORK/second.err" </dev/null)
 expect_eq "a second velmod in the same folder is refused" 3 $?
 expect_match "it names the process that holds the folder" "in use by velmod process $first" "$(cat "$WORK/second.err")"
@@ -70,13 +50,13 @@ expect_match "it names the process that holds the folder" "in use by velmod proc
 cp "$station/rcommand/rcsetup.txt" "$WORK/rcsetup.good"
 printf 'OZ9QTH-1\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n' >"$station/rcommand/rcsetup.txt"
 kill -HUP "$first"
-wait_log "$WORK/first.err" "settings changed: call sign OZ9QTH -> OZ9QTH-1"
+wait_for_log "$WORK/first.err" "settings changed: call sign OZ9QTH -> OZ9QTH-1"
 printf 'NOT A CALL\r\nAPRS\r\nOZ1OWN\r\n' >"$station/rcommand/rcsetup.txt"
 kill -HUP "$first"
-wait_log "$WORK/first.err" "settings not changed, still OZ9QTH-1 via APRS,WIDE2-2: .*line 1 .*NOT A CALL.* is not a valid AX.25 call sign"
+wait_for_log "$WORK/first.err" "settings not changed, still OZ9QTH-1 via APRS,WIDE2-2: .*line 1 .*NOT A CALL.* is not a valid AX.25 call sign"
 cp "$WORK/rcsetup.good" "$station/rcommand/rcsetup.txt"
 kill -HUP "$first"
-wait_log "$WORK/first.err" "call sign OZ9QTH-1 -> OZ9QTH,"
+wait_for_log "$WORK/first.err" "call sign OZ9QTH-1 -> OZ9QTH,"
 kill "$first"
 wait "$first" 2>/dev/null
 expect_eq "velmod after SIGTERM" 0 $?
@@ -102,17 +82,17 @@ expect_eq "nothing went on the air from the refused ones" 0 "$(grep -c '^\[0L\]'
 
 # --- A burst larger than the queue (VELMOD_QUEUE=2) --------------------------
 start_velmod "$station" "$a_port" "$WORK/burst.err" VELMO_START_DELAY_MS=3000 VELMOD_QUEUE=2
-wait_log "$WORK/burst.err" "listening on the engine"
+wait_for_log "$WORK/burst.err" "listening on the engine"
 hear "$a_udp" 'OZ1AA>APRS::OZ9QTH   :oz7xyz{1' 'OZ2BB>APRS::OZ9QTH   :oz2kb{2' 'OZ3CC>APRS::OZ9QTH   :oz7xyz{3' \
   'OZ4DD>APRS::OZ9QTH   :oz2kb{4' 'OZ5EE>APRS::OZ9QTH   :oz7xyz{5'
-wait_log "$WORK/burst.err" "not taken" 2
+wait_for_log "$WORK/burst.err" "not taken" 2
 expect_eq "only what was taken is acknowledged" "OZ1AA OZ2BB OZ3CC" \
   "$(sed -n 's/^velmod: acknowledged \([A-Z0-9]*\) .*/\1/p' "$WORK/burst.err" | tr '\n' ' ' | sed 's/ $//')"
 expect_eq "the rest was not taken: queue full" 2 "$(grep -c 'not taken (not acknowledged): queue full' "$WORK/burst.err")"
-wait_log "$WORK/burst.err" "velmo for OZ3CC oz7xyz ended" 1 60
+wait_for_log "$WORK/burst.err" "velmo for OZ3CC oz7xyz ended" 1 60
 # The senders that got no ack retry, and are answered now.
 hear "$a_udp" 'OZ4DD>APRS::OZ9QTH   :oz2kb{4' 'OZ5EE>APRS::OZ9QTH   :oz7xyz{5'
-wait_log "$WORK/burst.err" "velmo for OZ5EE oz7xyz ended" 1 60
+wait_for_log "$WORK/burst.err" "velmo for OZ5EE oz7xyz ended" 1 60
 wait_for_transmissions "$WORK/dw-a" 15
 on_air "$WORK/dw-a" >"$WORK/burst-air.txt"
 expect_eq "acks on the air: each taken question once" \
@@ -123,7 +103,7 @@ expect_eq "every sender answered, twice each" "OZ1AA OZ1AA OZ2BB OZ2BB OZ3CC OZ3
 
 # --- A question from the internet side, passed on by an IGate ---------------
 hear "$a_udp" 'OZ1IGT>APRS,WIDE1-1:}OZ6FF>APRS,TCPIP,OZ1IGT*::OZ9QTH   :oz2kb{77'
-wait_log "$WORK/burst.err" "velmo for OZ6FF oz2kb ended" 1 60
+wait_for_log "$WORK/burst.err" "velmo for OZ6FF oz2kb ended" 1 60
 wait_for_transmissions "$WORK/dw-a" 18
 on_air "$WORK/dw-a" >"$WORK/igate-air.txt"
 expect_eq "the third-party question is acknowledged and answered to its sender" \
@@ -152,17 +132,17 @@ relay() {
   done
 }
 relay "$WORK/dw-a2" "$b_udp" &
-PIDS+=($!)
+track_pid $!
 relay "$WORK/dw-b2" "$a_udp" &
-PIDS+=($!)
+track_pid $!
 start_velmod "$station_a" "$a_port" "$WORK/a.err" VELMOD_SENDER_LIMIT=2
 start_velmod "$station_b" "$b_port" "$WORK/b.err" VELMOD_SENDER_LIMIT=2
-wait_log "$WORK/a.err" "listening on the engine"
-wait_log "$WORK/b.err" "listening on the engine"
+wait_for_log "$WORK/a.err" "listening on the engine"
+wait_for_log "$WORK/b.err" "listening on the engine"
 # One spoofed frame: "OZ8QTH" asks OZ9QTH. Each station's answer is a
 # message to the other, which takes it for a question.
 hear "$a_udp" 'OZ8QTH>APRS::OZ9QTH   :hello{1'
-wait_log "$WORK/a.err" "velmo started for OZ8QTH"
+wait_for_log "$WORK/a.err" "velmo started for OZ8QTH"
 # Quiet: no frame transmitted on either side for 10 s (at most 2 min).
 last=""
 quiet=0
@@ -186,13 +166,13 @@ stop_all
 engine_port=$(free_port)
 "$SILENT_ENGINE" "$engine_port" 'OZ1AA>APRS::OZ9QTH   :oz7xyz{1' 'OZ2BB>APRS::OZ9QTH   :oz2kb{2' \
   >"$WORK/silent.out" 2>&1 &
-PIDS+=($!)
+track_pid $!
 sleep 0.3
 # `script` gives velmod a pseudo-terminal as standard input, as at a console.
 (cd "$station" && AGWPE_PORT=$engine_port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
   exec script -qfec "$BIN/velmod 2>$WORK/pty.err" /dev/null >/dev/null) &
-PIDS+=($!)
-wait_log "$WORK/pty.err" "velmo for OZ2BB oz2kb ended with status 0" 1 40
+track_pid $!
+wait_for_log "$WORK/pty.err" "velmo for OZ2BB oz2kb ended with status 0" 1 40
 expect_eq "no velmo had to be stopped" 0 "$(grep -c 'still runs' "$WORK/pty.err")"
 expect_eq "both questions were acknowledged" 2 "$(grep -c '^M\|^V .*:ack' "$WORK/silent.out")"
 stop_all
