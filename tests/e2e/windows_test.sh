@@ -33,8 +33,9 @@ station=$WORK/station
 make_station "$station"
 port=$(free_port)
 
-# velmo with no engine: window, failure box, OK, then the run completes.
-(cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=300 VELMO_RESEND_DELAY_MS=3000 \
+# velmo with no engine: window, failure box, OK, then the run completes. (The
+# resend delay leaves the window open for the checks below, also on a busy machine.)
+(cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=300 VELMO_RESEND_DELAY_MS=8000 \
   exec "$BIN/velmo" oz7xyz >"$WORK/out" 2>"$WORK/err") &
 pid=$!
 form=$(find_window '^AGW/UIView QTH Remote server\.$')
