@@ -9,10 +9,10 @@
 
 namespace os {
 
-std::string LocalTimeText(const char* format) {
-  const std::time_t now = std::time(nullptr);
+std::string LocalTimeText(const char* format, std::chrono::system_clock::time_point at) {
+  const std::time_t time = std::chrono::system_clock::to_time_t(at);
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&time, &local);
   char text[128];
   const std::size_t n = std::strftime(text, sizeof text, format, &local);
   // The locale's text is in its own character set; the log is windows-1252.

@@ -9,17 +9,17 @@
 #include <cstring>
 #include <ctime>
 
+#include "aprs/aprs_message.h"
 #include "aprs/ax25_frame.h"
 #include "os/signal_fd.h"
 #include "os/system_clock.h"
 #include "station/request_file.h"
+#include "station/text_file.h"
 #include "stationdb/cp1252.h"
 #include "stationdb/file_error.h"
 #include "stationdb/replacement_file.h"
-#include "station/text_file.h"
 #include "velmod/exit_status.h"
 #include "velmod/status_page.h"
-#include "aprs/aprs_message.h"
 
 namespace os {
 
@@ -48,13 +48,10 @@ VelmodDaemon::VelmodDaemon(station::StationIdentity identity, engine::EngineAddr
 
 namespace {
 
-std::string LocalText(velmod::WallTime at) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(at);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
-}
+// Moments on the page and in the request file: local time, windows-1252.
+constexpr char kTimeFormat[] = "%Y-%m-%d %H:%M:%S";
+
+std::string LocalText(velmod::WallTime at) { return LocalTimeText(kTimeFormat, at); }
 
 velmod::WallTime LocalMidnight(velmod::WallTime now) {
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
@@ -253,7 +250,7 @@ int VelmodDaemon::Run(int signal_fd) {
       monitor_.Receive(
           [&](const std::string& raw) {
             if (const auto frame = aprs::DecodeRawFrameData(raw)) {
-              listener_.OnFrame(*frame, now, LocalTimeText("%Y-%m-%d %H:%M:%S"));
+              listener_.OnFrame(*frame, now, LocalTimeText(kTimeFormat));
             }
           },
           now);
