@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "stationdb/trim.h"
+#include "base/trim.h"
 
 namespace aprs {
 namespace {
@@ -18,7 +18,7 @@ bool IsNumber(std::string_view text) {
 std::optional<AprsMessage> ParseAprsMessage(std::string_view info) {
   if (info.size() < 11 || info[0] != ':' || info[10] != ':') return std::nullopt;
   AprsMessage message;
-  message.addressee = std::string(stationdb::Trim(info.substr(1, AddresseeWidth)));
+  message.addressee = std::string(base::Trim(info.substr(1, AddresseeWidth)));
   std::string_view text = info.substr(11);
   // Line ends some stations add are not part of the message.
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);

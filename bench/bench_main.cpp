@@ -2,6 +2,7 @@
 // ordwin's conversion of a station list, in bytes per second.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "ordwin/compile_station_list.h"
 #include "ordwin/station_list.h"
 #include "velmo/lookup.h"
-#include "stationdb/station_file.h"
+#include "qthfile/station_file.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct Files {
       list_bytes += line.size();
     }
     out.close();
-    ordwin::CompileStationList(list, stations);
+    if (!ordwin::CompileStationList(list, stations)) std::abort();
   }
 };
 
@@ -43,10 +44,10 @@ Files& SharedFiles() {
 void BM_ScanWholeFile(benchmark::State& state) {
   Files& files = SharedFiles();
   for (auto _ : state) {
-    auto file = stationdb::OpenStationFile(files.stations, stationdb::StationFileAccess::ReadOrCreate);
+    auto file = *qthfile::OpenStationFile(files.stations, qthfile::StationFileAccess::ReadOrCreate);
     benchmark::DoNotOptimize(velmo::FindStation(file, "NOSUCH"));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kStations * stationdb::StationRecordSize));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kStations * qthfile::StationRecordSize));
 }
 BENCHMARK(BM_ScanWholeFile)->Unit(benchmark::kMillisecond);
 
@@ -57,14 +58,14 @@ void BM_LookupLastStation(benchmark::State& state) {
     velmo::LookupInput input{last, "OWNER", "OZ1ABC", "u", files.stations, files.folder / "log"};
     benchmark::DoNotOptimize(velmo::FindAnswer(input));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kStations * stationdb::StationRecordSize));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kStations * qthfile::StationRecordSize));
 }
 BENCHMARK(BM_LookupLastStation)->Unit(benchmark::kMillisecond);
 
 void BM_CompileStationList(benchmark::State& state) {
   Files& files = SharedFiles();
   const std::string out = files.folder / "out.dat";
-  for (auto _ : state) ordwin::CompileStationList(files.list, out);
+  for (auto _ : state) benchmark::DoNotOptimize(ordwin::CompileStationList(files.list, out).ok());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.list_bytes));
 }
 BENCHMARK(BM_CompileStationList)->Unit(benchmark::kMillisecond);
@@ -78,7 +79,7 @@ void BM_LinesToRecords(benchmark::State& state) {
     lines.push_back(bench::CallbookLine(i));
     bytes += lines.back().size();
   }
-  char record[stationdb::StationRecordSize];
+  char record[qthfile::StationRecordSize];
   for (auto _ : state) {
     for (const std::string& line : lines) {
       benchmark::DoNotOptimize(ordwin::FillRecordFromLine(line, record));

@@ -12,8 +12,8 @@ namespace {
 // Takes every question and ends each velmo at once, so the queue never fills.
 struct QuietActions : velmod::ListenerActions {
   bool SendMessage(const std::string&) override { return true; }
-  bool PrepareRequest(velmod::QuestionId, const station::HeardQuestion&) override { return true; }
-  bool StartVelmo(velmod::QuestionId, const station::HeardQuestion&) override { return true; }
+  bool PrepareRequest(velmod::QuestionId, const station_folder::HeardQuestion&) override { return true; }
+  bool StartVelmo(velmod::QuestionId, const station_folder::HeardQuestion&) override { return true; }
   void DiscardRequest(velmod::QuestionId) override {}
   void StopVelmo(bool) override {}
   void Report(const std::string&) override {}
@@ -50,13 +50,13 @@ void BM_ListenerFrame(benchmark::State& state) {
   std::uint64_t i = 0;
   for (; i < remembered; ++i) {
     listener.OnFrame(Question(i), now, "now");
-    listener.OnVelmoEnded("ended with status 0", now);
+    listener.OnVelmoEnded(velmod::VelmoEnding::Exited(0), now);
   }
   for (auto _ : state) {
     // A new question, then its repeat: the two paths a heard question takes.
     const aprs::Ax25Frame frame = Question(i++);
     listener.OnFrame(frame, now, "now");
-    listener.OnVelmoEnded("ended with status 0", now);
+    listener.OnVelmoEnded(velmod::VelmoEnding::Exited(0), now);
     listener.OnFrame(frame, now, "now");
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "aprs/callsign.h"
+#include "aprs/call_sign.h"
 
 namespace engine {
 

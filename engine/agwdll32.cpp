@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "aprs/callsign.h"
+#include "aprs/call_sign.h"
 #include "engine/agw_frame.h"
 #include "engine/connection.h"
 #include "engine/engine_address.h"
@@ -32,15 +32,13 @@ void Complain(const std::string& message) { std::fprintf(stderr, "libagwdll32: %
 
 // Waits for the engine's answer to the registration, passing over frames
 // nobody asked for. The engine's one data byte is 1 when it took the call.
-bool AwaitRegistration(engine::Connection& connection, std::string* error, bool* accepted) {
+// Whether the engine took the call.
+base::Result<bool> AwaitRegistration(engine::Connection& connection) {
   const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
-  engine::ReceivedFrame frame;
   for (;;) {
-    if (!connection.ReadFrame(deadline, &frame, error)) return false;
-    if (frame.header.kind == engine::FrameKind::Register) {
-      *accepted = !frame.data.empty() && frame.data[0] == 1;
-      return true;
-    }
+    const auto frame = connection.ReadFrame(deadline);
+    if (!frame) return frame.error();
+    if (frame->header.kind == engine::FrameKind::Register) return !frame->data.empty() && frame->data[0] == 1;
   }
 }
 
@@ -51,22 +49,22 @@ int16_t StartPoll(const char* callsign, const char* appname, int32_t callsign_le
   if (link.connection) link.connection->Close(kCloseLinger);
   link = LinkState{};
 
-  std::string error;
-  const auto address = engine::EngineAddressFromEnvironment(&error);
+  const auto address = engine::EngineAddressFromEnvironment();
   if (!address) {
-    Complain(error);
+    Complain(address.error().message());
     return 0;
   }
   const std::string& host = address->host;
   const std::string& port = address->port;
-  auto connection = engine::Connection::Open(host, port, kStepTimeout, &error);
-  if (!connection) {
-    Complain(error);
+  auto opened = engine::Connection::Open(host, port, kStepTimeout);
+  if (!opened) {
+    Complain(opened.error().message());
     return 0;
   }
+  auto connection = std::move(*opened);
 
   const std::string name(callsign ? callsign : "", callsign && callsign_len > 0 ? static_cast<std::size_t>(callsign_len) : 0);
-  const auto call = aprs::NormalizeCallsign(name);
+  const auto call = aprs::NormalizeCallSign(name);
   if (!call) {
     // The link is usable, but no frame can carry this name as its source.
     Complain("the call sign \"" + name + "\" is not a valid AX.25 call sign (1 to 6 letters or digits, "
@@ -74,14 +72,20 @@ int16_t StartPoll(const char* callsign, const char* appname, int32_t callsign_le
     link.connection = std::move(connection);
     return 1;
   }
-  bool accepted = false;
-  if (!connection->Send(engine::RegisterFrame(*call), &error) || !AwaitRegistration(*connection, &error, &accepted)) {
-    Complain("registering " + *call + " with the engine at " + host + " port " + port + ": " + error);
+  base::Result<bool> accepted = base::Error("not sent");
+  if (auto sent = connection->Send(engine::RegisterFrame(*call)); !sent) {
+    accepted = sent.error();
+  } else {
+    accepted = AwaitRegistration(*connection);
+  }
+  if (!accepted) {
+    Complain("registering " + *call + " with the engine at " + host + " port " + port + ": " +
+             accepted.error().message());
     connection->Close(kCloseLinger);
     return 0;
   }
   // A refused registration (another client holds the call) still sends.
-  if (!accepted) Complain("the engine refused to register " + *call + "; sending from it all the same");
+  if (!*accepted) Complain("the engine refused to register " + *call + "; sending from it all the same");
   link.connection = std::move(connection);
   link.source_call = *call;
   return 1;
@@ -103,20 +107,19 @@ int16_t PutData(const char* address, const char* data, int32_t kind, int32_t dat
                   std::to_string(engine::MaxInfoBytes));
   }
   if (link.connection->PeerGone()) return refuse("the engine closed the link");
-  std::string error;
-  const auto path = aprs::ParseAddressText(address ? address : "", &error);
-  if (!path) return refuse(error);
+  const auto path = aprs::ParseAddressText(address ? address : "");
+  if (!path) return refuse(path.error().message());
   const std::string frame = engine::UnprotoViaFrame(static_cast<std::uint8_t>(port), link.source_call, *path,
                                                  std::string_view(data ? data : "", static_cast<std::size_t>(data_len)));
-  if (!link.connection->Send(frame, &error)) return refuse(error);
+  if (auto sent = link.connection->Send(frame); !sent) return refuse(sent.error().message());
   return 1;
 }
 
 void Close() {
   LinkState& link = Link();
   if (!link.connection) return;
-  std::string ignored;
-  if (!link.source_call.empty()) link.connection->Send(engine::UnregisterFrame(link.source_call), &ignored);
+  // Unregistering is a courtesy: the close below ends the registration anyway.
+  if (!link.source_call.empty()) (void)link.connection->Send(engine::UnregisterFrame(link.source_call));
   link.connection->Close(kCloseLinger);
   link = LinkState{};
 }

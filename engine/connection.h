@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
+#include "base/unique_fd.h"
 #include "engine/agw_frame.h"
 #include "engine/frame_reader.h"
 
@@ -29,35 +31,35 @@ class Connection {
   // hundred bytes, and nothing this system reads is longer.
   static constexpr std::size_t KeptDataBytes = 4096;
 
-  // Connects within timeout. nullptr with *error set (naming host and port)
-  // when the name cannot be resolved or nothing answers in time.
-  static std::unique_ptr<Connection> Open(const std::string& host, const std::string& port,
-                                          std::chrono::milliseconds timeout, std::string* error);
+  // Connects within timeout. The error names host and port when the name
+  // cannot be resolved or nothing answers in time.
+  static base::Result<std::unique_ptr<Connection>> Open(const std::string& host, const std::string& port,
+                                                        std::chrono::milliseconds timeout);
   // Takes over a connected stream socket (for tests).
   static std::unique_ptr<Connection> Adopt(int fd);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Writes the whole frame within three seconds; false with *error when the
-  // link failed or the engine takes nothing.
-  bool Send(const std::string& frame, std::string* error);
+  // Writes the whole frame within three seconds; an error when the link
+  // failed or the engine takes nothing.
+  base::Status Send(const std::string& frame);
 
-  // The next frame, waiting for it until the deadline. false with *error at
-  // the deadline, when the engine closed the link, or when it failed.
-  bool ReadFrame(Deadline deadline, ReceivedFrame* frame, std::string* error);
+  // The next frame, waiting for it until the deadline. An error at the
+  // deadline, when the engine closed the link, or when it failed.
+  base::Result<ReceivedFrame> ReadFrame(Deadline deadline);
 
   // Reads what has arrived without waiting and calls on_frame for each frame
-  // completed. false with *error when the link ended or failed (frames
-  // completed before that are still delivered).
-  bool ReadAvailableFrames(const std::function<void(const ReceivedFrame&)>& on_frame, std::string* error);
+  // completed. An error when the link ended or failed (frames completed
+  // before that are still delivered).
+  base::Status ReadAvailableFrames(const std::function<void(const ReceivedFrame&)>& on_frame);
 
   // Whether the engine has closed its side or the link failed. A write after
   // that is still taken by the kernel and lost, so senders ask first.
   bool PeerGone() const;
 
   // The socket, to wait for with poll.
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // Closes so that frames already written reach the engine: the sending side
   // is shut first and whatever the engine still sends is read until it closes
@@ -66,12 +68,12 @@ class Connection {
   void Close(std::chrono::milliseconds linger);
 
  private:
-  explicit Connection(int fd) : fd_(fd) {}
-  // Reads once without waiting into the frame reader. 1: bytes came, 0:
-  // nothing there now, -1: the link ended or failed (*error set).
-  int ReadSome(std::string* error);
+  explicit Connection(base::UniqueFd fd) : fd_(std::move(fd)) {}
+  // Reads once without waiting into the frame reader: whether bytes came
+  // (false: nothing there now); an error when the link ended or failed.
+  base::Result<bool> ReadSome();
 
-  int fd_;
+  base::UniqueFd fd_;
   FrameReader reader_{KeptDataBytes};
   std::deque<ReceivedFrame> pending_;
 };

@@ -2,9 +2,11 @@
 // way by the link library and by velmod.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/environment.h"
+#include "base/result.h"
 
 namespace engine {
 
@@ -16,12 +18,13 @@ struct EngineAddress {
   std::string port;
 };
 
-// Whether text is a port number from 1 to 65535 in decimal digits (at most five).
-bool IsPortNumber(std::string_view text);
+// text as a port number from 1 to 65535 (decimal digits only), as a
+// service name for getaddrinfo; the error names the setting `name`.
+base::Result<std::string> ParsePort(std::string_view name, std::string_view text);
 
-// AGWPE_HOST and AGWPE_PORT, each defaulting when unset or empty. nullopt
-// with *error set (naming the variable and its value) when AGWPE_PORT is no
-// port number.
-std::optional<EngineAddress> EngineAddressFromEnvironment(std::string* error);
+// AGWPE_HOST and AGWPE_PORT, each defaulting when unset or empty. The error
+// names the variable and its value when AGWPE_PORT is no port number.
+base::Result<EngineAddress> EngineAddressFromEnvironment(
+    const base::Environment& environment = base::ProcessEnvironment);
 
 }  // namespace engine

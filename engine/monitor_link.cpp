@@ -4,32 +4,31 @@
 
 namespace engine {
 
-std::unique_ptr<MonitorLink> MonitorLink::Open(const EngineAddress& address, std::string* error) {
-  auto connection = Connection::Open(address.host, address.port, std::chrono::seconds(3), error);
-  if (!connection) return nullptr;
+base::Result<std::unique_ptr<MonitorLink>> MonitorLink::Open(const EngineAddress& address) {
+  auto opened = Connection::Open(address.host, address.port, std::chrono::seconds(3));
+  if (!opened) return opened.error();
+  auto connection = std::move(*opened);
   // The engine may reset a new client's monitoring a moment after accepting
   // it, so raw frames are asked for only after one round trip, and once.
-  if (!connection->Send(VersionRequestFrame(), error)) return nullptr;
+  if (auto sent = connection->Send(VersionRequestFrame()); !sent) return sent.error();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  ReceivedFrame frame;
-  do {
-    if (!connection->ReadFrame(deadline, &frame, error)) return nullptr;
-  } while (frame.header.kind != FrameKind::Version);
-  if (!connection->Send(RawFramesToggleFrame(), error)) return nullptr;
+  for (;;) {
+    const auto frame = connection->ReadFrame(deadline);
+    if (!frame) return frame.error();
+    if (frame->header.kind == FrameKind::Version) break;
+  }
+  if (auto sent = connection->Send(RawFramesToggleFrame()); !sent) return sent.error();
   return std::unique_ptr<MonitorLink>(new MonitorLink(std::move(connection)));
 }
 
-bool MonitorLink::Receive(const std::function<void(const std::string& data)>& on_raw_frame, std::string* error) {
-  return connection_->ReadAvailableFrames(
-      [&](const ReceivedFrame& frame) {
-        if (frame.header.kind == FrameKind::RawFrame && !frame.truncated) on_raw_frame(frame.data);
-      },
-      error);
+base::Status MonitorLink::Receive(const std::function<void(const std::string& data)>& on_raw_frame) {
+  return connection_->ReadAvailableFrames([&](const ReceivedFrame& frame) {
+    if (frame.header.kind == FrameKind::RawFrame && !frame.truncated) on_raw_frame(frame.data);
+  });
 }
 
-bool MonitorLink::Send(const std::string& from, const aprs::AddressPath& path, const std::string& info,
-                       std::string* error) {
-  return connection_->Send(UnprotoViaFrame(0, from, path, info), error);
+base::Status MonitorLink::Send(const std::string& from, const aprs::AddressPath& path, const std::string& info) {
+  return connection_->Send(UnprotoViaFrame(0, from, path, info));
 }
 
 MonitorLink::~MonitorLink() { connection_->Close(std::chrono::milliseconds(500)); }

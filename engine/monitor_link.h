@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "aprs/callsign.h"
+#include "aprs/call_sign.h"
 #include "engine/connection.h"
 #include "engine/engine_address.h"
 
@@ -14,21 +14,21 @@ namespace engine {
 
 class MonitorLink {
  public:
-  // Connects and switches raw frames on; nullptr with *error when the engine
-  // cannot be reached or does not answer within a few seconds.
-  static std::unique_ptr<MonitorLink> Open(const EngineAddress& address, std::string* error);
+  // Connects and switches raw frames on; an error when the engine cannot be
+  // reached or does not answer within a few seconds.
+  static base::Result<std::unique_ptr<MonitorLink>> Open(const EngineAddress& address);
   ~MonitorLink();
 
   // The socket, to wait for with poll.
   int fd() const { return connection_->fd(); }
 
   // Reads what arrived and calls on_raw_frame(data) for each whole raw ("K")
-  // frame. false with *error when the link was lost.
-  bool Receive(const std::function<void(const std::string& data)>& on_raw_frame, std::string* error);
+  // frame. An error when the link was lost.
+  base::Status Receive(const std::function<void(const std::string& data)>& on_raw_frame);
 
-  // Sends a UI frame with this info field from `from` through `path`; false
-  // with *error when the link failed.
-  bool Send(const std::string& from, const aprs::AddressPath& path, const std::string& info, std::string* error);
+  // Sends a UI frame with this info field from `from` through `path`; an
+  // error when the link failed.
+  base::Status Send(const std::string& from, const aprs::AddressPath& path, const std::string& info);
 
  private:
   explicit MonitorLink(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}

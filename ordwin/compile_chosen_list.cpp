@@ -17,7 +17,7 @@ ListPlaces DesktopPlaces(const std::string& program_folder, const std::string& h
   return {lists_beside ? beside : home, home + "/" + StationFileName};
 }
 
-ClickOutcome CompileChosenList(OpenFileDialog& dialog, const ListPlaces& places) {
+base::Result<ClickOutcome> CompileChosenList(OpenFileDialog& dialog, const ListPlaces& places) {
   dialog.title = DialogTitle;
   dialog.initial_folder = places.list_folder;
   dialog.file_must_exist = true;
@@ -25,7 +25,9 @@ ClickOutcome CompileChosenList(OpenFileDialog& dialog, const ListPlaces& places)
   dialog.picked_path.clear();
   dialog.Show();
   if (dialog.picked_path.empty()) return ClickOutcome::Cancelled;
-  CompileStationList(dialog.picked_path, places.station_file);
+  if (const auto compiled = CompileStationList(dialog.picked_path, places.station_file); !compiled) {
+    return compiled.error();
+  }
   return ClickOutcome::Converted;
 }
 

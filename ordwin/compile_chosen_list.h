@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace ordwin {
 
 // The window system's open-file dialog, as the button uses it.
@@ -42,8 +44,8 @@ ListPlaces DesktopPlaces(const std::string& program_folder, const std::string& h
 
 // Cancelled: nothing was touched and the window waits for another click.
 // Converted: the station file was rebuilt from the picked list; the program
-// ends. A failed conversion throws stationdb::FileError and leaves the old
-// station file as it was.
-ClickOutcome CompileChosenList(OpenFileDialog& dialog, const ListPlaces& places);
+// ends. A failed conversion is an error naming the file, and leaves the
+// old station file as it was.
+base::Result<ClickOutcome> CompileChosenList(OpenFileDialog& dialog, const ListPlaces& places);
 
 }  // namespace ordwin

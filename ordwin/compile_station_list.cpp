@@ -2,8 +2,9 @@
 
 #include "ordwin/line_reader.h"
 #include "ordwin/station_list.h"
-#include "stationdb/cp1252.h"
-#include "stationdb/replacement_file.h"
+#include "base/cp1252.h"
+#include "base/replacement_file.h"
+#include "qthfile/station_file.h"
 
 namespace ordwin {
 namespace {
@@ -17,7 +18,7 @@ bool IsAscii(std::string_view text) {
 // What a long line keeps of each field: enough UTF-8 for the field's width.
 std::size_t KeepBytes(std::size_t field) {
   constexpr std::size_t kMaxUtf8Bytes = 4;
-  return field <= stationdb::StationFieldWidths.size() ? stationdb::StationFieldWidths[field - 1] * kMaxUtf8Bytes + 3
+  return field <= qthfile::StationFieldWidths.size() ? qthfile::StationFieldWidths[field - 1] * kMaxUtf8Bytes + 3
                                                        : 0;
 }
 
@@ -25,20 +26,24 @@ std::size_t KeepBytes(std::size_t field) {
 // every line before it was ASCII, they give the same records either way and
 // the pass goes on taking the source as windows-1252; otherwise false: the
 // caller starts again taking it all as windows-1252.
-bool Convert(LineReader& reader, stationdb::StationFile& output, bool utf8, CompileSummary* summary) {
-  stationdb::StationRecordAppender appender(output);
+base::Result<bool> Convert(LineReader& reader, const base::ReplacementFile& output, bool utf8,
+                           CompileSummary* summary) {
+  qthfile::StationRecordAppender appender(output.fd(), output.target());
   std::string converted;
   std::string_view line;
   bool beyond_ascii = false;  // a line so far held UTF-8 that is not ASCII
   summary->source_was_utf8 = utf8;
-  while (reader.Next(&line)) {
-    if (reader.line_number() == 1 && line.starts_with(stationdb::Utf8ByteOrderMark)) {
-      line.remove_prefix(stationdb::Utf8ByteOrderMark.size());
+  for (;;) {
+    const auto more = reader.Next(&line);
+    if (!more) return more.error();
+    if (!*more) break;
+    if (reader.line_number() == 1 && line.starts_with(base::Utf8ByteOrderMark)) {
+      line.remove_prefix(base::Utf8ByteOrderMark.size());
     }
     if (utf8 && (!IsAscii(line) || reader.dropped_non_utf8())) {
       converted.clear();
       std::size_t replaced = 0;
-      if (!reader.dropped_non_utf8() && stationdb::AppendUtf8AsCp1252(line, converted, &replaced)) {
+      if (!reader.dropped_non_utf8() && base::AppendUtf8AsCp1252(line, converted, &replaced)) {
         beyond_ascii = true;
         summary->characters_replaced += static_cast<std::int64_t>(replaced);
         line = converted;
@@ -49,34 +54,39 @@ bool Convert(LineReader& reader, stationdb::StationFile& output, bool utf8, Comp
         summary->source_was_utf8 = false;
       }
     }
-    appender.AppendFilled([&](char* record) {
+    const auto appended = appender.AppendFilled([&](char* record) {
       summary->fields_dropped += static_cast<std::int64_t>(FillRecordFromLine(line, record));
     });
+    if (!appended) return appended.error();
     summary->fields_dropped += static_cast<std::int64_t>(reader.dropped_fields());
   }
-  appender.Finish();
+  if (auto finished = appender.Finish(); !finished) return finished.error();
   summary->records = appender.records_written();
   return true;
 }
 
 }  // namespace
 
-CompileSummary CompileStationList(const std::string& source_path, const std::string& output_path) {
-  LineReader reader(source_path, KeepBytes);
-  stationdb::ReplacementFile output(output_path);
+base::Result<CompileSummary> CompileStationList(const std::string& source_path, const std::string& output_path) {
+  auto reader = LineReader::Open(source_path, KeepBytes);
+  if (!reader) return reader.error();
+  auto output = base::ReplacementFile::Create(output_path);
+  if (!output) return output.error();
   CompileSummary summary;
-  if (!Convert(reader, output.file(), true, &summary)) {
-    if (!reader.can_rewind()) {
-      throw stationdb::FileError(source_path + ": line " + std::to_string(reader.line_number()) +
-                                 " is not UTF-8, but lines before it were; a list read from a pipe cannot be read "
-                                 "again as windows-1252: give it as a file");
+  const auto whole = Convert(**reader, *output, true, &summary);
+  if (!whole) return whole.error();
+  if (!*whole) {
+    if (!(*reader)->can_rewind()) {
+      return base::Error(source_path + ": line " + std::to_string((*reader)->line_number()) +
+                         " is not UTF-8, but lines before it were; a list read from a pipe cannot be read "
+                         "again as windows-1252: give it as a file");
     }
     summary = CompileSummary{};
-    reader.Rewind();
-    output.Restart();
-    Convert(reader, output.file(), false, &summary);
+    if (auto rewound = (*reader)->Rewind(); !rewound) return rewound.error();
+    if (auto restarted = output->Restart(); !restarted) return restarted.error();
+    if (const auto again = Convert(**reader, *output, false, &summary); !again) return again.error();
   }
-  output.Commit();
+  if (auto committed = output->Commit(); !committed) return committed.error();
   return summary;
 }
 

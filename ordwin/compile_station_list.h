@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.h"
+
 namespace ordwin {
 
 struct CompileSummary {
@@ -17,7 +19,7 @@ struct CompileSummary {
   bool source_was_utf8 = true;            // false: taken as windows-1252 as it stands
 };
 
-// Throws stationdb::FileError naming the file and the reason.
-CompileSummary CompileStationList(const std::string& source_path, const std::string& output_path);
+// The error names the file and the reason.
+base::Result<CompileSummary> CompileStationList(const std::string& source_path, const std::string& output_path);
 
 }  // namespace ordwin

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "stationdb/cp1252.h"
-#include "stationdb/file_error.h"
+#include "base/cp1252.h"
+#include "base/retry.h"
 
 namespace ordwin {
 namespace {
@@ -30,46 +30,47 @@ std::size_t CharacterBoundary(std::string_view text, std::size_t at) {
 
 bool IsUtf8(std::string_view text) {
   std::string ignored;
-  return stationdb::AppendUtf8AsCp1252(text, ignored);
+  return base::AppendUtf8AsCp1252(text, ignored);
 }
 
 }  // namespace
 
-LineReader::LineReader(const std::string& path, std::function<std::size_t(std::size_t)> keep_bytes)
-    : path_(path), keep_bytes_(std::move(keep_bytes)), block_(BlockBytes) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw stationdb::FileError::FromErrno(path, "cannot open", errno);
+base::Result<std::unique_ptr<LineReader>> LineReader::Open(const std::string& path,
+                                                          std::function<std::size_t(std::size_t)> keep_bytes) {
+  base::UniqueFd fd(base::RetryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+  if (!fd.valid()) return base::Error::FromErrno(path, "cannot open", errno);
+  return std::unique_ptr<LineReader>(new LineReader(path, std::move(keep_bytes), std::move(fd)));
+}
+
+LineReader::LineReader(const std::string& path, std::function<std::size_t(std::size_t)> keep_bytes,
+                       base::UniqueFd fd)
+    : path_(path), keep_bytes_(std::move(keep_bytes)), fd_(std::move(fd)), block_(BlockBytes) {
   struct stat st {};
-  seekable_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-  if (seekable_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  seekable_ = ::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode);
+  if (seekable_) ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-LineReader::~LineReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-bool LineReader::Fill() {
-  for (;;) {
-    const ssize_t got = ::read(fd_, block_.data(), block_.size());
-    if (got >= 0) {
-      pos_ = 0;
-      end_ = static_cast<std::size_t>(got);
-      at_end_ = got == 0;
-      if (first_block_ && got > 0) CheckFirstBlock();
-      return got > 0;
-    }
-    if (errno != EINTR) throw stationdb::FileError::FromErrno(path_, "cannot read", errno);
+base::Result<bool> LineReader::Fill() {
+  const ssize_t got = base::RetryOnInterrupt([&] { return ::read(fd_.get(), block_.data(), block_.size()); });
+  if (got < 0) return base::Error::FromErrno(path_, "cannot read", errno);
+  pos_ = 0;
+  end_ = static_cast<std::size_t>(got);
+  at_end_ = got == 0;
+  if (first_block_ && got > 0) {
+    if (auto checked = CheckFirstBlock(); !checked) return checked.error();
   }
+  return got > 0;
 }
 
-void LineReader::CheckFirstBlock() {
+base::Status LineReader::CheckFirstBlock() {
   first_block_ = false;
   const std::string_view head(block_.data(), end_);
   if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
-    throw stationdb::FileError(path_ + ": is UTF-16 text (it begins with a UTF-16 byte order mark); save the list "
+    return base::Error(path_ + ": is UTF-16 text (it begins with a UTF-16 byte order mark); save the list "
                                "as UTF-8 or windows-1252");
   }
   if (head.find('\n') == std::string_view::npos && head.find('\r') != std::string_view::npos) separator_ = '\r';
+  return base::Ok();
 }
 
 void LineReader::Compact() {
@@ -109,13 +110,19 @@ void LineReader::Compact() {
   carry_ = std::move(kept);
 }
 
-bool LineReader::Next(std::string_view* line) {
+base::Result<bool> LineReader::Next(std::string_view* line) {
   carry_.clear();
   carry_total_ = 0;
   dropped_non_utf8_ = false;
   dropped_fields_ = 0;
   for (;;) {
-    if (pos_ == end_ && (at_end_ || !Fill())) {
+    bool at_end = pos_ == end_ && at_end_;
+    if (pos_ == end_ && !at_end_) {
+      const auto filled = Fill();
+      if (!filled) return filled.error();
+      at_end = !*filled;
+    }
+    if (at_end) {
       if (carry_total_ == 0) return false;
       ++line_number_;
       *line = WithoutCarriageReturn(carry_);
@@ -126,8 +133,8 @@ bool LineReader::Next(std::string_view* line) {
     const std::size_t length =
         newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : end_ - pos_;
     if (carry_total_ + length > MaxLineBytes) {
-      throw stationdb::FileError(path_ + ": line " + std::to_string(line_number_ + 1) + " is longer than " +
-                                 std::to_string(MaxLineBytes) + " bytes; a station list line holds a few hundred");
+      return base::Error(path_ + ": line " + std::to_string(line_number_ + 1) + " is longer than " +
+                         std::to_string(MaxLineBytes) + " bytes; a station list line holds a few hundred");
     }
     if (!newline) {
       carry_.append(start, length);
@@ -149,15 +156,16 @@ bool LineReader::Next(std::string_view* line) {
   }
 }
 
-void LineReader::Rewind() {
-  if (!seekable_ || ::lseek(fd_, 0, SEEK_SET) != 0) {
-    throw stationdb::FileError::FromErrno(path_, "cannot read it again", seekable_ ? errno : ESPIPE);
+base::Status LineReader::Rewind() {
+  if (!seekable_ || ::lseek(fd_.get(), 0, SEEK_SET) != 0) {
+    return base::Error::FromErrno(path_, "cannot read it again", seekable_ ? errno : ESPIPE);
   }
   pos_ = end_ = 0;
   at_end_ = false;
   carry_.clear();
   carry_total_ = 0;
   line_number_ = 0;
+  return base::Ok();
 }
 
 }  // namespace ordwin

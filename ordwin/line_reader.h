@@ -14,9 +14,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/result.h"
+#include "base/unique_fd.h"
 
 namespace ordwin {
 
@@ -32,16 +36,16 @@ class LineReader {
   static constexpr std::size_t RecordFields = 13;
 
   // keep_bytes(k): the bytes of field k (from 1) that a long line keeps.
-  // Throws stationdb::FileError when the source cannot be opened.
-  LineReader(const std::string& path, std::function<std::size_t(std::size_t field)> keep_bytes);
-  ~LineReader();
+  // An error naming the file when the source cannot be opened.
+  static base::Result<std::unique_ptr<LineReader>> Open(const std::string& path,
+                                                        std::function<std::size_t(std::size_t field)> keep_bytes);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
   // The next line without its line end, valid until the next call; false at
-  // the end. Throws stationdb::FileError (naming the file and the line) on a
-  // read error, a UTF-16 source, or a line over MaxLineBytes.
-  bool Next(std::string_view* line);
+  // the end. An error (naming the file and the line) on a read error, a
+  // UTF-16 source, or a line over MaxLineBytes.
+  base::Result<bool> Next(std::string_view* line);
   // Whether the part of the last line that was not kept held bytes that are
   // not UTF-8 (the kept part alone cannot tell).
   bool dropped_non_utf8() const { return dropped_non_utf8_; }
@@ -52,18 +56,19 @@ class LineReader {
   std::uint64_t line_number() const { return line_number_; }
   // Whether Rewind can start again (the source is a regular file).
   bool can_rewind() const { return seekable_; }
-  // Starts again from the first line. Throws stationdb::FileError.
-  void Rewind();
+  // Starts again from the first line.
+  base::Status Rewind();
 
  private:
-  bool Fill();
-  void CheckFirstBlock();
+  LineReader(const std::string& path, std::function<std::size_t(std::size_t)> keep_bytes, base::UniqueFd fd);
+  base::Result<bool> Fill();
+  base::Status CheckFirstBlock();
   // Cuts carry_ (a line so far) down to what the record can use.
   void Compact();
 
   std::string path_;
   std::function<std::size_t(std::size_t)> keep_bytes_;
-  int fd_ = -1;
+  base::UniqueFd fd_;
   bool seekable_ = false;
   bool first_block_ = true;
   char separator_ = '\n';

@@ -20,11 +20,11 @@ std::size_t FillRecordFromLine(std::string_view line, char* record) {
   // record of spaces and copy each field's text, cut at its width. The piece
   // behind the last ";" is one more field, also when empty, so a final ";"
   // changes nothing and an empty line is one empty field.
-  std::memset(record, ' ', stationdb::StationRecordSize);
+  std::memset(record, ' ', qthfile::StationRecordSize);
   const char* p = line.data();
   const char* const end = p + line.size();
   char* slot = record;
-  for (const std::size_t width : stationdb::StationFieldWidths) {
+  for (const std::size_t width : qthfile::StationFieldWidths) {
     const char* field_end = FieldEnd(p, end);
     const std::size_t length = std::min<std::size_t>(field_end - p, width);
     if (length > 0) std::memcpy(slot, p, length);

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "stationdb/station_record.h"
+#include "qthfile/station_record.h"
 
 namespace ordwin {
 

@@ -40,14 +40,14 @@ void* AgwLibraryLink::Routine(const char* name, void** slot) {
   return *slot;
 }
 
-std::int16_t AgwLibraryLink::AGWStartPoll(const std::string& register_name, const std::string& app_name) {
+std::int16_t AgwLibraryLink::AGWStartPoll(const std::string& station_call_sign, const std::string& app_name) {
   if (!start_poll_tried_) {
     start_poll_tried_ = true;
     Routine("AGWStartPoll", &start_poll_);
   }
   if (!start_poll_) return 0;
-  return reinterpret_cast<StartPollFn>(start_poll_)(register_name.c_str(), app_name.c_str(),
-                                                    static_cast<std::int32_t>(register_name.size()),
+  return reinterpret_cast<StartPollFn>(start_poll_)(station_call_sign.c_str(), app_name.c_str(),
+                                                    static_cast<std::int32_t>(station_call_sign.size()),
                                                     static_cast<std::int32_t>(app_name.size()));
 }
 

@@ -25,7 +25,7 @@ class AgwLibraryLink : public velmo::EngineLink {
   // A missing library or routine counts as an engine that cannot be reached:
   // AGWStartPoll gives 0, the others do nothing; one line on standard error
   // says what is missing.
-  std::int16_t AGWStartPoll(const std::string& register_name, const std::string& app_name) override;
+  std::int16_t AGWStartPoll(const std::string& station_call_sign, const std::string& app_name) override;
   std::int16_t AGWPutData(const std::string& address, const std::string& data, std::int32_t kind,
                           std::int32_t length, std::int32_t port) override;
   void AGWClose() override;

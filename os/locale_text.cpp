@@ -5,10 +5,13 @@
 #include <locale.h>
 
 #include <array>
+#include <clocale>
+#include <ctime>
 #include <cerrno>
 #include <vector>
 
-#include "stationdb/cp1252.h"
+#include "base/cp1252.h"
+#include "base/utf8.h"
 
 namespace os {
 namespace {
@@ -60,26 +63,6 @@ class Converter {
   iconv_t cd_;
 };
 
-std::string Utf8Of(char32_t cp) {
-  std::string utf8;
-  if (cp < 0x80) {
-    utf8 += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (cp >> 6));
-    utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    utf8 += static_cast<char>(0xE0 | (cp >> 12));
-    utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xF0 | (cp >> 18));
-    utf8 += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return utf8;
-}
-
 }  // namespace
 
 std::string LocaleCodeset(const char* locale_name) {
@@ -94,7 +77,7 @@ std::string LocaleCodeset(const char* locale_name) {
 std::string LocaleTextToCp1252(std::string_view text, const std::string& codeset) {
   Converter to_unicode("UTF-32LE", codeset.c_str());
   std::string wide;
-  if (!to_unicode.ok() || !to_unicode.Convert(text, &wide)) return stationdb::ExternalTextToCp1252(text);
+  if (!to_unicode.ok() || !to_unicode.Convert(text, &wide)) return base::ExternalTextToCp1252(text);
   Converter transliterate("CP1252//TRANSLIT", "UTF-8");
   std::string out;
   for (std::size_t i = 0; i + 4 <= wide.size(); i += 4) {
@@ -105,9 +88,10 @@ std::string LocaleTextToCp1252(std::string_view text, const std::string& codeset
       out += static_cast<char>('0' + digit);
       continue;
     }
-    const std::string utf8 = Utf8Of(cp);
+    std::string utf8;
+    base::AppendUtf8(cp, utf8);
     std::size_t replaced = 0;
-    const auto direct = stationdb::Utf8ToCp1252(utf8, &replaced);
+    const auto direct = base::Utf8ToCp1252(utf8, &replaced);
     std::string translit;
     if (direct && replaced == 0) {
       out += *direct;
@@ -118,6 +102,25 @@ std::string LocaleTextToCp1252(std::string_view text, const std::string& codeset
     }
   }
   return out;
+}
+
+std::string LocalTimeText(const char* format, std::chrono::system_clock::time_point at) {
+  const std::time_t time = std::chrono::system_clock::to_time_t(at);
+  std::tm local{};
+  localtime_r(&time, &local);
+  char text[128];
+  const std::size_t n = std::strftime(text, sizeof text, format, &local);
+  // The locale's text is in its own character set; the log is windows-1252.
+  return LocaleTextToCp1252(std::string_view(text, n), LocaleCodeset(std::setlocale(LC_TIME, nullptr)));
+}
+
+std::chrono::system_clock::time_point LocalMidnight(std::chrono::system_clock::time_point now) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  local.tm_hour = local.tm_min = local.tm_sec = 0;
+  local.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&local));
 }
 
 }  // namespace os

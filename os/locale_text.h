@@ -2,6 +2,7 @@
 // the request log, whatever the locale's own character set.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,13 @@ std::string LocaleCodeset(const char* locale_name);
 // "δισ" becomes "dis") and become "?" otherwise. Text that is not valid in
 // that character set is taken as windows-1252 when it is not UTF-8.
 std::string LocaleTextToCp1252(std::string_view text, const std::string& codeset);
+
+// The local time `at` (now when not given), formatted by strftime's format
+// in the LC_TIME locale, as windows-1252.
+std::string LocalTimeText(const char* format,
+                          std::chrono::system_clock::time_point at = std::chrono::system_clock::now());
+
+// The start of the local day that holds `now`.
+std::chrono::system_clock::time_point LocalMidnight(std::chrono::system_clock::time_point now);
 
 }  // namespace os

@@ -13,10 +13,6 @@
 
 namespace os {
 
-PosixEventLoop::~PosixEventLoop() {
-  if (signal_fd_ >= 0) ::close(signal_fd_);
-}
-
 void PosixEventLoop::SetTimerInterval(velmo::RunTimer timer, int milliseconds) {
   Timer& t = timers_[static_cast<std::size_t>(timer)];
   t.interval = std::chrono::milliseconds(milliseconds);
@@ -46,12 +42,12 @@ int PosixEventLoop::Run(velmo::RunEvents& events) {
       return velmo::ExitSystemFailure;
     }
     if (n > 0) {
-      const int signal_number = ReadSignal(signal_fd_);
-      if (signal_number < 0) {
-        std::fprintf(stderr, "velmo: cannot read signals: %s\n", std::strerror(errno));
+      const auto received = ReadSignal(signal_fd_);
+      if (!received) {
+        std::fprintf(stderr, "velmo: %s\n", received.error().message().c_str());
         return velmo::ExitSystemFailure;
       }
-      if (signal_number > 0) events.OnClose(velmo::ExitForSignal(signal_number));
+      if (*received) events.OnClose(velmo::ExitForSignal((*received)->number));
       continue;
     }
     for (std::size_t i = 0; i < timers_.size() && !ended_; ++i) {

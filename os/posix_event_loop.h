@@ -12,10 +12,9 @@ namespace os {
 
 class PosixEventLoop : public velmo::RunHost {
  public:
-  // signal_fd: a signalfd for the closing signals (os/signal_fd.h); the loop
-  // closes it.
+  // signal_fd: a signalfd for the closing signals (os/signal_fd.h), owned
+  // by the caller.
   explicit PosixEventLoop(int signal_fd) : signal_fd_(signal_fd) {}
-  ~PosixEventLoop() override;
   PosixEventLoop(const PosixEventLoop&) = delete;
   PosixEventLoop& operator=(const PosixEventLoop&) = delete;
 

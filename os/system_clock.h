@@ -9,11 +9,6 @@
 
 namespace os {
 
-// The local time `at` (now when not given), formatted by strftime's format
-// in the LC_TIME locale, as windows-1252 (os/locale_text.h).
-std::string LocalTimeText(const char* format,
-                          std::chrono::system_clock::time_point at = std::chrono::system_clock::now());
-
 class SystemClock : public velmo::RunClock {
  public:
   std::uint64_t Seed() override;

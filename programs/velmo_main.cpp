@@ -8,13 +8,10 @@
 
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
 
-#include "engine/engine_address.h"
 #include "os/agw_library_link.h"
 #include "os/posix_event_loop.h"
 #include "os/program_path.h"
@@ -25,6 +22,7 @@
 #include "velmo/question_run.h"
 #include "velmo/run_options.h"
 #ifdef VELMO_HAVE_WINDOWS
+#include "ui/display.h"
 #include "ui/window_front_end.h"
 #endif
 
@@ -43,36 +41,19 @@ constexpr char kUsage[] =
     "  VELMO_RESEND_DELAY_MS     wait before the second send (default 5000)\n"
     "  VELMO_UI                  window or terminal (default: the window when DISPLAY is set)\n";
 
-bool DelayFromEnvironment(const char* name, int* delay) {
-  const char* value = std::getenv(name);
-  if (!value) return true;
-  const auto parsed = velmo::ParseDelayMs(value);
-  if (!parsed) {
-    std::fprintf(stderr, "velmo: %s=\"%s\" is not a delay in whole milliseconds (0 to 86400000)\n", name, value);
-    return false;
-  }
-  *delay = *parsed;
-  return true;
-}
-
-// The window when a display is there, the terminal otherwise; VELMO_UI
-// forces one.
-bool ChooseFrontEnd(bool* use_window) {
-  const char* ui = std::getenv("VELMO_UI");
-  const std::string forced = ui ? ui : "";
-  if (!forced.empty() && forced != "window" && forced != "terminal") {
-    std::fprintf(stderr, "velmo: VELMO_UI=\"%s\" is neither window nor terminal\n", ui);
-    return false;
-  }
+// The window when a display is there, the terminal otherwise, unless
+// VELMO_UI chose one; false (with a message) when the choice cannot be had.
+bool UseWindow(velmo::VelmoOptions::FrontEndChoice choice, bool* use_window) {
+  using Choice = velmo::VelmoOptions::FrontEndChoice;
 #ifdef VELMO_HAVE_WINDOWS
-  const bool display = forced != "terminal" && ui::DisplayAvailable();
-  if (forced == "window" && !display) {
+  const bool display = choice != Choice::Terminal && ui::DisplayAvailable();
+  if (choice == Choice::Window && !display) {
     std::fprintf(stderr, "velmo: VELMO_UI=window, but no X display can be opened (is DISPLAY set?)\n");
     return false;
   }
   *use_window = display;
 #else
-  if (forced == "window") {
+  if (choice == Choice::Window) {
     std::fprintf(stderr, "velmo: VELMO_UI=window, but this velmo was built without windows (FLTK)\n");
     return false;
   }
@@ -86,39 +67,30 @@ int Main(int argc, char** argv) {
   // A closed standard output or error (`velmo KEY | head -n 1`) must not
   // stop the run before it has sent and logged: writes there fail quietly.
   ::signal(SIGPIPE, SIG_IGN);
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+  auto options = velmo::ParseVelmoOptions(std::vector<std::string>(argv + 1, argv + argc), base::ProcessEnvironment);
+  if (!options) {
+    std::fprintf(stderr, "velmo: %s\n", options.error().message().c_str());
+    return velmo::ExitBadEnvironment;
+  }
+  if (options->action == velmo::VelmoOptions::Action::Help) {
     std::fputs(kUsage, stdout);
     return velmo::ExitCompleted;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  if (options->action == velmo::VelmoOptions::Action::Version) {
     std::printf("velmo %s\n", VELMO_VERSION);
     return velmo::ExitCompleted;
   }
-
-  velmo::RunConfig config;
-  if (!DelayFromEnvironment("VELMO_START_DELAY_MS", &config.start_delay_ms) ||
-      !DelayFromEnvironment("VELMO_RESEND_DELAY_MS", &config.resend_delay_ms)) {
-    return velmo::ExitBadEnvironment;
-  }
   bool use_window = false;
-  if (!ChooseFrontEnd(&use_window)) return velmo::ExitBadEnvironment;
-  // The link library reads the engine's address when it connects; a wrong
-  // one is refused here, before the run starts.
-  std::string error;
-  if (!engine::EngineAddressFromEnvironment(&error)) {
-    std::fprintf(stderr, "velmo: %s\n", error.c_str());
-    return velmo::ExitBadEnvironment;
-  }
-  // A first "--" only marks the end of options (velmod passes keys heard on
-  // the air that way); everything after it is the key.
-  const int first_key = argc > 1 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
-  config.key = velmo::KeyFromArguments(std::vector<std::string>(argv + first_key, argv + argc));
+  if (!UseWindow(options->front_end, &use_window)) return velmo::ExitBadEnvironment;
+  velmo::RunConfig config{station_folder::StationFolder{}, options->key, options->start_delay_ms,
+                          options->resend_delay_ms};
 
-  const int signal_fd = os::OpenSignalFd(os::CloseSignals(), &error);
-  if (signal_fd < 0) {
-    std::fprintf(stderr, "velmo: %s\n", error.c_str());
+  const auto signals = os::OpenSignalFd(os::CloseSignals());
+  if (!signals) {
+    std::fprintf(stderr, "velmo: %s\n", signals.error().message().c_str());
     return velmo::ExitSystemFailure;
   }
+  const int signal_fd = signals->get();
   os::AgwLibraryLink link(os::ProgramFolder());
   os::SystemClock clock;
 #ifdef VELMO_HAVE_WINDOWS

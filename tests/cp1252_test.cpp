@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "stationdb/cp1252.h"
+#include "base/cp1252.h"
 
 namespace {
 
-using namespace stationdb;
+using namespace base;
 
 TEST(Cp1252Case, FollowsTheLettersOfWindows1252) {
   // lower, upper: a-z and the accented letters, including the four outside Latin-1.

@@ -7,13 +7,13 @@ root=${1:?source root}
 
 # Folder and layer, bottom up. Folders on one layer may not include each other.
 declare -A layer=(
-  [stationdb]=0
-  [aprs]=1
+  [base]=0
+  [qthfile]=1 [aprs]=1
   [engine]=2
-  [station]=3
+  [station_folder]=3
   [velmo]=4 [ordwin]=4 [velmod]=4
   [os]=5
-  [ui]=6
+  [velmod_runtime]=6 [ui]=6
   [programs]=7
 )
 

@@ -5,96 +5,14 @@
 
 #include "aprs/aprs_message.h"
 #include "aprs/ax25_frame.h"
-#include "station/request_file.h"
+#include "station_folder/request_writer.h"
 #include "velmod/listener.h"
-#include "velmod/backoff.h"
-#include "velmod/repeat_window.h"
-#include "velmod/question.h"
-#include "os/velmo_process.h"
 
 namespace {
 
 using namespace aprs;
-using namespace station;
+using namespace station_folder;
 using namespace velmod;
-
-// An AX.25 address field: characters shifted left, SSID byte with the end mark.
-std::string Address(const std::string& call, int ssid, bool last) {
-  std::string field;
-  for (std::size_t i = 0; i < 6; ++i) field += static_cast<char>((i < call.size() ? call[i] : ' ') << 1);
-  field += static_cast<char>(0x60 | (ssid << 1) | (last ? 1 : 0));
-  return field;
-}
-
-std::string UiFrame(const std::string& info) {
-  return Address("APRS", 0, false) + Address("OZ1ABC", 7, false) + Address("WIDE1", 1, true) + "\x03\xF0" + info;
-}
-
-TEST(Ax25, DecodesAddressesSsidsAndDigipeaters) {
-  const auto frame = DecodeRawFrameData(std::string(1, '\0') + UiFrame(":OZ9QTH   :hi{1"));
-  ASSERT_TRUE(frame);
-  EXPECT_EQ(frame->destination, "APRS");
-  EXPECT_EQ(frame->source, "OZ1ABC-7");
-  EXPECT_EQ(frame->digipeaters, std::vector<std::string>{"WIDE1-1"});
-  EXPECT_TRUE(frame->is_ui());
-  EXPECT_EQ(frame->info, ":OZ9QTH   :hi{1");
-}
-
-TEST(Ax25, RefusesMalformedFrames) {
-  const std::string good = UiFrame("x");
-  const std::string bad[] = {
-      "",
-      good.substr(0, 13),                                             // cut inside an address
-      Address("APRS", 0, true) + "\x03\xF0",                          // one address only
-      Address("APRS", 0, false) + Address("OZ1ABC", 0, false),        // no end mark, no control
-      Address("AP RS", 0, false) + Address("OZ1ABC", 0, true) + "\x03\xF0",  // space inside a call
-      Address("apr", 0, false) + Address("OZ1ABC", 0, true) + "\x03\xF0",    // lower case
-      Address("APRS", 0, false) + Address("OZ1ABC", 0, true),                // no control and PID
-  };
-  for (const auto& bytes : bad) EXPECT_FALSE(DecodeAx25(bytes).has_value());
-  std::string eleven;
-  for (int i = 0; i < 11; ++i) eleven += Address("WIDE", 1, i == 10);
-  EXPECT_FALSE(DecodeAx25(eleven + "\x03\xF0").has_value()) << "more than eight digipeaters";
-}
-
-TEST(Aprs, ParsesMessages) {
-  struct Case {
-    std::string info, addressee, text, number;
-    bool ack;
-  } cases[] = {
-      {":OZ9QTH   :oz7xyz u{12", "OZ9QTH", "oz7xyz u", "12", false},
-      {":OZ9QTH   :oz7xyz{AB}CD", "OZ9QTH", "oz7xyz", "AB", false},    // reply-ack form
-      {":OZ9QTH   :oz7xyz", "OZ9QTH", "oz7xyz", "", false},            // no number
-      {":OZ9QTH   :a{b{123456", "OZ9QTH", "a{b{123456", "", false},    // too long: no number
-      {":OZ9QTH   :oz7xyz{12\n", "OZ9QTH", "oz7xyz", "12", false},     // trailing line end
-      {":OZ9QTH   :ack12", "OZ9QTH", "ack12", "", true},
-      {":OZ9QTH   :rej7", "OZ9QTH", "rej7", "", true},
-      {":OZ9QTH-10:ackable{3", "OZ9QTH-10", "ackable", "3", false},
-  };
-  for (const auto& c : cases) {
-    const auto m = ParseAprsMessage(c.info);
-    ASSERT_TRUE(m) << c.info;
-    EXPECT_EQ(m->addressee, c.addressee) << c.info;
-    EXPECT_EQ(m->text, c.text) << c.info;
-    EXPECT_EQ(m->number.value_or(""), c.number) << c.info;
-    EXPECT_EQ(m->is_ack_or_reject, c.ack) << c.info;
-  }
-  for (const std::string not_message : {"!5520.00N/01020.00E-", ":OZ9QTH:short", ":OZ9QTH   x"}) {
-    EXPECT_FALSE(ParseAprsMessage(not_message)) << not_message;
-  }
-  EXPECT_EQ(AckMessage("OZ1ABC-7", "12"), ":OZ1ABC-7 :ack12");
-  EXPECT_EQ(ParseQuestion("  oz7xyz   U extra").key, "oz7xyz");
-  EXPECT_TRUE(ParseQuestion("oz7xyz U").long_form);
-  EXPECT_FALSE(ParseQuestion("oz7xyz uu").long_form);
-}
-
-TEST(RequestFile, HeardTextCannotChangeItsLayout) {
-  const std::string text = RequestFileText({"OZ1ABC-7", ";evil\r\nline\x01", "", true, "2026-12-16 14:41:00"});
-  EXPECT_EQ(text,
-            "; Written by velmod for one question heard on the air.\r\n"
-            "; Data lines: asking station, question as heard, extra path, reply style, time heard.\r\n"
-            "OZ1ABC-7\r\n ;evil??line?\r\n\r\nu\r\n2026-12-16 14:41:00\r\n;\r\n;\r\n;\r\n");
-}
 
 struct FakeActions : ListenerActions {
   std::vector<std::string> sent, started, reports;
@@ -137,7 +55,7 @@ class ListenerTest : public ::testing::Test {
     listener.OnFrame(frame, at, "now");
   }
   // Ends the running velmo, so the next question starts.
-  void Answered(TimePoint at) { listener.OnVelmoEnded("ended with status 0", at); }
+  void Answered(TimePoint at) { listener.OnVelmoEnded(VelmoEnding::Exited(0), at); }
   bool Reported(const std::string& part) const {
     return std::any_of(actions.reports.begin(), actions.reports.end(),
                        [&](const std::string& line) { return line.find(part) != std::string::npos; });
@@ -326,44 +244,11 @@ TEST_F(ListenerTest, AVelmoThatCannotStartIsReportedAndTheQueueMovesOn) {
 }
 
 TEST_F(ListenerTest, StationCallChangesWithTheSettings) {
-  listener.SetStationCall("oz9qth-1");
+  listener.SetStationCallSign("oz9qth-1");
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   EXPECT_TRUE(actions.started.empty());
   Hear("OZ1ABC", ":OZ9QTH-1 :a{1", t0);
   EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC a"});
-}
-
-TEST(RepeatWindow, RemembersForItsTimeAndStaysBounded) {
-  const auto t0 = std::chrono::steady_clock::now();
-  RepeatWindow window(std::chrono::minutes(30), 3);
-  window.Remember("a", t0);
-  window.Remember("b", t0 + std::chrono::minutes(10));
-  EXPECT_TRUE(window.Contains("a", t0 + std::chrono::minutes(29)));
-  EXPECT_FALSE(window.Contains("a", t0 + std::chrono::minutes(30)));
-  EXPECT_TRUE(window.Contains("b", t0 + std::chrono::minutes(30)));
-  window.Remember("b", t0 + std::chrono::minutes(35));  // starts over
-  EXPECT_TRUE(window.Contains("b", t0 + std::chrono::minutes(50)));
-  for (const char* key : {"c", "d", "e", "f"}) window.Remember(key, t0 + std::chrono::minutes(36));
-  EXPECT_LE(window.size(), 3u);
-  EXPECT_FALSE(window.Contains("c", t0 + std::chrono::minutes(36))) << "the oldest went first";
-  EXPECT_TRUE(window.Contains("f", t0 + std::chrono::minutes(36)));
-}
-
-TEST(VelmoProcess, AProgramThatCannotStartIsAnErrorNamingIt) {
-  os::VelmoProcess velmo("/nonexistent/velmo");
-  std::string error;
-  EXPECT_FALSE(velmo.Start("OZ7XYZ", &error));
-  EXPECT_NE(error.find("/nonexistent/velmo"), std::string::npos) << error;
-  EXPECT_FALSE(velmo.running());
-}
-
-TEST(Backoff, DoublesToHalfAMinuteAndStartsOverOnceLinked) {
-  Backoff backoff;
-  std::vector<long> waits;
-  for (int i = 0; i < 7; ++i) waits.push_back(static_cast<long>(backoff.NextWait().count()));
-  EXPECT_EQ(waits, (std::vector<long>{1, 2, 4, 8, 16, 30, 30}));
-  backoff.Reset();
-  EXPECT_EQ(backoff.NextWait().count(), 1);
 }
 
 }  // namespace

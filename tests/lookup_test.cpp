@@ -2,18 +2,18 @@
 
 #include <random>
 
-#include "station/text_file.h"
-#include "stationdb/trim.h"
+#include "station_folder/text_file.h"
+#include "base/trim.h"
 #include "velmo/lookup.h"
-#include "station/text_file.h"
-#include "stationdb/station_file.h"
+#include "station_folder/text_file.h"
+#include "qthfile/station_file.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
 using namespace velmo;
-using stationdb::StationField;
-using stationdb::StationRecord;
+using qthfile::StationField;
+using qthfile::StationRecord;
 using testing_support::TempFolder;
 
 StationRecord Station(std::string call, std::string field1, std::string field3 = "Storegade 1",
@@ -35,20 +35,22 @@ class LookupTest : public ::testing::Test {
     for (const auto& r : records) bytes.append(r.bytes().data(), 246);
     testing_support::WriteFile(input.stations_path, bytes + tail);
   }
-  LookupOutcome Ask(const std::string& key, const std::string& slot4 = "") {
+  LookupOutcome Ask(const std::string& key, const std::string& reply_style = "") {
     input.key = key;
-    input.reply_style = slot4;
-    return FindAnswer(input);
+    input.reply_style = reply_style;
+    const auto outcome = FindAnswer(input);
+    EXPECT_TRUE(outcome) << outcome.error().message();
+    return outcome ? *outcome : LookupOutcome{};
   }
 
   TempFolder folder;
   LookupInput input{"", "OZ1OWN", "OZ1ABC", "", folder / "qth.dat", folder / "qthserv.txt"};
 };
 
-TEST_F(LookupTest, AnswersInTheFormSlotFourAsksFor) {
+TEST_F(LookupTest, AnswersInTheFormTheReplyStyleAsksFor) {
   Write({Station("OZ7XYZ", "Jens Hansen")});
   struct Case {
-    std::string slot4, reply;
+    std::string reply_style, reply;
   } cases[] = {
       {"u", "OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C"},
       {"U", "OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C"},
@@ -57,8 +59,8 @@ TEST_F(LookupTest, AnswersInTheFormSlotFourAsksFor) {
       {"uu", "OZ7XYZ-Jens-Odense C"},
   };
   for (const auto& c : cases) {
-    const auto outcome = Ask("oz7xyz", c.slot4);
-    EXPECT_EQ(outcome.reply_text, c.reply) << "slot 4 \"" << c.slot4 << "\"";
+    const auto outcome = Ask("oz7xyz", c.reply_style);
+    EXPECT_EQ(outcome.reply_text, c.reply) << "reply style \"" << c.reply_style << "\"";
     EXPECT_TRUE(outcome.shown);
   }
 }
@@ -126,23 +128,24 @@ TEST_F(LookupTest, MissingStationFileIsCreatedEmpty) {
 
 TEST_F(LookupTest, UnopenableStationFileIsAnErrorNotAMiss) {
   input.stations_path = folder / "no-such-folder/qth.dat";
-  EXPECT_THROW(Ask("OZ7XYZ"), stationdb::FileError);
+  input.key = "OZ7XYZ";
+  EXPECT_FALSE(FindAnswer(input));
 }
 
 struct CountCase {
-  std::string key, owner, slot1;
+  std::string key, owner, asking_station;
   bool counts;
 };
 
-void PrintTo(const CountCase& c, std::ostream* os) { *os << c.key << "/" << c.owner << "/" << c.slot1; }
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.key << "/" << c.owner << "/" << c.asking_station; }
 
 class CountCommandTest : public LookupTest, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(CountCommandTest, CountsOnlyForTheOwner) {
   const auto& c = GetParam();
   testing_support::WriteFile(input.log_path, "one\r\ntwo\r\n");
-  input.owner_call = c.owner;
-  input.asking_station = c.slot1;
+  input.owner_call_sign = c.owner;
+  input.asking_station = c.asking_station;
   const auto outcome = Ask(c.key);
   if (c.counts) {
     EXPECT_EQ(outcome.reply_text, "Antal = 2");
@@ -160,22 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CountCommandTest,
                                            CountCase{"Antal", "oz1own", "OZ1OWN", true},  // owner upper-cased
                                            CountCase{"antal ", "OZ1OWN", "OZ1OWN", false},
                                            CountCase{"antal", "OZ1OWN", "OZ1ABC", false},  // not the owner
-                                           CountCase{"antal", "OZ1OWN", "oz1own", false}));  // slot 1 not upper-cased
-
-TEST(CountLines, CountsEveryLine) {
-  TempFolder folder;
-  const std::string log = folder / "qthserv.txt";
-  EXPECT_EQ(station::CountLines(log), 0u);
-  EXPECT_FALSE(testing_support::Exists(log)) << "a missing log is not created by counting";
-  struct Case {
-    std::string content;
-    std::size_t lines;
-  } cases[] = {{"", 0}, {"a\r\n", 1}, {"a\r\nb", 2}, {"\r\n\r\n", 2}, {"a\nb\n", 2}, {"a", 1}, {"\r\n", 1}};
-  for (const auto& c : cases) {
-    testing_support::WriteFile(log, c.content);
-    EXPECT_EQ(station::CountLines(log), c.lines) << c.content;
-  }
-}
+                                           CountCase{"antal", "OZ1OWN", "oz1own", false}));  // the asking station not upper-cased
 
 }  // namespace
 
@@ -203,18 +191,18 @@ TEST(FindStationFastPath, AgreesWithTheRecordByRecordScan) {
     }
     bytes += std::string(random() % 246, 'x');
     testing_support::WriteFile(path, bytes);
-    auto file = stationdb::OpenStationFile(path);
+    auto file = *qthfile::OpenStationFile(path);
     const auto slow = [&](const std::string& key) -> std::optional<StationRecord> {
-      for (std::int32_t n = 1; n <= stationdb::StationRecordCount(file); ++n) {
-        const StationRecord r = stationdb::ReadStationRecord(file, n);
-        if (stationdb::Trim(r.field(StationField::CallSign)) == key) return r;
+      for (std::int32_t n = 1; n <= *qthfile::StationRecordCount(file); ++n) {
+        const StationRecord r = *qthfile::ReadStationRecord(file, n);
+        if (base::Trim(r.field(StationField::CallSign)) == key) return r;
       }
       return std::nullopt;
     };
-    std::vector<std::string> asked = {std::string(stationdb::Trim(keys.front())), std::string(stationdb::Trim(keys.back())),
+    std::vector<std::string> asked = {std::string(base::Trim(keys.front())), std::string(base::Trim(keys.back())),
                                       "NOSUCH", ""};
     for (int i = 0; i < 20; ++i) asked.push_back("K" + std::to_string(random() % (records / 3 + 2)));
-    for (const auto& key : asked) ASSERT_EQ(FindStation(file, key), slow(key)) << records << " records, key " << key;
+    for (const auto& key : asked) ASSERT_EQ(*FindStation(file, key), slow(key)) << records << " records, key " << key;
   }
 }
 

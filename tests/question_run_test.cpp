@@ -7,7 +7,7 @@
 #include "velmo/exit_status.h"
 #include "velmo/question_run.h"
 #include "velmo/run_options.h"
-#include "stationdb/station_record.h"
+#include "qthfile/station_record.h"
 #include "tests/station_fixture.h"
 #include "tests/temp_folder.h"
 
@@ -92,7 +92,7 @@ class QuestionRunTest : public ::testing::Test {
 
   testing_support::StationFixture fixture;
   testing_support::TempFolder& folder = fixture.folder;
-  const station::StationFolder& root = fixture.station;
+  const station_folder::StationFolder& root = fixture.station;
   Events events;
   FakeFrontEnd ui{events};
   FakeHost host{events};
@@ -143,7 +143,7 @@ TEST_F(QuestionRunTest, ReplyMessageFormAndNumberRange) {
   EXPECT_EQ(numbers.size(), 20u) << "every number from 1 to 20 is drawn";
 }
 
-TEST_F(QuestionRunTest, SlotThreeExtendsTheAddressOfBothSends) {
+TEST_F(QuestionRunTest, TheExtraDigipeaterExtendsTheAddressOfBothSends) {
   WriteFile(root.request(), "OZ1ABC\r\nq\r\nWIDE1-1\r\n");
   QuestionRun& r = Start();
   r.OnStartDelayElapsed();
@@ -195,7 +195,7 @@ TEST_F(QuestionRunTest, ClosingWhileWaitingToResendSendsOnce) {
 
 struct BrokenFolderCase {
   std::string name;
-  std::function<void(const station::StationFolder&)> break_it;
+  std::function<void(const station_folder::StationFolder&)> break_it;
 };
 
 void PrintTo(const BrokenFolderCase& c, std::ostream* os) { *os << c.name; }
@@ -218,12 +218,12 @@ TEST_P(RunErrorTest, StopsBeforeSendingWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunErrorTest,
     ::testing::Values(
-        BrokenFolderCase{"MissingSettings", [](const station::StationFolder& f) { std::filesystem::remove(f.settings()); }},
-        BrokenFolderCase{"ShortSettings", [](const station::StationFolder& f) { WriteFile(f.settings(), "OZ9QTH\r\nAPRS\r\n"); }},
-        BrokenFolderCase{"MissingRequest", [](const station::StationFolder& f) { std::filesystem::remove(f.request()); }},
-        BrokenFolderCase{"CallTooLong", [](const station::StationFolder& f) { WriteFile(f.request(), "OZ1ABCD-15\r\n"); }},
+        BrokenFolderCase{"MissingSettings", [](const station_folder::StationFolder& f) { std::filesystem::remove(f.settings()); }},
+        BrokenFolderCase{"ShortSettings", [](const station_folder::StationFolder& f) { WriteFile(f.settings(), "OZ9QTH\r\nAPRS\r\n"); }},
+        BrokenFolderCase{"MissingRequest", [](const station_folder::StationFolder& f) { std::filesystem::remove(f.request()); }},
+        BrokenFolderCase{"CallTooLong", [](const station_folder::StationFolder& f) { WriteFile(f.request(), "OZ1ABCD-15\r\n"); }},
         BrokenFolderCase{"StationFileUnreadable",
-                         [](const station::StationFolder& f) {
+                         [](const station_folder::StationFolder& f) {
                            std::filesystem::remove(f.stations());
                            std::filesystem::create_directory(f.stations());
                          }}),
@@ -251,16 +251,6 @@ TEST_F(QuestionRunTest, OwnerCountIsShownSentAndLogged) {
   EXPECT_EQ(link.sends.at(0).rfind("APRS,WIDE2-2 :OZ1OWN   :Antal = 2{", 0), 0u);
   EXPECT_EQ(Log(), "a\r\nb\r\n16-12-2026-14:41:25 OZ1OWN   Antal = 2\r\n");
   EXPECT_FALSE(testing_support::Exists(root.stations()));
-}
-
-TEST(RunOptions, DelaysAreWholeMillisecondsUpToADay) {
-  const std::pair<std::string, std::optional<int>> cases[] = {
-      {"0", 0},          {"10000", 10000}, {"86400000", 86400000}, {"000000005", 5},
-      {"86400001", {}},  {"999999999", {}}, {"1000000000", {}},     {"", {}},
-      {"-1", {}},        {"+5", {}},        {" 5", {}},             {"5 ", {}},
-      {"1e3", {}},       {"0x10", {}},      {"5.0", {}},
-  };
-  for (const auto& [text, delay] : cases) EXPECT_EQ(ParseDelayMs(text), delay) << '"' << text << '"';
 }
 
 }  // namespace

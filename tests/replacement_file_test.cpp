@@ -4,13 +4,12 @@
 
 #include <filesystem>
 
-#include "stationdb/file_error.h"
-#include "stationdb/replacement_file.h"
+#include "base/replacement_file.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
-using stationdb::ReplacementFile;
+using base::ReplacementFile;
 using testing_support::ReadFile;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
@@ -40,10 +39,11 @@ TEST_P(ReplacementFileTest, ReplacesWholeAndKeepsTheOldMode) {
   WriteFile(target, "old content that is longer");
   ::chmod(target.c_str(), 0640);
   {
-    ReplacementFile file(target, GetParam());
-    file.Append("new");
+    auto file = ReplacementFile::Create(target, GetParam());
+    ASSERT_TRUE(file) << file.error().message();
+    ASSERT_TRUE(file->Append("new").ok());
     EXPECT_EQ(ReadFile(target), "old content that is longer") << "nothing changes before the commit";
-    file.Commit();
+    ASSERT_TRUE(file->Commit().ok());
   }
   EXPECT_EQ(ReadFile(target), "new");
   EXPECT_EQ(Mode(target), 0640u);
@@ -53,17 +53,17 @@ TEST_P(ReplacementFileTest, ReplacesWholeAndKeepsTheOldMode) {
 TEST_P(ReplacementFileTest, WithoutCommitTheOldFileStaysAndNothingIsLeft) {
   WriteFile(target, "old");
   {
-    ReplacementFile file(target, GetParam());
-    file.Append("half of the new");
+    auto file = ReplacementFile::Create(target, GetParam());
+    ASSERT_TRUE(file->Append("half of the new").ok());
   }
   EXPECT_EQ(ReadFile(target), "old");
   EXPECT_EQ(FolderContent(folder), std::vector<std::string>{"qth.dat"});
 }
 
 TEST_P(ReplacementFileTest, MissingTargetIsCreated) {
-  ReplacementFile file(target, GetParam());
-  file.Append("first");
-  file.Commit();
+  auto file = ReplacementFile::Create(target, GetParam());
+  ASSERT_TRUE(file->Append("first").ok());
+  ASSERT_TRUE(file->Commit().ok());
   EXPECT_EQ(ReadFile(target), "first");
 }
 
@@ -77,12 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Creations, ReplacementFileTest,
 TEST(ReplacementFile, FolderMissingOrTargetAFolderIsAnErrorNamingIt) {
   TempFolder folder;
   for (const std::string& target : {folder / "no-such-folder/qth.dat", folder.path()}) {
-    try {
-      ReplacementFile file(target);
-      ADD_FAILURE() << target;
-    } catch (const stationdb::FileError& error) {
-      EXPECT_NE(std::string(error.what()).find(folder.path()), std::string::npos) << error.what();
-    }
+    const auto file = ReplacementFile::Create(target);
+    ASSERT_FALSE(file) << target;
+    EXPECT_NE(file.error().message().find(folder.path()), std::string::npos) << file.error().message();
   }
 }
 

@@ -89,7 +89,7 @@ class VelmoFaultTest : public ::testing::Test {
 
   testing_support::StationFixture fixture;
   testing_support::TempFolder& folder = fixture.folder;
-  const station::StationFolder& station = fixture.station;
+  const station_folder::StationFolder& station = fixture.station;
 };
 
 TEST_F(VelmoFaultTest, NothingListening) {

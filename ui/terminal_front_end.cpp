@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "stationdb/cp1252.h"
+#include "base/cp1252.h"
 
 namespace ui {
 
 void TerminalFrontEnd::AddListEntry(const std::string& entry) {
-  const std::string line = stationdb::Cp1252ToUtf8(entry) + "\n";
+  const std::string line = base::Cp1252ToUtf8(entry) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
 }

@@ -4,13 +4,12 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Double_Window.H>
-#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "os/signal_fd.h"
-#include "stationdb/cp1252.h"
+#include "base/cp1252.h"
 #include "ui/message_box.h"
 #include "ui/twips.h"
 #include "velmo/exit_status.h"
@@ -22,15 +21,6 @@ constexpr char kCaption[] = "AGW/UIView QTH Remote server.";
 constexpr char kProgramName[] = "velmo";
 
 }  // namespace
-
-bool DisplayAvailable() {
-  const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) return false;
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XCloseDisplay(display);
-  return true;
-}
 
 WindowFrontEnd::WindowFrontEnd(int close_signal_fd)
     : timers_{{this, velmo::RunTimer::StartDelay}, {this, velmo::RunTimer::ResendDelay}},
@@ -60,7 +50,7 @@ void WindowFrontEnd::AddListEntry(const std::string& entry) {
   // "@." tells the list to show the rest as it stands: an entry beginning
   // with "@" is text, not formatting.
   // An empty entry is a line of its own too (the list would fold it away).
-  const std::string text = entry.empty() ? " " : stationdb::Cp1252ToUtf8(entry);
+  const std::string text = entry.empty() ? " " : base::Cp1252ToUtf8(entry);
   list_->add(("@." + text).c_str());
   list_->redraw();
   Fl::flush();
@@ -103,8 +93,10 @@ int WindowFrontEnd::Run(velmo::RunEvents& events) {
     Fl::add_fd(
         close_signal_fd_,
         [](int fd, void* data) {
-          const int signal_number = os::ReadSignal(fd);
-          if (signal_number > 0) static_cast<WindowFrontEnd*>(data)->events_->OnClose(velmo::ExitForSignal(signal_number));
+          const auto received = os::ReadSignal(fd);
+          if (received && *received) {
+            static_cast<WindowFrontEnd*>(data)->events_->OnClose(velmo::ExitForSignal((*received)->number));
+          }
         },
         this);
   }

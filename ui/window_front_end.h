@@ -45,7 +45,4 @@ class WindowFrontEnd : public velmo::FrontEnd, public velmo::RunHost {
   int status_ = 0;
 };
 
-// Whether a window can be opened: an X display is named and answers.
-bool DisplayAvailable();
-
 }  // namespace ui

@@ -2,23 +2,23 @@
 
 #include <cstring>
 
-#include "station/text_file.h"
-#include "stationdb/cp1252.h"
-#include "stationdb/trim.h"
+#include "station_folder/text_file.h"
+#include "base/cp1252.h"
+#include "base/trim.h"
 
 namespace velmo {
 
-using stationdb::StationField;
-using stationdb::StationRecord;
-using stationdb::Trim;
+using qthfile::StationField;
+using qthfile::StationRecord;
+using base::Trim;
 
 // The owner's call sign is upper-cased, the asking station is not: the owner
 // must stand in upper case in the request file.
-bool IsCountCommand(std::string_view key, std::string_view owner_call, std::string_view asking_station) {
-  return stationdb::LowerCp1252(key) == CountCommand && stationdb::UpperCp1252(owner_call) == asking_station;
+bool IsCountCommand(std::string_view key, std::string_view owner_call_sign, std::string_view asking_station) {
+  return base::LowerCp1252(key) == CountCommand && base::UpperCp1252(owner_call_sign) == asking_station;
 }
 
-bool WantsLongForm(std::string_view reply_style) { return stationdb::LowerCp1252(reply_style) == "u"; }
+bool WantsLongForm(std::string_view reply_style) { return base::LowerCp1252(reply_style) == "u"; }
 
 std::string FirstWord(std::string_view name_field) {
   const auto space = name_field.find(' ');
@@ -48,30 +48,37 @@ std::string ShortReply(const StationRecord& record) {
   return reply;
 }
 
-std::optional<StationRecord> FindStation(const stationdb::StationFile& file, std::string_view key_upper) {
+base::Result<std::optional<StationRecord>> FindStation(const qthfile::StationFile& file, std::string_view key_upper) {
   constexpr int call_sign = static_cast<int>(StationField::CallSign);
-  constexpr std::size_t offset = stationdb::StationFieldOffset(call_sign);
-  constexpr std::size_t width = stationdb::StationFieldWidth(call_sign);
+  constexpr std::size_t offset = qthfile::StationFieldOffset(call_sign);
+  constexpr std::size_t width = qthfile::StationFieldWidth(call_sign);
   // A key longer than the field can never equal its trimmed text.
-  if (key_upper.size() > width) return std::nullopt;
-  stationdb::StationRecordScanner scanner(file);
-  while (const char* bytes = scanner.Next()) {
-    if (Trim(std::string_view(bytes + offset, width)) == key_upper) {
-      return StationRecord(stationdb::StationRecordBytes(bytes, stationdb::StationRecordSize));
+  if (key_upper.size() > width) return std::optional<StationRecord>();
+  auto scanner = qthfile::StationRecordScanner::Start(file);
+  if (!scanner) return scanner.error();
+  for (;;) {
+    const auto bytes = scanner->Next();
+    if (!bytes) return bytes.error();
+    if (!*bytes) return std::optional<StationRecord>();
+    if (Trim(std::string_view(*bytes + offset, width)) == key_upper) {
+      return std::optional<StationRecord>(StationRecord(qthfile::StationRecordBytes(*bytes, qthfile::StationRecordSize)));
     }
   }
-  return std::nullopt;
 }
 
-LookupOutcome FindAnswer(const LookupInput& input) {
-  if (IsCountCommand(input.key, input.owner_call, input.asking_station)) {
-    return {std::string(CountReplyPrefix) + std::to_string(station::CountLines(input.log_path)), true};
+base::Result<LookupOutcome> FindAnswer(const LookupInput& input) {
+  if (IsCountCommand(input.key, input.owner_call_sign, input.asking_station)) {
+    const auto lines = station_folder::CountLines(input.log_path);
+    if (!lines) return lines.error();
+    return LookupOutcome{std::string(CountReplyPrefix) + std::to_string(*lines), true};
   }
-  auto file = stationdb::OpenStationFile(input.stations_path, stationdb::StationFileAccess::ReadOrCreate);
-  const auto found = FindStation(file, stationdb::UpperCp1252(input.key));
-  stationdb::CloseStationFile(file);
-  if (!found) return {std::string(NotInTheList), false};
-  return {WantsLongForm(input.reply_style) ? LongReply(*found) : ShortReply(*found), true};
+  auto file = qthfile::OpenStationFile(input.stations_path, qthfile::StationFileAccess::ReadOrCreate);
+  if (!file) return file.error();
+  const auto found = FindStation(*file, base::UpperCp1252(input.key));
+  if (!found) return found.error();
+  if (auto closed = qthfile::CloseStationFile(*file); !closed) return closed.error();
+  if (!*found) return LookupOutcome{std::string(NotInTheList), false};
+  return LookupOutcome{WantsLongForm(input.reply_style) ? LongReply(**found) : ShortReply(**found), true};
 }
 
 }  // namespace velmo

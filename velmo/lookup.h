@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "stationdb/station_file.h"
-#include "stationdb/station_record.h"
+#include "base/result.h"
+#include "qthfile/station_file.h"
+#include "qthfile/station_record.h"
 
 namespace velmo {
 
@@ -17,7 +18,7 @@ inline constexpr std::string_view CountCommand = "antal";
 
 struct LookupInput {
   std::string key;             // the command line's argument text, untrimmed, windows-1252
-  std::string owner_call;      // settings line 3
+  std::string owner_call_sign;      // settings line 3
   std::string asking_station;  // request line 1
   std::string reply_style;     // request line 4
   std::string stations_path;
@@ -32,23 +33,24 @@ struct LookupOutcome {
 // The count ("Antal = N", from the request log) when the owner asks "antal";
 // otherwise the first station whose call sign is the key in upper case, in
 // the long or short form, or "Not in the list." (not shown). A missing
-// station file is created empty. Throws stationdb::FileError when the station
-// file or the log cannot be read: an answer of "Not in the list." would
-// report a failure as success.
-LookupOutcome FindAnswer(const LookupInput& input);
+// station file is created empty. An error when the station file or the log
+// cannot be read: an answer of "Not in the list." would report a failure as
+// success.
+base::Result<LookupOutcome> FindAnswer(const LookupInput& input);
 
 // The pieces of FindAnswer, apart for the tests and the benchmarks.
-bool IsCountCommand(std::string_view key, std::string_view owner_call, std::string_view asking_station);
+bool IsCountCommand(std::string_view key, std::string_view owner_call_sign, std::string_view asking_station);
 bool WantsLongForm(std::string_view reply_style);
 // Up to and including the first space of the untrimmed name field, trimmed;
 // empty when the field holds no space.
 std::string FirstWord(std::string_view name_field);
 // "CALL - Name - Address - Postcode Town"
-std::string LongReply(const stationdb::StationRecord& record);
+std::string LongReply(const qthfile::StationRecord& record);
 // "CALL-FirstWord-Town"
-std::string ShortReply(const stationdb::StationRecord& record);
+std::string ShortReply(const qthfile::StationRecord& record);
 
 // The first record, in record order, whose trimmed call sign field equals key_upper.
-std::optional<stationdb::StationRecord> FindStation(const stationdb::StationFile& file, std::string_view key_upper);
+base::Result<std::optional<qthfile::StationRecord>> FindStation(const qthfile::StationFile& file,
+                                                                 std::string_view key_upper);
 
 }  // namespace velmo

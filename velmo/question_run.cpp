@@ -1,13 +1,11 @@
 #include "velmo/question_run.h"
 
-#include <exception>
 #include <random>
 
-#include "aprs/callsign.h"
+#include "aprs/call_sign.h"
 #include "engine/agw_frame.h"
-#include "station/request_log.h"
-#include "stationdb/cp1252.h"
-#include "stationdb/file_error.h"
+#include "station_folder/request_log.h"
+#include "base/cp1252.h"
 #include "velmo/exit_status.h"
 #include "velmo/lookup.h"
 #include "velmo/reply_message.h"
@@ -45,29 +43,8 @@ void QuestionRun::OnStartDelayElapsed() {
   // falls due while the failure message waits must not start it again.
   if (phase_ != RunPhase::WaitingToStart) return;
   phase_ = RunPhase::FirstPass;
-  try {
-    settings_ = station::ReadSettings(config_.folder.settings());
-    request_ = station::ReadRequestLines(config_.folder.request());
-    send_address_ = ExtendedSendAddress(settings_.send_address, request_.extra_digipeater());
-    std::string address_error;
-    if (!aprs::ParseAddressText(send_address_, &address_error)) {
-      // The settings' path is valid, so the request's extra digipeater broke it.
-      throw stationdb::FileError(config_.folder.request() + ": the extra digipeater \"" +
-                                 stationdb::Cp1252ToUtf8(request_.extra_digipeater()) + "\" makes no valid path: " +
-                                 stationdb::Cp1252ToUtf8(address_error));
-    }
-    for (std::size_t n = 0; n < request_.filled; ++n) ui_.AddListEntry(request_.data_lines[n]);
-
-    if (link_.AGWStartPoll(settings_.register_name, AppName) == 0) ui_.ShowEngineFailure();
-
-    const LookupOutcome outcome =
-        FindAnswer(LookupInput{config_.key, settings_.owner_call, request_.asking_station(), request_.reply_style(),
-                               config_.folder.stations(), config_.folder.log()});
-    reply_text_ = outcome.reply_text;
-    if (outcome.shown) ui_.AddListEntry(reply_text_);
-  } catch (const std::exception& error) {  // a file problem (FileError) above all
-    const std::string message = error.what();
-    End(ExitFileProblem, &message);
+  if (const auto prepared = PrepareAnswer(); !prepared) {
+    End(ExitFileProblem, &prepared.error().message());
     return;
   }
 
@@ -82,20 +59,44 @@ void QuestionRun::OnStartDelayElapsed() {
   phase_ = RunPhase::WaitingToResend;
 }
 
+base::Status QuestionRun::PrepareAnswer() {
+  auto settings = station_folder::ReadSettings(config_.folder.settings());
+  if (!settings) return settings.error();
+  settings_ = std::move(*settings);
+  auto request = station_folder::ReadRequestLines(config_.folder.request());
+  if (!request) return request.error();
+  request_ = std::move(*request);
+  send_address_ = ExtendedSendAddress(settings_.send_address, request_.extra_digipeater());
+  if (const auto path = aprs::ParseAddressText(send_address_); !path) {
+    // The settings' path is valid, so the request's extra digipeater broke it.
+    return base::Error(config_.folder.request() + ": the extra digipeater \"" +
+                       base::Cp1252ToUtf8(request_.extra_digipeater()) +
+                       "\" makes no valid path: " + base::Cp1252ToUtf8(path.error().message()));
+  }
+  for (std::size_t n = 0; n < request_.filled; ++n) ui_.AddListEntry(request_.data_lines[n]);
+
+  if (link_.AGWStartPoll(settings_.station_call_sign, AppName) == 0) ui_.ShowEngineFailure();
+
+  const auto outcome = FindAnswer(LookupInput{config_.key, settings_.owner_call_sign, request_.asking_station(),
+                                              request_.reply_style(), config_.folder.stations(), config_.folder.log()});
+  if (!outcome) return outcome.error();
+  reply_text_ = outcome->reply_text;
+  if (outcome->shown) ui_.AddListEntry(reply_text_);
+  return base::Ok();
+}
+
 void QuestionRun::OnResendDelayElapsed() {
   if (phase_ != RunPhase::WaitingToResend) return;
   phase_ = RunPhase::FinalPass;
   host_.SetTimerInterval(RunTimer::ResendDelay, 0);
   link_.AGWPutData(send_address_, reply_message_, kSendKind, static_cast<std::int32_t>(reply_message_.size()), 0);
   CloseLink();
-  try {
-    const std::string date = clock_.DateText();
-    const std::string time = clock_.TimeText();
-    station::AppendRequestLogLine(config_.folder.log(),
-                                  station::RequestLogLine(date, time, request_.asking_station(), reply_text_));
-  } catch (const std::exception& error) {
-    const std::string message = error.what();
-    End(ExitFileProblem, &message);
+  const std::string date = clock_.DateText();
+  const std::string time = clock_.TimeText();
+  if (const auto logged = station_folder::AppendRequestLogLine(
+          config_.folder.log(), station_folder::RequestLogLine(date, time, request_.asking_station(), reply_text_));
+      !logged) {
+    End(ExitFileProblem, &logged.error().message());
     return;
   }
   phase_ = RunPhase::Ended;

@@ -7,20 +7,20 @@
 
 #include <string>
 
-#include "station/request.h"
-#include "station/settings.h"
-#include "station/station_folder.h"
+#include "base/result.h"
+#include "station_folder/request_reader.h"
+#include "station_folder/settings.h"
+#include "station_folder/station_folder.h"
+#include "velmo/run_options.h"
 #include "velmo/run_ports.h"
 
 namespace velmo {
 
-inline constexpr int DefaultStartDelayMs = 10000;
-inline constexpr int DefaultResendDelayMs = 5000;
 // The application name handed to the engine with the registration.
 inline constexpr const char* AppName = "VELMO";
 
 struct RunConfig {
-  station::StationFolder folder;
+  station_folder::StationFolder folder;
   std::string key;  // windows-1252, untrimmed
   int start_delay_ms = DefaultStartDelayMs;
   int resend_delay_ms = DefaultResendDelayMs;
@@ -50,6 +50,9 @@ class QuestionRun : public RunEvents {
   RunPhase phase() const { return phase_; }
 
  private:
+  // Reads the settings and the request, registers, and finds the answer;
+  // the error names the file or value that stopped the run.
+  base::Status PrepareAnswer();
   void CloseLink();
   // Every early way out: timers stopped, the link closed once, the error
   // (if any) shown, the process ended.
@@ -63,8 +66,8 @@ class QuestionRun : public RunEvents {
   RunPhase phase_ = RunPhase::NotStarted;
   bool link_closed_ = false;
 
-  station::Settings settings_;
-  station::RequestLines request_;
+  station_folder::Settings settings_;
+  station_folder::RequestLines request_;
   std::string send_address_;
   std::string reply_text_;
   std::string reply_message_;

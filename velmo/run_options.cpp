@@ -1,19 +1,21 @@
 #include "velmo/run_options.h"
 
-#include "stationdb/cp1252.h"
+#include "base/cp1252.h"
+#include "base/whole_number.h"
+#include "engine/engine_address.h"
 
 namespace velmo {
 
-std::optional<int> ParseDelayMs(std::string_view text) {
-  constexpr long long kDay = 24LL * 60 * 60 * 1000;
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value > kDay) return std::nullopt;
-  return static_cast<int>(value);
+base::Result<int> ParseDelayMs(std::string_view name, std::string_view text) {
+  const auto delay = base::ParseWholeNumber(name, text, 0, MaxDelayMs, "ms");
+  if (!delay) return delay.error();
+  return static_cast<int>(*delay);
+}
+
+base::Result<int> DelayFromEnvironment(const base::Environment& environment, const char* name, int fallback) {
+  const char* text = environment(name);
+  if (!text) return fallback;
+  return ParseDelayMs(name, text);
 }
 
 std::string KeyFromArguments(const std::vector<std::string>& arguments) {
@@ -22,7 +24,40 @@ std::string KeyFromArguments(const std::vector<std::string>& arguments) {
     if (i > 0) joined += ' ';
     joined += arguments[i];
   }
-  return stationdb::ExternalTextToCp1252(joined);
+  return base::ExternalTextToCp1252(joined);
+}
+
+base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arguments,
+                                             const base::Environment& environment) {
+  VelmoOptions options;
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    options.action = VelmoOptions::Action::Help;
+    return options;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    options.action = VelmoOptions::Action::Version;
+    return options;
+  }
+  const auto start = DelayFromEnvironment(environment, "VELMO_START_DELAY_MS", DefaultStartDelayMs);
+  if (!start) return start.error();
+  const auto resend = DelayFromEnvironment(environment, "VELMO_RESEND_DELAY_MS", DefaultResendDelayMs);
+  if (!resend) return resend.error();
+  options.start_delay_ms = *start;
+  options.resend_delay_ms = *resend;
+  const char* ui = environment("VELMO_UI");
+  const std::string forced = ui ? ui : "";
+  if (forced == "window") {
+    options.front_end = VelmoOptions::FrontEndChoice::Window;
+  } else if (forced == "terminal") {
+    options.front_end = VelmoOptions::FrontEndChoice::Terminal;
+  } else if (!forced.empty()) {
+    return base::Error("VELMO_UI=\"" + forced + "\" is neither window nor terminal");
+  }
+  if (const auto address = engine::EngineAddressFromEnvironment(environment); !address) return address.error();
+  const std::size_t first_key = !arguments.empty() && arguments[0] == "--" ? 1 : 0;
+  options.key = KeyFromArguments(std::vector<std::string>(arguments.begin() + static_cast<long>(first_key),
+                                                          arguments.end()));
+  return options;
 }
 
 }  // namespace velmo

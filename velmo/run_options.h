@@ -1,17 +1,45 @@
-// What velmo takes from its command line and environment.
+// What velmo takes from its command line and environment, read in one place.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/environment.h"
+#include "base/result.h"
+
 namespace velmo {
 
-// A delay in whole milliseconds: digits only, 0 allowed, at most a day.
-std::optional<int> ParseDelayMs(std::string_view text);
+inline constexpr int DefaultStartDelayMs = 10000;
+inline constexpr int DefaultResendDelayMs = 5000;
+// The longest delay velmo takes: a day.
+inline constexpr int MaxDelayMs = 24 * 60 * 60 * 1000;
+
+// A delay in whole milliseconds, 0 to MaxDelayMs; `name` is the setting, for the error.
+base::Result<int> ParseDelayMs(std::string_view name, std::string_view text);
+// The delay in the environment variable `name`, or fallback when it is unset.
+base::Result<int> DelayFromEnvironment(const base::Environment& environment, const char* name, int fallback);
 
 // The key: the arguments joined by single spaces, untrimmed, in windows-1252.
 std::string KeyFromArguments(const std::vector<std::string>& arguments);
+
+// Everything a velmo run is told. The engine's address is read by the link
+// library when it connects; here it is only checked, so that a wrong one
+// stops velmo before the run starts.
+struct VelmoOptions {
+  enum class Action { Run, Help, Version };
+  Action action = Action::Run;
+  std::string key;  // windows-1252
+  int start_delay_ms = DefaultStartDelayMs;
+  int resend_delay_ms = DefaultResendDelayMs;
+  enum class FrontEndChoice { Automatic, Window, Terminal };
+  FrontEndChoice front_end = FrontEndChoice::Automatic;  // VELMO_UI
+};
+
+// arguments: argv without the program name. A first "--" only ends the
+// options (velmod passes keys heard on the air that way). The error names
+// the variable and its value.
+base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arguments,
+                                             const base::Environment& environment);
 
 }  // namespace velmo

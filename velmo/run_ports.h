@@ -56,7 +56,7 @@ class EngineLink {
  public:
   virtual ~EngineLink() = default;
   // 0 when no link could be opened; any other value: a link is open.
-  virtual std::int16_t AGWStartPoll(const std::string& register_name, const std::string& app_name) = 0;
+  virtual std::int16_t AGWStartPoll(const std::string& station_call_sign, const std::string& app_name) = 0;
   // Non-zero when the frame was handed to the engine. velmo does not look:
   // the library reports a failed send itself.
   virtual std::int16_t AGWPutData(const std::string& address, const std::string& data, std::int32_t kind,

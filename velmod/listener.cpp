@@ -1,6 +1,6 @@
 #include "velmod/listener.h"
 
-#include "stationdb/cp1252.h"
+#include "base/cp1252.h"
 #include "velmod/question.h"
 
 namespace velmod {
@@ -22,12 +22,12 @@ std::chrono::milliseconds VelmoTimeLimit(int start_delay_ms, int resend_delay_ms
 }
 
 Listener::Listener(std::string station_call, ListenerActions& actions, ListenerLimits limits)
-    : station_call_(stationdb::UpperCp1252(station_call)),
+    : station_call_sign_(base::UpperCp1252(station_call)),
       actions_(actions),
       limits_(limits),
       sender_limit_(limits.sender_limit, limits.sender_window) {}
 
-void Listener::SetStationCall(const std::string& station_call) { station_call_ = stationdb::UpperCp1252(station_call); }
+void Listener::SetStationCallSign(const std::string& station_call) { station_call_sign_ = base::UpperCp1252(station_call); }
 
 void Listener::OnFrame(const aprs::Ax25Frame& frame, TimePoint now, const std::string& heard_at) {
   if (shut_down_ || !frame.is_ui()) return;
@@ -37,24 +37,24 @@ void Listener::OnFrame(const aprs::Ax25Frame& frame, TimePoint now, const std::s
 void Listener::OnMessage(const std::string& sender, std::string_view info, TimePoint now,
                          const std::string& heard_at, int depth) {
   // Our own frames, however they came back, are never questions.
-  if (stationdb::UpperCp1252(sender) == station_call_) return;
+  if (base::UpperCp1252(sender) == station_call_sign_) return;
   if (const auto inner = aprs::ParseThirdParty(info)) {
     if (depth < kMaxThirdPartyDepth) OnMessage(inner->source, inner->info, now, heard_at, depth + 1);
     return;
   }
   const auto message = aprs::ParseAprsMessage(info);
-  if (!message || stationdb::UpperCp1252(message->addressee) != station_call_) return;
+  if (!message || base::UpperCp1252(message->addressee) != station_call_sign_) return;
   if (message->is_ack_or_reject) return;
 
   if (message->number) {
     if (numbered_.Contains(sender + '\n' + *message->number, now)) {
       Acknowledge(sender, *message, "acknowledged ");
       actions_.Report("duplicate from " + sender + " {" + *message->number + "}: not answered again");
-      actions_.OnEvent({ListenerEvent::Kind::Repeat, sender, station::Sanitized(message->text), ""});
+      actions_.OnEvent({QuestionEventKind::Repeat, sender, station_folder::Sanitized(message->text), ""});
       return;
     }
   } else if (unnumbered_.Contains(sender + '\n' + message->text, now)) {
-    actions_.Report("copy of \"" + station::Sanitized(message->text) + "\" from " + sender +
+    actions_.Report("copy of \"" + station_folder::Sanitized(message->text) + "\" from " + sender +
                     " within " + DurationText(std::chrono::duration_cast<std::chrono::seconds>(CopyWindowTime)) +
                     ": not answered again");
     return;
@@ -85,13 +85,13 @@ void Listener::Take(const std::string& sender, const aprs::AprsMessage& message,
     actions_.Report("empty question from " + sender + ": nothing to look up");
     return;
   }
-  const std::string key = station::Sanitized(question.key);
+  const std::string key = station_folder::Sanitized(question.key);
   // A question that is not taken is neither acknowledged nor remembered: the
   // sender's own retry brings it again.
   const std::string not_taken = "question from " + sender + " for " + key + " not taken (not acknowledged): ";
   const auto refuse = [&](const std::string& why) {
     actions_.Report(not_taken + why);
-    actions_.OnEvent({ListenerEvent::Kind::NotTaken, sender, station::Sanitized(message.text), why});
+    actions_.OnEvent({QuestionEventKind::NotTaken, sender, station_folder::Sanitized(message.text), why});
   };
   if (!sender_limit_.Allows(sender, now)) {
     refuse(std::to_string(limits_.sender_limit) + " questions from " + sender + " within " +
@@ -103,12 +103,12 @@ void Listener::Take(const std::string& sender, const aprs::AprsMessage& message,
     return;
   }
   const QuestionId id = next_id_++;
-  station::HeardQuestion heard{sender, station::Sanitized(message.text), key, question.long_form, heard_at};
+  station_folder::HeardQuestion heard{sender, station_folder::Sanitized(message.text), key, question.long_form, heard_at};
   if (!actions_.PrepareRequest(id, heard)) {
     refuse("the request cannot be written");
     return;
   }
-  actions_.OnEvent({ListenerEvent::Kind::Taken, sender, heard.heard, ""});
+  actions_.OnEvent({QuestionEventKind::Taken, sender, heard.heard, ""});
   remember();
   sender_limit_.Count(sender, now);
   queue_.Push(sender, Taken{id, std::move(heard)});
@@ -134,11 +134,12 @@ void Listener::StartNext(TimePoint now) {
   }
 }
 
-void Listener::OnVelmoEnded(const std::string& how, TimePoint now) {
+void Listener::OnVelmoEnded(const VelmoEnding& ending, TimePoint now) {
   if (!running_) return;
   running_ = false;
-  actions_.Report("velmo for " + running_for_ + " " + how);
-  actions_.OnEvent({ListenerEvent::Kind::Ended, running_question_.sender, running_question_.heard, how});
+  actions_.Report("velmo for " + running_for_ + " " + ending.Text());
+  actions_.OnEvent({ending.answered() ? QuestionEventKind::Answered : QuestionEventKind::Failed,
+                    running_question_.sender, running_question_.heard, ending.answered() ? "" : ending.Text()});
   running_for_.clear();
   if (!shut_down_) StartNext(now);
 }
@@ -151,7 +152,7 @@ void Listener::OnTick(TimePoint now) {
                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.velmo_time_limit).count()) +
                     " s: stopping it");
     actions_.StopVelmo(false);
-    actions_.OnEvent({ListenerEvent::Kind::Stopped, running_question_.sender, running_question_.heard, ""});
+    actions_.OnEvent({QuestionEventKind::Stopped, running_question_.sender, running_question_.heard, ""});
   } else if (stop_stage_ == 1 && now - started_ >= limits_.velmo_time_limit + limits_.kill_grace) {
     stop_stage_ = 2;
     actions_.StopVelmo(true);

@@ -11,10 +11,12 @@
 
 #include "aprs/aprs_message.h"
 #include "aprs/ax25_frame.h"
-#include "station/request_file.h"
+#include "station_folder/request_writer.h"
 #include "velmod/fair_queue.h"
+#include "velmod/question_event.h"
 #include "velmod/repeat_window.h"
 #include "velmod/sender_limit.h"
+#include "velmod/velmo_ending.h"
 
 namespace velmod {
 
@@ -46,15 +48,6 @@ std::chrono::milliseconds VelmoTimeLimit(int start_delay_ms, int resend_delay_ms
 // the listener (QuestionId) from the moment they are taken.
 using QuestionId = std::uint64_t;
 
-// What happened to a question, for the status page.
-struct ListenerEvent {
-  enum class Kind { Taken, Repeat, NotTaken, Ended, Stopped };
-  Kind kind;
-  std::string sender;
-  std::string heard;   // the question as heard
-  std::string detail;  // why it was not taken; how velmo ended
-};
-
 class ListenerActions {
  public:
   virtual ~ListenerActions() = default;
@@ -64,10 +57,10 @@ class ListenerActions {
   // Writes the request file of a question aside, not yet in place; false
   // (reported by the daemon) when it cannot be written. The question is then
   // not taken.
-  virtual bool PrepareRequest(QuestionId id, const station::HeardQuestion& question) = 0;
+  virtual bool PrepareRequest(QuestionId id, const station_folder::HeardQuestion& question) = 0;
   // Puts the prepared request in place and starts velmo with the key; false
   // (reported by the daemon) when either failed.
-  virtual bool StartVelmo(QuestionId id, const station::HeardQuestion& question) = 0;
+  virtual bool StartVelmo(QuestionId id, const station_folder::HeardQuestion& question) = 0;
   // Forgets a prepared request that will not be answered.
   virtual void DiscardRequest(QuestionId id) = 0;
   // Asks a velmo that ran too long to stop; force: kill it.
@@ -75,7 +68,7 @@ class ListenerActions {
   // One line of the daemon's log, windows-1252.
   virtual void Report(const std::string& line) = 0;
   // What happened to a question; nothing by default.
-  virtual void OnEvent(const ListenerEvent& /*event*/) {}
+  virtual void OnEvent(const QuestionEvent& /*event*/) {}
 };
 
 class Listener {
@@ -84,12 +77,12 @@ class Listener {
 
   // A frame heard at now; heard_at is the local time as text for the request.
   void OnFrame(const aprs::Ax25Frame& frame, TimePoint now, const std::string& heard_at);
-  // The running velmo ended; how: "ended with status N" or "was ended by signal N".
-  void OnVelmoEnded(const std::string& how, TimePoint now);
+  // The running velmo ended.
+  void OnVelmoEnded(const VelmoEnding& ending, TimePoint now);
   // Called about once a second: stops a velmo past its time limit.
   void OnTick(TimePoint now);
   // The station's call sign changed (the settings were read again).
-  void SetStationCall(const std::string& station_call);
+  void SetStationCallSign(const std::string& station_call);
   // No new questions; the queue is dropped. A running velmo may finish.
   void Shutdown();
 
@@ -102,7 +95,7 @@ class Listener {
  private:
   struct Taken {
     QuestionId id;
-    station::HeardQuestion question;
+    station_folder::HeardQuestion question;
   };
   // A message from sender (heard directly or unwrapped from third-party
   // form, depth levels deep).
@@ -112,7 +105,7 @@ class Listener {
   void Acknowledge(const std::string& sender, const aprs::AprsMessage& message, const char* what);
   void StartNext(TimePoint now);
 
-  std::string station_call_;
+  std::string station_call_sign_;
   ListenerActions& actions_;
   ListenerLimits limits_;
   RepeatWindow numbered_{RepeatWindowTime, MaxRememberedQuestions};
@@ -123,7 +116,7 @@ class Listener {
   bool running_ = false;
   bool shut_down_ = false;
   std::string running_for_;
-  station::HeardQuestion running_question_;
+  station_folder::HeardQuestion running_question_;
   TimePoint started_{};
   int stop_stage_ = 0;  // 0 running, 1 asked to stop, 2 killed
 };

@@ -2,28 +2,23 @@
 
 namespace velmod {
 
-void RepeatWindow::ForgetOldest() {
-  const Entry& oldest = order_.front();
+void RepeatWindow::Forget(const std::string& key, TimePoint at) {
   // A key remembered again later has a newer entry further back; only the
   // newest entry of a key forgets it.
-  if (const auto it = latest_.find(oldest.key); it != latest_.end() && it->second == oldest.at) latest_.erase(it);
-  order_.pop_front();
-}
-
-void RepeatWindow::Expire(TimePoint now) {
-  while (!order_.empty() && now - order_.front().at >= window_) ForgetOldest();
+  if (const auto it = latest_.find(key); it != latest_.end() && it->second == at) latest_.erase(it);
 }
 
 bool RepeatWindow::Contains(const std::string& key, TimePoint now) {
-  Expire(now);
+  order_.Expire(now, [this](const std::string& k, TimePoint at) { Forget(k, at); });
   return latest_.contains(key);
 }
 
 void RepeatWindow::Remember(const std::string& key, TimePoint now) {
-  Expire(now);
+  const auto forget = [this](const std::string& k, TimePoint at) { Forget(k, at); };
+  order_.Expire(now, forget);
   latest_[key] = now;
-  order_.push_back(Entry{now, key});
-  while (order_.size() > max_entries_) ForgetOldest();
+  order_.Add(key, now);
+  while (order_.size() > max_entries_) order_.DropOldest(forget);
 }
 
 }  // namespace velmod

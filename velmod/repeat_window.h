@@ -6,9 +6,10 @@
 
 #include <chrono>
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <unordered_map>
+
+#include "velmod/expiring_keys.h"
 
 namespace velmod {
 
@@ -17,7 +18,7 @@ class RepeatWindow {
   using TimePoint = std::chrono::steady_clock::time_point;
 
   RepeatWindow(std::chrono::steady_clock::duration window, std::size_t max_entries)
-      : window_(window), max_entries_(max_entries) {}
+      : order_(window), max_entries_(max_entries) {}
 
   // Whether key was remembered less than the window ago.
   bool Contains(const std::string& key, TimePoint now);
@@ -26,16 +27,11 @@ class RepeatWindow {
   std::size_t size() const { return latest_.size(); }
 
  private:
-  void Expire(TimePoint now);
-  void ForgetOldest();
+  // Forgets key unless it was remembered again after `at`.
+  void Forget(const std::string& key, TimePoint at);
 
-  std::chrono::steady_clock::duration window_;
+  ExpiringKeys order_;
   std::size_t max_entries_;
-  struct Entry {
-    TimePoint at;
-    std::string key;
-  };
-  std::deque<Entry> order_;                           // in the order remembered
   std::unordered_map<std::string, TimePoint> latest_;  // key -> when last remembered
 };
 

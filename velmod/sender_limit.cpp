@@ -3,11 +3,10 @@
 namespace velmod {
 
 void SenderLimit::Expire(TimePoint now) {
-  while (!taken_.empty() && now - taken_.front().at >= window_) {
-    const auto it = counts_.find(taken_.front().sender);
+  taken_.Expire(now, [this](const std::string& sender, TimePoint) {
+    const auto it = counts_.find(sender);
     if (--it->second == 0) counts_.erase(it);
-    taken_.pop_front();
-  }
+  });
 }
 
 bool SenderLimit::Allows(const std::string& sender, TimePoint now) {
@@ -19,7 +18,7 @@ bool SenderLimit::Allows(const std::string& sender, TimePoint now) {
 void SenderLimit::Count(const std::string& sender, TimePoint now) {
   Expire(now);
   ++counts_[sender];
-  taken_.push_back(Taken{now, sender});
+  taken_.Add(sender, now);
 }
 
 }  // namespace velmod

@@ -5,9 +5,10 @@
 
 #include <chrono>
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <unordered_map>
+
+#include "velmod/expiring_keys.h"
 
 namespace velmod {
 
@@ -15,26 +16,18 @@ class SenderLimit {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  SenderLimit(std::size_t limit, std::chrono::steady_clock::duration window) : limit_(limit), window_(window) {}
+  SenderLimit(std::size_t limit, std::chrono::steady_clock::duration window) : limit_(limit), taken_(window) {}
 
   // Whether one more question from sender may be taken now.
   bool Allows(const std::string& sender, TimePoint now);
   // Counts a question taken from sender now.
   void Count(const std::string& sender, TimePoint now);
 
-  std::size_t limit() const { return limit_; }
-  std::chrono::steady_clock::duration window() const { return window_; }
-
  private:
   void Expire(TimePoint now);
 
   std::size_t limit_;
-  std::chrono::steady_clock::duration window_;
-  struct Taken {
-    TimePoint at;
-    std::string sender;
-  };
-  std::deque<Taken> taken_;                              // in the order taken
+  ExpiringKeys taken_;                                   // senders, in the order taken
   std::unordered_map<std::string, std::size_t> counts_;  // sender -> questions taken within the window
 };
 

@@ -42,14 +42,23 @@ void StatusBoard::QuestionTaken(WallTime at) {
 
 void StatusBoard::AddEvent(StatusEvent event) {
   switch (event.kind) {
-    case EventKind::Answered: ++facts_.answered_total; break;
-    case EventKind::Repeat: ++facts_.repeats_total; break;
-    case EventKind::NotTaken: ++facts_.not_taken_total; break;
-    case EventKind::Stopped: ++facts_.stopped_total; break;
-    case EventKind::Failed: break;
+    case QuestionEventKind::Answered: ++facts_.answered_total; break;
+    case QuestionEventKind::Repeat: ++facts_.repeats_total; break;
+    case QuestionEventKind::NotTaken: ++facts_.not_taken_total; break;
+    case QuestionEventKind::Stopped: ++facts_.stopped_total; break;
+    case QuestionEventKind::Taken:
+    case QuestionEventKind::Failed: break;
   }
   events_.push_front(std::move(event));
   if (events_.size() > MaxEvents) events_.pop_back();
+}
+
+void StatusBoard::Record(WallTime at, const QuestionEvent& event) {
+  if (event.kind == QuestionEventKind::Taken) {
+    QuestionTaken(at);
+  } else {
+    AddEvent({at, event.kind, event.sender, event.heard, event.detail});
+  }
 }
 
 StatusSnapshot StatusBoard::Snapshot(WallTime now, WallTime local_midnight) const {

@@ -13,15 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "velmod/question_event.h"
+
 namespace velmod {
 
 using WallTime = std::chrono::system_clock::time_point;
 
-enum class EventKind { Answered, Repeat, NotTaken, Stopped, Failed };
-
+// An event as the page lists it: when, and what happened to which question.
 struct StatusEvent {
   WallTime at;
-  EventKind kind;
+  QuestionEventKind kind;
   std::string sender;
   std::string heard;   // the question as heard (someone else's text: escape it when shown)
   std::string detail;  // the reply text, or why it was not taken
@@ -55,6 +56,8 @@ class StatusBoard {
   // A question taken on at `at`: counted in its hour.
   void QuestionTaken(WallTime at);
   void AddEvent(StatusEvent event);
+  // Any event at `at`: a question taken is counted, anything else listed.
+  void Record(WallTime at, const QuestionEvent& event);
 
   // local_midnight: the start of today in local time.
   StatusSnapshot Snapshot(WallTime now, WallTime local_midnight) const;

@@ -3,21 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "stationdb/cp1252.h"
+#include "base/cp1252.h"
 
 namespace velmod {
 namespace {
-
-const char* KindName(EventKind kind) {
-  switch (kind) {
-    case EventKind::Answered: return "answered";
-    case EventKind::Repeat: return "repeat acknowledged again";
-    case EventKind::NotTaken: return "not taken";
-    case EventKind::Stopped: return "velmo stopped after the time limit";
-    case EventKind::Failed: return "velmo failed";
-  }
-  return "";
-}
 
 std::string Number(std::uint64_t n) { return std::to_string(n); }
 
@@ -29,7 +18,7 @@ std::string LinkText(const StatusSnapshot& s, const TimeText& time_text) {
 
 std::string HtmlText(std::string_view cp1252) {
   std::string out;
-  for (char c : stationdb::Cp1252ToUtf8(cp1252)) {
+  for (char c : base::Cp1252ToUtf8(cp1252)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -44,7 +33,7 @@ std::string HtmlText(std::string_view cp1252) {
 
 std::string JsonString(std::string_view cp1252) {
   std::string out = "\"";
-  for (char c : stationdb::Cp1252ToUtf8(cp1252)) {
+  for (char c : base::Cp1252ToUtf8(cp1252)) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -109,7 +98,7 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
           "<th>what happened</th></tr>\n";
   for (const auto& e : s.events) {
     html += "<tr><td>" + HtmlText(time_text(e.at)) + "</td><td>" + HtmlText(e.sender) + "</td><td class=\"heard\">" +
-            HtmlText(e.heard) + "</td><td>" + HtmlText(KindName(e.kind)) +
+            HtmlText(e.heard) + "</td><td>" + HtmlText(QuestionEventName(e.kind)) +
             (e.detail.empty() ? "" : ": " + HtmlText(e.detail)) + "</td></tr>\n";
   }
   html += "</table>\n<p><a href=\"/status.json\">status.json</a> · <a href=\"/metrics\">metrics</a></p>\n</body></html>\n";
@@ -131,7 +120,7 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
   for (std::size_t i = 0; i < s.events.size(); ++i) {
     const auto& e = s.events[i];
     json += std::string(i ? "," : "") + "{\"time\":" + JsonString(time_text(e.at)) + ",\"sender\":" +
-            JsonString(e.sender) + ",\"heard\":" + JsonString(e.heard) + ",\"what\":" + JsonString(KindName(e.kind)) +
+            JsonString(e.sender) + ",\"heard\":" + JsonString(e.heard) + ",\"what\":" + JsonString(QuestionEventName(e.kind)) +
             ",\"detail\":" + JsonString(e.detail) + "}";
   }
   return json + "]}\n";

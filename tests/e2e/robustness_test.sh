@@ -153,7 +153,7 @@ case_settings "a bad call sign" 'OZ9QTH-99\r\nAPRS\r\nOZ1OWN\r\n' 'rcsetup.txt: 
 case_settings "a bad owner" 'OZ9QTH\r\nAPRS\r\nthe owner\r\n' 'rcsetup.txt: line 3 .*"the owner" is not a valid AX.25 call sign'
 (cd "$station" && AGWPE_PORT=abc "$BIN/velmo" oz2kb </dev/null >/dev/null 2>"$WORK/err")
 expect_eq "velmo, AGWPE_PORT=abc: status" 2 $?
-expect_match "velmo, AGWPE_PORT=abc: message" 'AGWPE_PORT "abc" is not a port number' "$(cat "$WORK/err")"
+expect_match "velmo, AGWPE_PORT=abc: message" 'AGWPE_PORT="abc" is not a whole number from 1 to 65535' "$(cat "$WORK/err")"
 
 # --- Closed pipes -------------------------------------------------------------
 before_sent=$(sent)

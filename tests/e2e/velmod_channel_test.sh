@@ -69,7 +69,7 @@ check_refused() {
   expect_eq "$what: exit status" "$status" $?
   expect_match "$what: the message" "$pattern" "$(cat "$WORK/refused.err")"
 }
-check_refused "AGWPE_PORT=abc" 2 'AGWPE_PORT "abc" is not a port number' AGWPE_PORT=abc
+check_refused "AGWPE_PORT=abc" 2 'AGWPE_PORT="abc" is not a whole number from 1 to 65535' AGWPE_PORT=abc
 check_refused "a start delay no daemon should wait" 2 'VELMO_START_DELAY_MS=70000 is longer than velmod allows' \
   VELMO_START_DELAY_MS=70000
 check_refused "VELMOD_SENDER_LIMIT=0" 2 'VELMOD_SENDER_LIMIT="0" is not a whole number from 1 to 1000' \

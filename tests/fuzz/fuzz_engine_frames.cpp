@@ -48,11 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ::close(pair[1]);
   auto connection = engine::Connection::Adopt(pair[0]);
-  engine::ReceivedFrame frame;
-  std::string error;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-  while (connection->ReadFrame(deadline, &frame, &error)) {
-    if (frame.data.size() > engine::Connection::KeptDataBytes) std::abort();
+  for (auto frame = connection->ReadFrame(deadline); frame; frame = connection->ReadFrame(deadline)) {
+    if (frame->data.size() > engine::Connection::KeptDataBytes) std::abort();
   }
   return 0;
 }

@@ -5,38 +5,37 @@
 
 #include "ordwin/line_reader.h"
 #include "ordwin/station_list.h"
-#include "stationdb/cp1252.h"
-#include "stationdb/file_error.h"
-#include "stationdb/station_record.h"
+#include "base/cp1252.h"
+#include "qthfile/station_record.h"
 #include "tests/fuzz/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::MemoryFile file(data, size);
-  ordwin::LineReader reader(file.path(), [](std::size_t field) { return field <= 13 ? std::size_t{143} : 0; });
+  auto opened = ordwin::LineReader::Open(file.path(), [](std::size_t field) { return field <= 13 ? std::size_t{143} : 0; });
+  if (!opened) std::abort();
+  ordwin::LineReader& reader = **opened;
   std::string_view line;
-  char record[stationdb::StationRecordSize + 1];
-  record[stationdb::StationRecordSize] = '\x7f';  // a guard behind the record
+  char record[qthfile::StationRecordSize + 1];
+  record[qthfile::StationRecordSize] = '\x7f';  // a guard behind the record
   std::size_t lines = 0;
-  // A UTF-16 source is refused with FileError, nothing else.
+  // A UTF-16 source is refused, nothing else.
   const auto next = [&] {
-    try {
-      return reader.Next(&line);
-    } catch (const stationdb::FileError&) {
-      if (!(size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF)))) std::abort();
-      return false;
-    }
+    const auto more = reader.Next(&line);
+    if (more) return *more;
+    if (!(size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF)))) std::abort();
+    return false;
   };
   while (next()) {
     ++lines;
     if (line.find('\n') != std::string_view::npos) std::abort();
     std::string converted;
     std::size_t replaced = 0;
-    if (stationdb::AppendUtf8AsCp1252(line, converted, &replaced)) {
+    if (base::AppendUtf8AsCp1252(line, converted, &replaced)) {
       if (converted.size() > line.size() || replaced > converted.size()) std::abort();
-      if (stationdb::Utf8ToCp1252(stationdb::Cp1252ToUtf8(converted)) != converted) std::abort();
+      if (base::Utf8ToCp1252(base::Cp1252ToUtf8(converted)) != converted) std::abort();
     }
     ordwin::FillRecordFromLine(line, record);
-    if (record[stationdb::StationRecordSize] != '\x7f') std::abort();
+    if (record[qthfile::StationRecordSize] != '\x7f') std::abort();
     // Field 1 is the line up to its first ";", cut or filled to 35.
     const std::string_view first = line.substr(0, line.find(';'));
     const std::size_t kept = std::min<std::size_t>(first.size(), 35);

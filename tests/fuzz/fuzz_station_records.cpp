@@ -1,8 +1,8 @@
 // The station file reader and the lookup over arbitrary file contents.
 #include <cstdlib>
 
-#include "stationdb/station_file.h"
-#include "stationdb/trim.h"
+#include "qthfile/station_file.h"
+#include "base/trim.h"
 #include "velmo/lookup.h"
 #include "tests/fuzz/memory_file.h"
 
@@ -12,14 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1 + key_size) return 0;
   const std::string key(reinterpret_cast<const char*>(data + 1), key_size);
   fuzz::MemoryFile file(data + 1 + key_size, size - 1 - key_size);
-  auto stations = stationdb::OpenStationFile(file.path(), stationdb::StationFileAccess::ReadOrCreate);
-  const std::int32_t count = stationdb::StationRecordCount(stations);
-  if (static_cast<std::size_t>(count) != (size - 1 - key_size) / stationdb::StationRecordSize) std::abort();
-  const auto found = velmo::FindStation(stations, key);
-  std::optional<stationdb::StationRecord> slow;
+  auto opened = qthfile::OpenStationFile(file.path(), qthfile::StationFileAccess::ReadOrCreate);
+  if (!opened) std::abort();
+  auto& stations = *opened;
+  const std::int32_t count = *qthfile::StationRecordCount(stations);
+  if (static_cast<std::size_t>(count) != (size - 1 - key_size) / qthfile::StationRecordSize) std::abort();
+  const auto found = *velmo::FindStation(stations, key);
+  std::optional<qthfile::StationRecord> slow;
   for (std::int32_t n = 1; n <= count && !slow; ++n) {
-    auto record = stationdb::ReadStationRecord(stations, n);
-    if (stationdb::Trim(record.field(stationdb::StationField::CallSign)) == key) slow = record;
+    auto record = *qthfile::ReadStationRecord(stations, n);
+    if (base::Trim(record.field(qthfile::StationField::CallSign)) == key) slow = record;
   }
   if (found != slow) std::abort();
   if (found) {

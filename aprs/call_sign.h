@@ -1,0 +1,39 @@
+// AX.25 addresses as operators write them: call signs such as "OZ9QTH-10"
+// and digipeater paths such as "APRS,WIDE2-2".
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace aprs {
+
+// The most digipeaters one AX.25 frame carries.
+inline constexpr std::size_t MaxDigipeaters = 8;
+
+// An AX.25 address: 1 to 6 letters or digits, optionally "-" and an SSID 0 to
+// 15 without a leading zero. Returns it in upper case, as it goes on the air;
+// nullopt when the text is not one.
+std::optional<std::string> NormalizeCallSign(std::string_view text);
+
+// The destination and the digipeaters a frame is sent through.
+struct AddressPath {
+  std::string destination;
+  std::vector<std::string> digipeaters;
+};
+
+// Parses "DEST,DIGI1,DIGI2": items separated by commas, spaces and tabs
+// around an item ignored. The error names the item and the text when an
+// item is not a valid address, or says so when there are more than
+// MaxDigipeaters digipeaters.
+base::Result<AddressPath> ParseAddressText(std::string_view text);
+
+// Whether call_sign (upper case) is the placeholder N0CALL, with any SSID,
+// that example settings carry: no station may go on the air as it.
+bool IsPlaceholderCallSign(std::string_view call_sign);
+
+}  // namespace aprs

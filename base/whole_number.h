@@ -1,0 +1,23 @@
+// Whole numbers from settings and the environment, read one way everywhere.
+#pragma once
+
+#include <string_view>
+
+#include "base/environment.h"
+#include "base/result.h"
+
+namespace base {
+
+// text as a whole number from low to high: decimal digits only (no sign, no
+// spaces), at most 18 of them. The error names the setting and its value:
+// `NAME="text" is not a whole number from LOW to HIGH`, with `unit` (when
+// given) after HIGH, e.g. "ms".
+Result<long long> ParseWholeNumber(std::string_view name, std::string_view text, long long low, long long high,
+                                   std::string_view unit = {});
+
+// The environment variable `name` as ParseWholeNumber reads it, or fallback when
+// it is unset (an empty value is a wrong value).
+Result<long long> WholeNumberFromEnvironment(const Environment& environment, const char* name, long long low,
+                                             long long high, long long fallback, std::string_view unit = {});
+
+}  // namespace base

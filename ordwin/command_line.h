@@ -1,0 +1,26 @@
+// What ordwin takes from its command line, read in one place.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace ordwin {
+
+struct OrdwinOptions {
+  enum class Action { Compile, Window, DesktopWindow, Help, Version };
+  Action action = Action::Compile;
+  std::string source;
+  std::string output;  // empty: qth.dat in the program's folder
+  bool verbose = false;
+};
+
+// arguments: argv without the program name. Options come first ("-o
+// OUTPUT", "-oOUTPUT", "-v", "-vo OUTPUT", "--help", "--version",
+// "--desktop"); "--" or the first other argument ends them, and exactly one
+// SOURCE must follow. No arguments at all: the window. The error says what
+// is wrong; the caller adds the usage.
+base::Result<OrdwinOptions> ParseOrdwinCommandLine(const std::vector<std::string>& arguments);
+
+}  // namespace ordwin

@@ -1,0 +1,37 @@
+// One child process started without a shell: standard input from /dev/null
+// (nobody is there to answer it), no signal blocked, and in a process group
+// of its own (a Ctrl-C meant for the parent does not cut it short); reaped
+// without waiting, and stopped by its group.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace os {
+
+struct ChildExit {
+  bool signalled = false;
+  int code = 0;  // the exit status, or the signal's number
+};
+
+class ChildProcess {
+ public:
+  // Starts program with arguments (argv[0] is the program). An error naming
+  // the program when the system refused.
+  base::Status Start(const std::string& program, const std::vector<std::string>& arguments);
+  // How the child ended, once it has; nullopt while it runs or when none was started.
+  std::optional<ChildExit> Reap();
+  // Asks the child's group to stop (SIGTERM), or kills it (force, SIGKILL).
+  void Stop(bool force);
+  bool running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+}  // namespace os

@@ -1,0 +1,27 @@
+// Writing the request file for a question heard on the air.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace station_folder {
+
+// What the request file records of one question.
+struct HeardQuestion {
+  std::string sender;   // the asking station, with its SSID
+  std::string heard;    // the message text as heard, without its number
+  std::string key;      // the call sign asked for
+  bool long_form = false;
+  std::string heard_at;  // local time, as text
+};
+
+// The request file velmo reads for a question: ten lines, CR LF. What was
+// heard cannot change its layout: control characters become "?" and no data
+// line begins with ";".
+std::string RequestFileText(const HeardQuestion& question);
+
+// Heard text made safe for one line of the request file or one argument:
+// control characters (and DEL) become "?".
+std::string Sanitized(std::string_view text);
+
+}  // namespace station_folder

@@ -1,0 +1,43 @@
+#include "station_folder/settings.h"
+
+#include "aprs/call_sign.h"
+#include "base/cp1252.h"
+#include "base/trim.h"
+#include "station_folder/request_writer.h"
+#include "station_folder/text_file.h"
+
+namespace station_folder {
+namespace {
+
+base::Status CheckCallSign(const std::string& path, int line, const char* what, const std::string& value) {
+  if (aprs::NormalizeCallSign(value)) return base::Ok();
+  return base::Error(path + ": line " + std::to_string(line) + " (" + what + ") \"" +
+                     base::Cp1252ToUtf8(Sanitized(value)) +
+                     "\" is not a valid AX.25 call sign (1 to 6 letters or digits, optionally -0 to -15)");
+}
+
+}  // namespace
+
+base::Result<Settings> ReadSettings(const std::string& path) {
+  const auto lines = ReadFirstLines(path, 3);
+  if (!lines) return lines.error();
+  if (lines->size() < 3) {
+    return base::Error(path + ": has " + std::to_string(lines->size()) +
+                       " lines; it needs three (call sign, address and path, owner's call sign)");
+  }
+  const auto& text = *lines;
+  Settings settings{std::string(base::Trim(text[0])), std::string(base::Trim(text[1])), std::string(base::Trim(text[2]))};
+  if (auto checked = CheckCallSign(path, 1, "the station's call sign", settings.station_call_sign); !checked) {
+    return checked.error();
+  }
+  if (const auto send_path = aprs::ParseAddressText(settings.send_address); !send_path) {
+    return base::Error(path + ": line 2 (destination and path): " +
+                       base::Cp1252ToUtf8(Sanitized(send_path.error().message())));
+  }
+  if (auto checked = CheckCallSign(path, 3, "the owner's call sign", settings.owner_call_sign); !checked) {
+    return checked.error();
+  }
+  return settings;
+}
+
+}  // namespace station_folder

@@ -1,0 +1,21 @@
+// The files of a station folder, the folder that holds "rcommand".
+#pragma once
+
+#include <string>
+
+namespace station_folder {
+
+struct StationFolder {
+  std::string root = ".";
+
+  std::string settings() const { return root + "/rcommand/rcsetup.txt"; }
+  std::string request() const { return root + "/rcommand/Rcommand.txt"; }
+  std::string stations() const { return root + "/rcommand/qth.dat"; }
+  std::string log() const { return root + "/rcommand/qthserv.txt"; }
+  // Held by the one velmod that serves the folder.
+  std::string velmod_lock() const { return root + "/rcommand/velmod.lock"; }
+  // velmod's questions per hour, for its status page.
+  std::string velmod_history() const { return root + "/rcommand/velmod-history.txt"; }
+};
+
+}  // namespace station_folder

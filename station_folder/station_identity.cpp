@@ -1,0 +1,24 @@
+#include "station_folder/station_identity.h"
+
+#include <filesystem>
+
+#include "station_folder/settings.h"
+
+namespace station_folder {
+
+base::Result<StationIdentity> ReadStationIdentity(const StationFolder& folder) {
+  const auto settings = ReadSettings(folder.settings());
+  if (!settings) return settings.error();
+  // ReadSettings has checked both values.
+  StationIdentity identity{*aprs::NormalizeCallSign(settings->station_call_sign),
+                           *aprs::ParseAddressText(settings->send_address), settings->send_address};
+  if (aprs::IsPlaceholderCallSign(identity.call_sign)) {
+    std::error_code ignored;
+    const std::string real = std::filesystem::canonical(folder.settings(), ignored).string();
+    return base::Error((real.empty() ? folder.settings() : real) + ": line 1 is still the placeholder call sign " +
+                       identity.call_sign + "; put the station's own call sign there before velmod goes on the air");
+  }
+  return identity;
+}
+
+}  // namespace station_folder

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "aprs/aprs_message.h"
+
+namespace {
+
+using namespace aprs;
+
+TEST(Aprs, ParsesMessages) {
+  struct Case {
+    std::string info, addressee, text, number;
+    bool ack;
+  } cases[] = {
+      {":OZ9QTH   :oz7xyz u{12", "OZ9QTH", "oz7xyz u", "12", false},
+      {":OZ9QTH   :oz7xyz{AB}CD", "OZ9QTH", "oz7xyz", "AB", false},    // reply-ack form
+      {":OZ9QTH   :oz7xyz", "OZ9QTH", "oz7xyz", "", false},            // no number
+      {":OZ9QTH   :a{b{123456", "OZ9QTH", "a{b{123456", "", false},    // too long: no number
+      {":OZ9QTH   :oz7xyz{12\n", "OZ9QTH", "oz7xyz", "12", false},     // trailing line end
+      {":OZ9QTH   :ack12", "OZ9QTH", "ack12", "", true},
+      {":OZ9QTH   :rej7", "OZ9QTH", "rej7", "", true},
+      {":OZ9QTH-10:ackable{3", "OZ9QTH-10", "ackable", "3", false},
+  };
+  for (const auto& c : cases) {
+    const auto m = ParseAprsMessage(c.info);
+    ASSERT_TRUE(m) << c.info;
+    EXPECT_EQ(m->addressee, c.addressee) << c.info;
+    EXPECT_EQ(m->text, c.text) << c.info;
+    EXPECT_EQ(m->number.value_or(""), c.number) << c.info;
+    EXPECT_EQ(m->is_ack_or_reject, c.ack) << c.info;
+  }
+  for (const std::string not_message : {"!5520.00N/01020.00E-", ":OZ9QTH:short", ":OZ9QTH   x"}) {
+    EXPECT_FALSE(ParseAprsMessage(not_message)) << not_message;
+  }
+  EXPECT_EQ(AckMessage("OZ1ABC-7", "12"), ":OZ1ABC-7 :ack12");
+}
+
+}  // namespace

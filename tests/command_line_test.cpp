@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ordwin/command_line.h"
+
+namespace {
+
+using ordwin::OrdwinOptions;
+using ordwin::ParseOrdwinCommandLine;
+
+TEST(OrdwinCommandLine, OptionsThenOneList) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string source, output;
+    bool verbose;
+  } cases[] = {
+      {{"list.txt"}, "list.txt", "", false},
+      {{"-v", "-o", "out.dat", "list.txt"}, "list.txt", "out.dat", true},
+      {{"-oout.dat", "list.txt"}, "list.txt", "out.dat", false},
+      {{"-vo", "out.dat", "list.txt"}, "list.txt", "out.dat", true},
+      {{"--", "-list.txt"}, "-list.txt", "", false},
+      {{"-"}, "-", "", false},
+  };
+  for (const auto& c : cases) {
+    const auto options = ParseOrdwinCommandLine(c.arguments);
+    ASSERT_TRUE(options) << c.arguments.back() << ": " << options.error().message();
+    EXPECT_EQ(options->action, OrdwinOptions::Action::Compile);
+    EXPECT_EQ(options->source, c.source);
+    EXPECT_EQ(options->output, c.output);
+    EXPECT_EQ(options->verbose, c.verbose);
+  }
+  EXPECT_EQ(ParseOrdwinCommandLine({})->action, OrdwinOptions::Action::Window);
+  EXPECT_EQ(ParseOrdwinCommandLine({"--desktop"})->action, OrdwinOptions::Action::DesktopWindow);
+  EXPECT_EQ(ParseOrdwinCommandLine({"--help", "x"})->action, OrdwinOptions::Action::Help);
+}
+
+TEST(OrdwinCommandLine, WrongArgumentsSayWhat) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-x", "list.txt"}, "unknown option"},
+      {{"--color", "list.txt"}, "unknown option"},
+      {{"-o"}, "-o needs a file name"},
+      {{"a.txt", "b.txt"}, "give one station list"},
+      {{"-v"}, "give one station list"},
+      {{""}, "give one station list"},
+      {{"--desktop", "list.txt"}, "--desktop takes no other arguments"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const auto options = ParseOrdwinCommandLine(arguments);
+    ASSERT_FALSE(options) << message;
+    EXPECT_EQ(options.error().message(), message);
+  }
+}
+
+}  // namespace

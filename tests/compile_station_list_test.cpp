@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <random>
+
+#include "ordwin/compile_station_list.h"
+#include "ordwin/line_reader.h"
+#include "ordwin/station_list.h"
+#include "tests/station_fixture.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+using testing_support::ReadFile;
+const auto Record = testing_support::RecordBytes;
+using testing_support::RecordByTheScan;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+class CompileTest : public ::testing::Test {
+ protected:
+  std::string Compile(const std::string& source_bytes) {
+    WriteFile(source, source_bytes);
+    const auto compiled = ordwin::CompileStationList(source, output);
+    EXPECT_TRUE(compiled) << compiled.error().message();
+    if (compiled) summary = *compiled;
+    return ReadFile(output);
+  }
+  TempFolder folder;
+  std::string source = folder / "stations.txt";
+  std::string output = folder / "qth.dat";
+  ordwin::CompileSummary summary;
+};
+
+TEST_F(CompileTest, LineNBecomesRecordN) {
+  struct Case {
+    std::string source, file;
+  } cases[] = {
+      {"", ""},
+      {"a\r\n", Record({"a"})},
+      {"a\n\nc", Record({"a"}) + Record({}) + Record({"c"})},   // blank line keeps its place; last line without LF
+      {"a\r\nb\r\n", Record({"a"}) + Record({"b"})},           // a final line end adds no record
+      {"\n", Record({})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Compile(c.source), c.file) << c.source;
+}
+
+TEST_F(CompileTest, Utf8SourceIsConvertedToWindows1252) {
+  // With a byte order mark, accented letters, and a character windows-1252 lacks.
+  EXPECT_EQ(Compile("\xEF\xBB\xBF\xC3\x86" "ble \xE2\x82\xAC;\xE2\x9C\x93\r\n"), Record({"\xC6" "ble \x80", "?"}));
+  EXPECT_TRUE(summary.source_was_utf8);
+  EXPECT_EQ(summary.characters_replaced, 1);
+}
+
+TEST_F(CompileTest, OtherSourcesAreTakenAsWindows1252) {
+  // Valid UTF-8 first, then a windows-1252 line: the whole file is windows-1252.
+  EXPECT_EQ(Compile("\xC3\x86;x\n\xC6" "ble;\xF8\n"), Record({"\xC3\x86", "x"}) + Record({"\xC6" "ble", "\xF8"}));
+  EXPECT_FALSE(summary.source_was_utf8);
+  EXPECT_EQ(summary.records, 2);
+}
+
+TEST_F(CompileTest, LinesAcrossTheReadersBlockBoundaryAreWhole) {
+  // A line whose first byte, CR, LF or middle falls on either side of the
+  // reader's block boundary comes out whole, and so do its neighbours.
+  const std::string line = "OZ7XYZ name;;street;;5000;Odense;;;;;OZ7XYZ;x;yes";
+  const std::string expected = Record({"OZ7XYZ name", "", "street", "", "5000", "Odense", "", "", "", "", "OZ7XYZ", "x", "yes"});
+  for (const std::size_t before : {line.size() + 1, line.size(), line.size() - 1, std::size_t{30}, std::size_t{1},
+                                   std::size_t{0}}) {
+    // The first line ends so that the second line starts `before` bytes
+    // ahead of the boundary (its CR LF straddles it for some of them).
+    const std::size_t first = ordwin::LineReader::BlockBytes - before - 1;
+    const std::string source = std::string(first, 'f') + "\n" + line + "\r\n" + line + "\n";
+    EXPECT_EQ(Compile(source), Record({std::string(first, 'f')}) + expected + expected) << before;
+  }
+}
+
+// Lines of many blocks keep only what the record uses, and give the same
+// record and dropped-field count as the whole line would.
+TEST_F(CompileTest, VeryLongLinesGiveTheRecordOfTheWholeLine) {
+  const std::size_t big = 3 * ordwin::LineReader::CompactAboveBytes;
+  struct Case {
+    std::string name, line;
+  } cases[] = {
+      {"long first field", std::string(big, 'n') + ";b;c"},
+      {"long middle field", "a;" + std::string(big, 'm') + ";c;;;;;;;;;k;l;m"},
+      {"many fields", "a" + [&] { std::string s; while (s.size() < big) s += ";x"; return s; }()},
+      {"long field past the thirteenth", "1;2;3;4;5;6;7;8;9;10;11;12;13;" + std::string(big, 'x') + ";;y"},
+      {"semicolons only", std::string(big, ';')},
+  };
+  for (const auto& c : cases) {
+    std::size_t dropped = 0;
+    const std::string expected = RecordByTheScan(c.line, &dropped);
+    EXPECT_EQ(Compile("first\n" + c.line + "\nlast"), Record({"first"}) + expected + Record({"last"})) << c.name;
+    EXPECT_EQ(summary.fields_dropped, static_cast<std::int64_t>(dropped)) << c.name;
+  }
+}
+
+TEST_F(CompileTest, VeryLongLinesKeepTheEncodingDecision) {
+  const std::size_t big = 3 * ordwin::LineReader::CompactAboveBytes;
+  std::string ae;  // "Æ" in UTF-8, many times
+  while (ae.size() < big) ae += "\xC3\x86";
+  // UTF-8 throughout: converted, cut at 35 characters.
+  EXPECT_EQ(Compile(ae + ";b\n"), Record({std::string(35, '\xC6'), "b"}));
+  EXPECT_TRUE(summary.source_was_utf8);
+  // A windows-1252 byte deep in the part of a long line that is not kept,
+  // after a UTF-8 line: the whole list is windows-1252.
+  EXPECT_EQ(Compile("\xC3\x86;x\n" + std::string(big, 'a') + "\xF8;b\n"),
+            Record({"\xC3\x86", "x"}) + Record({std::string(35, 'a'), "b"}));
+  EXPECT_FALSE(summary.source_was_utf8);
+}
+
+TEST_F(CompileTest, LineEndsOfEveryKind) {
+  const std::string two = Record({"a", "b"}) + Record({"c", "d"});
+  for (const std::string source : {"a;b\nc;d\n", "a;b\r\nc;d\r\n", "a;b\rc;d\r", "a;b\rc;d"}) {
+    EXPECT_EQ(Compile(source), two) << source;
+  }
+}
+
+TEST_F(CompileTest, Utf16IsRefusedNamingTheList) {
+  for (const std::string bom : {"\xFF\xFE", "\xFE\xFF"}) {
+    WriteFile(output, "old");
+    WriteFile(source, bom + std::string("a\0;\0b\0", 6));
+    const auto compiled = ordwin::CompileStationList(source, output);
+    ASSERT_FALSE(compiled) << "UTF-16 accepted";
+    EXPECT_NE(compiled.error().message().find(source + ": is UTF-16 text"), std::string::npos)
+        << compiled.error().message();
+    EXPECT_EQ(ReadFile(output), "old");
+  }
+}
+
+TEST_F(CompileTest, ReplacesTheOldFileWhole) {
+  WriteFile(output, std::string(246 * 5, 'o'));
+  EXPECT_EQ(Compile("a\n"), Record({"a"})) << "no stale records behind the new ones";
+}
+
+// Every failure leaves the old station file exactly as it was and no
+// temporary file behind.
+class CompileFailureTest : public CompileTest {
+ protected:
+  void ExpectOldFileKept(const std::function<bool()>& attempt) {
+    const std::string old = std::string(246, 'o') + "partial";
+    WriteFile(output, old);
+    EXPECT_FALSE(attempt());
+    EXPECT_EQ(ReadFile(output), old);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    left.erase(std::remove(left.begin(), left.end(), "list-folder"), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"qth.dat", "stations.txt"}));
+  }
+};
+
+TEST_F(CompileFailureTest, SourceThatCannotBeRead) {
+  WriteFile(source, "a\n");
+  std::filesystem::create_directory(folder / "list-folder");
+  for (const std::string unreadable : {"list-folder", "no-such-list.txt"}) {
+    ExpectOldFileKept([&] { return ordwin::CompileStationList(folder / unreadable, output).ok(); });
+  }
+}
+
+TEST_F(CompileFailureTest, OutputIsAFolder) {
+  WriteFile(source, "a\n");
+  EXPECT_FALSE(ordwin::CompileStationList(source, folder.path()));
+}
+
+}  // namespace

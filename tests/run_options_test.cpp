@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "velmo/run_options.h"
+
+namespace {
+
+using namespace velmo;
+
+TEST(RunOptions, DelaysAreWholeMillisecondsUpToADay) {
+  const std::pair<std::string, std::optional<int>> cases[] = {
+      {"0", 0},          {"10000", 10000}, {"86400000", 86400000}, {"000000005", 5},
+      {"86400001", {}},  {"999999999", {}}, {"1000000000", {}},     {"", {}},
+      {"-1", {}},        {"+5", {}},        {" 5", {}},             {"5 ", {}},
+      {"1e3", {}},       {"0x10", {}},      {"5.0", {}},
+  };
+  for (const auto& [text, delay] : cases) {
+    const auto parsed = ParseDelayMs("VELMO_START_DELAY_MS", text);
+    EXPECT_EQ(parsed ? std::optional<int>(*parsed) : std::nullopt, delay) << '"' << text << '"';
+    if (!parsed) {
+      EXPECT_EQ(parsed.error().message(),
+                "VELMO_START_DELAY_MS=\"" + text + "\" is not a whole number from 0 to 86400000 ms");
+    }
+  }
+}
+
+TEST(RunOptions, CommandLineAndEnvironmentInOnePlace) {
+  const auto environment = [](std::map<std::string, std::string> values) {
+    return [values](const char* name) -> const char* {
+      const auto it = values.find(name);
+      return it == values.end() ? nullptr : it->second.c_str();
+    };
+  };
+  const auto plain = ParseVelmoOptions({"--", "-oz7xyz", "u"}, environment({}));
+  ASSERT_TRUE(plain) << plain.error().message();
+  EXPECT_EQ(plain->key, "-oz7xyz u") << "after --, everything is the key";
+  EXPECT_EQ(plain->start_delay_ms, DefaultStartDelayMs);
+  EXPECT_EQ(plain->front_end, VelmoOptions::FrontEndChoice::Automatic);
+  const auto set = ParseVelmoOptions({"oz7xyz"}, environment({{"VELMO_START_DELAY_MS", "0"}, {"VELMO_UI", "terminal"}}));
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->start_delay_ms, 0);
+  EXPECT_EQ(set->front_end, VelmoOptions::FrontEndChoice::Terminal);
+  EXPECT_EQ(ParseVelmoOptions({"--help"}, environment({}))->action, VelmoOptions::Action::Help);
+  const std::pair<std::map<std::string, std::string>, std::string> refused[] = {
+      {{{"VELMO_RESEND_DELAY_MS", "5s"}}, "VELMO_RESEND_DELAY_MS=\"5s\" is not a whole number from 0 to 86400000 ms"},
+      {{{"VELMO_UI", "x11"}}, "VELMO_UI=\"x11\" is neither window nor terminal"},
+      {{{"AGWPE_PORT", "abc"}}, "AGWPE_PORT=\"abc\" is not a whole number from 1 to 65535"},
+      {{{"AGWPE_PORT", "65536"}}, "AGWPE_PORT=\"65536\" is not a whole number from 1 to 65535"},
+  };
+  for (const auto& [values, message] : refused) {
+    const auto options = ParseVelmoOptions({"oz7xyz"}, environment(values));
+    ASSERT_FALSE(options) << message;
+    EXPECT_EQ(options.error().message(), message);
+  }
+}
+
+}  // namespace

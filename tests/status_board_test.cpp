@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "velmod/status_board.h"
+#include "velmod/status_page.h"
+
+namespace {
+
+using namespace velmod;
+using std::chrono::hours;
+using std::chrono::minutes;
+
+// 2026-12-16 00:00 UTC.
+const WallTime kDay2 = WallTime(std::chrono::seconds(1797379200));
+
+TEST(StatusBoard, HoursAcrossMidnightAndARestart) {
+  StatusBoard board;
+  board.QuestionTaken(kDay2 - minutes(30));              // 23:30 the day before
+  board.QuestionTaken(kDay2 + minutes(10));               // 00:10
+  board.QuestionTaken(kDay2 + minutes(40));               // 00:40
+  board.QuestionTaken(kDay2 - hours(7 * 24) - hours(1));  // more than a week ago
+  const WallTime now = kDay2 + minutes(50);
+  const StatusSnapshot s = board.Snapshot(now, kDay2);
+  ASSERT_EQ(s.per_hour.size(), 168u);
+  EXPECT_EQ(s.per_hour[167], 2u) << "this hour";
+  EXPECT_EQ(s.per_hour[166], 1u) << "the hour before midnight";
+  EXPECT_EQ(s.today, 2u) << "today begins at midnight";
+  std::uint32_t sum = 0;
+  for (auto n : s.per_hour) sum += n;
+  EXPECT_EQ(sum, 3u) << "nothing older than a week";
+
+  // velmod restarts: the chart comes back from the saved text, an hour later.
+  StatusBoard restarted;
+  restarted.Load(board.Serialize() + "junk line\n123\n", now + hours(1));
+  const StatusSnapshot again = restarted.Snapshot(now + hours(1), kDay2);
+  EXPECT_EQ(again.per_hour[166], 2u);
+  EXPECT_EQ(again.per_hour[165], 1u);
+  EXPECT_EQ(again.today, 2u);
+  // Loaded a week later, nothing is left.
+  StatusBoard late;
+  late.Load(board.Serialize(), now + hours(8 * 24));
+  EXPECT_EQ(late.Serialize(), "# velmod: questions per hour (hours since 1970 UTC)\n");
+}
+
+TEST(StatusBoard, EventsAreBoundedNewestFirst) {
+  StatusBoard board;
+  for (int i = 0; i < 60; ++i) board.AddEvent({kDay2, QuestionEventKind::Answered, "OZ" + std::to_string(i), "q", "r"});
+  const StatusSnapshot s = board.Snapshot(kDay2, kDay2);
+  ASSERT_EQ(s.events.size(), StatusBoard::MaxEvents);
+  EXPECT_EQ(s.events.front().sender, "OZ59");
+  EXPECT_EQ(s.events.back().sender, "OZ10");
+  EXPECT_EQ(s.answered_total, 60u) << "the counters count everything";
+}
+
+}  // namespace

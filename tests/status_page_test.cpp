@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "velmod/status_board.h"
+#include "velmod/status_page.h"
+
+namespace {
+
+using namespace velmod;
+using std::chrono::hours;
+using std::chrono::minutes;
+
+// 2026-12-16 00:00 UTC.
+const WallTime kDay2 = WallTime(std::chrono::seconds(1797379200));
+
+std::string TimeOf(WallTime at) { return std::to_string(std::chrono::system_clock::to_time_t(at)); }
+
+// A strict check of JSON syntax, enough to tell a broken document.
+class JsonChecker {
+ public:
+  explicit JsonChecker(const std::string& text) : t_(text) {}
+  bool Document() { return Value() && (Space(), i_ == t_.size()); }
+
+ private:
+  void Space() { while (i_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[i_]))) ++i_; }
+  bool Eat(char c) { return (Space(), i_ < t_.size() && t_[i_] == c) ? (++i_, true) : false; }
+  bool String() {
+    if (!Eat('"')) return false;
+    while (i_ < t_.size() && t_[i_] != '"') {
+      const unsigned char c = static_cast<unsigned char>(t_[i_]);
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        ++i_;
+        if (i_ >= t_.size()) return false;
+        if (t_[i_] == 'u') {
+          for (int k = 1; k <= 4; ++k)
+            if (i_ + k >= t_.size() || !std::isxdigit(static_cast<unsigned char>(t_[i_ + k]))) return false;
+          i_ += 4;
+        } else if (std::string("\"\\/bfnrt").find(t_[i_]) == std::string::npos) {
+          return false;
+        }
+      }
+      ++i_;
+    }
+    return Eat('"');
+  }
+  bool Value() {
+    Space();
+    if (i_ >= t_.size()) return false;
+    const char c = t_[i_];
+    if (c == '"') return String();
+    if (c == '{') {
+      ++i_;
+      if (Eat('}')) return true;
+      do {
+        if (!String() || !Eat(':') || !Value()) return false;
+      } while (Eat(','));
+      return Eat('}');
+    }
+    if (c == '[') {
+      ++i_;
+      if (Eat(']')) return true;
+      do {
+        if (!Value()) return false;
+      } while (Eat(','));
+      return Eat(']');
+    }
+    for (const char* word : {"true", "false", "null"}) {
+      if (t_.compare(i_, std::strlen(word), word) == 0) return (i_ += std::strlen(word), true);
+    }
+    const std::size_t start = i_;
+    while (i_ < t_.size() && (std::isdigit(static_cast<unsigned char>(t_[i_])) || t_[i_] == '-')) ++i_;
+    return i_ > start;
+  }
+  const std::string& t_;
+  std::size_t i_ = 0;
+};
+
+TEST(StatusPage, HeardTextIsEscapedEverywhere) {
+  StatusBoard board;
+  board.SetStation("OZ9QTH", "APRS,WIDE2-2");
+  board.LinkDown("engine not reachable (\"refused\")");
+  const std::string hostile = "<script>alert(1)</script>\"'&\\\x01\xE6";  // and a windows-1252 letter
+  board.AddEvent({kDay2, QuestionEventKind::NotTaken, "OZ1<b>", hostile, "queue full"});
+  board.SetWork("OZ1<b> <i>", 3);
+  const StatusSnapshot s = board.Snapshot(kDay2, kDay2);
+
+  const std::string html = StatusHtml(s, TimeOf);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
+  EXPECT_EQ(html.find("<i>"), std::string::npos);
+  EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;&amp;\\\x01\xC3\xA6"), std::string::npos);
+
+  const std::string json = StatusJson(s, TimeOf);
+  EXPECT_TRUE(JsonChecker(json).Document()) << json;
+  EXPECT_EQ(json.find('<'), std::string::npos);
+  EXPECT_NE(json.find(R"("\u003cscript\u003ealert(1)\u003c/script\u003e\"'\u0026\\\u0001)" "\xC3\xA6\""),
+            std::string::npos)
+      << json;
+
+  const std::string metrics = StatusMetrics(s);
+  EXPECT_NE(metrics.find("\nvelmod_link_up 0\n"), std::string::npos);
+  EXPECT_NE(metrics.find("\nvelmod_queue_length 3\n"), std::string::npos);
+  EXPECT_NE(metrics.find("\nvelmod_questions_not_taken_total 1\n"), std::string::npos);
+}
+
+TEST(StatusPage, ChartHasABarPerHourWithQuestions) {
+  StatusBoard board;
+  for (int i = 0; i < 3; ++i) board.QuestionTaken(kDay2 + minutes(5));
+  board.QuestionTaken(kDay2 - hours(30));
+  const std::string svg = PerHourSvg(board.Snapshot(kDay2 + minutes(10), kDay2));
+  EXPECT_NE(svg.find("data-count=\"3\""), std::string::npos);
+  EXPECT_NE(svg.find("data-count=\"1\""), std::string::npos);
+  std::size_t bars = 0;
+  for (std::size_t at = 0; (at = svg.find("class=\"bar\"", at)) != std::string::npos; ++at) ++bars;
+  EXPECT_EQ(bars, 2u);
+}
+
+}  // namespace

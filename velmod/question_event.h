@@ -1,0 +1,28 @@
+// What happened to a question heard on the air: the one list of event kinds
+// that the listener reports and the status page shows.
+#pragma once
+
+#include <string>
+
+namespace velmod {
+
+enum class QuestionEventKind {
+  Taken,     // taken on and acknowledged; counted in its hour, not listed
+  Repeat,    // a repeat, acknowledged again and not answered again
+  NotTaken,  // not taken (queue full, sender limit, request not written): not acknowledged
+  Answered,  // velmo answered it
+  Failed,    // velmo ended without answering (an exit status, a signal, could not start)
+  Stopped,   // velmo ran past its time limit and was stopped
+};
+
+struct QuestionEvent {
+  QuestionEventKind kind;
+  std::string sender;
+  std::string heard;   // the question as heard (someone else's text: escape it when shown)
+  std::string detail;  // the reply text, why it was not taken, or how velmo ended
+};
+
+// How the status page names each kind.
+const char* QuestionEventName(QuestionEventKind kind);
+
+}  // namespace velmod

@@ -1,0 +1,37 @@
+// How a velmo run ended, as velmod learns it: typed, so that what counts as
+// answered is decided in one place and never by comparing texts.
+#pragma once
+
+#include <string>
+
+namespace velmod {
+
+struct VelmoEnding {
+  enum class Kind {
+    Exited,         // ended by itself with `code`
+    Signalled,      // ended by signal `code`
+    CouldNotStart,  // never ran; `reason` says why
+  };
+  Kind kind = Kind::Exited;
+  int code = 0;
+  std::string reason;
+
+  static VelmoEnding Exited(int status) { return {Kind::Exited, status, {}}; }
+  static VelmoEnding Signalled(int signal_number) { return {Kind::Signalled, signal_number, {}}; }
+  static VelmoEnding CouldNotStart(std::string why) { return {Kind::CouldNotStart, 0, std::move(why)}; }
+
+  // velmo answers and logs, and only then ends with status 0.
+  bool answered() const { return kind == Kind::Exited && code == 0; }
+  // For velmod's log: "ended with status N", "was ended by signal N",
+  // "could not be started: REASON".
+  std::string Text() const {
+    switch (kind) {
+      case Kind::Exited: return "ended with status " + std::to_string(code);
+      case Kind::Signalled: return "was ended by signal " + std::to_string(code);
+      case Kind::CouldNotStart: return "could not be started: " + reason;
+    }
+    return {};
+  }
+};
+
+}  // namespace velmod

@@ -1,0 +1,66 @@
+#include "velmod_runtime/status_recorder.h"
+
+#include "base/replacement_file.h"
+#include "os/locale_text.h"
+#include "station_folder/request_log.h"
+#include "station_folder/text_file.h"
+
+namespace velmod_runtime {
+
+StatusRecorder::StatusRecorder(station_folder::StationFolder folder, Report report)
+    : folder_(std::move(folder)), report_(std::move(report)) {
+  const auto now = std::chrono::system_clock::now();
+  if (const auto history = station_folder::ReadSmallFile(folder_.velmod_history()); history) {
+    board_.Load(*history, now);
+  } else {
+    report_("status page: " + history.error().message());
+  }
+  if (const auto lines = station_folder::CountLines(folder_.log()); lines) {
+    board_.SetLogTotal(*lines);
+  } else {
+    report_("status page: " + lines.error().message());
+  }
+}
+
+void StatusRecorder::Record(const velmod::QuestionEvent& event) {
+  const auto now = std::chrono::system_clock::now();
+  velmod::QuestionEvent shown = event;
+  std::optional<std::size_t> log_lines;
+  if (event.kind == velmod::QuestionEventKind::Answered) {
+    // velmo logged its answer last; it is shown when the line is the asker's.
+    const auto line = station_folder::LastLine(folder_.log());
+    const auto reply = line ? station_folder::ReplyTextOfLogLine(*line, event.sender) : std::nullopt;
+    if (reply) shown.detail = *reply;
+    const auto lines = station_folder::CountLines(folder_.log());
+    if (lines) log_lines = *lines;
+    if (!line) report_("status page: " + line.error().message());
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (log_lines) board_.SetLogTotal(*log_lines);
+  board_.Record(now, shown);
+  if (event.kind == velmod::QuestionEventKind::Taken) SaveHistory();
+}
+
+void StatusRecorder::SaveHistory() {
+  if (const auto saved = base::ReplaceFileContent(folder_.velmod_history(), board_.Serialize()); !saved) {
+    report_("status page: cannot save the history: " + saved.error().message());
+  }
+}
+
+void StatusRecorder::Update(const station_folder::StationIdentity& identity, const LinkStatus& engine,
+                            const std::string& answering, std::size_t queued) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (engine.up && !link_up_) board_.LinkUp(engine.since);
+  if (!engine.up) board_.LinkDown(engine.problem);
+  link_up_ = engine.up;
+  board_.SetWork(answering, queued);
+  board_.SetStation(identity.call_sign, identity.path_text);
+}
+
+velmod::StatusSnapshot StatusRecorder::Snapshot() const {
+  const auto now = std::chrono::system_clock::now();
+  std::lock_guard<std::mutex> lock(mutex_);
+  return board_.Snapshot(now, os::LocalMidnight(now));
+}
+
+}  // namespace velmod_runtime

@@ -1,0 +1,47 @@
+// What the status page shows, kept as velmod works: the board of
+// velmod/status_board.h behind its own lock (the page's threads read it),
+// the station, each link, the work, the events, and the hour counts saved
+// to rcommand/velmod-history.txt so that the chart survives a restart.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "station_folder/station_folder.h"
+#include "station_folder/station_identity.h"
+#include "velmod/question_event.h"
+#include "velmod/status_board.h"
+#include "velmod_runtime/link.h"
+
+namespace velmod_runtime {
+
+class StatusRecorder {
+ public:
+  using Report = std::function<void(const std::string& line)>;
+
+  // Loads the history and the request log's length; a file that cannot be
+  // read is reported and the page starts without it.
+  StatusRecorder(station_folder::StationFolder folder, Report report);
+
+  // An event of the listener. An answered question shows velmo's answer,
+  // read back from the request log's last line; a taken one is counted in
+  // its hour and the history saved.
+  void Record(const velmod::QuestionEvent& event);
+  // The station, its engine link and the work as they stand now.
+  void Update(const station_folder::StationIdentity& identity, const LinkStatus& engine,
+              const std::string& answering, std::size_t queued);
+  velmod::StatusSnapshot Snapshot() const;
+
+ private:
+  // Replaces the history file with the hour counts (board_mutex_ held).
+  void SaveHistory();
+
+  station_folder::StationFolder folder_;
+  Report report_;
+  mutable std::mutex mutex_;
+  velmod::StatusBoard board_;
+  bool link_up_ = false;
+};
+
+}  // namespace velmod_runtime

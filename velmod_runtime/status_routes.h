@@ -1,0 +1,23 @@
+// The status page's addresses: "/" (HTML), "/status.json" and "/metrics",
+// each rendered from a snapshot of the board at the moment it is asked for.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/http_server.h"
+#include "velmod/status_board.h"
+
+namespace velmod_runtime {
+
+// The paths the page serves.
+const std::vector<std::string>& StatusPaths();
+
+// The page at path for this snapshot; nullopt for any other path.
+std::optional<os::HttpPage> RenderStatusPath(const std::string& path, const velmod::StatusSnapshot& snapshot);
+
+// Moments on the page and in the request file: local time, windows-1252.
+std::string VelmodTimeText(velmod::WallTime at);
+
+}  // namespace velmod_runtime

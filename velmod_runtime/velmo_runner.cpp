@@ -1,0 +1,31 @@
+#include "velmod_runtime/velmo_runner.h"
+
+namespace velmod_runtime {
+
+base::Status VelmoRunner::Stage(velmod::QuestionId id, const station_folder::HeardQuestion& question) {
+  auto request = base::ReplacementFile::Create(folder_.request());
+  if (!request) return request.error().Within("cannot write the request file");
+  if (auto written = request->Append(station_folder::RequestFileText(question)); !written) {
+    return written.error().Within("cannot write the request file");
+  }
+  staged_.erase(id);
+  staged_.emplace(id, std::move(*request));
+  return base::Ok();
+}
+
+base::Status VelmoRunner::Start(velmod::QuestionId id, const station_folder::HeardQuestion& question) {
+  const auto staged = staged_.find(id);
+  if (staged == staged_.end()) return base::Error("no request was written for this question");
+  auto request = std::move(staged->second);
+  staged_.erase(staged);
+  if (auto committed = request.Commit(); !committed) return committed.error().Within("cannot write the request file");
+  return process_.Start(program_, {program_, "--", question.key});
+}
+
+std::optional<velmod::VelmoEnding> VelmoRunner::Reap() {
+  const auto exit = process_.Reap();
+  if (!exit) return std::nullopt;
+  return exit->signalled ? velmod::VelmoEnding::Signalled(exit->code) : velmod::VelmoEnding::Exited(exit->code);
+}
+
+}  // namespace velmod_runtime

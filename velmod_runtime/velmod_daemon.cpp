@@ -1,0 +1,123 @@
+#include "velmod_runtime/velmod_daemon.h"
+
+#include <poll.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "os/signal_fd.h"
+#include "velmod/exit_status.h"
+#include "velmod_runtime/status_routes.h"
+#include "velmod_runtime/velmod_log.h"
+
+namespace velmod_runtime {
+
+VelmodDaemon::VelmodDaemon(station_folder::StationIdentity identity, const VelmodOptions& options,
+                           std::string velmo_program, station_folder::StationFolder folder)
+    : identity_(std::move(identity)),
+      folder_(std::move(folder)),
+      engine_(options.engine, identity_.call_sign, VelmodSay),
+      runner_(std::move(velmo_program), folder_),
+      listener_(identity_.call_sign, *this, options.limits),
+      recorder_(folder_, VelmodSay) {
+  recorder_.Update(identity_, engine_.status(), "", 0);
+}
+
+void VelmodDaemon::Report(const std::string& line) { VelmodSay(line); }
+
+base::Status VelmodDaemon::ServeStatusPage(const HttpSetting& http) {
+  return status_server_.Start("the status page", http.address, http.port, StatusPaths(),
+                              [this](const std::string& path) { return RenderStatusPath(path, recorder_.Snapshot()); });
+}
+
+bool VelmodDaemon::SendMessage(const std::string& info) {
+  const auto sent = engine_.SendMessage(identity_, info);
+  // With no link standing, the listener reports it; anything else is news.
+  if (!sent && engine_.status().up) Report("send failed: " + sent.error().message());
+  return sent.ok();
+}
+
+bool VelmodDaemon::PrepareRequest(velmod::QuestionId id, const station_folder::HeardQuestion& question) {
+  const auto staged = runner_.Stage(id, question);
+  if (!staged) Report(staged.error().message());
+  return staged.ok();
+}
+
+bool VelmodDaemon::StartVelmo(velmod::QuestionId id, const station_folder::HeardQuestion& question) {
+  const auto started = runner_.Start(id, question);
+  if (!started) Report(started.error().message());
+  return started.ok();
+}
+
+void VelmodDaemon::ReloadSettings() {
+  auto identity = station_folder::ReadStationIdentity(folder_);
+  if (!identity) {
+    Report("SIGHUP: settings not changed, still " + identity_.call_sign + " via " + identity_.path_text + ": " +
+           identity.error().message());
+    return;
+  }
+  if (*identity == identity_) {
+    Report("SIGHUP: settings read again, nothing changed");
+    return;
+  }
+  Report("SIGHUP: settings changed: call sign " + identity_.call_sign + " -> " + identity->call_sign + ", path " +
+         identity_.path_text + " -> " + identity->path_text);
+  identity_ = std::move(*identity);
+  listener_.SetStationCallSign(identity_.call_sign);
+  engine_.SetListeningFor(identity_.call_sign);
+}
+
+bool VelmodDaemon::HandleSignals(int signal_fd, bool* stopping) {
+  for (;;) {
+    const auto received = os::ReadSignal(signal_fd);
+    if (!received) {
+      VelmodSay(received.error().message());
+      return false;
+    }
+    if (!*received) return true;
+    const int number = (*received)->number;
+    if (number == SIGCHLD || *stopping) continue;
+    if (number == SIGHUP) {
+      ReloadSettings();
+      continue;
+    }
+    VelmodSay(std::string("stopping on ") + strsignal(number) +
+              (listener_.velmo_running() ? "; letting the running velmo finish" : ""));
+    *stopping = true;
+    listener_.Shutdown();
+  }
+}
+
+int VelmodDaemon::Run(int signal_fd) {
+  bool stopping = false;
+  while (!stopping || listener_.velmo_running()) {
+    auto now = std::chrono::steady_clock::now();
+    if (!stopping) engine_.ConnectWhenDue(now);
+
+    pollfd fds[2] = {{signal_fd, POLLIN, 0}, {engine_.fd(), POLLIN, 0}};
+    int timeout_ms = 1000;
+    if (engine_.fd() < 0 && !stopping) {
+      timeout_ms = static_cast<int>(std::clamp<long long>(engine_.TimeUntilDue(now).count(), 0, 1000));
+    }
+    if (::poll(fds, 2, timeout_ms) < 0 && errno != EINTR) {
+      VelmodSay(std::string("cannot wait for events: ") + std::strerror(errno));
+      return velmod::ExitSystemFailure;
+    }
+    now = std::chrono::steady_clock::now();
+
+    if (!HandleSignals(signal_fd, &stopping)) return velmod::ExitSystemFailure;
+    if (const auto ending = runner_.Reap()) listener_.OnVelmoEnded(*ending, now);
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+      engine_.Receive([&](const aprs::Ax25Frame& frame) { listener_.OnFrame(frame, now, VelmodTimeText(std::chrono::system_clock::now())); },
+                      now);
+    }
+    listener_.OnTick(now);
+    recorder_.Update(identity_, engine_.status(), listener_.answering(), listener_.queued());
+  }
+  VelmodSay("stopped");
+  return velmod::ExitStopped;
+}
+
+}  // namespace velmod_runtime

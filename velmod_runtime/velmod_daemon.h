@@ -1,0 +1,61 @@
+// velmod's loop: waits on its links and its signals, and dispatches. What
+// it hears goes to the listener (velmod/listener.h), which decides; what
+// the listener decides is carried out by the parts: the link (acks), the
+// velmo runner (requests and velmo), the status recorder (the page).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "os/http_server.h"
+#include "station_folder/station_folder.h"
+#include "station_folder/station_identity.h"
+#include "velmod/listener.h"
+#include "velmod_runtime/packet_engine_link.h"
+#include "velmod_runtime/status_recorder.h"
+#include "velmod_runtime/velmo_runner.h"
+#include "velmod_runtime/velmod_options.h"
+
+namespace velmod_runtime {
+
+class VelmodDaemon : public velmod::ListenerActions {
+ public:
+  VelmodDaemon(station_folder::StationIdentity identity, const VelmodOptions& options, std::string velmo_program,
+               station_folder::StationFolder folder);
+
+  // Runs until SIGTERM or SIGINT (signal_fd: a signalfd for SIGCHLD,
+  // SIGTERM, SIGINT and SIGHUP) and the running velmo, if any, has
+  // finished. SIGHUP reads the settings again. Returns velmod::ExitStopped,
+  // or velmod::ExitSystemFailure (with a line in the log) when waiting for
+  // events failed.
+  int Run(int signal_fd);
+
+  // Serves the status page; an error when it cannot, and velmod goes on
+  // without it.
+  base::Status ServeStatusPage(const HttpSetting& http);
+
+  bool SendMessage(const std::string& info) override;
+  bool PrepareRequest(velmod::QuestionId id, const station_folder::HeardQuestion& question) override;
+  bool StartVelmo(velmod::QuestionId id, const station_folder::HeardQuestion& question) override;
+  void DiscardRequest(velmod::QuestionId id) override { runner_.Discard(id); }
+  void StopVelmo(bool force) override { runner_.Stop(force); }
+  void Report(const std::string& line) override;
+  void OnEvent(const velmod::QuestionEvent& event) override { recorder_.Record(event); }
+
+ private:
+  // SIGHUP: the settings again; a valid new identity replaces the old one,
+  // an invalid one is reported and the old one kept.
+  void ReloadSettings();
+  // The signals that arrived: false when they could not be read.
+  bool HandleSignals(int signal_fd, bool* stopping);
+
+  station_folder::StationIdentity identity_;
+  station_folder::StationFolder folder_;
+  PacketEngineLink engine_;
+  VelmoRunner runner_;
+  velmod::Listener listener_;
+  StatusRecorder recorder_;
+  os::HttpServer status_server_;  // last: stops before what it reads goes
+};
+
+}  // namespace velmod_runtime

@@ -1,0 +1,41 @@
+// What velmod takes from its command line and environment, read in one place.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/environment.h"
+#include "base/result.h"
+#include "engine/engine_address.h"
+#include "velmod/listener.h"
+
+namespace velmod_runtime {
+
+// The longest delay velmod lets a velmo wait: every second of it holds the
+// whole queue, and a sender retries a message after a minute or two.
+inline constexpr int MaxDaemonDelayMs = 60000;
+
+// VELMOD_HTTP: "off", or ADDRESS:PORT (an IPv6 address in brackets); unset
+// or empty: 127.0.0.1:8073.
+struct HttpSetting {
+  bool enabled = true;
+  std::string address = "127.0.0.1";
+  int port = 8073;
+};
+base::Result<HttpSetting> ParseHttpSetting(const char* value);
+
+struct VelmodOptions {
+  enum class Action { Run, Help, Version };
+  Action action = Action::Run;
+  engine::EngineAddress engine;
+  velmod::ListenerLimits limits;
+  HttpSetting http;
+};
+
+// arguments: argv without the program name; velmod takes none but --help,
+// -h and --version. The error names the argument or the variable and its
+// value.
+base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& arguments,
+                                               const base::Environment& environment);
+
+}  // namespace velmod_runtime
