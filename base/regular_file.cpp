@@ -73,4 +73,10 @@ Status WriteAll(int fd, std::string_view bytes, const std::string& what, const s
   return Ok();
 }
 
+Status CloseChecked(UniqueFd& fd, const std::string& what, const std::string& action) {
+  if (!fd.valid()) return Ok();
+  if (::close(fd.release()) != 0 && errno != EINTR) return Error::FromErrno(what, action, errno);
+  return Ok();
+}
+
 }  // namespace base

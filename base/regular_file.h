@@ -32,4 +32,9 @@ std::string FileKind(mode_t mode);
 // writes and interruptions); the error names `what` and the reason.
 Status WriteAll(int fd, std::string_view bytes, const std::string& what, const std::string& action = "cannot write");
 
+// Closes fd and reports a failed close (a write the system could not
+// finish), which a written file must not pass over. EINTR is no failure:
+// the descriptor is closed then.
+Status CloseChecked(UniqueFd& fd, const std::string& what, const std::string& action = "cannot close");
+
 }  // namespace base

@@ -131,7 +131,7 @@ Status ReplacementFile::Commit() {
       }
     }
   }
-  if (::close(fd_.release()) != 0 && errno != EINTR) return Error::FromErrno(target_, "cannot close", errno);
+  if (auto closed = CloseChecked(fd_, target_); !closed) return closed;
   if (::rename(temp_name_.c_str(), target_.c_str()) != 0) return Error::FromErrno(target_, "cannot replace", errno);
   committed_ = true;
   return Ok();

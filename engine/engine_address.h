@@ -18,8 +18,8 @@ struct EngineAddress {
   std::string port;
 };
 
-// text as a port number from 1 to 65535 (decimal digits only), as a
-// service name for getaddrinfo; the error names the setting `name`.
+// text as a port number from 1 to 65535 (at most five decimal digits), as
+// a service name for getaddrinfo; the error names the setting `name`.
 base::Result<std::string> ParsePort(std::string_view name, std::string_view text);
 
 // AGWPE_HOST and AGWPE_PORT, each defaulting when unset or empty. The error

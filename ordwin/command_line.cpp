@@ -43,7 +43,6 @@ base::Result<OrdwinOptions> ParseOrdwinCommandLine(const std::vector<std::string
         } else {
           return base::Error("-o needs a file name");
         }
-        if (options.output.empty()) return base::Error("-o needs a file name");
         break;
       } else {
         return base::Error("unknown option");

@@ -1,6 +1,7 @@
 // What ordwin takes from its command line, read in one place.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ struct OrdwinOptions {
   enum class Action { Compile, Window, DesktopWindow, Help, Version };
   Action action = Action::Compile;
   std::string source;
-  std::string output;  // empty: qth.dat in the program's folder
+  std::optional<std::string> output;  // none: qth.dat in the program's folder
   bool verbose = false;
 };
 

@@ -60,8 +60,8 @@ int RunWindow(const ListPlaces& places, const std::string& note) {
 #endif
 
 int Compile(const OrdwinOptions& options) {
-  const bool default_output = options.output.empty();
-  const std::string output = default_output ? os::ProgramFolder() + "/" + StationFileName : options.output;
+  const bool default_output = !options.output;
+  const std::string output = default_output ? os::ProgramFolder() + "/" + StationFileName : *options.output;
   const auto summary = CompileStationList(options.source, output);
   if (!summary) {
     std::fprintf(stderr, "ordwin: %s\n", summary.error().message().c_str());

@@ -93,9 +93,7 @@ Status WriteStationRecord(StationFile& file, std::int32_t n, const StationRecord
 }
 
 Status CloseStationFile(StationFile& file) {
-  if (!file.is_open()) return base::Ok();
-  if (::close(file.fd_.release()) != 0 && errno != EINTR) return Error::FromErrno(file.path(), "cannot close", errno);
-  return base::Ok();
+  return base::CloseChecked(file.fd_, file.path());
 }
 
 base::Result<StationRecordScanner> StationRecordScanner::Start(const StationFile& file) {

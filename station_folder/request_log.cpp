@@ -49,10 +49,7 @@ base::Status AppendRequestLogLine(const std::string& path, std::string_view line
     }
     return base::Error::FromErrno(path, "cannot write the request log", write_errno);
   }
-  if (::close(fd->release()) != 0 && errno != EINTR) {
-    return base::Error::FromErrno(path, "cannot write the request log", errno);
-  }
-  return base::Ok();
+  return base::CloseChecked(*fd, path, "cannot write the request log");
 }
 
 }  // namespace station_folder

@@ -1,19 +1,12 @@
 #include "station_folder/request_writer.h"
 
-namespace station_folder {
+#include "base/sanitized.h"
 
-std::string Sanitized(std::string_view text) {
-  std::string clean(text);
-  for (char& c : clean) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
-  }
-  return clean;
-}
+namespace station_folder {
 
 std::string RequestFileText(const HeardQuestion& q) {
   const auto data_line = [](std::string_view text) {
-    std::string line = Sanitized(text);
+    std::string line = base::Sanitized(text);
     if (!line.empty() && line.front() == ';') line.insert(line.begin(), ' ');
     return line + "\r\n";
   };

@@ -20,8 +20,4 @@ struct HeardQuestion {
 // line begins with ";".
 std::string RequestFileText(const HeardQuestion& question);
 
-// Heard text made safe for one line of the request file or one argument:
-// control characters (and DEL) become "?".
-std::string Sanitized(std::string_view text);
-
 }  // namespace station_folder

@@ -2,8 +2,8 @@
 
 #include "aprs/call_sign.h"
 #include "base/cp1252.h"
+#include "base/sanitized.h"
 #include "base/trim.h"
-#include "station_folder/request_writer.h"
 #include "station_folder/text_file.h"
 
 namespace station_folder {
@@ -12,7 +12,7 @@ namespace {
 base::Status CheckCallSign(const std::string& path, int line, const char* what, const std::string& value) {
   if (aprs::NormalizeCallSign(value)) return base::Ok();
   return base::Error(path + ": line " + std::to_string(line) + " (" + what + ") \"" +
-                     base::Cp1252ToUtf8(Sanitized(value)) +
+                     base::Cp1252ToUtf8(base::Sanitized(value)) +
                      "\" is not a valid AX.25 call sign (1 to 6 letters or digits, optionally -0 to -15)");
 }
 
@@ -32,7 +32,7 @@ base::Result<Settings> ReadSettings(const std::string& path) {
   }
   if (const auto send_path = aprs::ParseAddressText(settings.send_address); !send_path) {
     return base::Error(path + ": line 2 (destination and path): " +
-                       base::Cp1252ToUtf8(Sanitized(send_path.error().message())));
+                       base::Cp1252ToUtf8(base::Sanitized(send_path.error().message())));
   }
   if (auto checked = CheckCallSign(path, 3, "the owner's call sign", settings.owner_call_sign); !checked) {
     return checked.error();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,17 @@ using ordwin::ParseOrdwinCommandLine;
 TEST(OrdwinCommandLine, OptionsThenOneList) {
   const struct {
     std::vector<std::string> arguments;
-    std::string source, output;
+    std::string source;
+    std::optional<std::string> output;
     bool verbose;
   } cases[] = {
-      {{"list.txt"}, "list.txt", "", false},
+      {{"list.txt"}, "list.txt", std::nullopt, false},
       {{"-v", "-o", "out.dat", "list.txt"}, "list.txt", "out.dat", true},
       {{"-oout.dat", "list.txt"}, "list.txt", "out.dat", false},
       {{"-vo", "out.dat", "list.txt"}, "list.txt", "out.dat", true},
-      {{"--", "-list.txt"}, "-list.txt", "", false},
-      {{"-"}, "-", "", false},
+      {{"--", "-list.txt"}, "-list.txt", std::nullopt, false},
+      {{"-"}, "-", std::nullopt, false},
+      {{"-o", "", "list.txt"}, "list.txt", "", false},  // an empty name is the conversion's to refuse
   };
   for (const auto& c : cases) {
     const auto options = ParseOrdwinCommandLine(c.arguments);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/cp1252.h"
+#include "base/retry.h"
 
 namespace ui {
 
@@ -23,8 +24,7 @@ void TerminalFrontEnd::ShowEngineFailure() {
   std::fprintf(stderr, "(press Enter to go on)\n");
   for (;;) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {close_signal_fd_, POLLIN, 0}};
-    const int n = ::poll(fds, 2, -1);
-    if (n < 0 && errno == EINTR) continue;
+    const int n = base::RetryOnInterrupt([&] { return ::poll(fds, 2, -1); });
     if (n < 0 || fds[1].revents != 0) return;  // the close request is handled once the run waits again
     char c = 0;
     const ssize_t got = ::read(STDIN_FILENO, &c, 1);

@@ -1,6 +1,7 @@
 #include "velmod/listener.h"
 
 #include "base/cp1252.h"
+#include "base/sanitized.h"
 #include "velmod/question.h"
 
 namespace velmod {
@@ -50,11 +51,11 @@ void Listener::OnMessage(const std::string& sender, std::string_view info, TimeP
     if (numbered_.Contains(sender + '\n' + *message->number, now)) {
       Acknowledge(sender, *message, "acknowledged ");
       actions_.Report("duplicate from " + sender + " {" + *message->number + "}: not answered again");
-      actions_.OnEvent({QuestionEventKind::Repeat, sender, station_folder::Sanitized(message->text), ""});
+      actions_.OnEvent({QuestionEventKind::Repeat, sender, base::Sanitized(message->text), ""});
       return;
     }
   } else if (unnumbered_.Contains(sender + '\n' + message->text, now)) {
-    actions_.Report("copy of \"" + station_folder::Sanitized(message->text) + "\" from " + sender +
+    actions_.Report("copy of \"" + base::Sanitized(message->text) + "\" from " + sender +
                     " within " + DurationText(std::chrono::duration_cast<std::chrono::seconds>(CopyWindowTime)) +
                     ": not answered again");
     return;
@@ -85,13 +86,13 @@ void Listener::Take(const std::string& sender, const aprs::AprsMessage& message,
     actions_.Report("empty question from " + sender + ": nothing to look up");
     return;
   }
-  const std::string key = station_folder::Sanitized(question.key);
+  const std::string key = base::Sanitized(question.key);
   // A question that is not taken is neither acknowledged nor remembered: the
   // sender's own retry brings it again.
   const std::string not_taken = "question from " + sender + " for " + key + " not taken (not acknowledged): ";
   const auto refuse = [&](const std::string& why) {
     actions_.Report(not_taken + why);
-    actions_.OnEvent({QuestionEventKind::NotTaken, sender, station_folder::Sanitized(message.text), why});
+    actions_.OnEvent({QuestionEventKind::NotTaken, sender, base::Sanitized(message.text), why});
   };
   if (!sender_limit_.Allows(sender, now)) {
     refuse(std::to_string(limits_.sender_limit) + " questions from " + sender + " within " +
@@ -103,7 +104,7 @@ void Listener::Take(const std::string& sender, const aprs::AprsMessage& message,
     return;
   }
   const QuestionId id = next_id_++;
-  station_folder::HeardQuestion heard{sender, station_folder::Sanitized(message.text), key, question.long_form, heard_at};
+  station_folder::HeardQuestion heard{sender, base::Sanitized(message.text), key, question.long_form, heard_at};
   if (!actions_.PrepareRequest(id, heard)) {
     refuse("the request cannot be written");
     return;
