@@ -36,10 +36,13 @@ std::optional<AprsMessage> ParseAprsMessage(std::string_view info) {
     }
   }
   if (const auto brace = text.rfind('{'); brace != std::string_view::npos) {
+    // "{N", "{MM}" or "{MM}AA": a number, or the reply-ack form. Anything
+    // else after the brace is text: an ack echoes a number and nothing else.
     const std::string_view tail = without_trailing_blanks(text.substr(brace + 1));
     const auto close = tail.find('}');
     const std::string_view id = tail.substr(0, close);
-    if (IsNumber(id)) {
+    const std::string_view reply_ack = close == std::string_view::npos ? "" : tail.substr(close + 1);
+    if (IsNumber(id) && (reply_ack.empty() || IsNumber(reply_ack))) {
       message.number = std::string(id);
       message.ack_id = std::string(tail);
       text = text.substr(0, brace);

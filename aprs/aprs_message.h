@@ -1,6 +1,10 @@
 // APRS messages, the information field of a UI frame: ":" addressee padded
 // to nine characters ":" text, optionally "{" and a message number of 1 to 5
-// letters or digits, optionally followed by "}" and more (the reply-ack form).
+// letters or digits, optionally followed by "}" and another 1 to 5 letters
+// or digits, or by "}" alone (the reply-ack forms "{MM}AA" and "{MM}").
+// Anything else after the last "{" (spaces, control characters, longer
+// text) makes no number: the message is unnumbered, answered but never
+// acknowledged, so nothing but a message number is ever echoed on the air.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +21,8 @@ struct AprsMessage {
   std::string text;       // without the message number
   // The message number: what follows "{" up to a "}" (1 to 5 letters or digits).
   std::optional<std::string> number;
-  // What an acknowledgement carries back: everything that followed "{",
-  // trailing spaces and line ends removed ("12", or "MM}AA" in the reply-ack form).
+  // What an acknowledgement carries back: "12", or "MM}" / "MM}AA" in the
+  // reply-ack forms (trailing spaces and line ends removed).
   std::string ack_id;
   bool is_ack_or_reject = false;  // "ackNN" or "rejNN": nothing to answer
 };

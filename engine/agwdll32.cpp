@@ -84,8 +84,14 @@ int16_t StartPoll(const char* callsign, const char* appname, int32_t callsign_le
     connection->Close(kCloseLinger);
     return 0;
   }
-  // A refused registration (another client holds the call) still sends.
-  if (!*accepted) Complain("the engine refused to register " + *call + "; sending from it all the same");
+  // A refused registration (another client holds the call) is no link: a
+  // run that sent anyway would report an answer that may never go out.
+  if (!*accepted) {
+    Complain("the engine at " + host + " port " + port + " refused to register " + *call +
+             " (does another program hold that call sign?)");
+    connection->Close(kCloseLinger);
+    return 0;
+  }
   link.connection = std::move(connection);
   link.source_call = *call;
   return 1;

@@ -15,7 +15,8 @@ extern "C" {
 #endif
 
 /* Connects and registers callsign as the station's call sign. 0 when no link
- * could be opened; non-zero otherwise, also when the engine refused the call. */
+ * could be opened or the engine refused or never answered the registration;
+ * non-zero otherwise. */
 AGWDLL32_API int16_t AGWStartPoll(const char* callsign, const char* appname, int32_t callsign_len, int32_t appname_len);
 
 /* Hands one frame to the engine. address: the destination call, then the

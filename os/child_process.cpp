@@ -12,23 +12,43 @@ extern char** environ;
 
 namespace os {
 
-base::Status ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments) {
+base::Status ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& environment) {
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  // The parent may receive its signals through a signalfd; the child must get them.
-  sigset_t none;
+  // The parent may receive its signals through a signalfd and ignore some;
+  // the child gets them all, as any program started from a shell.
+  sigset_t none, defaults;
   sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int s : {SIGPIPE, SIGXFSZ, SIGHUP, SIGINT, SIGTERM, SIGCHLD}) sigaddset(&defaults, s);
   posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // Whatever another thread opened without close-on-exec (a library's
+  // socket) stays with the parent.
+  posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
+  std::vector<std::string> variables;
+  for (char** v = environ; *v; ++v) {
+    const std::string variable = *v;
+    const auto name = variable.substr(0, variable.find('=') + 1);
+    bool replaced = false;
+    for (const auto& added : environment) replaced = replaced || added.rfind(name, 0) == 0;
+    if (!replaced) variables.push_back(variable);
+  }
+  variables.insert(variables.end(), environment.begin(), environment.end());
+  std::vector<char*> envp;
+  for (auto& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   std::vector<std::string> copies(arguments);
   std::vector<char*> argv;
   for (auto& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  const int rc = posix_spawn(&pid_, program.c_str(), &files, &attr, argv.data(), environ);
+  const int rc = posix_spawn(&pid_, program.c_str(), &files, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {

@@ -1,7 +1,8 @@
 // One child process started without a shell: standard input from /dev/null
-// (nobody is there to answer it), no signal blocked, and in a process group
-// of its own (a Ctrl-C meant for the parent does not cut it short); reaped
-// without waiting, and stopped by its group.
+// (nobody is there to answer it), no descriptor but the standard streams
+// inherited, no signal blocked or ignored, and in a process group of its own
+// (a Ctrl-C meant for the parent does not cut it short); reaped without
+// waiting, and stopped by its group.
 #pragma once
 
 #include <sys/types.h>
@@ -21,9 +22,11 @@ struct ChildExit {
 
 class ChildProcess {
  public:
-  // Starts program with arguments (argv[0] is the program). An error naming
-  // the program when the system refused.
-  base::Status Start(const std::string& program, const std::vector<std::string>& arguments);
+  // Starts program with arguments (argv[0] is the program) and the parent's
+  // environment plus `environment` ("NAME=value", replacing a variable of
+  // that name). An error naming the program when the system refused.
+  base::Status Start(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& environment = {});
   // How the child ended, once it has; nullopt while it runs or when none was started.
   std::optional<ChildExit> Reap();
   // Asks the child's group to stop (SIGTERM), or kills it (force, SIGKILL).

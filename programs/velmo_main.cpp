@@ -67,6 +67,9 @@ int Main(int argc, char** argv) {
   // A closed standard output or error (`velmo KEY | head -n 1`) must not
   // stop the run before it has sent and logged: writes there fail quietly.
   ::signal(SIGPIPE, SIG_IGN);
+  // A write past the file-size limit fails (EFBIG) and is reported as any
+  // failed write, instead of ending the run without a word.
+  ::signal(SIGXFSZ, SIG_IGN);
   auto options = velmo::ParseVelmoOptions(std::vector<std::string>(argv + 1, argv + argc), base::ProcessEnvironment);
   if (!options) {
     std::fprintf(stderr, "velmo: %s\n", options.error().message().c_str());
@@ -83,7 +86,7 @@ int Main(int argc, char** argv) {
   bool use_window = false;
   if (!UseWindow(options->front_end, &use_window)) return velmo::ExitBadEnvironment;
   velmo::RunConfig config{station_folder::StationFolder{}, options->key, options->start_delay_ms,
-                          options->resend_delay_ms};
+                          options->resend_delay_ms, options->station_call_sign};
 
   const auto signals = os::OpenSignalFd(os::CloseSignals());
   if (!signals) {

@@ -51,6 +51,9 @@ int Main(int argc, char** argv) {
   // A closed standard output or error (a pipe whose reader left) must not
   // stop the station: writes to it fail quietly instead.
   ::signal(SIGPIPE, SIG_IGN);
+  // A write past the file-size limit fails (EFBIG) and is reported as any
+  // failed write, instead of ending the station.
+  ::signal(SIGXFSZ, SIG_IGN);
   const auto options = velmod_runtime::ParseVelmodOptions(std::vector<std::string>(argv + 1, argv + argc),
                                                           base::ProcessEnvironment);
   if (!options) {

@@ -56,10 +56,10 @@ TEST_F(AgwLibraryTest, RegistersSendsAndClosesCleanly) {
   EXPECT_EQ(frames[2].header.kind, engine::FrameKind::Unregister);
 }
 
-TEST_F(AgwLibraryTest, RefusedRegistrationStillSends) {
+TEST_F(AgwLibraryTest, RefusedRegistrationIsNoLink) {
   FakeEngine& engine = Engine({.answer = EngineScript::Answer::Refuse});
-  ASSERT_NE(StartPoll(engine), 0);
-  EXPECT_NE(Put("APRS", "x"), 0);
+  EXPECT_EQ(StartPoll(engine), 0);
+  EXPECT_EQ(Put("APRS", "x"), 0) << "nothing is sent from a call the engine refused";
 }
 
 TEST_F(AgwLibraryTest, NothingListeningGivesZero) {

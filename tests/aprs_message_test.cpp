@@ -21,6 +21,13 @@ TEST(Aprs, ParsesMessages) {
       {":OZ9QTH   :ack12", "OZ9QTH", "ack12", "", true},
       {":OZ9QTH   :rej7", "OZ9QTH", "rej7", "", true},
       {":OZ9QTH-10:ackable{3", "OZ9QTH-10", "ackable", "3", false},
+      {":OZ9QTH   :q{MM}", "OZ9QTH", "q", "MM", false},                // reply-ack, nothing after the brace
+      // Anything but a number (and a reply-ack part) after the brace: unnumbered.
+      {":OZ9QTH   :q{12}AB CD", "OZ9QTH", "q{12}AB CD", "", false},
+      {":OZ9QTH   :q{12}ABCDEF", "OZ9QTH", "q{12}ABCDEF", "", false},
+      {":OZ9QTH   :q{1\x07", "OZ9QTH", "q{1\x07", "", false},
+      {":OZ9QTH   :q{1 2", "OZ9QTH", "q{1 2", "", false},
+      {":OZ9QTH   :q{12}\r\nack9", "OZ9QTH", "q{12}\r\nack9", "", false},
   };
   for (const auto& c : cases) {
     const auto m = ParseAprsMessage(c.info);

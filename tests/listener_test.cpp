@@ -15,7 +15,7 @@ using namespace station_folder;
 using namespace velmod;
 
 struct FakeActions : ListenerActions {
-  std::vector<std::string> sent, started, reports;
+  std::vector<std::string> sent, started, reports, events;
   std::set<QuestionId> prepared;
   int stops = 0, kills = 0;
   int failing_starts = 0;     // this many StartVelmo calls fail first
@@ -41,6 +41,9 @@ struct FakeActions : ListenerActions {
   void DiscardRequest(QuestionId id) override { prepared.erase(id); }
   void StopVelmo(bool force) override { ++(force ? kills : stops); }
   void Report(const std::string& line) override { reports.push_back(line); }
+  void OnEvent(const QuestionEvent& event) override {
+    if (event.kind != QuestionEventKind::Taken) events.push_back(event.sender + " " + QuestionEventName(event.kind));
+  }
 };
 
 class ListenerTest : public ::testing::Test {
@@ -90,6 +93,12 @@ TEST_F(ListenerTest, AckCarriesWhatFollowedTheBrace) {
     ASSERT_FALSE(actions.sent.empty()) << text;
     EXPECT_EQ(actions.sent.back(), ":" + aprs::PaddedAddressee(sender) + ":" + ack) << text;
   }
+  // What is not a message number is never echoed: answered, not acknowledged.
+  const auto acks = actions.sent.size();
+  for (const std::string text : {"q{1 2", "q{12}AB\r\n:EVIL", "q{12}TOOLONG", "q{\x07"}) {
+    Hear("OZ" + std::to_string(++n) + "AB", ":OZ9QTH   :" + text, t0);
+  }
+  EXPECT_EQ(actions.sent.size(), acks) << "no ack carries anything but a number";
   // The repeat window keys on the number alone: the same MM with another reply part is a repeat.
   const auto taken = actions.started.size() + listener.queued();
   Hear("OZ3AB", ":OZ9QTH   :q{MM}BB", t0);
@@ -227,20 +236,86 @@ TEST_F(ListenerTest, ShutdownDropsTheQueueAndHearsNoMore) {
   Hear("OZ1ABC", ":OZ9QTH   :b{2", t0);
   listener.Shutdown();
   EXPECT_TRUE(actions.prepared.empty()) << "the dropped question's request is discarded";
+  EXPECT_EQ(actions.events, std::vector<std::string>{"OZ1ABC given up, not answered"}) << "it has its event";
   Hear("OZ1ABC", ":OZ9QTH   :c{3", t0);
   Answered(t0);
   EXPECT_EQ(actions.started.size(), 1u);
   EXPECT_FALSE(listener.velmo_running());
 }
 
-TEST_F(ListenerTest, AVelmoThatCannotStartIsReportedAndTheQueueMovesOn) {
+TEST_F(ListenerTest, AVelmoThatCannotStartIsKeptForARetryAndTheQueueMovesOn) {
   actions.failing_starts = 1;
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   EXPECT_FALSE(listener.velmo_running());
-  EXPECT_EQ(actions.reports.back(), "velmo could not be started for OZ1ABC a");
-  Hear("OZ1ABC", ":OZ9QTH   :b{2", t0);
-  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC b"});
-  EXPECT_TRUE(listener.velmo_running());
+  EXPECT_TRUE(Reported("velmo could not be started for OZ1ABC a"));
+  EXPECT_EQ(actions.events, std::vector<std::string>{"OZ1ABC not answered yet, will retry"});
+  Hear("OZ2DEF", ":OZ9QTH   :b{2", t0);
+  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ2DEF b"});
+  Answered(t0 + std::chrono::seconds(1));
+  listener.OnTick(t0 + std::chrono::seconds(5));
+  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ2DEF b", "OZ1ABC a"})) << "the retry came due";
+  EXPECT_EQ(actions.sent.size(), 2u) << "acknowledged once, when taken";
+}
+
+// An answer that did not go out is run again when the engine is back, within
+// its bounds, and never counted as answered until it is.
+TEST_F(ListenerTest, AnswersThatDidNotGoOutAreRunAgainWhenTheEngineIsBack) {
+  const auto not_sent = VelmoEnding::Exited(VelmoExitNotSent);
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  listener.SetEngineUp(false, t0);
+  listener.OnVelmoEnded(not_sent, t0 + std::chrono::seconds(2));
+  listener.OnTick(t0 + std::chrono::minutes(1));
+  EXPECT_EQ(actions.started.size(), 1u) << "nothing runs while the engine is down";
+  EXPECT_EQ(listener.queued(), 1u);
+  listener.SetEngineUp(true, t0 + std::chrono::minutes(2));
+  EXPECT_EQ(actions.started.size(), 2u) << "the engine is back: run again at once";
+  Answered(t0 + std::chrono::minutes(2));
+  EXPECT_EQ(actions.events, (std::vector<std::string>{"OZ1ABC not answered yet, will retry", "OZ1ABC answered"}));
+}
+
+TEST_F(ListenerTest, RetriesAreBoundedInNumberAndAge) {
+  const auto not_sent = VelmoEnding::Exited(VelmoExitNotSent);
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  auto now = t0;
+  for (int attempt = 1; attempt <= MaxAnswerAttempts; ++attempt) {
+    ASSERT_TRUE(listener.velmo_running()) << attempt;
+    listener.OnVelmoEnded(not_sent, now);
+    now += std::chrono::seconds(100);
+    listener.OnTick(now);
+  }
+  EXPECT_EQ(actions.started.size(), static_cast<std::size_t>(MaxAnswerAttempts));
+  EXPECT_EQ(actions.events.back(), "OZ1ABC given up, not answered");
+  EXPECT_EQ(listener.queued(), 0u);
+
+  Hear("OZ2DEF", ":OZ9QTH   :b{1", now);
+  listener.OnVelmoEnded(VelmoEnding::CouldNotStart("No such file or directory"), now);
+  listener.OnTick(now + MaxAnswerAge);
+  EXPECT_EQ(actions.events.back(), "OZ2DEF given up, not answered") << "too old to answer";
+  // A velmo that failed on its own (a file problem) is not run again.
+  Hear("OZ3GHI", ":OZ9QTH   :c{1", now);
+  listener.OnVelmoEnded(VelmoEnding::Exited(1), now);
+  EXPECT_EQ(actions.events.back(), "OZ3GHI velmo failed");
+}
+
+TEST_F(ListenerTest, AQuestionIsAnsweredOnlyFromTheCallItWasAskedOf) {
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  Hear("OZ2DEF", ":OZ9QTH   :b{2", t0);
+  listener.SetStationCallSign("OZ9NEW");
+  Answered(t0);
+  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC a"});
+  EXPECT_EQ(actions.events.back(), "OZ2DEF given up, not answered");
+  EXPECT_TRUE(actions.prepared.empty()) << "its request is discarded";
+}
+
+TEST_F(ListenerTest, WhileTheSettingsAreInvalidNothingIsTakenNorAcknowledged) {
+  listener.PauseTaking("rcommand/rcsetup.txt: has 2 lines");
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  EXPECT_TRUE(actions.sent.empty());
+  EXPECT_TRUE(actions.started.empty());
+  EXPECT_TRUE(Reported("not taken (not acknowledged): rcommand/rcsetup.txt: has 2 lines"));
+  listener.ResumeTaking();
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0 + std::chrono::seconds(30));
+  EXPECT_EQ(actions.sent, std::vector<std::string>{":OZ1ABC   :ack1"}) << "the sender's retry is taken";
 }
 
 TEST_F(ListenerTest, StationCallChangesWithTheSettings) {

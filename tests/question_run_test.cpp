@@ -51,6 +51,7 @@ struct FakeHost : RunHost {
 struct FakeLink : EngineLink {
   Events& events;
   std::int16_t start_poll_result = 1;
+  std::vector<std::int16_t> put_data_results;  // one per send, in order; 1 once they run out
   int closes = 0;
   std::vector<std::string> sends;
   explicit FakeLink(Events& e) : events(e) {}
@@ -64,7 +65,7 @@ struct FakeLink : EngineLink {
                              std::to_string(length) + " port=" + std::to_string(port);
     sends.push_back(send);
     events.push_back("send " + send);
-    return 1;
+    return sends.size() <= put_data_results.size() ? put_data_results[sends.size() - 1] : 1;
   }
   void AGWClose() override {
     ++closes;
@@ -84,7 +85,7 @@ class QuestionRunTest : public ::testing::Test {
   QuestionRunTest() : fixture("; who asked\r\nOZ1ABC\r\nwhere is OZ7XYZ\r\n\r\nu\r\n14:41\r\n") {}
 
   QuestionRun& Start(const std::string& key = "oz7xyz") {
-    run.emplace(RunConfig{root, key, 10000, 5000}, ui, host, link, clock);
+    run.emplace(RunConfig{root, key, 10000, 5000, asked_of}, ui, host, link, clock);
     run->Start();
     return *run;
   }
@@ -99,6 +100,7 @@ class QuestionRunTest : public ::testing::Test {
   FakeLink link{events};
   FakeClock clock;
   std::optional<QuestionRun> run;
+  std::string asked_of;  // VELMO_STATION_CALL; empty: velmo run by hand
 };
 
 TEST_F(QuestionRunTest, AnswersAQuestionInOrder) {
@@ -154,7 +156,10 @@ TEST_F(QuestionRunTest, TheExtraDigipeaterExtendsTheAddressOfBothSends) {
   EXPECT_EQ(ReadFile(root.settings()), "OZ9QTH\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n");
 }
 
-TEST_F(QuestionRunTest, EngineFailureIsShownAndTheRunGoesOn) {
+// An unreachable engine is shown and the run goes on to the end (the lookup,
+// the window, the link closed once), but nothing went out: it ends with
+// ExitNotSent and the log, which holds answered questions only, is untouched.
+TEST_F(QuestionRunTest, EngineFailureIsShownTheRunGoesOnAndNothingIsLogged) {
   link.start_poll_result = 0;
   QuestionRun& r = Start("nobody");
   // A window keeps dispatching timer ticks while the box waits.
@@ -167,9 +172,57 @@ TEST_F(QuestionRunTest, EngineFailureIsShownAndTheRunGoesOn) {
   EXPECT_EQ(*std::next(box), "failure box dismissed");
   EXPECT_EQ(link.sends.size(), 2u);
   EXPECT_EQ(link.closes, 1);
-  EXPECT_EQ(host.ended, ExitCompleted);
-  EXPECT_EQ(Log(), "16-12-2026-14:41:25 OZ1ABC   Not in the list.\r\n");
+  EXPECT_EQ(host.ended, ExitNotSent);
+  EXPECT_EQ(Log(), "");
   EXPECT_EQ(std::count_if(events.begin(), events.end(), [](auto& e) { return e.rfind("list Not", 0) == 0; }), 0);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](auto& e) { return e.rfind("error", 0) == 0; }), 0)
+      << "the failure box said it once";
+}
+
+// Registered, but the engine took neither send (it went away): said,
+// ExitNotSent, nothing logged. One send that got there is an answer.
+TEST_F(QuestionRunTest, AnAnswerThatNeverReachedTheEngineIsNotLogged) {
+  const struct {
+    std::vector<std::int16_t> sends;
+    int status;
+    bool logged;
+  } cases[] = {{{0, 0}, ExitNotSent, false}, {{1, 0}, ExitCompleted, true}, {{0, 1}, ExitCompleted, true}};
+  for (const auto& c : cases) {
+    WriteFile(root.log(), "");
+    link.sends.clear();
+    link.put_data_results = c.sends;
+    host.ended.reset();
+    QuestionRun& r = Start();
+    r.OnStartDelayElapsed();
+    r.OnResendDelayElapsed();
+    EXPECT_EQ(host.ended, c.status);
+    EXPECT_EQ(!Log().empty(), c.logged);
+    if (!c.logged) {
+      EXPECT_NE(std::find(events.begin(), events.end(),
+                          "error the answer did not reach the packet engine; the request is not logged"),
+                events.end());
+    }
+  }
+}
+
+// Under velmod the question was asked of a call sign: a run whose settings
+// now name another station stops, with nothing sent or logged.
+TEST_F(QuestionRunTest, AnsweredOnlyFromTheCallItWasAskedOf) {
+  asked_of = "OZ9QTH";
+  Start().OnStartDelayElapsed();
+  EXPECT_EQ(link.sends.size(), 1u) << "the settings name OZ9QTH";
+  link.sends.clear();
+  asked_of = "OZ9ABC";
+  Start().OnStartDelayElapsed();
+  EXPECT_TRUE(link.sends.empty());
+  EXPECT_EQ(host.ended, ExitFileProblem);
+  EXPECT_EQ(events.back(), "end 1");
+  EXPECT_NE(std::find_if(events.begin(), events.end(),
+                         [](const std::string& e) {
+                           return e.find("line 1 is OZ9QTH, but the question was asked of OZ9ABC") != std::string::npos;
+                         }),
+            events.end());
+  EXPECT_TRUE(Log().empty());
 }
 
 TEST_F(QuestionRunTest, ClosingWhileWaitingToStartSendsNothing) {

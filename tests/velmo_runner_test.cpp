@@ -8,7 +8,7 @@ namespace {
 TEST(VelmoRunner, AProgramThatCannotStartIsAnErrorNamingIt) {
   testing_support::TempFolder folder;
   ASSERT_EQ(::mkdir((folder / "rcommand").c_str(), 0755), 0);
-  velmod_runtime::VelmoRunner velmo("/nonexistent/velmo", station_folder::StationFolder{folder.path()});
+  velmod_runtime::VelmoRunner velmo("/nonexistent/velmo", station_folder::StationFolder{folder.path()}, "OZ9QTH");
   const station_folder::HeardQuestion question{"OZ1ABC", "oz7xyz", "oz7xyz", false, "now"};
   ASSERT_TRUE(velmo.Stage(1, question).ok());
   const auto started = velmo.Start(1, question);

@@ -52,7 +52,7 @@ void QuestionRun::OnStartDelayElapsed() {
   const int message_number = std::uniform_int_distribution<int>(MessageNumberMin, MessageNumberMax)(generator);
   reply_message_ = ReplyMessage(request_.asking_station(), reply_text_, message_number);
 
-  link_.AGWPutData(send_address_, reply_message_, kSendKind, static_cast<std::int32_t>(reply_message_.size()), 0);
+  SendReply();
 
   host_.SetTimerInterval(RunTimer::StartDelay, 0);
   host_.SetTimerInterval(RunTimer::ResendDelay, TimerInterval(config_.resend_delay_ms));
@@ -63,6 +63,12 @@ base::Status QuestionRun::PrepareAnswer() {
   auto settings = station_folder::ReadSettings(config_.folder.settings());
   if (!settings) return settings.error();
   settings_ = std::move(*settings);
+  if (!config_.station_call_sign.empty() &&
+      aprs::NormalizeCallSign(settings_.station_call_sign) != config_.station_call_sign) {
+    return base::Error(config_.folder.settings() + ": line 1 is " + base::Cp1252ToUtf8(settings_.station_call_sign) +
+                       ", but the question was asked of " + config_.station_call_sign + "; it is not answered from " +
+                       "another call sign");
+  }
   auto request = station_folder::ReadRequestLines(config_.folder.request());
   if (!request) return request.error();
   request_ = std::move(*request);
@@ -75,7 +81,8 @@ base::Status QuestionRun::PrepareAnswer() {
   }
   for (std::size_t n = 0; n < request_.filled; ++n) ui_.AddListEntry(request_.data_lines[n]);
 
-  if (link_.AGWStartPoll(settings_.station_call_sign, AppName) == 0) ui_.ShowEngineFailure();
+  registered_ = link_.AGWStartPoll(settings_.station_call_sign, AppName) != 0;
+  if (!registered_) ui_.ShowEngineFailure();
 
   const auto outcome = FindAnswer(LookupInput{config_.key, settings_.owner_call_sign, request_.asking_station(),
                                               request_.reply_style(), config_.folder.stations(), config_.folder.log()});
@@ -89,8 +96,15 @@ void QuestionRun::OnResendDelayElapsed() {
   if (phase_ != RunPhase::WaitingToResend) return;
   phase_ = RunPhase::FinalPass;
   host_.SetTimerInterval(RunTimer::ResendDelay, 0);
-  link_.AGWPutData(send_address_, reply_message_, kSendKind, static_cast<std::int32_t>(reply_message_.size()), 0);
+  SendReply();
   CloseLink();
+  if (!registered_ || !reached_engine_) {
+    // Only an answer that went out is logged: the log and the count hold
+    // answered questions. An unreachable engine has been shown already.
+    const std::string why = "the answer did not reach the packet engine; the request is not logged";
+    End(ExitNotSent, registered_ ? &why : nullptr);
+    return;
+  }
   const std::string date = clock_.DateText();
   const std::string time = clock_.TimeText();
   if (const auto logged = station_folder::AppendRequestLogLine(
@@ -101,6 +115,12 @@ void QuestionRun::OnResendDelayElapsed() {
   }
   phase_ = RunPhase::Ended;
   host_.EndProcess(ExitCompleted);
+}
+
+void QuestionRun::SendReply() {
+  const auto handed_over =
+      link_.AGWPutData(send_address_, reply_message_, kSendKind, static_cast<std::int32_t>(reply_message_.size()), 0);
+  if (handed_over != 0) reached_engine_ = true;
 }
 
 void QuestionRun::Close(int status) {

@@ -24,6 +24,9 @@ struct RunConfig {
   std::string key;  // windows-1252, untrimmed
   int start_delay_ms = DefaultStartDelayMs;
   int resend_delay_ms = DefaultResendDelayMs;
+  // When set, the settings' call sign must be this one (the call the
+  // question was asked of), or the run stops with nothing sent.
+  std::string station_call_sign;
 };
 
 enum class RunPhase { NotStarted, WaitingToStart, FirstPass, WaitingToResend, FinalPass, Ended };
@@ -38,7 +41,9 @@ class QuestionRun : public RunEvents {
   // engine, finds the answer and sends it once; then sets the resend delay.
   // A file problem ends the run (ExitFileProblem) with nothing sent.
   void OnStartDelayElapsed();
-  // The final pass: the second send, the link closed, the log line, the end.
+  // The final pass: the second send, the link closed, the log line, the
+  // end. When registering failed or neither send reached the engine, the
+  // run ends with ExitNotSent and nothing is logged.
   void OnResendDelayElapsed();
   // Closing while the run waits: the link is closed, nothing more is sent or
   // logged, and the process ends with status. Ignored in the passes.
@@ -53,6 +58,8 @@ class QuestionRun : public RunEvents {
   // Reads the settings and the request, registers, and finds the answer;
   // the error names the file or value that stopped the run.
   base::Status PrepareAnswer();
+  // Hands the reply to the engine once, noting whether it got there.
+  void SendReply();
   void CloseLink();
   // Every early way out: timers stopped, the link closed once, the error
   // (if any) shown, the process ended.
@@ -65,6 +72,8 @@ class QuestionRun : public RunEvents {
   RunClock& clock_;
   RunPhase phase_ = RunPhase::NotStarted;
   bool link_closed_ = false;
+  bool registered_ = false;
+  bool reached_engine_ = false;
 
   station_folder::Settings settings_;
   station_folder::RequestLines request_;

@@ -1,5 +1,6 @@
 #include "velmo/run_options.h"
 
+#include "aprs/call_sign.h"
 #include "base/cp1252.h"
 #include "base/whole_number.h"
 #include "engine/engine_address.h"
@@ -54,6 +55,11 @@ base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arg
     return base::Error("VELMO_UI=\"" + forced + "\" is neither window nor terminal");
   }
   if (const auto address = engine::EngineAddressFromEnvironment(environment); !address) return address.error();
+  if (const char* asked_of = environment("VELMO_STATION_CALL"); asked_of && *asked_of) {
+    const auto call_sign = aprs::NormalizeCallSign(asked_of);
+    if (!call_sign) return base::Error(std::string("VELMO_STATION_CALL=\"") + asked_of + "\" is not a call sign");
+    options.station_call_sign = *call_sign;
+  }
   const std::size_t first_key = !arguments.empty() && arguments[0] == "--" ? 1 : 0;
   options.key = KeyFromArguments(std::vector<std::string>(arguments.begin() + static_cast<long>(first_key),
                                                           arguments.end()));

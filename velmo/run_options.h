@@ -34,6 +34,9 @@ struct VelmoOptions {
   int resend_delay_ms = DefaultResendDelayMs;
   enum class FrontEndChoice { Automatic, Window, Terminal };
   FrontEndChoice front_end = FrontEndChoice::Automatic;  // VELMO_UI
+  // VELMO_STATION_CALL: the call sign the question was asked of (velmod sets
+  // it); velmo answers only when the settings' call sign is this one.
+  std::string station_call_sign;
 };
 
 // arguments: argv without the program name. A first "--" only ends the

@@ -4,6 +4,8 @@
 #include "base/sanitized.h"
 #include "velmod/question.h"
 
+#include <utility>
+
 namespace velmod {
 namespace {
 
@@ -70,6 +72,13 @@ void Listener::Acknowledge(const std::string& sender, const aprs::AprsMessage& m
 
 void Listener::Take(const std::string& sender, const aprs::AprsMessage& message, TimePoint now,
                     const std::string& heard_at) {
+  if (!paused_because_.empty()) {
+    // Not acknowledged: the sender's retry comes once velmod can answer.
+    const std::string heard = base::Sanitized(message.text);
+    actions_.Report("question from " + sender + " not taken (not acknowledged): " + paused_because_);
+    actions_.OnEvent({QuestionEventKind::NotTaken, sender, heard, paused_because_});
+    return;
+  }
   const auto remember = [&] {
     if (message.number) {
       numbered_.Remember(sender + '\n' + *message.number, now);
@@ -112,58 +121,149 @@ void Listener::Take(const std::string& sender, const aprs::AprsMessage& message,
   actions_.OnEvent({QuestionEventKind::Taken, sender, heard.heard, ""});
   remember();
   sender_limit_.Count(sender, now);
-  queue_.Push(sender, Taken{id, std::move(heard)});
+  queue_.Push(sender, Taken{id, std::move(heard), station_call_sign_, now});
   if (message.number) Acknowledge(sender, message, "acknowledged ");
   actions_.Report("question heard from " + sender + ": " + key + (question.long_form ? " (long form)" : ""));
   StartNext(now);
 }
 
-void Listener::StartNext(TimePoint now) {
-  while (!running_ && !queue_.empty()) {
-    Taken next = *queue_.Pop();
-    const std::string who = next.question.sender + " " + next.question.key;
-    if (actions_.StartVelmo(next.id, next.question)) {
-      running_ = true;
-      running_for_ = who;
-      running_question_ = next.question;
-      started_ = now;
-      stop_stage_ = 0;
-      actions_.Report("velmo started for " + running_for_);
-    } else {
-      actions_.Report("velmo could not be started for " + who);
-    }
+void Listener::Event(QuestionEventKind kind, const station_folder::HeardQuestion& question,
+                     const std::string& detail) {
+  actions_.OnEvent({kind, question.sender, question.heard, detail});
+}
+
+std::optional<Listener::Taken> Listener::NextDue(TimePoint now) {
+  if (!engine_up_) return std::nullopt;
+  if (!retrying_.empty() && retrying_.front().not_before <= now) {
+    Taken due = std::move(retrying_.front());
+    retrying_.pop_front();
+    return due;
   }
+  return queue_.Pop();
+}
+
+void Listener::StartNext(TimePoint now) {
+  while (!running_ && !shut_down_) {
+    auto next = NextDue(now);
+    if (!next) return;
+    const std::string who = next->question.sender + " " + next->question.key;
+    if (next->asked_of != station_call_sign_) {
+      // Asked of another call: answering it from this one would be an
+      // answer from a station nobody asked.
+      actions_.DiscardRequest(next->id);
+      const std::string why = "asked of " + next->asked_of + ", but the station is now " + station_call_sign_;
+      actions_.Report("question from " + who + " given up: " + why);
+      Event(QuestionEventKind::GivenUp, next->question, why);
+      continue;
+    }
+    if (next->attempts > 0 && now - next->taken_at >= MaxAnswerAge) {
+      const std::string why = "not answered within " +
+                              std::to_string(std::chrono::duration_cast<std::chrono::minutes>(MaxAnswerAge).count()) +
+                              " min of being asked, after " + std::to_string(next->attempts) + " attempt(s)";
+      actions_.DiscardRequest(next->id);
+      actions_.Report("question from " + who + " given up: " + why);
+      Event(QuestionEventKind::GivenUp, next->question, why);
+      continue;
+    }
+    // A retry writes its request again: the last run took it.
+    if (next->attempts > 0 && !actions_.PrepareRequest(next->id, next->question)) {
+      actions_.Report("question from " + who + " given up: the request cannot be written");
+      Event(QuestionEventKind::GivenUp, next->question, "the request cannot be written");
+      continue;
+    }
+    ++next->attempts;
+    if (!actions_.StartVelmo(next->id, next->question)) {
+      actions_.Report("velmo could not be started for " + who);
+      RetryOrGiveUp(std::move(*next), "velmo could not be started", now);
+      continue;
+    }
+    running_ = true;
+    running_for_ = who;
+    started_ = now;
+    stop_stage_ = 0;
+    running_question_ = std::move(*next);
+    actions_.Report("velmo started for " + running_for_ +
+                    (running_question_->attempts > 1 ? " (attempt " + std::to_string(running_question_->attempts) + ")"
+                                                     : ""));
+  }
+}
+
+void Listener::RetryOrGiveUp(Taken taken, const std::string& why, TimePoint now) {
+  const std::string who = taken.question.sender + " " + taken.question.key;
+  const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - taken.taken_at);
+  if (shut_down_ || taken.attempts >= MaxAnswerAttempts || now - taken.taken_at >= MaxAnswerAge) {
+    const std::string detail = why + "; given up after " + std::to_string(taken.attempts) + " attempt(s) in " +
+                               std::to_string(age.count()) + " s";
+    actions_.Report("question from " + who + " not answered: " + detail);
+    Event(QuestionEventKind::GivenUp, taken.question, detail);
+    return;
+  }
+  taken.not_before = now + RetryWait * (1 << (taken.attempts - 1));
+  const std::string detail = why + "; attempt " + std::to_string(taken.attempts) + " of " +
+                             std::to_string(MaxAnswerAttempts) + ", run again once the engine link stands";
+  actions_.Report("question from " + who + " not answered yet: " + detail);
+  Event(QuestionEventKind::WillRetry, taken.question, detail);
+  retrying_.push_back(std::move(taken));
 }
 
 void Listener::OnVelmoEnded(const VelmoEnding& ending, TimePoint now) {
   if (!running_) return;
   running_ = false;
+  Taken ended = std::move(*running_question_);
+  running_question_.reset();
   actions_.Report("velmo for " + running_for_ + " " + ending.Text());
-  actions_.OnEvent({ending.answered() ? QuestionEventKind::Answered : QuestionEventKind::Failed,
-                    running_question_.sender, running_question_.heard, ending.answered() ? "" : ending.Text()});
   running_for_.clear();
-  if (!shut_down_) StartNext(now);
+  if (ending.answered()) {
+    Event(QuestionEventKind::Answered, ended.question, "");
+  } else if (ending.worth_retrying() && stop_stage_ == 0) {
+    RetryOrGiveUp(std::move(ended), "velmo " + ending.Text(), now);
+  } else {
+    Event(QuestionEventKind::Failed, ended.question, ending.Text());
+  }
+  StartNext(now);
 }
 
 void Listener::OnTick(TimePoint now) {
-  if (!running_) return;
+  if (!running_) {
+    StartNext(now);
+    return;
+  }
   if (stop_stage_ == 0 && now - started_ >= limits_.velmo_time_limit) {
     stop_stage_ = 1;
     actions_.Report("velmo for " + running_for_ + " still runs after " +
                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.velmo_time_limit).count()) +
                     " s: stopping it");
     actions_.StopVelmo(false);
-    actions_.OnEvent({QuestionEventKind::Stopped, running_question_.sender, running_question_.heard, ""});
+    Event(QuestionEventKind::Stopped, running_question_->question, "");
   } else if (stop_stage_ == 1 && now - started_ >= limits_.velmo_time_limit + limits_.kill_grace) {
     stop_stage_ = 2;
     actions_.StopVelmo(true);
   }
 }
 
+void Listener::SetEngineUp(bool up, TimePoint now) {
+  if (up == engine_up_) return;
+  engine_up_ = up;
+  if (!up) return;
+  // The engine is back: what waits for a retry runs now.
+  for (auto& waiting : retrying_) waiting.not_before = now;
+  StartNext(now);
+}
+
+void Listener::PauseTaking(const std::string& why) { paused_because_ = why; }
+
+void Listener::ResumeTaking() { paused_because_.clear(); }
+
 void Listener::Shutdown() {
   shut_down_ = true;
-  if (!queue_.empty()) actions_.Report(std::to_string(queue_.size()) + " queued question(s) dropped at shutdown");
-  while (auto dropped = queue_.Pop()) actions_.DiscardRequest(dropped->id);
+  if (queued() > 0) actions_.Report(std::to_string(queued()) + " question(s) waiting were not answered: velmod stops");
+  const auto drop = [this](const Taken& dropped) {
+    actions_.DiscardRequest(dropped.id);
+    Event(QuestionEventKind::GivenUp, dropped.question, "velmod stopped before answering it");
+  };
+  while (auto dropped = queue_.Pop()) drop(*dropped);
+  for (const auto& dropped : retrying_) drop(dropped);
+  retrying_.clear();
 }
 
 }  // namespace velmod

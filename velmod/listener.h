@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 
 #include "aprs/aprs_message.h"
@@ -31,6 +33,14 @@ inline constexpr std::size_t MaxRememberedQuestions = 200000;
 // A velmo gets its two delays and this much more: registration, lookup, two
 // sends and the close are each bounded by a few seconds.
 inline constexpr auto VelmoMargin = std::chrono::seconds(45);
+// A question whose answer did not go out (the engine was down, velmo could
+// not start) is run again: at most this many runs in all, within this time
+// from when it was taken, each retry waiting RetryWait (doubled each time)
+// and for the engine link to stand. Past either bound it is given up, and
+// the page and the log say so.
+inline constexpr int MaxAnswerAttempts = 5;
+inline constexpr auto MaxAnswerAge = std::chrono::minutes(10);
+inline constexpr auto RetryWait = std::chrono::seconds(5);
 
 struct ListenerLimits {
   std::size_t max_queued = 50;
@@ -77,25 +87,42 @@ class Listener {
 
   // A frame heard at now; heard_at is the local time as text for the request.
   void OnFrame(const aprs::Ax25Frame& frame, TimePoint now, const std::string& heard_at);
-  // The running velmo ended.
+  // The running velmo ended. One that did not get its answer out is run
+  // again later, within the bounds above.
   void OnVelmoEnded(const VelmoEnding& ending, TimePoint now);
-  // Called about once a second: stops a velmo past its time limit.
+  // Called about once a second: stops a velmo past its time limit, and
+  // starts a retry that has come due.
   void OnTick(TimePoint now);
-  // The station's call sign changed (the settings were read again).
+  // Whether the link that carries the answers stands: retries wait for it.
+  void SetEngineUp(bool up, TimePoint now);
+  // The station's call sign changed (the settings were read again). A
+  // question taken for the old call is not answered under the new one.
   void SetStationCallSign(const std::string& station_call);
-  // No new questions; the queue is dropped. A running velmo may finish.
+  // While the settings hold no valid station, no question is taken (nor
+  // acknowledged); why says so in the log and on the page. Resumed once
+  // valid settings are read.
+  void PauseTaking(const std::string& why);
+  void ResumeTaking();
+  // No new questions; the queue is dropped (each dropped question an event).
+  // A running velmo may finish.
   void Shutdown();
 
   bool velmo_running() const { return running_; }
   // "SENDER KEY" of the question velmo is answering, empty when none.
   const std::string& answering() const { return running_for_; }
-  std::size_t queued() const { return queue_.size(); }
+  std::size_t queued() const { return queue_.size() + retrying_.size(); }
+  // Why questions are not taken now; empty while they are.
+  const std::string& paused_because() const { return paused_because_; }
   std::size_t remembered() const { return numbered_.size() + unnumbered_.size(); }
 
  private:
   struct Taken {
     QuestionId id;
     station_folder::HeardQuestion question;
+    std::string asked_of;  // the station's call sign it was asked of
+    TimePoint taken_at;
+    int attempts = 0;      // velmo runs so far
+    TimePoint not_before{};
   };
   // A message from sender (heard directly or unwrapped from third-party
   // form, depth levels deep).
@@ -104,6 +131,12 @@ class Listener {
   void Take(const std::string& sender, const aprs::AprsMessage& message, TimePoint now, const std::string& heard_at);
   void Acknowledge(const std::string& sender, const aprs::AprsMessage& message, const char* what);
   void StartNext(TimePoint now);
+  // The next question to run now: a retry that is due, else the next in
+  // turn; none while the engine link is down.
+  std::optional<Taken> NextDue(TimePoint now);
+  // A question whose answer did not go out: kept for a retry, or given up.
+  void RetryOrGiveUp(Taken taken, const std::string& why, TimePoint now);
+  void Event(QuestionEventKind kind, const station_folder::HeardQuestion& question, const std::string& detail);
 
   std::string station_call_sign_;
   ListenerActions& actions_;
@@ -112,11 +145,14 @@ class Listener {
   RepeatWindow unnumbered_{CopyWindowTime, MaxRememberedQuestions};
   SenderLimit sender_limit_;
   FairQueue<Taken> queue_;
+  std::deque<Taken> retrying_;  // in the order they failed
   QuestionId next_id_ = 1;
   bool running_ = false;
   bool shut_down_ = false;
+  bool engine_up_ = true;
+  std::string paused_because_;
   std::string running_for_;
-  station_folder::HeardQuestion running_question_;
+  std::optional<Taken> running_question_;
   TimePoint started_{};
   int stop_stage_ = 0;  // 0 running, 1 asked to stop, 2 killed
 };

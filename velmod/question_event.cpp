@@ -4,7 +4,9 @@ namespace velmod {
 
 const char* QuestionEventName(QuestionEventKind kind) {
   switch (kind) {
-    case QuestionEventKind::Taken: return "taken";
+    case QuestionEventKind::Taken: return "taken and acknowledged";
+    case QuestionEventKind::WillRetry: return "not answered yet, will retry";
+    case QuestionEventKind::GivenUp: return "given up, not answered";
     case QuestionEventKind::Answered: return "answered";
     case QuestionEventKind::Repeat: return "repeat acknowledged again";
     case QuestionEventKind::NotTaken: return "not taken";

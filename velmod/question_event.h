@@ -11,7 +11,9 @@ enum class QuestionEventKind {
   Repeat,    // a repeat, acknowledged again and not answered again
   NotTaken,  // not taken (queue full, sender limit, request not written): not acknowledged
   Answered,  // velmo answered it
-  Failed,    // velmo ended without answering (an exit status, a signal, could not start)
+  Failed,    // velmo ended without answering, and it will not be run again
+  WillRetry, // the answer did not go out (engine down, velmo not started); it is run again later
+  GivenUp,   // a question taken but never answered: out of attempts or time, the call sign changed, velmod stopped
   Stopped,   // velmo ran past its time limit and was stopped
 };
 

@@ -46,19 +46,18 @@ void StatusBoard::AddEvent(StatusEvent event) {
     case QuestionEventKind::Repeat: ++facts_.repeats_total; break;
     case QuestionEventKind::NotTaken: ++facts_.not_taken_total; break;
     case QuestionEventKind::Stopped: ++facts_.stopped_total; break;
-    case QuestionEventKind::Taken:
-    case QuestionEventKind::Failed: break;
+    case QuestionEventKind::Failed: ++facts_.failed_total; break;
+    case QuestionEventKind::WillRetry: ++facts_.retries_total; break;
+    case QuestionEventKind::GivenUp: ++facts_.given_up_total; break;
+    case QuestionEventKind::Taken: break;
   }
   events_.push_front(std::move(event));
   if (events_.size() > MaxEvents) events_.pop_back();
 }
 
 void StatusBoard::Record(WallTime at, const QuestionEvent& event) {
-  if (event.kind == QuestionEventKind::Taken) {
-    QuestionTaken(at);
-  } else {
-    AddEvent({at, event.kind, event.sender, event.heard, event.detail});
-  }
+  if (event.kind == QuestionEventKind::Taken) QuestionTaken(at);
+  AddEvent({at, event.kind, event.sender, event.heard, event.detail});
 }
 
 StatusSnapshot StatusBoard::Snapshot(WallTime now, WallTime local_midnight) const {

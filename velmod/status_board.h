@@ -41,6 +41,8 @@ struct StatusSnapshot {
   std::uint64_t today = 0;               // questions taken since local midnight
   std::uint64_t log_total = 0;           // lines in the request log
   std::uint64_t taken_total = 0, answered_total = 0, not_taken_total = 0, repeats_total = 0, stopped_total = 0;
+  std::uint64_t failed_total = 0, retries_total = 0, given_up_total = 0;
+  std::string not_taking;  // why no question is taken now (the settings), empty while they are
 };
 
 class StatusBoard {
@@ -52,11 +54,12 @@ class StatusBoard {
   void LinkUp(WallTime since);
   void LinkDown(std::string why);
   void SetWork(std::string answering, std::size_t queued);
+  void SetNotTaking(std::string why) { facts_.not_taking = std::move(why); }
   void SetLogTotal(std::uint64_t lines) { facts_.log_total = lines; }
   // A question taken on at `at`: counted in its hour.
   void QuestionTaken(WallTime at);
   void AddEvent(StatusEvent event);
-  // Any event at `at`: a question taken is counted, anything else listed.
+  // Any event at `at`, listed; a question taken is counted in its hour too.
   void Record(WallTime at, const QuestionEvent& event);
 
   // local_midnight: the start of today in local time.

@@ -89,6 +89,9 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
   html += "<h1>velmod <span id=\"call\">" + HtmlText(s.station_call) + "</span></h1>\n";
   html += "<p>Path <span id=\"path\">" + HtmlText(s.path) + "</span>. Engine link: <span id=\"link\" class=\"" +
           std::string(s.link_up ? "up" : "down") + "\">" + HtmlText(LinkText(s, time_text)) + "</span>.</p>\n";
+  if (!s.not_taking.empty()) {
+    html += "<p class=\"down\" id=\"not-taking\">No questions are taken: " + HtmlText(s.not_taking) + "</p>\n";
+  }
   html += "<p>Answering: <span id=\"answering\">" + (s.answering.empty() ? "nothing" : HtmlText(s.answering)) +
           "</span>; waiting: <span id=\"queued\">" + Number(s.queued) + "</span>.</p>\n";
   html += "<p>Today <span id=\"today\">" + Number(s.today) + "</span> questions; the request log holds <span "
@@ -113,7 +116,9 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
   json += ",\"queued\":" + Number(s.queued) + ",\"today\":" + Number(s.today) + ",\"log_total\":" + Number(s.log_total);
   json += ",\"totals\":{\"taken\":" + Number(s.taken_total) + ",\"answered\":" + Number(s.answered_total) +
           ",\"not_taken\":" + Number(s.not_taken_total) + ",\"repeats\":" + Number(s.repeats_total) +
-          ",\"stopped\":" + Number(s.stopped_total) + "}";
+          ",\"stopped\":" + Number(s.stopped_total) + ",\"failed\":" + Number(s.failed_total) +
+          ",\"will_retry\":" + Number(s.retries_total) + ",\"given_up\":" + Number(s.given_up_total) + "}";
+  json += ",\"not_taking\":" + (s.not_taking.empty() ? std::string("null") : JsonString(s.not_taking));
   json += ",\"per_hour\":[";
   for (std::size_t i = 0; i < s.per_hour.size(); ++i) json += (i ? "," : "") + std::to_string(s.per_hour[i]);
   json += "],\"events\":[";
@@ -136,7 +141,14 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   metric("velmod_queue_length", "gauge", "Questions waiting for velmo.", s.queued);
   metric("velmod_velmo_running", "gauge", "Whether a velmo is answering a question.", s.answering.empty() ? 0 : 1);
   metric("velmod_questions_taken_total", "counter", "Questions taken on and acknowledged.", s.taken_total);
-  metric("velmod_questions_answered_total", "counter", "Questions velmo answered.", s.answered_total);
+  metric("velmod_questions_answered_total", "counter", "Questions whose answer went out.", s.answered_total);
+  metric("velmod_questions_failed_total", "counter", "velmo runs that ended without an answer, not run again.",
+         s.failed_total);
+  metric("velmod_questions_retried_total", "counter", "Answers that did not go out and were run again.",
+         s.retries_total);
+  metric("velmod_questions_given_up_total", "counter", "Questions taken but never answered.", s.given_up_total);
+  metric("velmod_taking_questions", "gauge", "Whether questions are taken (the settings are valid).",
+         s.not_taking.empty() ? 1 : 0);
   metric("velmod_questions_not_taken_total", "counter", "Questions not taken (queue, request, sender limit).",
          s.not_taken_total);
   metric("velmod_repeats_total", "counter", "Repeats acknowledged again.", s.repeats_total);

@@ -6,6 +6,10 @@
 
 namespace velmod {
 
+// velmo's exit status when its answer did not reach the engine and nothing
+// was logged (velmo(1), velmo/exit_status.h ExitNotSent): worth a retry.
+inline constexpr int VelmoExitNotSent = 4;
+
 struct VelmoEnding {
   enum class Kind {
     Exited,         // ended by itself with `code`
@@ -22,11 +26,18 @@ struct VelmoEnding {
 
   // velmo answers and logs, and only then ends with status 0.
   bool answered() const { return kind == Kind::Exited && code == 0; }
+  // The answer did not go out, for a reason that may pass (the engine was
+  // down, the program could not be started): running it again may answer.
+  bool worth_retrying() const {
+    return kind == Kind::CouldNotStart || (kind == Kind::Exited && code == VelmoExitNotSent);
+  }
   // For velmod's log: "ended with status N", "was ended by signal N",
   // "could not be started: REASON".
   std::string Text() const {
     switch (kind) {
-      case Kind::Exited: return "ended with status " + std::to_string(code);
+      case Kind::Exited:
+        return "ended with status " + std::to_string(code) +
+               (code == VelmoExitNotSent ? " (the answer did not reach the engine)" : "");
       case Kind::Signalled: return "was ended by signal " + std::to_string(code);
       case Kind::CouldNotStart: return "could not be started: " + reason;
     }

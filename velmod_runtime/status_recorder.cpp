@@ -57,6 +57,11 @@ void StatusRecorder::Update(const station_folder::StationIdentity& identity, con
   board_.SetStation(identity.call_sign, identity.path_text);
 }
 
+void StatusRecorder::SetNotTaking(const std::string& why) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  board_.SetNotTaking(why);
+}
+
 velmod::StatusSnapshot StatusRecorder::Snapshot() const {
   const auto now = std::chrono::system_clock::now();
   std::lock_guard<std::mutex> lock(mutex_);

@@ -31,6 +31,8 @@ class StatusRecorder {
   // The station, its engine link and the work as they stand now.
   void Update(const station_folder::StationIdentity& identity, const LinkStatus& engine,
               const std::string& answering, std::size_t queued);
+  // Why no question is taken now; empty while they are.
+  void SetNotTaking(const std::string& why);
   velmod::StatusSnapshot Snapshot() const;
 
  private:

@@ -19,7 +19,7 @@ base::Status VelmoRunner::Start(velmod::QuestionId id, const station_folder::Hea
   auto request = std::move(staged->second);
   staged_.erase(staged);
   if (auto committed = request.Commit(); !committed) return committed.error().Within("cannot write the request file");
-  return process_.Start(program_, {program_, "--", question.key});
+  return process_.Start(program_, {program_, "--", question.key}, {"VELMO_STATION_CALL=" + station_call_sign_});
 }
 
 std::optional<velmod::VelmoEnding> VelmoRunner::Reap() {

@@ -22,8 +22,11 @@ namespace velmod_runtime {
 
 class VelmoRunner {
  public:
-  VelmoRunner(std::string program, station_folder::StationFolder folder)
-      : program_(std::move(program)), folder_(std::move(folder)) {}
+  // station_call_sign: the call the questions are asked of; velmo answers
+  // from it only (VELMO_STATION_CALL), whatever the settings hold by then.
+  VelmoRunner(std::string program, station_folder::StationFolder folder, std::string station_call_sign)
+      : program_(std::move(program)), folder_(std::move(folder)), station_call_sign_(std::move(station_call_sign)) {}
+  void SetStationCallSign(std::string call_sign) { station_call_sign_ = std::move(call_sign); }
 
   // Writes the question's request file aside, not yet in place.
   base::Status Stage(velmod::QuestionId id, const station_folder::HeardQuestion& question);
@@ -40,6 +43,7 @@ class VelmoRunner {
  private:
   std::string program_;
   station_folder::StationFolder folder_;
+  std::string station_call_sign_;
   os::ChildProcess process_;
   std::map<velmod::QuestionId, base::ReplacementFile> staged_;
 };

@@ -18,8 +18,9 @@ VelmodDaemon::VelmodDaemon(station_folder::StationIdentity identity, const Velmo
                            std::string velmo_program, station_folder::StationFolder folder)
     : identity_(std::move(identity)),
       folder_(std::move(folder)),
+      settings_watch_(folder_.settings()),
       engine_(options.engine, identity_.call_sign, VelmodSay),
-      runner_(std::move(velmo_program), folder_),
+      runner_(std::move(velmo_program), folder_, identity_.call_sign),
       listener_(identity_.call_sign, *this, options.limits),
       recorder_(folder_, VelmodSay) {
   recorder_.Update(identity_, engine_.status(), "", 0);
@@ -51,22 +52,32 @@ bool VelmodDaemon::StartVelmo(velmod::QuestionId id, const station_folder::Heard
   return started.ok();
 }
 
-void VelmodDaemon::ReloadSettings() {
+void VelmodDaemon::ReloadSettings(const char* cause) {
   auto identity = station_folder::ReadStationIdentity(folder_);
   if (!identity) {
-    Report("SIGHUP: settings not changed, still " + identity_.call_sign + " via " + identity_.path_text + ": " +
-           identity.error().message());
+    const std::string why = "the settings are not valid: " + identity.error().message();
+    if (listener_.paused_because() != why) {
+      Report(std::string(cause) + ": no questions are taken (nor acknowledged) until the settings are valid; " +
+             why);
+    }
+    listener_.PauseTaking(why);
+    recorder_.SetNotTaking(why);
     return;
   }
+  const bool was_paused = !listener_.paused_because().empty();
+  listener_.ResumeTaking();
+  recorder_.SetNotTaking("");
   if (*identity == identity_) {
-    Report("SIGHUP: settings read again, nothing changed");
+    Report(std::string(cause) + ": settings read again, nothing changed" +
+           (was_paused ? "; questions are taken again" : ""));
     return;
   }
-  Report("SIGHUP: settings changed: call sign " + identity_.call_sign + " -> " + identity->call_sign + ", path " +
-         identity_.path_text + " -> " + identity->path_text);
+  Report(std::string(cause) + ": settings changed: call sign " + identity_.call_sign + " -> " + identity->call_sign +
+         ", path " + identity_.path_text + " -> " + identity->path_text);
   identity_ = std::move(*identity);
   listener_.SetStationCallSign(identity_.call_sign);
   engine_.SetListeningFor(identity_.call_sign);
+  runner_.SetStationCallSign(identity_.call_sign);
 }
 
 bool VelmodDaemon::HandleSignals(int signal_fd, bool* stopping) {
@@ -80,7 +91,7 @@ bool VelmodDaemon::HandleSignals(int signal_fd, bool* stopping) {
     const int number = (*received)->number;
     if (number == SIGCHLD || *stopping) continue;
     if (number == SIGHUP) {
-      ReloadSettings();
+      ReloadSettings("SIGHUP");
       continue;
     }
     VelmodSay(std::string("stopping on ") + strsignal(number) +
@@ -108,6 +119,8 @@ int VelmodDaemon::Run(int signal_fd) {
     now = std::chrono::steady_clock::now();
 
     if (!HandleSignals(signal_fd, &stopping)) return velmod::ExitSystemFailure;
+    if (settings_watch_.Changed()) ReloadSettings("the settings file changed");
+    listener_.SetEngineUp(engine_.status().up, now);
     if (const auto ending = runner_.Reap()) listener_.OnVelmoEnded(*ending, now);
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
       engine_.Receive([&](const aprs::Ax25Frame& frame) { listener_.OnFrame(frame, now, VelmodTimeText(std::chrono::system_clock::now())); },

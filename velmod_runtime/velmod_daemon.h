@@ -11,6 +11,7 @@
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
 #include "velmod/listener.h"
+#include "velmod_runtime/file_watch.h"
 #include "velmod_runtime/packet_engine_link.h"
 #include "velmod_runtime/status_recorder.h"
 #include "velmod_runtime/velmo_runner.h"
@@ -43,14 +44,16 @@ class VelmodDaemon : public velmod::ListenerActions {
   void OnEvent(const velmod::QuestionEvent& event) override { recorder_.Record(event); }
 
  private:
-  // SIGHUP: the settings again; a valid new identity replaces the old one,
-  // an invalid one is reported and the old one kept.
-  void ReloadSettings();
+  // The settings again (on SIGHUP, or when the file changed): a valid new
+  // identity replaces the old one and questions are taken (again); invalid
+  // settings stop the taking of questions until they are valid, saying why.
+  void ReloadSettings(const char* cause);
   // The signals that arrived: false when they could not be read.
   bool HandleSignals(int signal_fd, bool* stopping);
 
   station_folder::StationIdentity identity_;
   station_folder::StationFolder folder_;
+  FileWatch settings_watch_;
   PacketEngineLink engine_;
   VelmoRunner runner_;
   velmod::Listener listener_;

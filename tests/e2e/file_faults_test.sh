@@ -14,7 +14,25 @@ station=$WORK/station
 make_station "$station"
 rc=$station/rcommand
 save_station_files "$station"
-port=$(free_port)
+# A Dire Wolf to see that nothing goes on the air from a run a bad file
+# stopped, and that a run it did not stop is answered.
+air_port=$(free_port)
+air_udp=$(free_port)
+dw_start "$WORK/dw" "$air_port" "$air_udp"
+velmo_on_air() { (cd "$station" && AGWPE_PORT=$air_port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=200 timeout 20 "$BIN/velmo" "$@" </dev/null); }
+log_lines() { [[ -f "$rc/qthserv.txt" ]] && grep -c $'\r$' "$rc/qthserv.txt" || echo 0; }
+sent() { grep -c '^\[0L\]' "$WORK/dw/direwolf.out"; }
+# Waits until Dire Wolf has sent what it was given (no new frame for 2 s).
+quiet_channel() {
+  local last=-1 now
+  for _ in $(seq 1 60); do
+    now=$(sent)
+    [[ $now == "$last" ]] && return 0
+    last=$now
+    sleep 2
+  done
+}
+port=$air_port
 velmo() { (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 timeout 20 "$BIN/velmo" "$@" </dev/null); }
 as_other_user() { if [[ $(id -u) == 0 ]]; then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi; }
 
@@ -50,7 +68,7 @@ case_velmo "settings of binary junk" 1 "rcsetup.txt: has 1 lines"
 printf 'OZ9\0QTH\r\nAPRS\0,WIDE2-2\r\nOZ1OWN\r\n' >"$rc/rcsetup.txt"
 case_velmo "NUL bytes in the settings" 1 'rcsetup.txt: line 1 \(the station.s call sign\) "OZ9\?QTH" is not a valid AX.25 call sign'
 : >"$rc/Rcommand.txt"
-case_velmo "empty request" 0 "frame not sent"
+case_velmo "empty request" 0 ""
 expect_match "empty request: answered to nine spaces" $'          OZ2KB-Karl-Aalborg\r$' "$(tail -n 1 "$rc/qthserv.txt")"
 head -c 100000 /dev/urandom >"$rc/Rcommand.txt"
 velmo oz2kb >/dev/null 2>"$WORK/err"
@@ -129,24 +147,6 @@ for ms in 5 20 40 80 120 200; do
   expect_eq "killed after $ms ms: nothing left over" "" "$(ls -A "$rc" | grep -v -x -e Rcommand.txt -e qth.dat -e qthserv.txt -e rcsetup.txt)"
 done
 
-# --- Odd paths and the settings refused, with a Dire Wolf to see that nothing
-# goes on the air --------------------------------------------------------------
-air_port=$(free_port)
-air_udp=$(free_port)
-dw_start "$WORK/dw" "$air_port" "$air_udp"
-on_air() { (cd "$station" && AGWPE_PORT=$air_port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=200 timeout 20 "$BIN/velmo" "$@" </dev/null); }
-log_lines() { [[ -f "$rc/qthserv.txt" ]] && grep -c $'\r$' "$rc/qthserv.txt" || echo 0; }
-sent() { grep -c '^\[0L\]' "$WORK/dw/direwolf.out"; }
-# Waits until Dire Wolf has sent what it was given (no new frame for 2 s).
-quiet_channel() {
-  local last=-1 now
-  for _ in $(seq 1 60); do
-    now=$(sent)
-    [[ $now == "$last" ]] && return 0
-    last=$now
-    sleep 2
-  done
-}
 
 # --- ordwin writes only regular files ----------------------------------------
 list=$station/stations.txt
@@ -205,7 +205,7 @@ for file in rcsetup.txt Rcommand.txt qth.dat qthserv.txt; do
   mkfifo "$rc/$file"
   before=$(sent)
   start=$SECONDS
-  on_air oz2kb >/dev/null 2>"$WORK/err"
+  velmo_on_air oz2kb >/dev/null 2>"$WORK/err"
   status=$?
   expect_eq "$file a FIFO: status" 1 "$status"
   expect_match "$file a FIFO: message" "rcommand/$file: is a FIFO, not a regular file" "$(cat "$WORK/err")"
@@ -222,7 +222,7 @@ case_settings() {
   quiet_channel
   before_sent=$(sent)
   before_log=$(log_lines)
-  on_air oz2kb >/dev/null 2>"$WORK/err"
+  velmo_on_air oz2kb >/dev/null 2>"$WORK/err"
   expect_eq "$1: status" 1 $?
   expect_match "$1: message" "$3" "$(cat "$WORK/err")"
   sleep 0.5

@@ -216,3 +216,13 @@ hear() {
   "$SEND_AUDIO" "$wav" "$udp"
   rm -f "$text" "$wav"
 }
+
+# wait_for_port PORT: waits up to 10 s until something listens on 127.0.0.1:PORT.
+wait_for_port() {
+  for _ in $(seq 1 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "nothing listens on port $1"
+  return 1
+}

@@ -3,11 +3,17 @@
 # among them: every run leaves one whole log line, and every count is a
 # whole number of lines.
 BIN=$1
+SILENT_ENGINE=$3
 source "$(dirname "$0")/lib.sh"
 
 station=$WORK/station
 REQUEST_TEXT=$'OZ1OWN\r\n' make_station "$station"
-port=$(free_port)   # no engine: each run reports it and goes on
+# An engine that takes every registration: fifty runs register one call sign
+# at once, which a real engine refuses to all but one.
+port=$(free_port)
+"$SILENT_ENGINE" --accept "$port" >/dev/null 2>&1 &
+track_pid $!
+wait_for_port "$port"
 pids=()
 for i in $(seq 1 50); do
   key=oz2kb

@@ -46,14 +46,15 @@ wait_for_log "$WORK/first.err" "listening on the engine"
 expect_eq "a second velmod in the same folder is refused" 3 $?
 expect_match "it names the process that holds the folder" "in use by velmod process $first" "$(cat "$WORK/second.err")"
 
-# SIGHUP reads the settings again: a new call sign is taken, a broken file is not.
+# SIGHUP (or the file's change) reads the settings again: a new call sign is
+# taken; while the file is broken, no question is taken at all.
 cp "$station/rcommand/rcsetup.txt" "$WORK/rcsetup.good"
 printf 'OZ9QTH-1\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n' >"$station/rcommand/rcsetup.txt"
 kill -HUP "$first"
 wait_for_log "$WORK/first.err" "settings changed: call sign OZ9QTH -> OZ9QTH-1"
 printf 'NOT A CALL\r\nAPRS\r\nOZ1OWN\r\n' >"$station/rcommand/rcsetup.txt"
 kill -HUP "$first"
-wait_for_log "$WORK/first.err" "settings not changed, still OZ9QTH-1 via APRS,WIDE2-2: .*line 1 .*NOT A CALL.* is not a valid AX.25 call sign"
+wait_for_log "$WORK/first.err" "no questions are taken (nor acknowledged) until the settings are valid; the settings are not valid: .*line 1 .*NOT A CALL.* is not a valid AX.25 call sign"
 cp "$WORK/rcsetup.good" "$station/rcommand/rcsetup.txt"
 kill -HUP "$first"
 wait_for_log "$WORK/first.err" "call sign OZ9QTH-1 -> OZ9QTH,"
@@ -172,7 +173,10 @@ sleep 0.3
 (cd "$station" && AGWPE_PORT=$engine_port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
   exec script -qfec "$BIN/velmod 2>$WORK/pty.err" /dev/null >/dev/null) &
 track_pid $!
-wait_for_log "$WORK/pty.err" "velmo for OZ2BB oz2kb ended with status 0" 1 40
+# Its registration is never answered: velmo says the answer did not go out
+# (status 4), and velmod keeps the question for a retry.
+wait_for_log "$WORK/pty.err" "velmo for OZ2BB oz2kb ended with status 4" 1 40
+wait_for_log "$WORK/pty.err" "question from OZ2BB oz2kb not answered yet"
 expect_eq "no velmo had to be stopped" 0 "$(grep -c 'still runs' "$WORK/pty.err")"
 expect_eq "both questions were acknowledged" 2 "$(grep -c '^M\|^V .*:ack' "$WORK/silent.out")"
 stop_all

@@ -33,8 +33,9 @@ station=$WORK/station
 make_station "$station"
 port=$(free_port)
 
-# velmo with no engine: window, failure box, OK, then the run completes. (The
-# resend delay leaves the window open for the checks below, also on a busy machine.)
+# velmo with no engine: window, failure box, OK, then the run goes on to its
+# end with nothing sent or logged. (The resend delay leaves the window open
+# for the checks below, also on a busy machine.)
 (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=300 VELMO_RESEND_DELAY_MS=8000 \
   exec "$BIN/velmo" oz7xyz >"$WORK/out" 2>"$WORK/err") &
 pid=$!
@@ -61,13 +62,14 @@ white() { timeout 10 import -window root -crop "$3x$4+$1+$2" txt:- | grep -c '#F
 expect_eq "resized: the list keeps its size" "0 0" "$(white $((x + 270)) $((y + 20)) 200 120) $(white $((x + 40)) $((y + 170)) 200 150)"
 expect_match "resized: the list is still there" '^[1-9]' "$(white $((x + 40)) $((y + 20)) 200 120)"
 wait $pid
-expect_eq "after OK the run completes" 0 $?
+expect_eq "after OK the run goes on to its end, nothing sent (status 4)" 4 $?
 (( list_ink > 1500 )) && echo "ok: the list shows entries ($list_ink dark pixels)" || fail "the list looks empty ($list_ink)"
 expect_eq "the terminal gets no list lines" "" "$(cat "$WORK/out")"
-expect_match "the run was logged" 'OZ7XYZ-Jens-Odense C' "$(cat "$station/rcommand/qthserv.txt")"
+log_lines() { [[ -f "$station/rcommand/qthserv.txt" ]] && grep -c $'\r$' "$station/rcommand/qthserv.txt" || echo 0; }
+expect_eq "nothing went out, nothing was logged" 0 "$(log_lines)"
 
 # Closing the window during the first wait: nothing read, sent or logged.
-lines=$(wc -l <"$station/rcommand/qthserv.txt")
+lines=$(log_lines)
 (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=20000 exec "$BIN/velmo" oz7xyz >"$WORK/out" 2>"$WORK/err") &
 pid=$!
 form=$(find_window '^AGW/UIView QTH Remote server\.$')
@@ -75,7 +77,7 @@ xdotool key --window "$form" Escape 2>/dev/null
 wait $pid
 expect_eq "closing the window ends the run (status 3)" 3 $?
 expect_eq "nothing was sent" "" "$(cat "$WORK/err")"
-expect_eq "no log line" "$lines" "$(wc -l <"$station/rcommand/qthserv.txt")"
+expect_eq "no log line" "$lines" "$(log_lines)"
 
 # An error that stops the run is shown in a message box too.
 mv "$station/rcommand/rcsetup.txt" "$WORK/rcsetup.away"

@@ -1,5 +1,6 @@
-// silent_engine PORT QUESTION...: a packet engine on 127.0.0.1:PORT that
-// never answers a registration. It answers the version request, and once a
+// silent_engine [--accept] PORT QUESTION...: a packet engine on
+// 127.0.0.1:PORT that never answers a registration (with --accept: that
+// accepts every registration, whoever holds the call already). It answers the version request, and once a
 // client has switched raw frames on it hands that client each QUESTION
 // ("SOURCE>DESTINATION:info") as a received frame, one every 200 ms. Every
 // frame a client sends is printed on standard output ("KIND FROM>TO info").
@@ -61,8 +62,13 @@ void SendAll(int fd, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool accept = argc > 1 && std::string(argv[1]) == "--accept";
+  if (accept) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: silent_engine PORT QUESTION...\n");
+    std::fprintf(stderr, "usage: silent_engine [--accept] PORT QUESTION...\n");
     return 2;
   }
   std::vector<std::string> questions(argv + 2, argv + argc);
@@ -73,7 +79,7 @@ int main(int argc, char** argv) {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(static_cast<std::uint16_t>(std::atoi(argv[1])));
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 8) != 0) {
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 64) != 0) {
     std::perror("silent_engine");
     return 1;
   }
@@ -118,7 +124,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (h.kind == engine::FrameKind::Version) SendAll(fd, Frame(engine::FrameKind::Version, std::string(8, '\0')));
         if (h.kind == engine::FrameKind::RawFramesToggle) raw_client = fd;
-        // A registration (X) is never answered.
+        // A registration (X) is never answered, unless all are accepted.
+        if (h.kind == engine::FrameKind::Register && accept) SendAll(fd, Frame(engine::FrameKind::Register, "\x01"));
       }
     }
   }
