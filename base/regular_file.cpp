@@ -17,10 +17,14 @@ Result<UniqueFd> OpenWithoutWaiting(const std::string& path, int flags, mode_t m
   UniqueFd fd(RetryOnInterrupt([&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode); }));
   if (!fd.valid()) {
     *open_errno = errno;
-    // Opening a FIFO for writing without waiting fails when nobody reads it.
+    // Opening a FIFO for writing without waiting fails when nobody reads it;
+    // O_NOFOLLOW refuses a symbolic link with ELOOP. Say what stands there.
     struct stat st {};
     if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       return Error(path + ": is " + FileKind(st.st_mode) + ", not a regular file");
+    }
+    if (errno == ELOOP && (flags & O_NOFOLLOW) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      return Error(path + ": is a symbolic link, not a regular file");
     }
     return fd;
   }

@@ -17,7 +17,8 @@ namespace base {
 // Opens path with flags (plus O_CLOEXEC and O_NOCTTY), without blocking, and
 // returns a descriptor in blocking mode. The error names the file: "PATH:
 // ACTION: REASON" when open(2) failed (a directory: "Is a directory"), or
-// what the file is when it is a FIFO, a device or a socket.
+// what the file is when it is a FIFO, a device or a socket (or a symbolic
+// link, when flags hold O_NOFOLLOW).
 Result<UniqueFd> OpenRegularFile(const std::string& path, int flags, const std::string& action = "cannot open",
                                  mode_t mode = 0666);
 

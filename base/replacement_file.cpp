@@ -39,7 +39,7 @@ std::string TempName(const std::string& folder, const std::string& base) {
 // The regular file that target names, following symbolic links: the file a
 // link points to is replaced, and the link stays. Anything that is no place
 // for a regular file is refused before anything is written.
-Result<std::string> ResolveTarget(const std::string& target) {
+Result<std::string> ResolveTarget(const std::string& target, bool follow_links) {
   if (target.empty()) return Error("the output file name is empty");
   std::string path = target;
   for (int links = 0;; ++links) {
@@ -52,7 +52,9 @@ Result<std::string> ResolveTarget(const std::string& target) {
     }
     if (S_ISREG(st.st_mode)) return path;
     if (S_ISDIR(st.st_mode)) return Error(target + ": is a directory");
-    if (!S_ISLNK(st.st_mode)) return Error(target + ": is " + FileKind(st.st_mode) + ", not a regular file");
+    if (!S_ISLNK(st.st_mode) || !follow_links) {
+      return Error(target + ": is " + FileKind(st.st_mode) + ", not a regular file");
+    }
     if (links == 40) return Error::FromErrno(target, "cannot follow", ELOOP);
     std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
     const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
@@ -80,8 +82,8 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       fd_(std::move(other.fd_)),
       committed_(other.committed_) {}
 
-Result<ReplacementFile> ReplacementFile::Create(const std::string& requested, Creation creation) {
-  auto target = ResolveTarget(requested);
+Result<ReplacementFile> ReplacementFile::Create(const std::string& requested, Creation creation, Links links) {
+  auto target = ResolveTarget(requested, links == Links::ReplaceTarget);
   if (!target) return target.error();
   const std::string folder = FolderOf(*target);
   UniqueFd fd;
@@ -111,13 +113,6 @@ ReplacementFile::~ReplacementFile() {
 
 Status ReplacementFile::Append(std::string_view bytes) { return WriteAll(fd_.get(), bytes, target_); }
 
-Status ReplacementFile::Restart() {
-  if (::ftruncate(fd_.get(), 0) != 0 || ::lseek(fd_.get(), 0, SEEK_SET) != 0) {
-    return Error::FromErrno(target_, "cannot write", errno);
-  }
-  return Ok();
-}
-
 Status ReplacementFile::Commit() {
   if (temp_name_.empty()) {
     // Give the unnamed file a name first; rename then replaces atomically.
@@ -137,8 +132,8 @@ Status ReplacementFile::Commit() {
   return Ok();
 }
 
-Status ReplaceFileContent(const std::string& path, std::string_view content) {
-  auto file = ReplacementFile::Create(path);
+Status ReplaceFileContent(const std::string& path, std::string_view content, ReplacementFile::Links links) {
+  auto file = ReplacementFile::Create(path, ReplacementFile::Creation::UnnamedWhereSupported, links);
   if (!file) return file.error();
   if (auto appended = file->Append(content); !appended) return appended;
   return file->Commit();

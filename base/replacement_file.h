@@ -32,10 +32,16 @@ class ReplacementFile {
     HiddenName,             // always the hidden name (tests use it to reach the fallback)
   };
 
+  enum class Links {
+    ReplaceTarget,  // a symbolic link's target is replaced, the link stays (ordwin's output)
+    Refuse,         // a symbolic link is refused: a program's own files stay in their folder
+  };
+
   // The new file for target. An error when the target is no place for a
   // regular file (see above) or its folder cannot be written.
   static Result<ReplacementFile> Create(const std::string& target,
-                                        Creation creation = Creation::UnnamedWhereSupported);
+                                        Creation creation = Creation::UnnamedWhereSupported,
+                                        Links links = Links::ReplaceTarget);
   ~ReplacementFile();  // discards the new file unless committed
   ReplacementFile(ReplacementFile&& other) noexcept;
   ReplacementFile& operator=(ReplacementFile&&) = delete;
@@ -47,8 +53,6 @@ class ReplacementFile {
   const std::string& target() const { return target_; }
   // Writes all of bytes at the current end of the new file.
   Status Append(std::string_view bytes);
-  // Empties the new file, to start its content again.
-  Status Restart();
   // Names, closes and renames the new file over the target. On an error the
   // target is unchanged.
   Status Commit();
@@ -63,6 +67,7 @@ class ReplacementFile {
 };
 
 // Replaces the file at path with content through a ReplacementFile.
-Status ReplaceFileContent(const std::string& path, std::string_view content);
+Status ReplaceFileContent(const std::string& path, std::string_view content,
+                          ReplacementFile::Links links = ReplacementFile::Links::ReplaceTarget);
 
 }  // namespace base

@@ -22,17 +22,13 @@ std::size_t KeepBytes(std::size_t field) {
                                                        : 0;
 }
 
-// One pass over the source, taken as UTF-8 until a line is not UTF-8. When
-// every line before it was ASCII, they give the same records either way and
-// the pass goes on taking the source as windows-1252; otherwise false: the
-// caller starts again taking it all as windows-1252.
-base::Result<bool> Convert(LineReader& reader, const base::ReplacementFile& output, bool utf8,
-                           CompileSummary* summary) {
+// Where a line's encoding is known, so that one stray byte changes nothing
+// but its own line: a line that is valid UTF-8 is taken as UTF-8, any other
+// as windows-1252. (ASCII lines are the same either way.)
+base::Status Convert(LineReader& reader, const base::ReplacementFile& output, CompileSummary* summary) {
   qthfile::StationRecordAppender appender(output.fd(), output.target());
   std::string converted;
   std::string_view line;
-  bool beyond_ascii = false;  // a line so far held UTF-8 that is not ASCII
-  summary->source_was_utf8 = utf8;
   for (;;) {
     const auto more = reader.Next(&line);
     if (!more) return more.error();
@@ -40,18 +36,18 @@ base::Result<bool> Convert(LineReader& reader, const base::ReplacementFile& outp
     if (reader.line_number() == 1 && line.starts_with(base::Utf8ByteOrderMark)) {
       line.remove_prefix(base::Utf8ByteOrderMark.size());
     }
-    if (utf8 && (!IsAscii(line) || reader.dropped_non_utf8())) {
+    if (!IsAscii(line) || reader.dropped_non_utf8()) {
       converted.clear();
       std::size_t replaced = 0;
       if (!reader.dropped_non_utf8() && base::AppendUtf8AsCp1252(line, converted, &replaced)) {
-        beyond_ascii = true;
+        ++summary->utf8_lines;
         summary->characters_replaced += static_cast<std::int64_t>(replaced);
         line = converted;
-      } else if (beyond_ascii) {
-        return false;
       } else {
-        utf8 = false;
-        summary->source_was_utf8 = false;
+        ++summary->cp1252_lines;
+        if (summary->cp1252_line_numbers.size() < CompileSummary::LinesNamed) {
+          summary->cp1252_line_numbers.push_back(reader.line_number());
+        }
       }
     }
     const auto appended = appender.AppendFilled([&](char* record) {
@@ -62,7 +58,7 @@ base::Result<bool> Convert(LineReader& reader, const base::ReplacementFile& outp
   }
   if (auto finished = appender.Finish(); !finished) return finished.error();
   summary->records = appender.records_written();
-  return true;
+  return base::Ok();
 }
 
 }  // namespace
@@ -70,22 +66,17 @@ base::Result<bool> Convert(LineReader& reader, const base::ReplacementFile& outp
 base::Result<CompileSummary> CompileStationList(const std::string& source_path, const std::string& output_path) {
   auto reader = LineReader::Open(source_path, KeepBytes);
   if (!reader) return reader.error();
+  if ((*reader)->IsSameFileAs(output_path)) {
+    return base::Error(output_path + ": is the station list " + source_path +
+                       " itself; write the station file to another file");
+  }
   auto output = base::ReplacementFile::Create(output_path);
   if (!output) return output.error();
   CompileSummary summary;
-  const auto whole = Convert(**reader, *output, true, &summary);
-  if (!whole) return whole.error();
-  if (!*whole) {
-    if (!(*reader)->can_rewind()) {
-      return base::Error(source_path + ": line " + std::to_string((*reader)->line_number()) +
-                         " is not UTF-8, but lines before it were; a list read from a pipe cannot be read "
-                         "again as windows-1252: give it as a file");
-    }
-    summary = CompileSummary{};
-    if (auto rewound = (*reader)->Rewind(); !rewound) return rewound.error();
-    if (auto restarted = output->Restart(); !restarted) return restarted.error();
-    if (const auto again = Convert(**reader, *output, false, &summary); !again) return again.error();
-  }
+  if (auto converted = Convert(**reader, *output, &summary); !converted) return converted.error();
+  // A list written to while it was read gives a station file of no one
+  // state of it: the old station file is kept.
+  if (auto unchanged = (*reader)->CheckUnchanged(); !unchanged) return unchanged.error();
   if (auto committed = output->Commit(); !committed) return committed.error();
   return summary;
 }

@@ -7,19 +7,32 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 
 namespace ordwin {
 
 struct CompileSummary {
+  // How many line numbers cp1252_line_numbers keeps.
+  static constexpr std::size_t LinesNamed = 20;
+
   std::int64_t records = 0;
   std::int64_t fields_dropped = 0;        // fields past the thirteenth that held text
   std::int64_t characters_replaced = 0;   // UTF-8 characters windows-1252 lacks, written as "?"
-  bool source_was_utf8 = true;            // false: taken as windows-1252 as it stands
+  std::int64_t utf8_lines = 0;            // lines beyond ASCII taken as UTF-8
+  std::int64_t cp1252_lines = 0;          // lines that are not UTF-8, taken as windows-1252 as they stand
+  std::vector<std::uint64_t> cp1252_line_numbers;  // the first LinesNamed of them
+
+  // A list that holds UTF-8 and lines that are not: those lines are worth a
+  // warning (a windows-1252 list has no UTF-8 lines, and none is warned of).
+  bool mixed() const { return utf8_lines > 0 && cp1252_lines > 0; }
 };
 
-// The error names the file and the reason.
+// Each line is read as UTF-8 when it is valid UTF-8 and as windows-1252
+// otherwise, from a file or a pipe alike. The list is refused when it is
+// the output itself, or when it changed while it was read. The error names
+// the file and the reason.
 base::Result<CompileSummary> CompileStationList(const std::string& source_path, const std::string& output_path);
 
 }  // namespace ordwin

@@ -45,14 +45,14 @@ base::Result<std::unique_ptr<LineReader>> LineReader::Open(const std::string& pa
 LineReader::LineReader(const std::string& path, std::function<std::size_t(std::size_t)> keep_bytes,
                        base::UniqueFd fd)
     : path_(path), keep_bytes_(std::move(keep_bytes)), fd_(std::move(fd)), block_(BlockBytes) {
-  struct stat st {};
-  seekable_ = ::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode);
+  seekable_ = ::fstat(fd_.get(), &opened_) == 0 && S_ISREG(opened_.st_mode);
   if (seekable_) ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 base::Result<bool> LineReader::Fill() {
   const ssize_t got = base::RetryOnInterrupt([&] { return ::read(fd_.get(), block_.data(), block_.size()); });
   if (got < 0) return base::Error::FromErrno(path_, "cannot read", errno);
+  bytes_read_ += static_cast<std::uint64_t>(got);
   pos_ = 0;
   end_ = static_cast<std::size_t>(got);
   at_end_ = got == 0;
@@ -156,16 +156,22 @@ base::Result<bool> LineReader::Next(std::string_view* line) {
   }
 }
 
-base::Status LineReader::Rewind() {
-  if (!seekable_ || ::lseek(fd_.get(), 0, SEEK_SET) != 0) {
-    return base::Error::FromErrno(path_, "cannot read it again", seekable_ ? errno : ESPIPE);
-  }
-  pos_ = end_ = 0;
-  at_end_ = false;
-  carry_.clear();
-  carry_total_ = 0;
-  line_number_ = 0;
-  return base::Ok();
+bool LineReader::IsSameFileAs(const std::string& path) const {
+  struct stat st {};
+  return opened_.st_ino != 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == opened_.st_dev &&
+         st.st_ino == opened_.st_ino;
+}
+
+base::Status LineReader::CheckUnchanged() const {
+  if (!seekable_) return base::Ok();
+  struct stat now {};
+  if (::fstat(fd_.get(), &now) != 0) return base::Error::FromErrno(path_, "cannot read", errno);
+  const bool same_time = now.st_mtim.tv_sec == opened_.st_mtim.tv_sec && now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec;
+  const auto size = static_cast<std::uint64_t>(opened_.st_size);
+  if (same_time && now.st_size == opened_.st_size && bytes_read_ == size) return base::Ok();
+  return base::Error(path_ + ": changed while it was read (" + std::to_string(size) + " bytes when opened, " +
+                     std::to_string(now.st_size) + " now, " + std::to_string(bytes_read_) +
+                     " read); read it again once it is written");
 }
 
 }  // namespace ordwin

@@ -7,9 +7,11 @@
 // few blocks only what a station record can use is kept: the first
 // RecordFields ";"-separated fields, each cut to keep_bytes(field) (at a UTF-8
 // character boundary), and the field being read; a line longer than
-// MaxLineBytes is refused. A source that is no file (a pipe) is
-// read once; Rewind then fails.
+// MaxLineBytes is refused. A source that is no file (a pipe) is read as it
+// comes.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -54,10 +56,12 @@ class LineReader {
   std::uint64_t dropped_fields() const { return dropped_fields_; }
   // The number of the last line returned, from 1.
   std::uint64_t line_number() const { return line_number_; }
-  // Whether Rewind can start again (the source is a regular file).
-  bool can_rewind() const { return seekable_; }
-  // Starts again from the first line.
-  base::Status Rewind();
+  // Whether path names the file being read (the same device and inode).
+  bool IsSameFileAs(const std::string& path) const;
+  // For a regular file: an error when it changed while it was read (its
+  // length or time of change, or the bytes read differ from what it held
+  // when opened).
+  base::Status CheckUnchanged() const;
 
  private:
   LineReader(const std::string& path, std::function<std::size_t(std::size_t)> keep_bytes, base::UniqueFd fd);
@@ -70,6 +74,8 @@ class LineReader {
   std::function<std::size_t(std::size_t)> keep_bytes_;
   base::UniqueFd fd_;
   bool seekable_ = false;
+  struct stat opened_ {};         // the source as opened
+  std::uint64_t bytes_read_ = 0;
   bool first_block_ = true;
   char separator_ = '\n';
   std::vector<char> block_;

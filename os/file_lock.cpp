@@ -13,14 +13,7 @@ namespace os {
 
 base::Result<std::optional<FileLock>> FileLock::Take(const std::string& path, Busy* busy) {
   auto fd = base::OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, "cannot open", 0644);
-  if (!fd) {
-    // O_NOFOLLOW refuses a symbolic link with ELOOP; say what it is.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      return base::Error(path + ": is a symbolic link, not a regular file");
-    }
-    return fd.error();
-  }
+  if (!fd) return fd.error();
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
@@ -39,6 +32,11 @@ base::Result<std::optional<FileLock>> FileLock::Take(const std::string& path, Bu
   struct stat st {};
   ::fstat(fd->get(), &st);
   return std::optional<FileLock>(FileLock(std::move(*fd), st.st_dev, st.st_ino));
+}
+
+bool FileLock::StillAt(const std::string& path) const {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
 }
 
 }  // namespace os

@@ -27,10 +27,9 @@ class FileLock {
   // when it cannot be opened or locked.
   static base::Result<std::optional<FileLock>> Take(const std::string& path, Busy* busy);
 
-  // The device and inode of the locked file, to tell whether the name still
-  // leads to it.
-  dev_t device() const { return device_; }
-  ino_t inode() const { return inode_; }
+  // Whether path still names the locked file: not when its folder was
+  // renamed away or replaced, or the file removed.
+  bool StillAt(const std::string& path) const;
 
  private:
   FileLock(base::UniqueFd fd, dev_t device, ino_t inode) : fd_(std::move(fd)), device_(device), inode_(inode) {}

@@ -59,6 +59,18 @@ int RunWindow(const ListPlaces& places, const std::string& note) {
 }
 #endif
 
+// A UTF-8 list with lines that are not: each such line is named (the first
+// few), since a stray byte is often a mistake the operator wants to mend.
+void WarnOfMixedEncodings(const std::string& source, const CompileSummary& summary) {
+  if (!summary.mixed()) return;
+  for (const auto line : summary.cp1252_line_numbers) {
+    std::fprintf(stderr, "ordwin: %s: line %llu is not UTF-8; read as windows-1252\n", source.c_str(),
+                 static_cast<unsigned long long>(line));
+  }
+  const auto more = summary.cp1252_lines - static_cast<std::int64_t>(summary.cp1252_line_numbers.size());
+  if (more > 0) std::fprintf(stderr, "ordwin: %s: and %lld more such lines\n", source.c_str(), static_cast<long long>(more));
+}
+
 int Compile(const OrdwinOptions& options) {
   const bool default_output = !options.output;
   const std::string output = default_output ? os::ProgramFolder() + "/" + StationFileName : *options.output;
@@ -71,12 +83,16 @@ int Compile(const OrdwinOptions& options) {
     }
     return ExitFileProblem;
   }
+  WarnOfMixedEncodings(options.source, *summary);
   if (options.verbose) {
+    const std::string encoding =
+        summary->cp1252_lines == 0 ? ""
+        : summary->utf8_lines == 0 ? " (source read as windows-1252)"
+                                   : " (" + std::to_string(summary->cp1252_lines) + " lines read as windows-1252)";
     std::fprintf(stderr, "ordwin: %lld records written to %s, %lld fields dropped, %lld characters replaced%s\n",
                  static_cast<long long>(summary->records), output.c_str(),
                  static_cast<long long>(summary->fields_dropped),
-                 static_cast<long long>(summary->characters_replaced),
-                 summary->source_was_utf8 ? "" : " (source read as windows-1252)");
+                 static_cast<long long>(summary->characters_replaced), encoding.c_str());
   }
   return ExitConverted;
 }

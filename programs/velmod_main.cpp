@@ -94,7 +94,7 @@ int Main(int argc, char** argv) {
     VelmodSay(signals.error().message());
     return velmod::ExitSystemFailure;
   }
-  velmod_runtime::VelmodDaemon daemon(std::move(*identity), *options, velmo, folder);
+  velmod_runtime::VelmodDaemon daemon(std::move(*identity), *options, velmo, folder, **lock);
   const auto& http = options->http;
   if (http.enabled) {
     // Answering questions matters more than the page: without it, go on.

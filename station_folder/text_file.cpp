@@ -22,9 +22,9 @@ using base::Result;
 // An open input file, or none when it is missing and that is allowed.
 class InputFile {
  public:
-  static Result<InputFile> Open(const std::string& path, bool missing_ok) {
+  static Result<InputFile> Open(const std::string& path, bool missing_ok, int flags = O_RDONLY) {
     if (missing_ok) {
-      auto fd = base::OpenRegularFileIfPresent(path, O_RDONLY);
+      auto fd = base::OpenRegularFileIfPresent(path, flags);
       if (!fd) return fd.error();
       return InputFile(path, std::move(*fd));
     }
@@ -109,7 +109,7 @@ Result<std::vector<std::string>> ReadFirstLines(const std::string& path, std::si
 }
 
 Result<std::string> ReadSmallFile(const std::string& path, std::size_t max_bytes) {
-  auto file = InputFile::Open(path, true);
+  auto file = InputFile::Open(path, true, O_RDONLY | O_NOFOLLOW);
   if (!file) return file.error();
   std::string text;
   if (!file->exists()) return text;

@@ -23,7 +23,7 @@ inline constexpr std::size_t MaxTextLineBytes = 4096;
 base::Result<std::vector<std::string>> ReadFirstLines(const std::string& path, std::size_t max_lines);
 
 // The whole of a small file (at most its first max_bytes); empty when it is
-// missing.
+// missing. A program's own file: a symbolic link at its name is refused.
 base::Result<std::string> ReadSmallFile(const std::string& path, std::size_t max_bytes = 65536);
 
 // The last line of the file (at most its last 4096 bytes), without its

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -49,15 +50,35 @@ TEST_F(CompileTest, LineNBecomesRecordN) {
 TEST_F(CompileTest, Utf8SourceIsConvertedToWindows1252) {
   // With a byte order mark, accented letters, and a character windows-1252 lacks.
   EXPECT_EQ(Compile("\xEF\xBB\xBF\xC3\x86" "ble \xE2\x82\xAC;\xE2\x9C\x93\r\n"), Record({"\xC6" "ble \x80", "?"}));
-  EXPECT_TRUE(summary.source_was_utf8);
+  EXPECT_EQ(summary.cp1252_lines, 0);
   EXPECT_EQ(summary.characters_replaced, 1);
 }
 
-TEST_F(CompileTest, OtherSourcesAreTakenAsWindows1252) {
-  // Valid UTF-8 first, then a windows-1252 line: the whole file is windows-1252.
-  EXPECT_EQ(Compile("\xC3\x86;x\n\xC6" "ble;\xF8\n"), Record({"\xC3\x86", "x"}) + Record({"\xC6" "ble", "\xF8"}));
-  EXPECT_FALSE(summary.source_was_utf8);
-  EXPECT_EQ(summary.records, 2);
+// One stray byte changes nothing but its own line: UTF-8 lines are read as
+// UTF-8, a line that is not as windows-1252, and that line is named.
+TEST_F(CompileTest, EachLineIsReadInItsOwnEncoding) {
+  EXPECT_EQ(Compile("\xC3\x86;x\n\xC6" "ble;\xF8\n\xC3\x98;y\n"),
+            Record({"\xC6", "x"}) + Record({"\xC6" "ble", "\xF8"}) + Record({"\xD8", "y"}));
+  EXPECT_EQ(summary.records, 3);
+  EXPECT_TRUE(summary.mixed());
+  EXPECT_EQ(summary.cp1252_line_numbers, std::vector<std::uint64_t>{2});
+  // windows-1252 throughout: read as it stands, nothing to warn of.
+  EXPECT_EQ(Compile("\xC6" "ble;\xF8\nplain\n\xD8ster\n"),
+            Record({"\xC6" "ble", "\xF8"}) + Record({"plain"}) + Record({"\xD8ster"}));
+  EXPECT_FALSE(summary.mixed());
+  EXPECT_EQ(summary.cp1252_lines, 2);
+}
+
+TEST_F(CompileTest, TheListItselfAsTheOutputIsRefusedBeforeAnythingIsWritten) {
+  WriteFile(source, "a\n");
+  ASSERT_EQ(::symlink(source.c_str(), (folder / "other-name.txt").c_str()), 0);
+  for (const std::string& same : {source, folder / "other-name.txt", folder / "./stations.txt"}) {
+    const auto compiled = ordwin::CompileStationList(source, same);
+    ASSERT_FALSE(compiled) << same;
+    EXPECT_EQ(compiled.error().message(), same + ": is the station list " + source + " itself; write the station "
+                                                 "file to another file");
+    EXPECT_EQ(ReadFile(source), "a\n");
+  }
 }
 
 TEST_F(CompileTest, LinesAcrossTheReadersBlockBoundaryAreWhole) {
@@ -102,12 +123,12 @@ TEST_F(CompileTest, VeryLongLinesKeepTheEncodingDecision) {
   while (ae.size() < big) ae += "\xC3\x86";
   // UTF-8 throughout: converted, cut at 35 characters.
   EXPECT_EQ(Compile(ae + ";b\n"), Record({std::string(35, '\xC6'), "b"}));
-  EXPECT_TRUE(summary.source_was_utf8);
+  EXPECT_EQ(summary.cp1252_lines, 0);
   // A windows-1252 byte deep in the part of a long line that is not kept,
-  // after a UTF-8 line: the whole list is windows-1252.
+  // after a UTF-8 line: that line is windows-1252, the first stays UTF-8.
   EXPECT_EQ(Compile("\xC3\x86;x\n" + std::string(big, 'a') + "\xF8;b\n"),
-            Record({"\xC3\x86", "x"}) + Record({std::string(35, 'a'), "b"}));
-  EXPECT_FALSE(summary.source_was_utf8);
+            Record({"\xC6", "x"}) + Record({std::string(35, 'a'), "b"}));
+  EXPECT_EQ(summary.cp1252_line_numbers, std::vector<std::uint64_t>{2});
 }
 
 TEST_F(CompileTest, LineEndsOfEveryKind) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -81,6 +82,26 @@ TEST(ReplacementFile, FolderMissingOrTargetAFolderIsAnErrorNamingIt) {
     ASSERT_FALSE(file) << target;
     EXPECT_NE(file.error().message().find(folder.path()), std::string::npos) << file.error().message();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A program's own files (velmod's request and history) never follow a link:
+// what stands at the name is refused, and nothing outside is written.
+TEST(ReplacementFile, OwnFilesRefuseALinkAndWriteNothingOutside) {
+  TempFolder folder;
+  const std::string outside = folder / "outside.txt";
+  WriteFile(outside, "precious");
+  const std::string own = folder / "Rcommand.txt";
+  ASSERT_EQ(::symlink(outside.c_str(), own.c_str()), 0);
+  const auto file = ReplacementFile::Create(own, ReplacementFile::Creation::UnnamedWhereSupported,
+                                            ReplacementFile::Links::Refuse);
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().message(), own + ": is a symbolic link, not a regular file");
+  EXPECT_FALSE(base::ReplaceFileContent(own, "x", ReplacementFile::Links::Refuse));
+  EXPECT_EQ(ReadFile(outside), "precious");
 }
 
 }  // namespace

@@ -33,15 +33,45 @@ TEST(StatusBoard, HoursAcrossMidnightAndARestart) {
 
   // velmod restarts: the chart comes back from the saved text, an hour later.
   StatusBoard restarted;
-  restarted.Load(board.Serialize() + "junk line\n123\n", now + hours(1));
+  // Two bad lines, and the hour that is now more than a week old.
+  EXPECT_EQ(restarted.Load(board.Serialize() + "junk line\n123\n", now + hours(1)).size(), 3u);
   const StatusSnapshot again = restarted.Snapshot(now + hours(1), kDay2);
   EXPECT_EQ(again.per_hour[166], 2u);
   EXPECT_EQ(again.per_hour[165], 1u);
   EXPECT_EQ(again.today, 2u);
   // Loaded a week later, nothing is left.
   StatusBoard late;
-  late.Load(board.Serialize(), now + hours(8 * 24));
+  EXPECT_EQ(late.Load(board.Serialize(), now + hours(8 * 24)).size(), 3u) << "each old hour is noted";
   EXPECT_EQ(late.Serialize(), "# velmod: questions per hour (hours since 1970 UTC)\n");
+}
+
+// A damaged or hostile history file: every line that is not a plausible
+// hour of the last week is dropped with a note, never shown.
+TEST(StatusBoard, TheHistoryIsCheckedWhenRead) {
+  const WallTime now = kDay2 + hours(12);
+  const std::int64_t hour = std::chrono::duration_cast<hours>(now.time_since_epoch()).count();
+  const std::string h = std::to_string(hour);
+  const struct {
+    std::string line, why;
+  } bad[] = {
+      {h + " -5", "is not a whole number from 0 to 1000000"},
+      {h + " many", "is not a whole number"},
+      {h + " 4294967296", "is not a whole number from 0 to 1000000"},
+      {h + " 1000001", "is not a whole number from 0 to 1000000"},
+      {std::to_string(hour + 1) + " 3", "not in the future"},
+      {std::to_string(hour - 7 * 24) + " 3", "older than a week"},
+      {"-1 3", "is not a whole number"},
+      {h, "no count"},
+  };
+  for (const auto& c : bad) {
+    StatusBoard board;
+    const auto notes = board.Load("# comment\n\n" + h + " 2\n" + c.line + "\n", now);
+    ASSERT_EQ(notes.size(), 1u) << c.line;
+    EXPECT_NE(notes[0].find("line 4 \"" + c.line + "\" dropped: "), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find(c.why), std::string::npos) << notes[0];
+    const auto s = board.Snapshot(now, kDay2);
+    EXPECT_EQ(s.per_hour.back(), 2u) << c.line << ": only the good line counts";
+  }
 }
 
 TEST(StatusBoard, EventsAreBoundedNewestFirst) {

@@ -107,6 +107,24 @@ TEST(StatusPage, HeardTextIsEscapedEverywhere) {
   EXPECT_NE(metrics.find("\nvelmod_questions_not_taken_total 1\n"), std::string::npos);
 }
 
+// Bars stay within the chart's frame (0 to 120) for any count.
+TEST(StatusPage, BarsStayWithinTheFrameForAnyCount) {
+  StatusSnapshot s;
+  s.per_hour.assign(StatusBoard::HoursShown, 0);
+  s.per_hour[0] = 4294967295u;
+  s.per_hour[1] = 1;
+  s.per_hour[2] = 40000000;
+  const std::string svg = PerHourSvg(s);
+  for (std::size_t at = svg.find(" y=\""); at != std::string::npos; at = svg.find(" y=\"", at + 1)) {
+    const int y = std::stoi(svg.substr(at + 4));
+    EXPECT_GE(y, 0) << svg.substr(at, 40);
+    EXPECT_LE(y, 134) << svg.substr(at, 40);
+  }
+  for (std::size_t at = svg.find(" height=\""); at != std::string::npos; at = svg.find(" height=\"", at + 1)) {
+    EXPECT_LE(std::stoi(svg.substr(at + 9)), 134) << svg.substr(at, 40);
+  }
+}
+
 TEST(StatusPage, ChartHasABarPerHourWithQuestions) {
   StatusBoard board;
   for (int i = 0; i < 3; ++i) board.QuestionTaken(kDay2 + minutes(5));

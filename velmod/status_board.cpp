@@ -1,6 +1,10 @@
 #include "velmod/status_board.h"
 
+#include <algorithm>
 #include <sstream>
+
+#include "base/sanitized.h"
+#include "base/whole_number.h"
 
 namespace velmod {
 
@@ -86,19 +90,37 @@ std::string StatusBoard::Serialize() const {
   return text;
 }
 
-void StatusBoard::Load(const std::string& text, WallTime now) {
+std::vector<std::string> StatusBoard::Load(const std::string& text, WallTime now) {
+  std::vector<std::string> notes;
+  const std::int64_t current = HourOf(now);
   std::istringstream lines(text);
   std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::int64_t hour = 0;
-    std::uint32_t count = 0;
-    if (line.empty() || line[0] == '#' || !(fields >> hour >> count)) continue;
-    per_hour_[hour] += count;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const auto space = line.find(' ');
+    const auto hour = base::ParseWholeNumber("hour", line.substr(0, space), 0, current);
+    const auto count = space == std::string::npos
+                           ? base::Result<long long>(base::Error("no count"))
+                           : base::ParseWholeNumber("count", line.substr(space + 1), 0, MaxPerHour);
+    std::string why;
+    if (!hour) {
+      why = hour.error().message() + " (an hour since 1970, not in the future)";
+    } else if (!count) {
+      why = count.error().message();
+    } else if (*hour <= current - HoursShown) {
+      why = "older than a week";
+    }
+    if (!why.empty()) {
+      notes.push_back("line " + std::to_string(number) + " \"" + base::Sanitized(line.substr(0, 60)) +
+                      "\" dropped: " + why);
+      continue;
+    }
+    per_hour_[*hour] += static_cast<std::uint32_t>(*count);
+    per_hour_[*hour] = std::min(per_hour_[*hour], MaxPerHour);
   }
-  Prune(HourOf(now));
-  // Nothing from the future (a clock set back) is kept either.
-  while (!per_hour_.empty() && per_hour_.rbegin()->first > HourOf(now)) per_hour_.erase(std::prev(per_hour_.end()));
+  Prune(current);
+  return notes;
 }
 
 }  // namespace velmod

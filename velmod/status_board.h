@@ -65,11 +65,17 @@ class StatusBoard {
   // local_midnight: the start of today in local time.
   StatusSnapshot Snapshot(WallTime now, WallTime local_midnight) const;
 
+  // The most questions one hour may count in the history: more than velmod
+  // can take, so a larger count is a damaged file.
+  static constexpr std::uint32_t MaxPerHour = 1000000;
+
   // The hour counts as text ("HOUR COUNT" lines, HOUR counted from the epoch
-  // in UTC), and back; Load keeps only the last week before now and ignores
-  // lines it cannot read.
+  // in UTC), and back. Load keeps the last week before now; every other line
+  // but comments and blank ones (not two whole numbers, a count past
+  // MaxPerHour, an hour in the future or older than a week) is dropped, and
+  // the returned notes say which and why.
   std::string Serialize() const;
-  void Load(const std::string& text, WallTime now);
+  std::vector<std::string> Load(const std::string& text, WallTime now);
 
  private:
   static std::int64_t HourOf(WallTime at);

@@ -66,7 +66,8 @@ std::string PerHourSvg(const StatusSnapshot& s) {
     }
     const std::uint32_t count = s.per_hour[i];
     if (count == 0) continue;
-    const int h = std::max(1, static_cast<int>(count * kHeight / highest));
+    // In 64 bits: any count's bar stays within the frame.
+    const int h = std::clamp(static_cast<int>(std::uint64_t{count} * kHeight / highest), 1, kHeight);
     svg += "<rect class=\"bar\" data-count=\"" + std::to_string(count) + "\" x=\"" + std::to_string(i * kBarWidth) +
            "\" y=\"" + std::to_string(kHeight - h) + "\" width=\"" + std::to_string(kBarWidth - 1) + "\" height=\"" +
            std::to_string(h) + "\" fill=\"#2a6\"><title>" + std::to_string(count) + "</title></rect>";

@@ -11,7 +11,7 @@ StatusRecorder::StatusRecorder(station_folder::StationFolder folder, Report repo
     : folder_(std::move(folder)), report_(std::move(report)) {
   const auto now = std::chrono::system_clock::now();
   if (const auto history = station_folder::ReadSmallFile(folder_.velmod_history()); history) {
-    board_.Load(*history, now);
+    for (const auto& note : board_.Load(*history, now)) report_("status page: " + folder_.velmod_history() + ": " + note);
   } else {
     report_("status page: " + history.error().message());
   }
@@ -42,7 +42,9 @@ void StatusRecorder::Record(const velmod::QuestionEvent& event) {
 }
 
 void StatusRecorder::SaveHistory() {
-  if (const auto saved = base::ReplaceFileContent(folder_.velmod_history(), board_.Serialize()); !saved) {
+  const auto saved = base::ReplaceFileContent(folder_.velmod_history(), board_.Serialize(),
+                                              base::ReplacementFile::Links::Refuse);
+  if (!saved) {
     report_("status page: cannot save the history: " + saved.error().message());
   }
 }

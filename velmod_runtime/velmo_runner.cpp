@@ -3,7 +3,9 @@
 namespace velmod_runtime {
 
 base::Status VelmoRunner::Stage(velmod::QuestionId id, const station_folder::HeardQuestion& question) {
-  auto request = base::ReplacementFile::Create(folder_.request());
+  // velmod's own file: a link standing at its name is refused, never followed.
+  auto request = base::ReplacementFile::Create(folder_.request(), base::ReplacementFile::Creation::UnnamedWhereSupported,
+                                               base::ReplacementFile::Links::Refuse);
   if (!request) return request.error().Within("cannot write the request file");
   if (auto written = request->Append(station_folder::RequestFileText(question)); !written) {
     return written.error().Within("cannot write the request file");

@@ -15,9 +15,10 @@
 namespace velmod_runtime {
 
 VelmodDaemon::VelmodDaemon(station_folder::StationIdentity identity, const VelmodOptions& options,
-                           std::string velmo_program, station_folder::StationFolder folder)
+                           std::string velmo_program, station_folder::StationFolder folder, const os::FileLock& lock)
     : identity_(std::move(identity)),
       folder_(std::move(folder)),
+      lock_(lock),
       settings_watch_(folder_.settings()),
       engine_(options.engine, identity_.call_sign, VelmodSay),
       runner_(std::move(velmo_program), folder_, identity_.call_sign),
@@ -90,11 +91,15 @@ bool VelmodDaemon::HandleSignals(int signal_fd, bool* stopping) {
     if (!*received) return true;
     const int number = (*received)->number;
     if (number == SIGCHLD || *stopping) continue;
-    if (number == SIGHUP) {
+    // SIGHUP sent by someone (kill, systemctl reload) reads the settings; the
+    // kernel's, for a terminal that hung up (a closed SSH session), ends a
+    // velmod run in the foreground as SIGTERM would.
+    const bool hang_up = number == SIGHUP && (*received)->code == SI_KERNEL;
+    if (number == SIGHUP && !hang_up) {
       ReloadSettings("SIGHUP");
       continue;
     }
-    VelmodSay(std::string("stopping on ") + strsignal(number) +
+    VelmodSay(std::string("stopping on ") + (hang_up ? "the terminal's hang-up" : strsignal(number)) +
               (listener_.velmo_running() ? "; letting the running velmo finish" : ""));
     *stopping = true;
     listener_.Shutdown();
@@ -103,6 +108,7 @@ bool VelmodDaemon::HandleSignals(int signal_fd, bool* stopping) {
 
 int VelmodDaemon::Run(int signal_fd) {
   bool stopping = false;
+  int status = velmod::ExitStopped;
   while (!stopping || listener_.velmo_running()) {
     auto now = std::chrono::steady_clock::now();
     if (!stopping) engine_.ConnectWhenDue(now);
@@ -119,6 +125,15 @@ int VelmodDaemon::Run(int signal_fd) {
     now = std::chrono::steady_clock::now();
 
     if (!HandleSignals(signal_fd, &stopping)) return velmod::ExitSystemFailure;
+    if (!stopping && !lock_.StillAt(folder_.velmod_lock())) {
+      // Another velmod may lock the new folder; this one must not answer
+      // from files it no longer holds.
+      VelmodSay(folder_.velmod_lock() + " is no longer the file velmod locked: the station folder was renamed or "
+                "replaced; stopping" + std::string(listener_.velmo_running() ? "; letting the running velmo finish" : ""));
+      stopping = true;
+      status = velmod::ExitFolderChanged;
+      listener_.Shutdown();
+    }
     if (settings_watch_.Changed()) ReloadSettings("the settings file changed");
     listener_.SetEngineUp(engine_.status().up, now);
     if (const auto ending = runner_.Reap()) listener_.OnVelmoEnded(*ending, now);
@@ -130,7 +145,7 @@ int VelmodDaemon::Run(int signal_fd) {
     recorder_.Update(identity_, engine_.status(), listener_.answering(), listener_.queued());
   }
   VelmodSay("stopped");
-  return velmod::ExitStopped;
+  return status;
 }
 
 }  // namespace velmod_runtime

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "os/file_lock.h"
 #include "os/http_server.h"
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
@@ -21,14 +22,17 @@ namespace velmod_runtime {
 
 class VelmodDaemon : public velmod::ListenerActions {
  public:
+  // lock: the station folder's lock, held by the caller for as long as the
+  // daemon runs.
   VelmodDaemon(station_folder::StationIdentity identity, const VelmodOptions& options, std::string velmo_program,
-               station_folder::StationFolder folder);
+               station_folder::StationFolder folder, const os::FileLock& lock);
 
   // Runs until SIGTERM or SIGINT (signal_fd: a signalfd for SIGCHLD,
   // SIGTERM, SIGINT and SIGHUP) and the running velmo, if any, has
   // finished. SIGHUP reads the settings again. Returns velmod::ExitStopped,
   // or velmod::ExitSystemFailure (with a line in the log) when waiting for
-  // events failed.
+  // events failed, or velmod::ExitFolderChanged when the station folder
+  // was renamed or replaced under it (it stops as on SIGTERM).
   int Run(int signal_fd);
 
   // Serves the status page; an error when it cannot, and velmod goes on
@@ -53,6 +57,7 @@ class VelmodDaemon : public velmod::ListenerActions {
 
   station_folder::StationIdentity identity_;
   station_folder::StationFolder folder_;
+  const os::FileLock& lock_;
   FileWatch settings_watch_;
   PacketEngineLink engine_;
   VelmoRunner runner_;

@@ -186,10 +186,27 @@ printf 'Karl;;;;;Aalborg;;;;;OZ2KB\n\xC6ble;;;;;\xC5rhus;;;;;OZ1AE\n' >"$WORK/cp
 "$BIN/ordwin" -o "$out/file.dat" "$WORK/cp1252.txt"
 cat "$WORK/cp1252.txt" | "$BIN/ordwin" -o "$out/pipe.dat" /dev/stdin
 expect_eq "a windows-1252 list from a pipe: the same station file" "$(md5sum <"$out/file.dat")" "$(md5sum <"$out/pipe.dat")"
-printf '\xC3\x86ble;x\n\xC6ble;y\n' | "$BIN/ordwin" -o "$out/real/qth.dat" /dev/stdin 2>"$WORK/err"
-expect_eq "UTF-8, then windows-1252, from a pipe: status" 1 $?
-expect_match "UTF-8, then windows-1252, from a pipe: message" "line 2 is not UTF-8, but lines before it were" "$(cat "$WORK/err")"
-expect_eq "UTF-8, then windows-1252, from a pipe: the old file kept" "$(md5sum <"$WORK/kept.dat")" "$(md5sum <"$out/real/qth.dat")"
+# UTF-8 with one windows-1252 line, from a file or a pipe: that line alone is
+# read as windows-1252, and named.
+printf '\xC3\x86ble;x\n\xC6ble;y\n\xC3\x98;z\n' >"$WORK/mixed.txt"
+"$BIN/ordwin" -o "$out/mixed-file.dat" "$WORK/mixed.txt" 2>"$WORK/err"
+expect_eq "UTF-8 with a windows-1252 line: status" 0 $?
+expect_eq "UTF-8 with a windows-1252 line: the line named" "ordwin: $WORK/mixed.txt: line 2 is not UTF-8; read as windows-1252" "$(cat "$WORK/err")"
+cat "$WORK/mixed.txt" | "$BIN/ordwin" -o "$out/mixed-pipe.dat" /dev/stdin 2>"$WORK/err"
+expect_eq "the same from a pipe: status" 0 $?
+expect_match "the same from a pipe: the line named" "/dev/stdin: line 2 is not UTF-8" "$(cat "$WORK/err")"
+expect_eq "the same from a pipe: the same station file" "$(md5sum <"$out/mixed-file.dat")" "$(md5sum <"$out/mixed-pipe.dat")"
+first_fields() { for n in 0 1 2; do dd if="$1" bs=1 skip=$((n * 246)) count=4 2>/dev/null | tr -d ' '; echo; done; }
+expect_eq "each line in its own encoding" "$(printf '\xC6ble\n\xC6ble\n\xD8\n')" "$(first_fields "$out/mixed-file.dat")"
+# The list itself as the output, however it is named: refused before anything is written.
+cp "$WORK/mixed.txt" "$WORK/self.txt"
+ln -s self.txt "$WORK/self-link.txt"
+for same in "$WORK/self.txt" "$WORK/self-link.txt" "$WORK/../$(basename "$WORK")/self.txt"; do
+  "$BIN/ordwin" -o "$same" "$WORK/self.txt" 2>"$WORK/err"
+  expect_eq "ordwin -o LIST LIST ($same): status" 1 $?
+  expect_match "ordwin -o LIST LIST: message" "is the station list $WORK/self.txt itself" "$(cat "$WORK/err")"
+  expect_eq "ordwin -o LIST LIST: the list kept" "$(md5sum <"$WORK/mixed.txt")" "$(md5sum <"$WORK/self.txt")"
+done
 timeout 60 "$BIN/ordwin" -o "$out/real/qth.dat" /dev/zero 2>"$WORK/err"
 expect_eq "a list that never ends a line: status" 1 $?
 expect_match "a list that never ends a line: message" "^ordwin: /dev/zero: line 1 is longer than 268435456 bytes" "$(cat "$WORK/err")"
