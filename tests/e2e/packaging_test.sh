@@ -135,10 +135,38 @@ expect_eq "Rcommand.txt and the log written by velmo" "$uid $uid" \
   "$(stat -c %u "$staged/rcommand/Rcommand.txt") $(stat -c %u "$staged/rcommand/qthserv.txt")"
 expect_match "the log line" $'OZ1ABC   N0KB-Karl-Aalborg\r$' "$(cat "$staged/rcommand/qthserv.txt")"
 
+# The maintainer scripts through install, upgrade, remove, reinstall and
+# purge, on the staged root (DPKG_ROOT, as dpkg --root gives them), with a
+# running systemd and its helpers stood in by ones that note their calls.
+mkdir -p "$WORK/control" "$WORK/stubs" "$root/run/systemd/system"
+dpkg-deb -e "$deb" "$WORK/control"
+for tool in systemctl deb-systemd-invoke deb-systemd-helper; do
+  printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$tool" "$WORK/calls" >"$WORK/stubs/$tool"
+  chmod 755 "$WORK/stubs/$tool"
+done
+maint() { : >"$WORK/calls"; env DPKG_ROOT="$root" PATH="$WORK/stubs:$PATH" sh "$WORK/control/$1" "${@:2}";
+  echo "status $?" >>"$WORK/calls"; tr '\n' '|' <"$WORK/calls" | sed 's/|$//'; }
+expect_eq "install: nothing started" "deb-systemd-helper unmask velmod.service|deb-systemd-helper update-state velmod.service|systemctl --system daemon-reload|status 0" \
+  "$(maint postinst configure)"
+expect_eq "upgrade: still running while the files change" "status 0" "$(maint prerm upgrade "$version")"
+expect_eq "upgrade: restarted once the new files are in" \
+  "deb-systemd-helper unmask velmod.service|deb-systemd-helper update-state velmod.service|systemctl --system daemon-reload|deb-systemd-invoke try-restart velmod.service|status 0" \
+  "$(maint postinst configure "$version")"
+expect_eq "remove: velmod stopped first" "deb-systemd-invoke stop velmod.service|status 0" "$(maint prerm remove)"
+expect_eq "remove: systemd forgets the unit" "systemctl --system daemon-reload|deb-systemd-helper mask velmod.service|status 0" \
+  "$(maint postrm remove)"
+expect_eq "reinstall: the mask goes" "deb-systemd-helper unmask velmod.service|deb-systemd-helper update-state velmod.service|systemctl --system daemon-reload|status 0" \
+  "$(maint postinst configure)"
+expect_eq "purge: the enable links go" "deb-systemd-helper purge velmod.service|deb-systemd-helper unmask velmod.service|status 0" \
+  "$(maint postrm purge)"
+expect_eq "purge: the station folder's settings link goes, its data stays" "gone qth.dat qthserv.txt" \
+  "$([[ -e "$root/var/lib/velmo/rcommand/rcsetup.txt" || -L "$root/var/lib/velmo/rcommand/rcsetup.txt" ]] || echo gone) $(cd "$root/var/lib/velmo/rcommand" && ls qth.dat qthserv.txt | tr '\n' ' ' | sed 's/ $//')"
+rm -rf "$root/run"
+
 dpkg -x "$deb" "$WORK/extracted"
 (cd "$station" && env -u LD_LIBRARY_PATH AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 \
   "$WORK/extracted/usr/bin/velmo" n0ms >"$WORK/out" 2>"$WORK/err" </dev/null)
-expect_eq "the extracted velmo runs" "0:N0MS-Marie-Kongens Lyngby" "$?:$(tail -n 1 "$WORK/out")"
+expect_eq "the extracted velmo runs (no engine: nothing sent, status 4)" "4:N0MS-Marie-Kongens Lyngby" "$?:$(tail -n 1 "$WORK/out")"
 expect_match "and loads its library (no engine there)" 'cannot connect to 127.0.0.1' "$(cat "$WORK/err")"
 
 for page in "$SOURCE"/packaging/man/*.[18]; do
