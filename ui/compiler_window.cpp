@@ -4,6 +4,8 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/fl_draw.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
@@ -11,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ui/twips.h"
@@ -48,12 +51,29 @@ bool IsFile(const char* path) {
   return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace
+// The desktop's own dialog (GTK's, through FLTK), asking again until an
+// existing file is picked when one must be. false when it cannot be shown.
+bool ShowDesktopDialog(const std::string& title, const std::string& folder, bool file_must_exist,
+                       std::string* picked_path) {
+  Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
+  chooser.title(title.c_str());
+  chooser.directory(folder.c_str());
+  for (;;) {
+    const int shown = chooser.show();
+    if (shown < 0) return false;
+    if (shown == 1) return true;  // cancelled
+    const char* picked = chooser.filename();
+    if (picked && *picked && (!file_must_exist || IsFile(picked))) {
+      *picked_path = picked;
+      return true;
+    }
+  }
+}
 
-void FltkOpenFileDialog::Show() {
-  picked_path.clear();
-  char* cwd = ::getcwd(nullptr, 0);  // the dialog may change it; the program's stays
-  Fl_File_Chooser chooser(initial_folder.c_str(), "*", Fl_File_Chooser::SINGLE, title.c_str());
+// FLTK's own dialog.
+void ShowFltkDialog(const std::string& title, const std::string& folder, bool file_must_exist,
+                    std::string* picked_path) {
+  Fl_File_Chooser chooser(folder.c_str(), "*", Fl_File_Chooser::SINGLE, title.c_str());
   chooser.preview(0);
   chooser.show();
   for (;;) {
@@ -61,10 +81,23 @@ void FltkOpenFileDialog::Show() {
     const char* picked = chooser.count() > 0 ? chooser.value() : nullptr;
     // Only a file that exists is taken; anything else asks again.
     if (!picked || !file_must_exist || IsFile(picked)) {
-      if (picked) picked_path = picked;
-      break;
+      if (picked) *picked_path = picked;
+      return;
     }
     chooser.show();
+  }
+}
+
+}  // namespace
+
+void FltkOpenFileDialog::Show() {
+  picked_path.clear();
+  char* cwd = ::getcwd(nullptr, 0);  // the dialog may change it; the program's stays
+  // The desktop's dialog where the desktop has one and FLTK may use it (the
+  // FLTK option FNFCUsesGTK), FLTK's own otherwise.
+  if (!Fl::option(Fl::OPTION_FNFC_USES_GTK) ||
+      !ShowDesktopDialog(title, initial_folder, file_must_exist, &picked_path)) {
+    ShowFltkDialog(title, initial_folder, file_must_exist, &picked_path);
   }
   if (cwd && keep_working_directory) (void)::chdir(cwd);
   std::free(cwd);
@@ -79,7 +112,15 @@ int RunCompilerWindow(const std::function<bool(int* status)>& on_click, const st
   constexpr int kNoteHeight = 22;
   const int width = Twips(4590);
   Fl_Window window(width, Twips(675) + (note.empty() ? 0 : kNoteHeight), kCaption);
-  Fl_Button compile_button(Twips(1200), Twips(120), Twips(1935), Twips(375), "Open file to compile");
+  // The button is as wide as its label needs, and never narrower than its
+  // 1935 twips, centred where the label would otherwise touch its edges.
+  static const char kLabel[] = "Open file to compile";
+  fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+  int label_width = 0, label_height = 0;
+  fl_measure(kLabel, label_width, label_height, 0);
+  const int button_width = std::max(Twips(1935), label_width + 2 * Twips(180));
+  const int button_x = std::min(Twips(1200), (width - button_width) / 2);
+  Fl_Button compile_button(button_x, Twips(120), button_width, Twips(375), kLabel);
   Fl_Box note_box(4, Twips(675) - 2, width - 8, kNoteHeight, note.c_str());
   note_box.labelsize(11);
   note_box.align(FL_ALIGN_INSIDE | FL_ALIGN_CLIP);

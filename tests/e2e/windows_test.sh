@@ -99,6 +99,36 @@ expect_eq "VELMO_UI=terminal on a desktop" "OZ2KB-Karl-Aalborg" "$(cat "$WORK/ou
 expect_eq "VELMO_UI=window without a display is refused" 2 $?
 expect_match "and says why" 'no X display' "$(cat "$WORK/err")"
 
+# ordwin shows the desktop's own file dialog (GTK's) where FLTK may use it.
+# FLTK's option FNFCUsesGTK:0 in a user's preferences turns it off; the
+# steps below drive FLTK's own dialog that way, as such a user gets it.
+fltk_only_home() {
+  mkdir -p "$1/.fltk/fltk.org"
+  printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
+    >"$1/.fltk/fltk.org/fltk.prefs"
+}
+mkdir -p "$WORK/gtk-home/textfiles" "$WORK/prog"
+cp "$BIN/ordwin" "$WORK/prog/"
+if dpkg -s libgtk-3-0 >/dev/null 2>&1; then
+  (cd / && HOME=$WORK/gtk-home exec "$WORK/prog/ordwin" >"$WORK/out" 2>&1) &
+  pid=$!
+  form=$(find_window '^Kelvarn / Ravono - QTH Text Compiler\.$')
+  read -r x y w h < <(geometry "$form")
+  xdotool mousemove $((x + 80 + 64)) $((y + 8 + 12)) click 1
+  dialog=$(find_window '^Load QTH text\.$')
+  expect_eq "with GTK there: the desktop's dialog opens" 0 $?
+  expect_match "it is GTK's" '[Gg]tk' "$(xprop -id "$dialog" WM_CLASS 2>/dev/null) $(xprop -id "$dialog" 2>/dev/null | grep -io 'gtk' | head -n 1)"
+  sleep 1
+  timeout 10 import -window "$dialog" "$WORK/ordwin-desktop-dialog.png"
+  xdotool key --window "$dialog" Escape 2>/dev/null
+  sleep 0.5
+  expect_eq "cancelling it leaves the window open" "running" "$(kill -0 $pid 2>/dev/null && echo running)"
+  kill $pid 2>/dev/null
+  wait $pid 2>/dev/null
+fi
+fltk_only_home "$WORK/fltk-home"
+export HOME=$WORK/fltk-home
+
 # ordwin: the button, the dialog in textfiles, a picked list becomes qth.dat.
 mkdir -p "$WORK/prog/textfiles"
 cp "$BIN/ordwin" "$WORK/prog/"
@@ -154,6 +184,7 @@ expect_match "a failed conversion: the file and the reason" 'qth.dat: is a direc
 exec_line=$(sed -n 's/^Exec=//p' "$(dirname "$0")/../../packaging/ordwin.desktop")
 expect_eq "the desktop entry starts ordwin --desktop" "ordwin --desktop" "$exec_line"
 mkdir -p "$WORK/staged/usr/bin" "$WORK/home"
+fltk_only_home "$WORK/home"
 cp "$BIN/ordwin" "$WORK/staged/usr/bin/"
 chmod 555 "$WORK/staged/usr/bin"
 cp "$station/stations.txt" "$WORK/home/"
