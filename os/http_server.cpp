@@ -1,40 +1,225 @@
 #include "os/http_server.h"
 
-#include <httplib.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <list>
+
+#include "base/retry.h"
 
 namespace os {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+std::string Response(int status, const char* reason, const std::string& type, const std::string& body,
+                     bool with_body, bool close, const char* extra = "") {
+  std::string r = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
+  r += "Content-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  r += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+  r += "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; img-src 'self'\r\n";
+  r += extra;
+  r += close ? "Connection: close\r\n\r\n" : "\r\n";
+  if (with_body) r += body;
+  return r;
+}
+
+HttpAnswer Refuse(int status, const char* reason, const char* extra = "") {
+  return {Response(status, reason, "text/plain; charset=utf-8", std::string(reason) + "\n", true, true, extra), true};
+}
+
+// The end of a request head in the bytes so far (after its empty line), or npos.
+std::size_t HeadEnd(std::string_view in) {
+  const auto crlf = in.find("\r\n\r\n");
+  const auto lf = in.find("\n\n");
+  if (crlf == std::string_view::npos && lf == std::string_view::npos) return std::string_view::npos;
+  if (crlf != std::string_view::npos && (lf == std::string_view::npos || crlf + 2 <= lf)) return crlf + 4;
+  return lf + 2;
+}
+
+struct Connection {
+  base::UniqueFd fd;
+  std::string in;
+  std::string out;
+  std::size_t sent = 0;
+  bool close_after = false;
+  Clock::time_point deadline;
+};
+
+}  // namespace
+
+HttpAnswer AnswerRequest(std::string_view head, const std::vector<std::string>& paths,
+                         const HttpServer::Render& render) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < head.size();) {
+    const auto end = head.find('\n', start);
+    const auto line = TrimSpaces(head.substr(start, end == std::string_view::npos ? end : end - start));
+    if (line.empty()) break;
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (lines.empty()) return Refuse(400, "Bad Request");
+  if (lines.size() > HttpServer::MaxHeaderLines + 1) return Refuse(431, "Request Header Fields Too Large");
+  const std::string_view request = lines[0];
+  const auto first_space = request.find(' ');
+  const auto last_space = request.rfind(' ');
+  if (first_space == std::string_view::npos || last_space == first_space) return Refuse(400, "Bad Request");
+  const std::string_view method = request.substr(0, first_space);
+  const std::string_view target = request.substr(first_space + 1, last_space - first_space - 1);
+  const std::string_view version = request.substr(last_space + 1);
+  if (version != "HTTP/1.1" && version != "HTTP/1.0") return Refuse(400, "Bad Request");
+  if (method != "GET" && method != "HEAD") return Refuse(405, "Method Not Allowed", "Allow: GET, HEAD\r\n");
+  bool close = version == "HTTP/1.0";
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const auto colon = lines[i].find(':');
+    if (colon == std::string_view::npos) return Refuse(400, "Bad Request");
+    const std::string name = Lower(TrimSpaces(lines[i].substr(0, colon)));
+    const std::string value = Lower(TrimSpaces(lines[i].substr(colon + 1)));
+    // The page takes no body: a request that brings one is refused.
+    if ((name == "content-length" && value != "0") || name == "transfer-encoding") {
+      return Refuse(413, "Content Too Large");
+    }
+    if (name == "connection") close = value == "close" || (version == "HTTP/1.0" && value != "keep-alive");
+  }
+  const std::string path(target.substr(0, target.find('?')));
+  const bool with_body = method == "GET";
+  const bool served = std::find(paths.begin(), paths.end(), path) != paths.end();
+  const auto page = served ? render(path) : std::nullopt;
+  if (!page) return {Response(404, "Not Found", "text/plain; charset=utf-8", "not found\n", with_body, close), close};
+  return {Response(200, "OK", page->content_type, page->body, with_body, close), close};
+}
 
 HttpServer::HttpServer() = default;
 
 HttpServer::~HttpServer() {
-  if (server_) server_->stop();
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable()) {
+    const std::uint64_t one = 1;
+    (void)!::write(wake_.get(), &one, sizeof one);
+    thread_.join();
+  }
 }
 
 base::Status HttpServer::Start(const std::string& what, const std::string& address, int port,
                                const std::vector<std::string>& paths, Render render) {
-  server_ = std::make_unique<httplib::Server>();
-  server_->new_task_queue = [] { return new httplib::ThreadPool(2); };
-  const auto serve = [render](const httplib::Request& request, httplib::Response& response) {
-    const auto page = render(request.path);
-    if (!page) {
-      response.status = 404;
-      response.set_content("not found\n", "text/plain; charset=utf-8");
+  const std::string where = what + " on " + address + " port " + std::to_string(port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &list) != 0 || !list) {
+    return base::Error("cannot serve " + where + " (is the address not this computer's?)");
+  }
+  base::UniqueFd fd(::socket(list->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  const int on = 1;
+  const bool bound = fd.valid() && ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+                     ::bind(fd.get(), list->ai_addr, list->ai_addrlen) == 0 && ::listen(fd.get(), 64) == 0;
+  ::freeaddrinfo(list);
+  if (!bound) return base::Error("cannot serve " + where + " (is the port taken, or the address not this computer's?)");
+  wake_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake_.valid()) return base::Error::FromErrno(what, "cannot start", errno);
+  listener_ = std::move(fd);
+  paths_ = paths;
+  render_ = std::move(render);
+  thread_ = std::thread([this] { Serve(); });
+  return base::Ok();
+}
+
+void HttpServer::Serve() {
+  std::list<Connection> connections;
+  const auto head_time = std::chrono::seconds(HeadSeconds);
+  for (;;) {
+    std::vector<pollfd> fds{{wake_.get(), POLLIN, 0}, {listener_.get(), POLLIN, 0}};
+    auto next_deadline = Clock::now() + std::chrono::hours(1);
+    for (const auto& c : connections) {
+      const short events = c.out.empty() ? (c.close_after ? 0 : POLLIN) : POLLOUT;
+      fds.push_back({c.fd.get(), events, 0});
+      next_deadline = std::min(next_deadline, c.deadline);
+    }
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_deadline - Clock::now()).count();
+    if (base::RetryOnInterrupt([&] { return ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait, 0) + 1)); }) < 0) {
       return;
     }
-    response.set_header("Cache-Control", "no-store");
-    response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'");
-    response.set_content(page->body, page->content_type);
-  };
-  for (const auto& path : paths) server_->Get(path, serve);
-  if (!server_->bind_to_port(address, port)) {
-    server_.reset();
-    return base::Error("cannot serve " + what + " on " + address + " port " + std::to_string(port) +
-                       " (is the port taken, or the address not this computer's?)");
+    if (fds[0].revents) return;  // asked to stop
+    const auto now = Clock::now();
+
+    std::size_t i = 2;
+    for (auto it = connections.begin(); it != connections.end(); ++i) {
+      Connection& c = *it;
+      const short revents = fds[i].revents;
+      bool drop = now >= c.deadline || (revents & (POLLERR | POLLNVAL));
+      if (!drop && (revents & POLLOUT)) {
+        const ssize_t n = ::send(c.fd.get(), c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
+        if (n > 0) c.sent += static_cast<std::size_t>(n);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) drop = true;
+        if (c.sent == c.out.size()) {
+          c.out.clear();
+          c.sent = 0;
+          drop = drop || c.close_after;
+          c.deadline = now + head_time;
+        }
+      }
+      if (!drop && (revents & (POLLIN | POLLHUP)) && c.out.empty()) {
+        char chunk[4096];
+        const std::size_t room = std::min(sizeof chunk, HttpServer::MaxHeadBytes + 4 - c.in.size());
+        const ssize_t n = room == 0 ? 0 : ::recv(c.fd.get(), chunk, room, 0);
+        if (n == 0 && room != 0) drop = true;
+        if (n < 0 && errno != EAGAIN && errno != EINTR) drop = true;
+        if (n > 0) c.in.append(chunk, static_cast<std::size_t>(n));
+      }
+      // The next request in order, once the last answer has gone.
+      if (!drop && c.out.empty() && !c.close_after) {
+        const auto end = HeadEnd(c.in);
+        if (end != std::string::npos && end <= HttpServer::MaxHeadBytes) {
+          HttpAnswer answer = AnswerRequest(std::string_view(c.in).substr(0, end), paths_, render_);
+          c.in.erase(0, end);
+          c.out = std::move(answer.bytes);
+          c.close_after = answer.close;
+          c.deadline = now + head_time;
+        } else if (c.in.size() >= HttpServer::MaxHeadBytes) {
+          HttpAnswer answer = Refuse(431, "Request Header Fields Too Large");
+          c.out = std::move(answer.bytes);
+          c.close_after = true;
+          c.deadline = now + head_time;
+        }
+      }
+      it = drop ? connections.erase(it) : std::next(it);
+    }
+
+    if (fds[1].revents & POLLIN) {
+      for (int accepted = 0; accepted < 64; ++accepted) {
+        base::UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd.valid()) break;
+        if (connections.size() >= HttpServer::MaxConnections) {
+          // Full: the connection that has waited longest for its request goes.
+          const auto oldest = std::min_element(connections.begin(), connections.end(),
+                                               [](const Connection& a, const Connection& b) { return a.deadline < b.deadline; });
+          connections.erase(oldest);
+        }
+        connections.push_back(Connection{std::move(fd), {}, {}, 0, false, now + head_time});
+      }
+    }
   }
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  return base::Ok();
 }
 
 }  // namespace os

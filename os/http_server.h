@@ -1,6 +1,14 @@
-// A small read-only HTTP server (cpp-httplib) in a thread of its own: GET
-// and HEAD of the paths it is given, each page made by a callback at the
-// moment it is asked for.
+// A small read-only HTTP/1.1 server in a thread of its own: GET and HEAD of
+// the paths it is given, each page made by a callback when it is asked for.
+//
+// It is bounded, because a status page on a LAN meets careless and hostile
+// clients: at most MaxConnections at once (a new one pushes out the one
+// that has waited longest for its request, so idle or slow connections never
+// keep others out); a request's line and headers within MaxHeadBytes and
+// MaxHeaderLines, and within HeadSeconds; no request body (anything but GET
+// and HEAD, or a body, is refused and the connection closed); a client that
+// does not read its answers is closed after the same time. Pipelined
+// requests are answered in order. Every descriptor is close-on-exec.
 #pragma once
 
 #include <functional>
@@ -11,10 +19,7 @@
 #include <vector>
 
 #include "base/result.h"
-
-namespace httplib {
-class Server;
-}
+#include "base/unique_fd.h"
 
 namespace os {
 
@@ -25,8 +30,13 @@ struct HttpPage {
 
 class HttpServer {
  public:
+  static constexpr std::size_t MaxConnections = 16;
+  static constexpr std::size_t MaxHeadBytes = 8192;
+  static constexpr std::size_t MaxHeaderLines = 64;
+  static constexpr int HeadSeconds = 5;
+
   // The page for a path; nullopt when there is no such page (404). Called
-  // from the server's threads: it locks what it reads.
+  // from the server's thread: it locks what it reads.
   using Render = std::function<std::optional<HttpPage>(const std::string& path)>;
 
   HttpServer();
@@ -41,8 +51,23 @@ class HttpServer {
                      const std::vector<std::string>& paths, Render render);
 
  private:
-  std::unique_ptr<httplib::Server> server_;
+  void Serve();
+
+  base::UniqueFd listener_;
+  base::UniqueFd wake_;  // an eventfd: written to stop the thread
+  std::vector<std::string> paths_;
+  Render render_;
   std::thread thread_;
 };
+
+// The answer to one request head (the bytes up to and including the empty
+// line), apart from sockets for the tests: the response's bytes, and
+// whether the connection must close after it.
+struct HttpAnswer {
+  std::string bytes;
+  bool close = false;
+};
+HttpAnswer AnswerRequest(std::string_view head, const std::vector<std::string>& paths,
+                         const HttpServer::Render& render);
 
 }  // namespace os

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/http_server.h"
+
+namespace {
+
+using os::AnswerRequest;
+
+const std::vector<std::string> kPaths = {"/", "/status.json"};
+const os::HttpServer::Render kRender = [](const std::string& path) -> std::optional<os::HttpPage> {
+  return os::HttpPage{"page " + path, "text/plain"};
+};
+
+TEST(HttpServer, AnswersGetAndHeadOfItsPathsOnly) {
+  const struct {
+    std::string head, status;
+    bool close, body;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK", false, true},
+      {"HEAD /status.json HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", false, false},
+      {"GET /status.json?x=1 HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK", true, true},
+      {"GET / HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 200 OK", true, true},
+      {"GET /etc/passwd HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found", false, true},
+      {"POST / HTTP/1.1\r\nContent-Length: 1000000000\r\n\r\n", "HTTP/1.1 405 Method Not Allowed", true, true},
+      {"GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\n", "HTTP/1.1 413 Content Too Large", true, true},
+      {"GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 413 Content Too Large", true, true},
+      {"GET /\r\n\r\n", "HTTP/1.1 400 Bad Request", true, true},
+      {"GET / HTTP/1.1\r\nno colon here\r\n\r\n", "HTTP/1.1 400 Bad Request", true, true},
+  };
+  for (const auto& c : cases) {
+    const auto answer = AnswerRequest(c.head, kPaths, kRender);
+    EXPECT_EQ(answer.bytes.substr(0, answer.bytes.find("\r\n")), c.status) << c.head;
+    EXPECT_EQ(answer.close, c.close) << c.head;
+    EXPECT_EQ(answer.bytes.find("Connection: close") != std::string::npos, c.close) << c.head;
+    const std::string body = answer.bytes.substr(answer.bytes.find("\r\n\r\n") + 4);
+    EXPECT_EQ(!body.empty(), c.body) << c.head;
+  }
+  std::string many = "GET / HTTP/1.1\r\n";
+  for (std::size_t i = 0; i <= os::HttpServer::MaxHeaderLines; ++i) many += "X-" + std::to_string(i) + ": y\r\n";
+  EXPECT_EQ(AnswerRequest(many + "\r\n", kPaths, kRender).bytes.substr(0, 12), "HTTP/1.1 431");
+}
+
+}  // namespace
