@@ -21,17 +21,7 @@ air_udp=$(free_port)
 dw_start "$WORK/dw" "$air_port" "$air_udp"
 velmo_on_air() { (cd "$station" && AGWPE_PORT=$air_port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=200 timeout 20 "$BIN/velmo" "$@" </dev/null); }
 log_lines() { [[ -f "$rc/qthserv.txt" ]] && grep -c $'\r$' "$rc/qthserv.txt" || echo 0; }
-sent() { grep -c '^\[0L\]' "$WORK/dw/direwolf.out"; }
-# Waits until Dire Wolf has sent what it was given (no new frame for 2 s).
-quiet_channel() {
-  local last=-1 now
-  for _ in $(seq 1 60); do
-    now=$(sent)
-    [[ $now == "$last" ]] && return 0
-    last=$now
-    sleep 2
-  done
-}
+sent() { sent_frames "$WORK/dw"; }
 port=$air_port
 velmo() { (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 timeout 20 "$BIN/velmo" "$@" </dev/null); }
 as_other_user() { if [[ $(id -u) == 0 ]]; then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi; }
@@ -236,7 +226,7 @@ done
 case_settings() {
   printf '%b' "$2" >"$rc/rcsetup.txt"
   local before_sent before_log
-  quiet_channel
+  quiet_channel "$WORK/dw"
   before_sent=$(sent)
   before_log=$(log_lines)
   velmo_on_air oz2kb >/dev/null 2>"$WORK/err"

@@ -226,3 +226,18 @@ wait_for_port() {
   fail "nothing listens on port $1"
   return 1
 }
+
+# sent_frames DIR: how many frames the Dire Wolf of DIR has sent so far.
+sent_frames() { grep -c '^\[0L\]' "$1/direwolf.out"; }
+
+# quiet_channel DIR: waits until that Dire Wolf has sent what it was given
+# (no new frame for 2 s), at most two minutes.
+quiet_channel() {
+  local last=-1 now
+  for _ in $(seq 1 60); do
+    now=$(sent_frames "$1")
+    [[ $now == "$last" ]] && return 0
+    last=$now
+    sleep 2
+  done
+}

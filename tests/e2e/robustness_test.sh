@@ -18,17 +18,7 @@ dw_start "$WORK/dw" "$port" "$udp"
 velmo() { (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=200 timeout 20 "$BIN/velmo" "$@" </dev/null); }
 restore() { restore_station_files "$station"; }
 log_lines() { [[ -f "$rc/qthserv.txt" ]] && grep -c $'\r$' "$rc/qthserv.txt" || echo 0; }
-sent() { grep -c '^\[0L\]' "$WORK/dw/direwolf.out"; }
-# Waits until Dire Wolf has sent what it was given (no new frame for 2 s).
-quiet_channel() {
-  local last=-1 now
-  for _ in $(seq 1 60); do
-    now=$(sent)
-    [[ $now == "$last" ]] && return 0
-    last=$now
-    sleep 2
-  done
-}
+sent() { sent_frames "$WORK/dw"; }
 
 # --- A full disk never leaves half a log line --------------------------------
 velmo oz2kb >/dev/null 2>&1
@@ -69,7 +59,7 @@ expect_eq "velmo, AGWPE_PORT=abc: status" 2 $?
 expect_match "velmo, AGWPE_PORT=abc: message" 'AGWPE_PORT="abc" is not a whole number from 1 to 65535' "$(cat "$WORK/err")"
 
 # --- Closed pipes -------------------------------------------------------------
-quiet_channel
+quiet_channel "$WORK/dw"
 before_sent=$(sent)
 before_log=$(log_lines)
 (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=500 "$BIN/velmo" oz2kb </dev/null 2>&1 |
