@@ -31,6 +31,9 @@ class FileLock {
   // renamed away or replaced, or the file removed.
   bool StillAt(const std::string& path) const;
 
+  FileLock(FileLock&&) = default;
+  FileLock& operator=(FileLock&&) = default;
+
  private:
   FileLock(base::UniqueFd fd, dev_t device, ino_t inode) : fd_(std::move(fd)), device_(device), inode_(inode) {}
   base::UniqueFd fd_;

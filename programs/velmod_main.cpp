@@ -47,6 +47,31 @@ constexpr char kUsage[] =
     "  VELMOD_HTTP             the status page: ADDRESS:PORT or off (default 127.0.0.1:8073)\n"
     "SIGHUP reads the settings again; SIGTERM or SIGINT ends it.\n";
 
+// The station folder's lock; the message names the velmod that holds it.
+base::Result<os::FileLock> LockStationFolder(const station_folder::StationFolder& folder) {
+  os::FileLock::Busy busy;
+  auto lock = os::FileLock::Take(folder.velmod_lock(), &busy);
+  if (!lock) return lock.error();
+  if (!*lock) {
+    return base::Error("the station folder is in use by velmod process " + std::to_string(busy.holder) +
+                       " (it holds " + folder.velmod_lock() + "); one velmod per station folder");
+  }
+  return std::move(**lock);
+}
+
+// The status page, when asked for. Answering questions matters more than the
+// page: without it, velmod goes on.
+void ServeStatusPage(velmod_runtime::VelmodDaemon& daemon, const velmod_runtime::HttpSetting& http) {
+  if (!http.enabled) return;
+  if (const auto serving = daemon.ServeStatusPage(http); !serving) {
+    VelmodSay(serving.error().message() + "; going on without the status page");
+    return;
+  }
+  const bool v6 = http.address.find(':') != std::string::npos;
+  VelmodSay("status page on http://" + (v6 ? "[" + http.address + "]" : http.address) + ":" +
+            std::to_string(http.port) + "/");
+}
+
 int Main(int argc, char** argv) {
   // A closed standard output or error (a pipe whose reader left) must not
   // stop the station: writes to it fail quietly instead.
@@ -81,12 +106,9 @@ int Main(int argc, char** argv) {
     VelmodSay(velmo + ": " + std::strerror(errno));
     return velmod::ExitFileProblem;
   }
-  os::FileLock::Busy busy;
-  const auto lock = os::FileLock::Take(folder.velmod_lock(), &busy);
-  if (!lock || !*lock) {
-    VelmodSay(!lock ? lock.error().message()
-                    : "the station folder is in use by velmod process " + std::to_string(busy.holder) + " (it holds " +
-                          folder.velmod_lock() + "); one velmod per station folder");
+  const auto lock = LockStationFolder(folder);
+  if (!lock) {
+    VelmodSay(lock.error().message());
     return velmod::ExitFolderInUse;
   }
   const auto signals = os::OpenSignalFd({SIGCHLD, SIGTERM, SIGINT, SIGHUP});
@@ -94,18 +116,8 @@ int Main(int argc, char** argv) {
     VelmodSay(signals.error().message());
     return velmod::ExitSystemFailure;
   }
-  velmod_runtime::VelmodDaemon daemon(std::move(*identity), *options, velmo, folder, **lock);
-  const auto& http = options->http;
-  if (http.enabled) {
-    // Answering questions matters more than the page: without it, go on.
-    if (const auto serving = daemon.ServeStatusPage(http); serving) {
-      const bool v6 = http.address.find(':') != std::string::npos;
-      VelmodSay("status page on http://" + (v6 ? "[" + http.address + "]" : http.address) + ":" +
-                std::to_string(http.port) + "/");
-    } else {
-      VelmodSay(serving.error().message() + "; going on without the status page");
-    }
-  }
+  velmod_runtime::VelmodDaemon daemon(std::move(*identity), *options, velmo, folder, *lock);
+  ServeStatusPage(daemon, options->http);
   return daemon.Run(signals->get());
 }
 
