@@ -38,7 +38,9 @@ base::Result<bool> AwaitRegistration(engine::Connection& connection) {
   for (;;) {
     const auto frame = connection.ReadFrame(deadline);
     if (!frame) return frame.error();
-    if (frame->header.kind == engine::FrameKind::Register) return !frame->data.empty() && frame->data[0] == 1;
+    // The answer carries one byte, 1 when the engine took the call; an X
+    // frame without it answers nothing and is passed over.
+    if (frame->header.kind == engine::FrameKind::Register && frame->data.size() == 1) return frame->data[0] == 1;
   }
 }
 

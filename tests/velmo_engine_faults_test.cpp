@@ -1,6 +1,7 @@
 // The real velmo against a scripted engine that misbehaves: every run ends
 // within a few seconds over its delays, never crashes, reports what it could
-// not send, and still logs its line.
+// not send, and logs its line only when its answer went out (status 0; an
+// answer that did not reach the engine is status 4 and no line).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -80,10 +81,11 @@ class VelmoFaultTest : public ::testing::Test {
     return result;
   }
 
-  void ExpectCompletedAndLogged(const RunResult& r) {
-    EXPECT_EQ(r.status, 0) << r.err;
+  void ExpectEndedAndLoggedIfAnswered(const RunResult& r, bool answered) {
+    EXPECT_EQ(r.status, answered ? 0 : 4) << r.err;
     EXPECT_LT(r.seconds, 0.3 + 6.0) << "the run must end within a few seconds over its delays";
-    EXPECT_NE(ReadFile(station.log()).find("OZ1ABC   OZ7XYZ-Jens-Odense C\r\n"), std::string::npos) << r.err;
+    const std::string log = std::filesystem::exists(station.log()) ? ReadFile(station.log()) : "";
+    EXPECT_EQ(log.find("OZ1ABC   OZ7XYZ-Jens-Odense C\r\n") != std::string::npos, answered) << r.err;
     EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;  // no sanitizer report
   }
 
@@ -94,7 +96,7 @@ class VelmoFaultTest : public ::testing::Test {
 
 TEST_F(VelmoFaultTest, NothingListening) {
   const RunResult r = Run(testing_support::ClosedPort());
-  ExpectCompletedAndLogged(r);
+  ExpectEndedAndLoggedIfAnswered(r, false);
   EXPECT_NE(r.err.find("Kan ikke få forbindelse"), std::string::npos);
   EXPECT_NE(r.err.find("frame not sent: no link"), std::string::npos);
 }
@@ -105,18 +107,19 @@ struct FaultCase {
   bool engine_reached;       // AGWStartPoll succeeds
   int frames_sent;           // V frames the engine must have received
   bool send_failure_reported;
+  bool answered;  // an answer went out: logged, status 0
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class VelmoEngineFaultTest : public VelmoFaultTest, public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(VelmoEngineFaultTest, EndsInTimeReportsAndLogs) {
+TEST_P(VelmoEngineFaultTest, EndsInTimeReportsAndLogsOnlyWhatWentOut) {
   const FaultCase& c = GetParam();
   FakeEngine engine(c.script);
   const RunResult r = Run(engine.port());
   const auto frames = engine.Finish();
-  ExpectCompletedAndLogged(r);
+  ExpectEndedAndLoggedIfAnswered(r, c.answered);
   EXPECT_EQ(r.err.find("Kan ikke få forbindelse") == std::string::npos, c.engine_reached) << r.err;
   EXPECT_EQ(r.err.find("frame not sent") != std::string::npos, c.send_failure_reported) << r.err;
   const auto sent = std::count_if(frames.begin(), frames.end(), [](auto& f) { return f.header.kind == engine::FrameKind::SendUnprotoVia; });
@@ -131,18 +134,18 @@ TEST_P(VelmoEngineFaultTest, EndsInTimeReportsAndLogs) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VelmoEngineFaultTest,
     ::testing::Values(
-        FaultCase{"Healthy", {}, true, 2, false},
-        FaultCase{"NeverAnswersTheRegistration", {.answer = EngineScript::Answer::Never}, false, 0, true},
-        FaultCase{"AnswersLate", {.answer_delay_ms = 1500}, true, 2, false},
-        FaultCase{"RefusesTheCall", {.answer = EngineScript::Answer::Refuse}, true, 2, false},
-        FaultCase{"ClosesAfterTheRegistration", {.close_after_answer = true}, true, 0, true},
-        FaultCase{"ClosesBetweenTheSends", {.close_after_frames = 2}, true, 1, true},
+        FaultCase{"Healthy", {}, true, 2, false, true},
+        FaultCase{"NeverAnswersTheRegistration", {.answer = EngineScript::Answer::Never}, false, 0, true, false},
+        FaultCase{"AnswersLate", {.answer_delay_ms = 1500}, true, 2, false, true},
+        FaultCase{"RefusesTheCall", {.answer = EngineScript::Answer::Refuse}, false, 0, true, false},
+        FaultCase{"ClosesAfterTheRegistration", {.close_after_answer = true}, true, 0, true, false},
+        FaultCase{"ClosesBetweenTheSends", {.close_after_frames = 2}, true, 1, true, true},
         FaultCase{"UnaskedAndMalformedFrames",
                   {.before_answer = EngineFrame('K', "\x00garbage"s) + EngineFrame('?', std::string(300, '\xff')) +
                                     EngineFrame('X', "") + std::string(36, '\0'),
                    .after_answer = EngineFrame('U', std::string(70000, 'u'))},
-                  true, 2, false},
-        FaultCase{"HugeAnnouncedLength", {.before_answer = EngineFrame('K', "x", 0xFFFFFFF0u)}, false, 0, true}),
+                  true, 2, false, true},
+        FaultCase{"HugeAnnouncedLength", {.before_answer = EngineFrame('K', "x", 0xFFFFFFF0u)}, false, 0, true, false}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -30,13 +30,16 @@ expect_eq "-v: the summary line" "ordwin: 3 records written to $WORK/qth.dat, 2 
   "$(cat "$WORK/err")"
 expect_eq "-o: same bytes as the default output" "$(md5sum <"$WORK/prog/qth.dat")" "$(md5sum <"$WORK/qth.dat")"
 
-# Round trip: velmo finds a station in both forms and misses another.
+# Round trip: velmo finds a station in both forms and misses another,
+# answering through a Dire Wolf.
 station=$WORK/station
 make_station "$station"
 "$BIN/ordwin" -o "$station/rcommand/qth.dat" "$list"
+engine=$(free_port)
+dw_start "$WORK/dw" "$engine"
 ask() {
   printf 'OZ1ABC\r\nq\r\n\r\n%s\r\n' "$1" >"$station/rcommand/Rcommand.txt"
-  (cd "$station" && AGWPE_PORT=1 VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 "$BIN/velmo" "$2" 2>/dev/null </dev/null | tail -n 1)
+  (cd "$station" && AGWPE_PORT=$engine VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 "$BIN/velmo" "$2" 2>/dev/null </dev/null | tail -n 1)
 }
 expect_eq "round trip: short form" "OZ2KB-Karl-Aalborg" "$(ask "" oz2kb)"
 expect_eq "round trip: long form" "OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C" "$(ask u OZ7XYZ)"
