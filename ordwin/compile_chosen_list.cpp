@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "ordwin/compile_station_list.h"
 
 namespace ordwin {
 
@@ -17,18 +16,17 @@ ListPlaces DesktopPlaces(const std::string& program_folder, const std::string& h
   return {lists_beside ? beside : home, home + "/" + StationFileName};
 }
 
-base::Result<ClickOutcome> CompileChosenList(OpenFileDialog& dialog, const ListPlaces& places) {
+base::Result<std::optional<CompileSummary>> CompileChosenList(OpenFileDialog& dialog, const ListPlaces& places) {
   dialog.title = DialogTitle;
   dialog.initial_folder = places.list_folder;
   dialog.file_must_exist = true;
   dialog.keep_working_directory = true;
   dialog.picked_path.clear();
   dialog.Show();
-  if (dialog.picked_path.empty()) return ClickOutcome::Cancelled;
-  if (const auto compiled = CompileStationList(dialog.picked_path, places.station_file); !compiled) {
-    return compiled.error();
-  }
-  return ClickOutcome::Converted;
+  if (dialog.picked_path.empty()) return std::optional<CompileSummary>();
+  const auto compiled = CompileStationList(dialog.picked_path, places.station_file);
+  if (!compiled) return compiled.error();
+  return std::optional<CompileSummary>(*compiled);
 }
 
 }  // namespace ordwin

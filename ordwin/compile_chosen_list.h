@@ -2,9 +2,11 @@
 // dialog and rebuild the station file qth.dat from it in the program's folder.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/result.h"
+#include "ordwin/compile_station_list.h"
 
 namespace ordwin {
 
@@ -25,7 +27,6 @@ inline constexpr char DialogTitle[] = "Load QTH text.";
 inline constexpr char ListFolderName[] = "textfiles";
 inline constexpr char StationFileName[] = "qth.dat";
 
-enum class ClickOutcome { Cancelled, Converted };
 
 // Where the window's dialog opens and which station file it writes.
 struct ListPlaces {
@@ -42,10 +43,10 @@ ListPlaces ProgramFolderPlaces(const std::string& program_folder);
 // exists, otherwise in home; the station file qth.dat in home.
 ListPlaces DesktopPlaces(const std::string& program_folder, const std::string& home);
 
-// Cancelled: nothing was touched and the window waits for another click.
-// Converted: the station file was rebuilt from the picked list; the program
-// ends. A failed conversion is an error naming the file, and leaves the
-// old station file as it was.
-base::Result<ClickOutcome> CompileChosenList(OpenFileDialog& dialog, const ListPlaces& places);
+// nullopt when the dialog was cancelled: nothing was touched and the window
+// waits for another click. Otherwise the station file was rebuilt from the
+// picked list (its summary), and the program ends. A failed conversion is
+// an error naming the file, and leaves the old station file as it was.
+base::Result<std::optional<CompileSummary>> CompileChosenList(OpenFileDialog& dialog, const ListPlaces& places);
 
 }  // namespace ordwin

@@ -40,25 +40,6 @@ constexpr char kUsage[] =
     "\n"
     "The old station file is replaced only when the new one is complete.\n";
 
-#ifdef VELMO_HAVE_WINDOWS
-// The window: one button, the open-file dialog, and the program ends after a
-// conversion, silently when it worked, with a message box when it failed.
-int RunWindow(const ListPlaces& places, const std::string& note) {
-  return ui::RunCompilerWindow([&](int* status) {
-    ui::FltkOpenFileDialog dialog;
-    const auto outcome = CompileChosenList(dialog, places);
-    if (outcome && *outcome == ClickOutcome::Cancelled) return false;
-    *status = ExitConverted;
-    if (!outcome) {
-      std::fprintf(stderr, "ordwin: %s\n", outcome.error().message().c_str());
-      ui::ShowMessageBox("ordwin", outcome.error().message());
-      *status = ExitFileProblem;
-    }
-    return true;
-  }, note);
-}
-#endif
-
 // A UTF-8 list with lines that are not: each such line is named (the first
 // few), since a stray byte is often a mistake the operator wants to mend.
 void WarnOfMixedEncodings(const std::string& source, const CompileSummary& summary) {
@@ -70,6 +51,26 @@ void WarnOfMixedEncodings(const std::string& source, const CompileSummary& summa
   const auto more = summary.cp1252_lines - static_cast<std::int64_t>(summary.cp1252_line_numbers.size());
   if (more > 0) std::fprintf(stderr, "ordwin: %s: and %lld more such lines\n", source.c_str(), static_cast<long long>(more));
 }
+
+#ifdef VELMO_HAVE_WINDOWS
+// The window: one button, the open-file dialog, and the program ends after a
+// conversion, silently when it worked, with a message box when it failed.
+int RunWindow(const ListPlaces& places, const std::string& note) {
+  return ui::RunCompilerWindow([&](int* status) {
+    ui::FltkOpenFileDialog dialog;
+    const auto outcome = CompileChosenList(dialog, places);
+    if (outcome && !*outcome) return false;  // cancelled
+    *status = ExitConverted;
+    if (outcome) WarnOfMixedEncodings(dialog.picked_path, **outcome);
+    if (!outcome) {
+      std::fprintf(stderr, "ordwin: %s\n", outcome.error().message().c_str());
+      ui::ShowMessageBox("ordwin", outcome.error().message());
+      *status = ExitFileProblem;
+    }
+    return true;
+  }, note);
+}
+#endif
 
 int Compile(const OrdwinOptions& options) {
   const bool default_output = !options.output;
