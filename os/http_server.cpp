@@ -145,9 +145,69 @@ base::Status HttpServer::Start(const std::string& what, const std::string& addre
   return base::Ok();
 }
 
+namespace {
+
+// One connection's turn: writes what is pending, reads what came, and takes
+// the next request in order once the last answer has gone. false when the
+// connection is done with (closed, failed, or past its time).
+bool Service(Connection& c, short revents, Clock::time_point now, const std::vector<std::string>& paths,
+             const HttpServer::Render& render) {
+  const auto head_time = std::chrono::seconds(HttpServer::HeadSeconds);
+  if (now >= c.deadline || (revents & (POLLERR | POLLNVAL))) return false;
+  if (revents & POLLOUT) {
+    const ssize_t n = ::send(c.fd.get(), c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    if (n > 0) c.sent += static_cast<std::size_t>(n);
+    if (c.sent == c.out.size()) {
+      if (c.close_after) return false;
+      c.out.clear();
+      c.sent = 0;
+      c.deadline = now + head_time;
+    }
+  }
+  if ((revents & (POLLIN | POLLHUP)) && c.out.empty()) {
+    char chunk[4096];
+    const std::size_t room = std::min(sizeof chunk, HttpServer::MaxHeadBytes + 4 - c.in.size());
+    const ssize_t n = room == 0 ? -1 : ::recv(c.fd.get(), chunk, room, 0);
+    if (room != 0 && (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))) return false;
+    if (n > 0) c.in.append(chunk, static_cast<std::size_t>(n));
+  }
+  if (!c.out.empty() || c.close_after) return true;
+  const auto end = HeadEnd(c.in);
+  HttpAnswer answer;
+  if (end != std::string::npos && end <= HttpServer::MaxHeadBytes) {
+    answer = AnswerRequest(std::string_view(c.in).substr(0, end), paths, render);
+    c.in.erase(0, end);
+  } else if (c.in.size() >= HttpServer::MaxHeadBytes) {
+    answer = Refuse(431, "Request Header Fields Too Large");
+  } else {
+    return true;  // the head is not complete yet
+  }
+  c.out = std::move(answer.bytes);
+  c.close_after = answer.close;
+  c.deadline = now + head_time;
+  return true;
+}
+
+// Takes the connections waiting; when full, the one that has waited longest
+// for its request goes to make room.
+void AcceptNew(int listener, std::list<Connection>& connections, Clock::time_point now) {
+  for (int accepted = 0; accepted < 64; ++accepted) {
+    base::UniqueFd fd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!fd.valid()) return;
+    if (connections.size() >= HttpServer::MaxConnections) {
+      connections.erase(std::min_element(connections.begin(), connections.end(),
+                                         [](const Connection& a, const Connection& b) { return a.deadline < b.deadline; }));
+    }
+    connections.push_back(
+        Connection{std::move(fd), {}, {}, 0, false, now + std::chrono::seconds(HttpServer::HeadSeconds)});
+  }
+}
+
+}  // namespace
+
 void HttpServer::Serve() {
   std::list<Connection> connections;
-  const auto head_time = std::chrono::seconds(HeadSeconds);
   for (;;) {
     std::vector<pollfd> fds{{wake_.get(), POLLIN, 0}, {listener_.get(), POLLIN, 0}};
     auto next_deadline = Clock::now() + std::chrono::hours(1);
@@ -157,68 +217,15 @@ void HttpServer::Serve() {
       next_deadline = std::min(next_deadline, c.deadline);
     }
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_deadline - Clock::now()).count();
-    if (base::RetryOnInterrupt([&] { return ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait, 0) + 1)); }) < 0) {
-      return;
-    }
+    const int timeout = static_cast<int>(std::max<long long>(wait, 0) + 1);
+    if (base::RetryOnInterrupt([&] { return ::poll(fds.data(), fds.size(), timeout); }) < 0) return;
     if (fds[0].revents) return;  // asked to stop
     const auto now = Clock::now();
-
     std::size_t i = 2;
     for (auto it = connections.begin(); it != connections.end(); ++i) {
-      Connection& c = *it;
-      const short revents = fds[i].revents;
-      bool drop = now >= c.deadline || (revents & (POLLERR | POLLNVAL));
-      if (!drop && (revents & POLLOUT)) {
-        const ssize_t n = ::send(c.fd.get(), c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
-        if (n > 0) c.sent += static_cast<std::size_t>(n);
-        if (n < 0 && errno != EAGAIN && errno != EINTR) drop = true;
-        if (c.sent == c.out.size()) {
-          c.out.clear();
-          c.sent = 0;
-          drop = drop || c.close_after;
-          c.deadline = now + head_time;
-        }
-      }
-      if (!drop && (revents & (POLLIN | POLLHUP)) && c.out.empty()) {
-        char chunk[4096];
-        const std::size_t room = std::min(sizeof chunk, HttpServer::MaxHeadBytes + 4 - c.in.size());
-        const ssize_t n = room == 0 ? 0 : ::recv(c.fd.get(), chunk, room, 0);
-        if (n == 0 && room != 0) drop = true;
-        if (n < 0 && errno != EAGAIN && errno != EINTR) drop = true;
-        if (n > 0) c.in.append(chunk, static_cast<std::size_t>(n));
-      }
-      // The next request in order, once the last answer has gone.
-      if (!drop && c.out.empty() && !c.close_after) {
-        const auto end = HeadEnd(c.in);
-        if (end != std::string::npos && end <= HttpServer::MaxHeadBytes) {
-          HttpAnswer answer = AnswerRequest(std::string_view(c.in).substr(0, end), paths_, render_);
-          c.in.erase(0, end);
-          c.out = std::move(answer.bytes);
-          c.close_after = answer.close;
-          c.deadline = now + head_time;
-        } else if (c.in.size() >= HttpServer::MaxHeadBytes) {
-          HttpAnswer answer = Refuse(431, "Request Header Fields Too Large");
-          c.out = std::move(answer.bytes);
-          c.close_after = true;
-          c.deadline = now + head_time;
-        }
-      }
-      it = drop ? connections.erase(it) : std::next(it);
+      it = Service(*it, fds[i].revents, now, paths_, render_) ? std::next(it) : connections.erase(it);
     }
-
-    if (fds[1].revents & POLLIN) {
-      for (int accepted = 0; accepted < 64; ++accepted) {
-        base::UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (!fd.valid()) break;
-        if (connections.size() >= HttpServer::MaxConnections) {
-          // Full: the connection that has waited longest for its request goes.
-          const auto oldest = std::min_element(connections.begin(), connections.end(),
-                                               [](const Connection& a, const Connection& b) { return a.deadline < b.deadline; });
-          connections.erase(oldest);
-        }
-        connections.push_back(Connection{std::move(fd), {}, {}, 0, false, now + head_time});
-      }
-    }
+    if (fds[1].revents & POLLIN) AcceptNew(listener_.get(), connections, now);
   }
 }
 
