@@ -84,11 +84,15 @@ restore_station_files() {
   cp "$WORK/request.good" "$1/rcommand/Rcommand.txt"
 }
 
-# A loopback port that nothing listens on now.
+# A loopback port that nothing listens on now, below the system's range of
+# ephemeral ports: a port in that range may be the local end of another
+# test's connection, which a listener cannot bind (tests run side by side).
 free_port() {
-  local port
+  local port low
+  low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
+  ((low > 12000)) || low=32768
   for _ in $(seq 1 50); do
-    port=$((20000 + RANDOM % 20000))
+    port=$((10000 + RANDOM % (low - 10000)))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       echo "$port"
       return
@@ -142,7 +146,11 @@ CONF
     direwolf -c "$dir/dw.conf" -t 0 >>"$dir/direwolf.out" 2>&1 </dev/null &
   DW_PID=$!
   for _ in $(seq 1 100); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then return 0; fi
+    # Listening, and it is this Dire Wolf that listens (not another's).
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && ! grep -q 'Bind failed' "$dir/direwolf.out" &&
+      kill -0 "$DW_PID" 2>/dev/null; then
+      return 0
+    fi
     sleep 0.1
   done
   echo "Dire Wolf did not start:" >&2
