@@ -1,10 +1,10 @@
 #include "velmod/listener.h"
 
+#include <utility>
+
 #include "base/cp1252.h"
 #include "base/sanitized.h"
 #include "velmod/question.h"
-
-#include <utility>
 
 namespace velmod {
 namespace {
