@@ -11,9 +11,9 @@ namespace {
 
 // Takes every question and ends each velmo at once, so the queue never fills.
 struct QuietActions : velmod::ListenerActions {
-  bool SendMessage(const std::string&) override { return true; }
-  bool PrepareRequest(velmod::QuestionId, const station_folder::HeardQuestion&) override { return true; }
-  bool StartVelmo(velmod::QuestionId, const station_folder::HeardQuestion&) override { return true; }
+  base::Status SendMessage(const std::string&) override { return base::Ok(); }
+  base::Status PrepareRequest(velmod::QuestionId, const station_folder::HeardQuestion&) override { return base::Ok(); }
+  base::Status StartVelmo(velmod::QuestionId, const station_folder::HeardQuestion&) override { return base::Ok(); }
   void DiscardRequest(velmod::QuestionId) override {}
   void StopVelmo(bool) override {}
   void Report(const std::string&) override {}

@@ -20,23 +20,23 @@ struct FakeActions : ListenerActions {
   int stops = 0, kills = 0;
   int failing_starts = 0;     // this many StartVelmo calls fail first
   bool request_writable = true;
-  bool SendMessage(const std::string& info) override {
+  base::Status SendMessage(const std::string& info) override {
     sent.push_back(info);
-    return true;
+    return base::Ok();
   }
-  bool PrepareRequest(QuestionId id, const HeardQuestion&) override {
-    if (!request_writable) return false;
+  base::Status PrepareRequest(QuestionId id, const HeardQuestion&) override {
+    if (!request_writable) return base::Error("rcommand/Rcommand.txt: cannot write: No space left on device");
     prepared.insert(id);
-    return true;
+    return base::Ok();
   }
-  bool StartVelmo(QuestionId id, const HeardQuestion& q) override {
+  base::Status StartVelmo(QuestionId id, const HeardQuestion& q) override {
     EXPECT_EQ(prepared.erase(id), 1u) << "started without a prepared request";
     if (failing_starts > 0) {
       --failing_starts;
-      return false;
+      return base::Error("cannot start ./velmo: No such file or directory");
     }
     started.push_back(q.sender + " " + q.key + (q.long_form ? " u" : ""));
-    return true;
+    return base::Ok();
   }
   void DiscardRequest(QuestionId id) override { prepared.erase(id); }
   void StopVelmo(bool force) override { ++(force ? kills : stops); }

@@ -66,8 +66,9 @@ void Listener::OnMessage(const std::string& sender, std::string_view info, TimeP
 }
 
 void Listener::Acknowledge(const std::string& sender, const aprs::AprsMessage& message, const char* what) {
-  const bool sent = actions_.SendMessage(aprs::AckMessage(sender, message.ack_id));
-  actions_.Report(std::string(sent ? what : "could not acknowledge ") + sender + " {" + message.ack_id + "}");
+  const auto sent = actions_.SendMessage(aprs::AckMessage(sender, message.ack_id));
+  actions_.Report(std::string(sent ? what : "could not acknowledge ") + sender + " {" + message.ack_id + "}" +
+                  (sent ? "" : ": " + sent.error().message()));
 }
 
 void Listener::Take(const std::string& sender, const aprs::AprsMessage& message, TimePoint now,
@@ -114,7 +115,8 @@ void Listener::Take(const std::string& sender, const aprs::AprsMessage& message,
   }
   const QuestionId id = next_id_++;
   station_folder::HeardQuestion heard{sender, base::Sanitized(message.text), key, question.long_form, heard_at};
-  if (!actions_.PrepareRequest(id, heard)) {
+  if (const auto prepared = actions_.PrepareRequest(id, heard); !prepared) {
+    actions_.Report(prepared.error().message());
     refuse("the request cannot be written");
     return;
   }
@@ -166,15 +168,18 @@ void Listener::StartNext(TimePoint now) {
       continue;
     }
     // A retry writes its request again: the last run took it.
-    if (next->attempts > 0 && !actions_.PrepareRequest(next->id, next->question)) {
-      actions_.Report("question from " + who + " given up: the request cannot be written");
-      Event(QuestionEventKind::GivenUp, next->question, "the request cannot be written");
-      continue;
+    if (next->attempts > 0) {
+      if (const auto prepared = actions_.PrepareRequest(next->id, next->question); !prepared) {
+        const std::string why = "the request cannot be written: " + prepared.error().message();
+        actions_.Report("question from " + who + " given up: " + why);
+        Event(QuestionEventKind::GivenUp, next->question, why);
+        continue;
+      }
     }
     ++next->attempts;
-    if (!actions_.StartVelmo(next->id, next->question)) {
-      actions_.Report("velmo could not be started for " + who);
-      RetryOrGiveUp(std::move(*next), "velmo could not be started", now);
+    if (const auto started = actions_.StartVelmo(next->id, next->question); !started) {
+      actions_.Report("velmo could not be started for " + who + ": " + started.error().message());
+      RetryOrGiveUp(std::move(*next), "velmo could not be started: " + started.error().message(), now);
       continue;
     }
     running_ = true;

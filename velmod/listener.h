@@ -13,6 +13,7 @@
 
 #include "aprs/aprs_message.h"
 #include "aprs/ax25_frame.h"
+#include "base/result.h"
 #include "station_folder/request_writer.h"
 #include "velmod/fair_queue.h"
 #include "velmod/question_event.h"
@@ -62,15 +63,14 @@ class ListenerActions {
  public:
   virtual ~ListenerActions() = default;
   // Sends an APRS message (the info field) from the station through its
-  // path; false when it could not be handed to the engine.
-  virtual bool SendMessage(const std::string& info) = 0;
-  // Writes the request file of a question aside, not yet in place; false
-  // (reported by the daemon) when it cannot be written. The question is then
-  // not taken.
-  virtual bool PrepareRequest(QuestionId id, const station_folder::HeardQuestion& question) = 0;
-  // Puts the prepared request in place and starts velmo with the key; false
-  // (reported by the daemon) when either failed.
-  virtual bool StartVelmo(QuestionId id, const station_folder::HeardQuestion& question) = 0;
+  // path; an error when it could not be handed to the engine.
+  virtual base::Status SendMessage(const std::string& info) = 0;
+  // Writes the request file of a question aside, not yet in place; an error
+  // when it cannot be written (the question is then not taken).
+  virtual base::Status PrepareRequest(QuestionId id, const station_folder::HeardQuestion& question) = 0;
+  // Puts the prepared request in place and starts velmo with the key; an
+  // error when either failed.
+  virtual base::Status StartVelmo(QuestionId id, const station_folder::HeardQuestion& question) = 0;
   // Forgets a prepared request that will not be answered.
   virtual void DiscardRequest(QuestionId id) = 0;
   // Asks a velmo that ran too long to stop; force: kill it.

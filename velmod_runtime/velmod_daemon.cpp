@@ -34,25 +34,6 @@ base::Status VelmodDaemon::ServeStatusPage(const HttpSetting& http) {
                               [this](const std::string& path) { return RenderStatusPath(path, recorder_.Snapshot()); });
 }
 
-bool VelmodDaemon::SendMessage(const std::string& info) {
-  const auto sent = engine_.SendMessage(identity_, info);
-  // With no link standing, the listener reports it; anything else is news.
-  if (!sent && engine_.status().up) Report("send failed: " + sent.error().message());
-  return sent.ok();
-}
-
-bool VelmodDaemon::PrepareRequest(velmod::QuestionId id, const station_folder::HeardQuestion& question) {
-  const auto staged = runner_.Stage(id, question);
-  if (!staged) Report(staged.error().message());
-  return staged.ok();
-}
-
-bool VelmodDaemon::StartVelmo(velmod::QuestionId id, const station_folder::HeardQuestion& question) {
-  const auto started = runner_.Start(id, question);
-  if (!started) Report(started.error().message());
-  return started.ok();
-}
-
 void VelmodDaemon::ReloadSettings(const char* cause) {
   auto identity = station_folder::ReadStationIdentity(folder_);
   if (!identity) {

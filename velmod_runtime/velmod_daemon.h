@@ -39,9 +39,13 @@ class VelmodDaemon : public velmod::ListenerActions {
   // without it.
   base::Status ServeStatusPage(const HttpSetting& http);
 
-  bool SendMessage(const std::string& info) override;
-  bool PrepareRequest(velmod::QuestionId id, const station_folder::HeardQuestion& question) override;
-  bool StartVelmo(velmod::QuestionId id, const station_folder::HeardQuestion& question) override;
+  base::Status SendMessage(const std::string& info) override { return engine_.SendMessage(identity_, info); }
+  base::Status PrepareRequest(velmod::QuestionId id, const station_folder::HeardQuestion& question) override {
+    return runner_.Stage(id, question);
+  }
+  base::Status StartVelmo(velmod::QuestionId id, const station_folder::HeardQuestion& question) override {
+    return runner_.Start(id, question);
+  }
   void DiscardRequest(velmod::QuestionId id) override { runner_.Discard(id); }
   void StopVelmo(bool force) override { runner_.Stop(force); }
   void Report(const std::string& line) override;
