@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "aprs/tnc2.h"
+#include "tests/tools/loopback_listener.h"
 
 namespace {
 
@@ -67,14 +68,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string server_id = argv[2];
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<std::uint16_t>(std::atoi(argv[1])));
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 16) != 0) {
+  const int listener = testing_support::ListenOnLoopback(std::atoi(argv[1]));
+  if (listener < 0) {
     std::perror("aprs_is_server");
     return 1;
   }

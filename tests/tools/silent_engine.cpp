@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/agw_frame.h"
+#include "tests/tools/loopback_listener.h"
 
 namespace {
 
@@ -72,14 +73,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> questions(argv + 2, argv + argc);
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<std::uint16_t>(std::atoi(argv[1])));
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 64) != 0) {
+  const int listener = testing_support::ListenOnLoopback(std::atoi(argv[1]));
+  if (listener < 0) {
     std::perror("silent_engine");
     return 1;
   }
