@@ -1,13 +1,14 @@
 #include "base/whole_number.h"
 
+#include <algorithm>
 #include <string>
 
 namespace base {
 
 Result<long long> ParseWholeNumber(std::string_view name, std::string_view text, long long low, long long high,
-                                   std::string_view unit) {
+                                   std::string_view unit, std::size_t max_digits) {
   long long value = 0;
-  bool fits = !text.empty() && text.size() <= 18;
+  bool fits = !text.empty() && text.size() <= std::min<std::size_t>(max_digits, 18);
   for (char c : text) {
     if (c < '0' || c > '9') fits = false;
     if (fits) value = value * 10 + (c - '0');

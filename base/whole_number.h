@@ -9,11 +9,11 @@
 namespace base {
 
 // text as a whole number from low to high: decimal digits only (no sign, no
-// spaces), at most 18 of them. The error names the setting and its value:
-// `NAME="text" is not a whole number from LOW to HIGH`, with `unit` (when
-// given) after HIGH, e.g. "ms".
+// spaces), at most max_digits of them (18 at most). The error names the
+// setting and its value: `NAME="text" is not a whole number from LOW to
+// HIGH`, with `unit` (when given) after HIGH, e.g. "ms".
 Result<long long> ParseWholeNumber(std::string_view name, std::string_view text, long long low, long long high,
-                                   std::string_view unit = {});
+                                   std::string_view unit = {}, std::size_t max_digits = 18);
 
 // The environment variable `name` as ParseWholeNumber reads it, or fallback when
 // it is unset (an empty value is a wrong value).

@@ -13,7 +13,9 @@ namespace {
 struct QuietActions : velmod::ListenerActions {
   base::Status SendMessage(const std::string&) override { return base::Ok(); }
   base::Status PrepareRequest(velmod::QuestionId, const station_folder::HeardQuestion&) override { return base::Ok(); }
-  base::Status StartVelmo(velmod::QuestionId, const station_folder::HeardQuestion&) override { return base::Ok(); }
+  base::Status StartVelmo(velmod::QuestionId, const station_folder::HeardQuestion&, const std::string&) override {
+    return base::Ok();
+  }
   void DiscardRequest(velmod::QuestionId) override {}
   void StopVelmo(bool) override {}
   void Report(const std::string&) override {}

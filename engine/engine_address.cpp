@@ -15,10 +15,7 @@ std::string EnvironmentOr(const base::Environment& environment, const char* name
 base::Result<std::string> ParsePort(std::string_view name, std::string_view text) {
   // At most five digits: "00008000" would reach port 8000 through the
   // resolver, but is no way to write a port.
-  const auto port = base::ParseWholeNumber(name, text.size() <= 5 ? text : std::string_view(), 1, 65535);
-  if (!port && text.size() > 5) {
-    return base::Error(std::string(name) + "=\"" + std::string(text) + "\" is not a whole number from 1 to 65535");
-  }
+  const auto port = base::ParseWholeNumber(name, text, 1, 65535, {}, 5);
   if (!port) return port.error();
   return std::to_string(*port);
 }

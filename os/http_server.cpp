@@ -13,6 +13,7 @@
 #include <list>
 
 #include "base/retry.h"
+#include "base/trim.h"
 
 namespace os {
 namespace {
@@ -25,11 +26,7 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
+std::string_view TrimSpaces(std::string_view text) { return base::Trim(text, " \t\r"); }
 
 std::string Response(int status, const char* reason, const std::string& type, const std::string& body,
                      bool with_body, bool close, const char* extra = "") {

@@ -74,32 +74,33 @@ Result<std::vector<std::string>> ReadFirstLines(const std::string& path, std::si
     return Error(path + ": line " + std::to_string(lines.size() + 1) + " is longer than " +
                  std::to_string(MaxTextLineBytes) + " bytes");
   };
+  // Ends the line read so far; false when it is too long.
+  const auto finish_line = [&] {
+    DropCarriageReturn(current);
+    if (current.size() > MaxTextLineBytes) return false;
+    lines.push_back(std::move(current));
+    current.clear();
+    in_line = false;
+    return true;
+  };
   std::array<char, 8192> buffer;
   while (lines.size() < max_lines) {
     const auto got = file->Read(buffer.data(), buffer.size());
     if (!got) return got.error();
     if (*got == 0) break;
     for (std::size_t i = 0; i < *got && lines.size() < max_lines; ++i) {
-      // One byte of slack for the CR of a CR LF line end; past it the line
-      // is too long whatever follows, so memory stays bounded.
-      if (buffer[i] != '\n' && current.size() > MaxTextLineBytes) return too_long();
-      if (buffer[i] != '\n') {
-        current += buffer[i];
-        in_line = true;
+      if (buffer[i] == '\n') {
+        if (!finish_line()) return too_long();
         continue;
       }
-      DropCarriageReturn(current);
+      // One byte of slack for the CR of a CR LF line end; past it the line
+      // is too long whatever follows, so memory stays bounded.
       if (current.size() > MaxTextLineBytes) return too_long();
-      lines.push_back(std::move(current));
-      current.clear();
-      in_line = false;
+      current += buffer[i];
+      in_line = true;
     }
   }
-  if (in_line && lines.size() < max_lines) {
-    DropCarriageReturn(current);
-    if (current.size() > MaxTextLineBytes) return too_long();
-    lines.push_back(std::move(current));
-  }
+  if (in_line && lines.size() < max_lines && !finish_line()) return too_long();
   // Windows editors begin UTF-8 text with a byte order mark; it is no part
   // of the first line.
   if (!lines.empty() && lines.front().starts_with(base::Utf8ByteOrderMark)) {

@@ -16,6 +16,7 @@ using namespace velmod;
 
 struct FakeActions : ListenerActions {
   std::vector<std::string> sent, started, reports, events;
+  std::string last_asked_of;  // the call the last velmo started must answer from
   std::set<QuestionId> prepared;
   int stops = 0, kills = 0;
   int failing_starts = 0;     // this many StartVelmo calls fail first
@@ -29,7 +30,8 @@ struct FakeActions : ListenerActions {
     prepared.insert(id);
     return base::Ok();
   }
-  base::Status StartVelmo(QuestionId id, const HeardQuestion& q) override {
+  base::Status StartVelmo(QuestionId id, const HeardQuestion& q, const std::string& asked_of) override {
+    last_asked_of = asked_of;
     EXPECT_EQ(prepared.erase(id), 1u) << "started without a prepared request";
     if (failing_starts > 0) {
       --failing_starts;
@@ -324,6 +326,7 @@ TEST_F(ListenerTest, StationCallChangesWithTheSettings) {
   EXPECT_TRUE(actions.started.empty());
   Hear("OZ1ABC", ":OZ9QTH-1 :a{1", t0);
   EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC a"});
+  EXPECT_EQ(actions.last_asked_of, "OZ9QTH-1") << "velmo answers from the call it was asked of";
 }
 
 }  // namespace

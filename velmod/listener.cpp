@@ -177,7 +177,7 @@ void Listener::StartNext(TimePoint now) {
       }
     }
     ++next->attempts;
-    if (const auto started = actions_.StartVelmo(next->id, next->question); !started) {
+    if (const auto started = actions_.StartVelmo(next->id, next->question, next->asked_of); !started) {
       actions_.Report("velmo could not be started for " + who + ": " + started.error().message());
       RetryOrGiveUp(std::move(*next), "velmo could not be started: " + started.error().message(), now);
       continue;

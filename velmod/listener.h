@@ -68,9 +68,11 @@ class ListenerActions {
   // Writes the request file of a question aside, not yet in place; an error
   // when it cannot be written (the question is then not taken).
   virtual base::Status PrepareRequest(QuestionId id, const station_folder::HeardQuestion& question) = 0;
-  // Puts the prepared request in place and starts velmo with the key; an
+  // Puts the prepared request in place and starts velmo with the key, to
+  // answer from asked_of (the call the question was asked of) only; an
   // error when either failed.
-  virtual base::Status StartVelmo(QuestionId id, const station_folder::HeardQuestion& question) = 0;
+  virtual base::Status StartVelmo(QuestionId id, const station_folder::HeardQuestion& question,
+                                  const std::string& asked_of) = 0;
   // Forgets a prepared request that will not be answered.
   virtual void DiscardRequest(QuestionId id) = 0;
   // Asks a velmo that ran too long to stop; force: kill it.

@@ -50,18 +50,14 @@ void StatusRecorder::SaveHistory() {
 }
 
 void StatusRecorder::Update(const station_folder::StationIdentity& identity, const LinkStatus& engine,
-                            const std::string& answering, std::size_t queued) {
+                            const std::string& answering, std::size_t queued, const std::string& not_taking) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (engine.up && !link_up_) board_.LinkUp(engine.since);
   if (!engine.up) board_.LinkDown(engine.problem);
   link_up_ = engine.up;
   board_.SetWork(answering, queued);
   board_.SetStation(identity.call_sign, identity.path_text);
-}
-
-void StatusRecorder::SetNotTaking(const std::string& why) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  board_.SetNotTaking(why);
+  board_.SetNotTaking(not_taking);
 }
 
 velmod::StatusSnapshot StatusRecorder::Snapshot() const {

@@ -28,11 +28,10 @@ class StatusRecorder {
   // read back from the request log's last line; a taken one is counted in
   // its hour and the history saved.
   void Record(const velmod::QuestionEvent& event);
-  // The station, its engine link and the work as they stand now.
+  // The station, its engine link and the work as they stand now;
+  // not_taking: why no question is taken, empty while they are.
   void Update(const station_folder::StationIdentity& identity, const LinkStatus& engine,
-              const std::string& answering, std::size_t queued);
-  // Why no question is taken now; empty while they are.
-  void SetNotTaking(const std::string& why);
+              const std::string& answering, std::size_t queued, const std::string& not_taking);
   velmod::StatusSnapshot Snapshot() const;
 
  private:

@@ -15,13 +15,14 @@ base::Status VelmoRunner::Stage(velmod::QuestionId id, const station_folder::Hea
   return base::Ok();
 }
 
-base::Status VelmoRunner::Start(velmod::QuestionId id, const station_folder::HeardQuestion& question) {
+base::Status VelmoRunner::Start(velmod::QuestionId id, const station_folder::HeardQuestion& question,
+                                const std::string& asked_of) {
   const auto staged = staged_.find(id);
   if (staged == staged_.end()) return base::Error("no request was written for this question");
   auto request = std::move(staged->second);
   staged_.erase(staged);
   if (auto committed = request.Commit(); !committed) return committed.error().Within("cannot write the request file");
-  return process_.Start(program_, {program_, "--", question.key}, {"VELMO_STATION_CALL=" + station_call_sign_});
+  return process_.Start(program_, {program_, "--", question.key}, {"VELMO_STATION_CALL=" + asked_of});
 }
 
 std::optional<velmod::VelmoEnding> VelmoRunner::Reap() {

@@ -22,18 +22,18 @@ namespace velmod_runtime {
 
 class VelmoRunner {
  public:
-  // station_call_sign: the call the questions are asked of; velmo answers
-  // from it only (VELMO_STATION_CALL), whatever the settings hold by then.
-  VelmoRunner(std::string program, station_folder::StationFolder folder, std::string station_call_sign)
-      : program_(std::move(program)), folder_(std::move(folder)), station_call_sign_(std::move(station_call_sign)) {}
-  void SetStationCallSign(std::string call_sign) { station_call_sign_ = std::move(call_sign); }
+  VelmoRunner(std::string program, station_folder::StationFolder folder)
+      : program_(std::move(program)), folder_(std::move(folder)) {}
 
   // Writes the question's request file aside, not yet in place.
   base::Status Stage(velmod::QuestionId id, const station_folder::HeardQuestion& question);
   // Forgets a staged request that will not be answered.
   void Discard(velmod::QuestionId id) { staged_.erase(id); }
-  // Puts the staged request in place and starts velmo with the key.
-  base::Status Start(velmod::QuestionId id, const station_folder::HeardQuestion& question);
+  // Puts the staged request in place and starts velmo with the key; velmo
+  // answers from asked_of only (VELMO_STATION_CALL), whatever the settings
+  // hold by then.
+  base::Status Start(velmod::QuestionId id, const station_folder::HeardQuestion& question,
+                     const std::string& asked_of);
   // How the running velmo ended, once it has.
   std::optional<velmod::VelmoEnding> Reap();
   // Asks the running velmo to stop (SIGTERM), or kills it (force).
@@ -43,7 +43,6 @@ class VelmoRunner {
  private:
   std::string program_;
   station_folder::StationFolder folder_;
-  std::string station_call_sign_;
   os::ChildProcess process_;
   std::map<velmod::QuestionId, base::ReplacementFile> staged_;
 };

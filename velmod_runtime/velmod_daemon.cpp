@@ -21,10 +21,10 @@ VelmodDaemon::VelmodDaemon(station_folder::StationIdentity identity, const Velmo
       lock_(lock),
       settings_watch_(folder_.settings()),
       engine_(options.engine, identity_.call_sign, VelmodSay),
-      runner_(std::move(velmo_program), folder_, identity_.call_sign),
+      runner_(std::move(velmo_program), folder_),
       listener_(identity_.call_sign, *this, options.limits),
       recorder_(folder_, VelmodSay) {
-  recorder_.Update(identity_, engine_.status(), "", 0);
+  recorder_.Update(identity_, engine_.status(), "", 0, "");
 }
 
 void VelmodDaemon::Report(const std::string& line) { VelmodSay(line); }
@@ -43,12 +43,10 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
              why);
     }
     listener_.PauseTaking(why);
-    recorder_.SetNotTaking(why);
     return;
   }
   const bool was_paused = !listener_.paused_because().empty();
   listener_.ResumeTaking();
-  recorder_.SetNotTaking("");
   if (*identity == identity_) {
     Report(std::string(cause) + ": settings read again, nothing changed" +
            (was_paused ? "; questions are taken again" : ""));
@@ -59,7 +57,6 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
   identity_ = std::move(*identity);
   listener_.SetStationCallSign(identity_.call_sign);
   engine_.SetListeningFor(identity_.call_sign);
-  runner_.SetStationCallSign(identity_.call_sign);
 }
 
 bool VelmodDaemon::HandleSignals(int signal_fd, bool* stopping) {
@@ -123,7 +120,8 @@ int VelmodDaemon::Run(int signal_fd) {
                       now);
     }
     listener_.OnTick(now);
-    recorder_.Update(identity_, engine_.status(), listener_.answering(), listener_.queued());
+    recorder_.Update(identity_, engine_.status(), listener_.answering(), listener_.queued(),
+                     listener_.paused_because());
   }
   VelmodSay("stopped");
   return status;

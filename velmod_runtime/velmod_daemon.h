@@ -43,8 +43,9 @@ class VelmodDaemon : public velmod::ListenerActions {
   base::Status PrepareRequest(velmod::QuestionId id, const station_folder::HeardQuestion& question) override {
     return runner_.Stage(id, question);
   }
-  base::Status StartVelmo(velmod::QuestionId id, const station_folder::HeardQuestion& question) override {
-    return runner_.Start(id, question);
+  base::Status StartVelmo(velmod::QuestionId id, const station_folder::HeardQuestion& question,
+                          const std::string& asked_of) override {
+    return runner_.Start(id, question, asked_of);
   }
   void DiscardRequest(velmod::QuestionId id) override { runner_.Discard(id); }
   void StopVelmo(bool force) override { runner_.Stop(force); }
