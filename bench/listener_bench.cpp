@@ -11,9 +11,10 @@ namespace {
 
 // Takes every question and ends each velmo at once, so the queue never fills.
 struct QuietActions : velmod::ListenerActions {
-  base::Status SendMessage(const std::string&) override { return base::Ok(); }
+  base::Status SendMessage(velmod::Via, const std::string&) override { return base::Ok(); }
   base::Status PrepareRequest(velmod::QuestionId, const station_folder::HeardQuestion&) override { return base::Ok(); }
-  base::Status StartVelmo(velmod::QuestionId, const station_folder::HeardQuestion&, const std::string&) override {
+  base::Status StartVelmo(velmod::QuestionId, const station_folder::HeardQuestion&, const std::string&,
+                          velmod::Via) override {
     return base::Ok();
   }
   void DiscardRequest(velmod::QuestionId) override {}

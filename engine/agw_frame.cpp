@@ -92,4 +92,25 @@ std::string UnprotoViaFrame(std::uint8_t port, const std::string& from, const ap
   return Frame(h, data);
 }
 
+std::string RegisterAnswerFrame(const std::string& callsign, bool accepted) {
+  FrameHeader h;
+  h.kind = FrameKind::Register;
+  h.call_from = callsign;
+  return Frame(h, std::string(1, accepted ? '\1' : '\0'));
+}
+
+std::optional<UnprotoFrame> DecodeUnprotoFrame(const FrameHeader& header, std::string_view data) {
+  UnprotoFrame frame{header.call_from, {header.call_to, {}}, {}};
+  if (header.kind == FrameKind::SendUnproto) {
+    frame.info = std::string(data);
+    return frame;
+  }
+  if (header.kind != FrameKind::SendUnprotoVia || data.empty()) return std::nullopt;
+  const std::size_t digis = static_cast<unsigned char>(data[0]);
+  if (digis > aprs::MaxDigipeaters || data.size() < 1 + digis * CallFieldSize) return std::nullopt;
+  for (std::size_t i = 0; i < digis; ++i) frame.path.digipeaters.push_back(GetCall(data.data() + 1 + i * CallFieldSize));
+  frame.info = std::string(data.substr(1 + digis * CallFieldSize));
+  return frame;
+}
+
 }  // namespace engine

@@ -48,6 +48,18 @@ std::string RegisterFrame(const std::string& callsign);
 std::string UnregisterFrame(const std::string& callsign);
 std::string VersionRequestFrame();
 std::string RawFramesToggleFrame();
+// The engine's answer to a registration ("X"): one byte, 1 when it took the call.
+std::string RegisterAnswerFrame(const std::string& callsign, bool accepted);
+
+// What a client's UI frame ("V" through digipeaters, "M" without) carries.
+struct UnprotoFrame {
+  std::string from;
+  aprs::AddressPath path;
+  std::string info;
+};
+// nullopt when the frame is no UI frame or its data is malformed.
+std::optional<UnprotoFrame> DecodeUnprotoFrame(const FrameHeader& header, std::string_view data);
+
 // A UI frame through digipeaters ("V"): one byte N, N 10-byte calls, the info.
 std::string UnprotoViaFrame(std::uint8_t port, const std::string& from, const aprs::AddressPath& path,
                             std::string_view info);

@@ -38,8 +38,14 @@ constexpr char kUsage[] =
     "(default 127.0.0.1) port AGWPE_PORT (default 8000), acknowledges the questions it takes\n"
     "on through the path of line 2, writes rcommand/Rcommand.txt for each and starts the\n"
     "velmo beside this program, one question at a time, senders served in turn.\n"
+    "With VELMOD_APRSIS it also hears questions from APRS-IS, logged in as that call sign,\n"
+    "and answers each over the link it came on; velmo sends its answer through velmod.\n"
     "\n"
     "Environment:\n"
+    "  VELMOD_ENGINE           off: no packet engine, questions from APRS-IS only\n"
+    "  VELMOD_APRSIS           an APRS-IS server, HOST:PORT (e.g. rotate.aprs2.net:14580); unset: none\n"
+    "  VELMOD_APRSIS_PASSCODE  the APRS-IS passcode of the station's call sign (required with it)\n"
+    "  VELMOD_APRSIS_FILTER    a server-side filter added to the login (optional)\n"
     "  VELMO_START_DELAY_MS, VELMO_RESEND_DELAY_MS   passed on to velmo (at most 60000 each)\n"
     "  VELMOD_QUEUE            questions that may wait for velmo (default 50)\n"
     "  VELMOD_SENDER_LIMIT     questions taken from one sender per window (default 5)\n"
@@ -117,6 +123,10 @@ int Main(int argc, char** argv) {
     return velmod::ExitSystemFailure;
   }
   velmod_runtime::VelmodDaemon daemon(std::move(*identity), *options, velmo, folder, *lock);
+  if (const auto prepared = daemon.Prepare(); !prepared) {
+    VelmodSay(prepared.error().message());
+    return velmod::ExitSystemFailure;
+  }
   ServeStatusPage(daemon, options->http);
   return daemon.Run(signals->get());
 }

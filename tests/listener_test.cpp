@@ -16,13 +16,16 @@ using namespace velmod;
 
 struct FakeActions : ListenerActions {
   std::vector<std::string> sent, started, reports, events;
+  std::vector<std::string> sent_via, started_via;  // the link of each ack and each velmo run
+  std::vector<std::string> acks_heard;             // "SENDER NUMBER" of each ack of an answer
   std::string last_asked_of;  // the call the last velmo started must answer from
   std::set<QuestionId> prepared;
   int stops = 0, kills = 0;
   int failing_starts = 0;     // this many StartVelmo calls fail first
   bool request_writable = true;
-  base::Status SendMessage(const std::string& info) override {
+  base::Status SendMessage(Via via, const std::string& info) override {
     sent.push_back(info);
+    sent_via.push_back(ViaName(via));
     return base::Ok();
   }
   base::Status PrepareRequest(QuestionId id, const HeardQuestion&) override {
@@ -30,8 +33,9 @@ struct FakeActions : ListenerActions {
     prepared.insert(id);
     return base::Ok();
   }
-  base::Status StartVelmo(QuestionId id, const HeardQuestion& q, const std::string& asked_of) override {
+  base::Status StartVelmo(QuestionId id, const HeardQuestion& q, const std::string& asked_of, Via via) override {
     last_asked_of = asked_of;
+    started_via.push_back(ViaName(via));
     EXPECT_EQ(prepared.erase(id), 1u) << "started without a prepared request";
     if (failing_starts > 0) {
       --failing_starts;
@@ -46,6 +50,9 @@ struct FakeActions : ListenerActions {
   void OnEvent(const QuestionEvent& event) override {
     if (event.kind != QuestionEventKind::Taken) events.push_back(event.sender + " " + QuestionEventName(event.kind));
   }
+  void OnAcknowledged(const std::string& sender, const std::string& number) override {
+    acks_heard.push_back(sender + " " + number);
+  }
 };
 
 class ListenerTest : public ::testing::Test {
@@ -58,6 +65,9 @@ class ListenerTest : public ::testing::Test {
     frame.pid = 0xF0;
     frame.info = info;
     listener.OnFrame(frame, at, "now");
+  }
+  void FromAprsIs(const std::string& source, const std::string& info, TimePoint at) {
+    listener.OnPacket(source, info, Via::AprsIs, at, "now");
   }
   // Ends the running velmo, so the next question starts.
   void Answered(TimePoint at) { listener.OnVelmoEnded(VelmoEnding::Exited(0), at); }
@@ -264,12 +274,12 @@ TEST_F(ListenerTest, AVelmoThatCannotStartIsKeptForARetryAndTheQueueMovesOn) {
 TEST_F(ListenerTest, AnswersThatDidNotGoOutAreRunAgainWhenTheEngineIsBack) {
   const auto not_sent = VelmoEnding::Exited(VelmoExitNotSent);
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  listener.SetEngineUp(false, t0);
+  listener.SetLinkReady(Via::Radio, false, t0);
   listener.OnVelmoEnded(not_sent, t0 + std::chrono::seconds(2));
   listener.OnTick(t0 + std::chrono::minutes(1));
   EXPECT_EQ(actions.started.size(), 1u) << "nothing runs while the engine is down";
   EXPECT_EQ(listener.queued(), 1u);
-  listener.SetEngineUp(true, t0 + std::chrono::minutes(2));
+  listener.SetLinkReady(Via::Radio, true, t0 + std::chrono::minutes(2));
   EXPECT_EQ(actions.started.size(), 2u) << "the engine is back: run again at once";
   Answered(t0 + std::chrono::minutes(2));
   EXPECT_EQ(actions.events, (std::vector<std::string>{"OZ1ABC not answered yet, will retry", "OZ1ABC answered"}));
@@ -327,6 +337,61 @@ TEST_F(ListenerTest, StationCallChangesWithTheSettings) {
   Hear("OZ1ABC", ":OZ9QTH-1 :a{1", t0);
   EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC a"});
   EXPECT_EQ(actions.last_asked_of, "OZ9QTH-1") << "velmo answers from the call it was asked of";
+}
+
+}  // namespace
+
+namespace {
+
+// One question often comes twice: heard on the radio, and from APRS-IS after
+// an IGate gated it. It is answered once, over the link it came on first,
+// and each link acknowledges it at most once in 30 s.
+TEST_F(ListenerTest, AQuestionHeardOnBothLinksIsAnsweredOnceWhereItCameFirst) {
+  Hear("OZ1ABC", ":OZ9QTH   :a{7", t0);
+  FromAprsIs("OZ1ABC", ":OZ9QTH   :a{7", t0 + std::chrono::seconds(2));
+  Hear("OZ1ABC", ":OZ9QTH   :a{7", t0 + std::chrono::seconds(3));  // a digipeated copy
+  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC a"});
+  EXPECT_EQ(actions.started_via, std::vector<std::string>{"radio"});
+  EXPECT_EQ(actions.sent_via, (std::vector<std::string>{"radio", "APRS-IS"})) << "one ack on each link";
+  EXPECT_TRUE(Reported("(acknowledged there within 30 s)"));
+  Hear("OZ1ABC", ":OZ9QTH   :a{7", t0 + std::chrono::seconds(40));  // the sender's retry
+  EXPECT_EQ(actions.sent_via.size(), 3u) << "a retry after 30 s is acknowledged again";
+  EXPECT_EQ(actions.started.size(), 1u);
+
+  Answered(t0 + std::chrono::seconds(41));
+  FromAprsIs("OZ2DEF", ":OZ9QTH   :b{1", t0 + std::chrono::seconds(42));
+  EXPECT_EQ(actions.started_via.back(), "APRS-IS") << "answered the way it came";
+  FromAprsIs("OZ2DEF", "}OZ2DEF>APRS,TCPIP,OZ5IG*::OZ9QTH   :ack42", t0 + std::chrono::seconds(43));
+  EXPECT_EQ(actions.acks_heard, std::vector<std::string>{"OZ2DEF 42"}) << "the asker's ack, even third-party";
+}
+
+TEST_F(ListenerTest, AQuestionOverALinkThatCannotAnswerIsNotTaken) {
+  listener.SetLinkReady(Via::AprsIs, false, t0, "the APRS-IS login is unverified");
+  FromAprsIs("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  EXPECT_TRUE(actions.sent.empty()) << "never acknowledged what will not be answered";
+  EXPECT_TRUE(actions.started.empty());
+  EXPECT_TRUE(Reported("on APRS-IS not taken (not acknowledged): the APRS-IS login is unverified"));
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  EXPECT_EQ(actions.started_via, std::vector<std::string>{"radio"}) << "the radio still answers";
+}
+
+// A taken question waits for its own link; the other link's questions go on.
+TEST_F(ListenerTest, QuestionsWaitForTheirOwnLinkAndAreGivenUpWhenItStaysDown) {
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  FromAprsIs("OZ2DEF", ":OZ9QTH   :b{1", t0);
+  FromAprsIs("OZ3GHI", ":OZ9QTH   :c{1", t0);
+  listener.SetLinkReady(Via::AprsIs, false, t0, "APRS-IS link lost");
+  Hear("OZ4JKL", ":OZ9QTH   :d{1", t0);
+  Answered(t0 + std::chrono::seconds(1));
+  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1ABC a", "OZ4JKL d"}));
+  Answered(t0 + std::chrono::seconds(2));
+  listener.SetLinkReady(Via::AprsIs, true, t0 + std::chrono::seconds(3));
+  EXPECT_EQ(actions.started.back(), "OZ2DEF b");
+  listener.SetLinkReady(Via::AprsIs, false, t0 + std::chrono::seconds(4), "APRS-IS link lost");
+  Answered(t0 + std::chrono::seconds(4));
+  listener.OnTick(t0 + MaxAnswerAge);
+  EXPECT_EQ(actions.events.back(), "OZ3GHI given up, not answered");
+  EXPECT_EQ(listener.queued(), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "base/cp1252.h"
 #include "base/sanitized.h"
+#include "base/trim.h"
 #include "velmod/question.h"
 
 namespace velmod {
@@ -33,51 +34,72 @@ Listener::Listener(std::string station_call, ListenerActions& actions, ListenerL
 void Listener::SetStationCallSign(const std::string& station_call) { station_call_sign_ = base::UpperCp1252(station_call); }
 
 void Listener::OnFrame(const aprs::Ax25Frame& frame, TimePoint now, const std::string& heard_at) {
-  if (shut_down_ || !frame.is_ui()) return;
-  OnMessage(frame.source, frame.info, now, heard_at, 0);
+  if (!frame.is_ui()) return;
+  OnPacket(frame.source, frame.info, Via::Radio, now, heard_at);
 }
 
-void Listener::OnMessage(const std::string& sender, std::string_view info, TimePoint now,
+void Listener::OnPacket(const std::string& source, std::string_view info, Via via, TimePoint now,
+                        const std::string& heard_at) {
+  if (shut_down_) return;
+  OnMessage(source, info, via, now, heard_at, 0);
+}
+
+void Listener::OnMessage(const std::string& sender, std::string_view info, Via via, TimePoint now,
                          const std::string& heard_at, int depth) {
   // Our own frames, however they came back, are never questions.
   if (base::UpperCp1252(sender) == station_call_sign_) return;
   if (const auto inner = aprs::ParseThirdParty(info)) {
-    if (depth < kMaxThirdPartyDepth) OnMessage(inner->source, inner->info, now, heard_at, depth + 1);
+    if (depth < kMaxThirdPartyDepth) OnMessage(inner->source, inner->info, via, now, heard_at, depth + 1);
     return;
   }
   const auto message = aprs::ParseAprsMessage(info);
   if (!message || base::UpperCp1252(message->addressee) != station_call_sign_) return;
-  if (message->is_ack_or_reject) return;
+  if (message->is_ack_or_reject) {
+    // "ackNN": the sender has an answer; a copy still held back need not go.
+    if (message->text.size() > 3 && message->text.compare(0, 3, "ack") == 0) {
+      actions_.OnAcknowledged(sender, std::string(base::Trim(std::string_view(message->text).substr(3))));
+    }
+    return;
+  }
 
   if (message->number) {
+    // The same question again, on this link or the other: answered once,
+    // where it was heard first; acknowledged on the link it came on.
     if (numbered_.Contains(sender + '\n' + *message->number, now)) {
-      Acknowledge(sender, *message, "acknowledged ");
-      actions_.Report("duplicate from " + sender + " {" + *message->number + "}: not answered again");
-      actions_.OnEvent({QuestionEventKind::Repeat, sender, base::Sanitized(message->text), ""});
+      const std::string key = std::string(ViaName(via)) + '\n' + sender + '\n' + message->ack_id;
+      const bool acked_lately = acknowledged_.Contains(key, now);
+      if (!acked_lately && ready_[static_cast<int>(via)]) Acknowledge(sender, *message, via, now);
+      actions_.Report("duplicate from " + sender + " {" + *message->number + "} on " + ViaName(via) +
+                      ": not answered again" + (acked_lately ? " (acknowledged there within 30 s)" : ""));
+      actions_.OnEvent({QuestionEventKind::Repeat, sender, base::Sanitized(message->text), "", via});
       return;
     }
   } else if (unnumbered_.Contains(sender + '\n' + message->text, now)) {
-    actions_.Report("copy of \"" + base::Sanitized(message->text) + "\" from " + sender +
+    actions_.Report("copy of \"" + base::Sanitized(message->text) + "\" from " + sender + " on " + ViaName(via) +
                     " within " + DurationText(std::chrono::duration_cast<std::chrono::seconds>(CopyWindowTime)) +
                     ": not answered again");
     return;
   }
-  Take(sender, *message, now, heard_at);
+  Take(sender, *message, via, now, heard_at);
 }
 
-void Listener::Acknowledge(const std::string& sender, const aprs::AprsMessage& message, const char* what) {
-  const auto sent = actions_.SendMessage(aprs::AckMessage(sender, message.ack_id));
-  actions_.Report(std::string(sent ? what : "could not acknowledge ") + sender + " {" + message.ack_id + "}" +
-                  (sent ? "" : ": " + sent.error().message()));
+void Listener::Acknowledge(const std::string& sender, const aprs::AprsMessage& message, Via via, TimePoint now) {
+  const auto sent = actions_.SendMessage(via, aprs::AckMessage(sender, message.ack_id));
+  if (sent) acknowledged_.Remember(std::string(ViaName(via)) + '\n' + sender + '\n' + message.ack_id, now);
+  actions_.Report(std::string(sent ? "acknowledged " : "could not acknowledge ") + sender + " {" + message.ack_id +
+                  "} on " + ViaName(via) + (sent ? "" : ": " + sent.error().message()));
 }
 
-void Listener::Take(const std::string& sender, const aprs::AprsMessage& message, TimePoint now,
+void Listener::Take(const std::string& sender, const aprs::AprsMessage& message, Via via, TimePoint now,
                     const std::string& heard_at) {
-  if (!paused_because_.empty()) {
-    // Not acknowledged: the sender's retry comes once velmod can answer.
+  // Not acknowledged while it cannot be answered: the sender's retry comes
+  // once velmod can answer (or over the other link).
+  const int link = static_cast<int>(via);
+  const std::string why_not = !paused_because_.empty() ? paused_because_ : ready_[link] ? "" : not_ready_because_[link];
+  if (!why_not.empty()) {
     const std::string heard = base::Sanitized(message.text);
-    actions_.Report("question from " + sender + " not taken (not acknowledged): " + paused_because_);
-    actions_.OnEvent({QuestionEventKind::NotTaken, sender, heard, paused_because_});
+    actions_.Report("question from " + sender + " on " + ViaName(via) + " not taken (not acknowledged): " + why_not);
+    actions_.OnEvent({QuestionEventKind::NotTaken, sender, heard, why_not, via});
     return;
   }
   const auto remember = [&] {
@@ -92,7 +114,7 @@ void Listener::Take(const std::string& sender, const aprs::AprsMessage& message,
     // Nothing to look up, and nothing a retry would change: acknowledged so
     // that the sender stops.
     remember();
-    if (message.number) Acknowledge(sender, message, "acknowledged ");
+    if (message.number) Acknowledge(sender, message, via, now);
     actions_.Report("empty question from " + sender + ": nothing to look up");
     return;
   }
@@ -102,7 +124,7 @@ void Listener::Take(const std::string& sender, const aprs::AprsMessage& message,
   const std::string not_taken = "question from " + sender + " for " + key + " not taken (not acknowledged): ";
   const auto refuse = [&](const std::string& why) {
     actions_.Report(not_taken + why);
-    actions_.OnEvent({QuestionEventKind::NotTaken, sender, base::Sanitized(message.text), why});
+    actions_.OnEvent({QuestionEventKind::NotTaken, sender, base::Sanitized(message.text), why, via});
   };
   if (!sender_limit_.Allows(sender, now)) {
     refuse(std::to_string(limits_.sender_limit) + " questions from " + sender + " within " +
@@ -120,28 +142,50 @@ void Listener::Take(const std::string& sender, const aprs::AprsMessage& message,
     refuse("the request cannot be written");
     return;
   }
-  actions_.OnEvent({QuestionEventKind::Taken, sender, heard.heard, ""});
+  actions_.OnEvent({QuestionEventKind::Taken, sender, heard.heard, "", via});
   remember();
   sender_limit_.Count(sender, now);
-  queue_.Push(sender, Taken{id, std::move(heard), station_call_sign_, now});
-  if (message.number) Acknowledge(sender, message, "acknowledged ");
-  actions_.Report("question heard from " + sender + ": " + key + (question.long_form ? " (long form)" : ""));
+  queue_.Push(sender, Taken{id, std::move(heard), station_call_sign_, via, now});
+  if (message.number) Acknowledge(sender, message, via, now);
+  actions_.Report("question heard from " + sender + " on " + ViaName(via) + ": " + key +
+                  (question.long_form ? " (long form)" : ""));
   StartNext(now);
 }
 
-void Listener::Event(QuestionEventKind kind, const station_folder::HeardQuestion& question,
-                     const std::string& detail) {
-  actions_.OnEvent({kind, question.sender, question.heard, detail});
+void Listener::Event(QuestionEventKind kind, const Taken& taken, const std::string& detail) {
+  actions_.OnEvent({kind, taken.question.sender, taken.question.heard, detail, taken.via});
 }
 
 std::optional<Listener::Taken> Listener::NextDue(TimePoint now) {
-  if (!engine_up_) return std::nullopt;
-  if (!retrying_.empty() && retrying_.front().not_before <= now) {
-    Taken due = std::move(retrying_.front());
-    retrying_.pop_front();
-    return due;
+  for (auto it = retrying_.begin(); it != retrying_.end(); ++it) {
+    if (it->not_before <= now && ready_[static_cast<int>(it->via)]) {
+      Taken due = std::move(*it);
+      retrying_.erase(it);
+      return due;
+    }
   }
-  return queue_.Pop();
+  while (auto next = queue_.Pop()) {
+    if (ready_[static_cast<int>(next->via)]) return next;
+    next->not_before = now;
+    retrying_.push_back(std::move(*next));
+  }
+  return std::nullopt;
+}
+
+void Listener::GiveUpStale(TimePoint now) {
+  for (auto it = retrying_.begin(); it != retrying_.end();) {
+    if (now - it->taken_at < MaxAnswerAge) {
+      ++it;
+      continue;
+    }
+    const std::string why = "its link (" + std::string(ViaName(it->via)) + ") did not stand within " +
+                            std::to_string(std::chrono::duration_cast<std::chrono::minutes>(MaxAnswerAge).count()) +
+                            " min of being asked, after " + std::to_string(it->attempts) + " attempt(s)";
+    actions_.DiscardRequest(it->id);
+    actions_.Report("question from " + it->question.sender + " " + it->question.key + " given up: " + why);
+    Event(QuestionEventKind::GivenUp, *it, why);
+    it = retrying_.erase(it);
+  }
 }
 
 void Listener::StartNext(TimePoint now) {
@@ -155,7 +199,7 @@ void Listener::StartNext(TimePoint now) {
       actions_.DiscardRequest(next->id);
       const std::string why = "asked of " + next->asked_of + ", but the station is now " + station_call_sign_;
       actions_.Report("question from " + who + " given up: " + why);
-      Event(QuestionEventKind::GivenUp, next->question, why);
+      Event(QuestionEventKind::GivenUp, *next, why);
       continue;
     }
     if (next->attempts > 0 && now - next->taken_at >= MaxAnswerAge) {
@@ -164,7 +208,7 @@ void Listener::StartNext(TimePoint now) {
                               " min of being asked, after " + std::to_string(next->attempts) + " attempt(s)";
       actions_.DiscardRequest(next->id);
       actions_.Report("question from " + who + " given up: " + why);
-      Event(QuestionEventKind::GivenUp, next->question, why);
+      Event(QuestionEventKind::GivenUp, *next, why);
       continue;
     }
     // A retry writes its request again: the last run took it.
@@ -172,12 +216,12 @@ void Listener::StartNext(TimePoint now) {
       if (const auto prepared = actions_.PrepareRequest(next->id, next->question); !prepared) {
         const std::string why = "the request cannot be written: " + prepared.error().message();
         actions_.Report("question from " + who + " given up: " + why);
-        Event(QuestionEventKind::GivenUp, next->question, why);
+        Event(QuestionEventKind::GivenUp, *next, why);
         continue;
       }
     }
     ++next->attempts;
-    if (const auto started = actions_.StartVelmo(next->id, next->question, next->asked_of); !started) {
+    if (const auto started = actions_.StartVelmo(next->id, next->question, next->asked_of, next->via); !started) {
       actions_.Report("velmo could not be started for " + who + ": " + started.error().message());
       RetryOrGiveUp(std::move(*next), "velmo could not be started: " + started.error().message(), now);
       continue;
@@ -200,14 +244,15 @@ void Listener::RetryOrGiveUp(Taken taken, const std::string& why, TimePoint now)
     const std::string detail = why + "; given up after " + std::to_string(taken.attempts) + " attempt(s) in " +
                                std::to_string(age.count()) + " s";
     actions_.Report("question from " + who + " not answered: " + detail);
-    Event(QuestionEventKind::GivenUp, taken.question, detail);
+    Event(QuestionEventKind::GivenUp, taken, detail);
     return;
   }
   taken.not_before = now + RetryWait * (1 << (taken.attempts - 1));
   const std::string detail = why + "; attempt " + std::to_string(taken.attempts) + " of " +
-                             std::to_string(MaxAnswerAttempts) + ", run again once the engine link stands";
+                             std::to_string(MaxAnswerAttempts) + ", run again once the " + ViaName(taken.via) +
+                             " link stands";
   actions_.Report("question from " + who + " not answered yet: " + detail);
-  Event(QuestionEventKind::WillRetry, taken.question, detail);
+  Event(QuestionEventKind::WillRetry, taken, detail);
   retrying_.push_back(std::move(taken));
 }
 
@@ -219,16 +264,17 @@ void Listener::OnVelmoEnded(const VelmoEnding& ending, TimePoint now) {
   actions_.Report("velmo for " + running_for_ + " " + ending.Text());
   running_for_.clear();
   if (ending.answered()) {
-    Event(QuestionEventKind::Answered, ended.question, "");
+    Event(QuestionEventKind::Answered, ended, "");
   } else if (ending.worth_retrying() && stop_stage_ == 0) {
     RetryOrGiveUp(std::move(ended), "velmo " + ending.Text(), now);
   } else {
-    Event(QuestionEventKind::Failed, ended.question, ending.Text());
+    Event(QuestionEventKind::Failed, ended, ending.Text());
   }
   StartNext(now);
 }
 
 void Listener::OnTick(TimePoint now) {
+  GiveUpStale(now);
   if (!running_) {
     StartNext(now);
     return;
@@ -239,19 +285,23 @@ void Listener::OnTick(TimePoint now) {
                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.velmo_time_limit).count()) +
                     " s: stopping it");
     actions_.StopVelmo(false);
-    Event(QuestionEventKind::Stopped, running_question_->question, "");
+    Event(QuestionEventKind::Stopped, *running_question_, "");
   } else if (stop_stage_ == 1 && now - started_ >= limits_.velmo_time_limit + limits_.kill_grace) {
     stop_stage_ = 2;
     actions_.StopVelmo(true);
   }
 }
 
-void Listener::SetEngineUp(bool up, TimePoint now) {
-  if (up == engine_up_) return;
-  engine_up_ = up;
-  if (!up) return;
-  // The engine is back: what waits for a retry runs now.
-  for (auto& waiting : retrying_) waiting.not_before = now;
+void Listener::SetLinkReady(Via via, bool ready, TimePoint now, const std::string& why_not) {
+  const int i = static_cast<int>(via);
+  not_ready_because_[i] = ready ? "" : !why_not.empty() ? why_not : std::string("the ") + ViaName(via) + " link cannot answer";
+  if (ready == ready_[i]) return;
+  ready_[i] = ready;
+  if (!ready) return;
+  // The link is back: what waits for it runs now.
+  for (auto& waiting : retrying_) {
+    if (waiting.via == via) waiting.not_before = now;
+  }
   StartNext(now);
 }
 
@@ -264,7 +314,7 @@ void Listener::Shutdown() {
   if (queued() > 0) actions_.Report(std::to_string(queued()) + " question(s) waiting were not answered: velmod stops");
   const auto drop = [this](const Taken& dropped) {
     actions_.DiscardRequest(dropped.id);
-    Event(QuestionEventKind::GivenUp, dropped.question, "velmod stopped before answering it");
+    Event(QuestionEventKind::GivenUp, dropped, "velmod stopped before answering it");
   };
   while (auto dropped = queue_.Pop()) drop(*dropped);
   for (const auto& dropped : retrying_) drop(dropped);

@@ -20,11 +20,16 @@
 #include "velmod/repeat_window.h"
 #include "velmod/sender_limit.h"
 #include "velmod/velmo_ending.h"
+#include "velmod/via.h"
 
 namespace velmod {
 
 using TimePoint = std::chrono::steady_clock::time_point;
 
+// A copy of a question already acknowledged on a link is acknowledged there
+// again only after this time: an IGate's copy, a digipeated one and the
+// original, heard within seconds, cost the air one acknowledgement.
+inline constexpr auto AckRepeatTime = std::chrono::seconds(30);
 // A numbered question repeated within this time is the same question.
 inline constexpr auto RepeatWindowTime = std::chrono::minutes(30);
 // An unnumbered question heard again within this time (a digipeated copy) is the same question.
@@ -62,17 +67,17 @@ using QuestionId = std::uint64_t;
 class ListenerActions {
  public:
   virtual ~ListenerActions() = default;
-  // Sends an APRS message (the info field) from the station through its
-  // path; an error when it could not be handed to the engine.
-  virtual base::Status SendMessage(const std::string& info) = 0;
+  // Sends an APRS message (the info field) from the station over the link
+  // `via`; an error when it could not be handed to that link.
+  virtual base::Status SendMessage(Via via, const std::string& info) = 0;
   // Writes the request file of a question aside, not yet in place; an error
   // when it cannot be written (the question is then not taken).
   virtual base::Status PrepareRequest(QuestionId id, const station_folder::HeardQuestion& question) = 0;
   // Puts the prepared request in place and starts velmo with the key, to
-  // answer from asked_of (the call the question was asked of) only; an
-  // error when either failed.
+  // answer from asked_of (the call the question was asked of) only, its
+  // answer going back over `via`; an error when either failed.
   virtual base::Status StartVelmo(QuestionId id, const station_folder::HeardQuestion& question,
-                                  const std::string& asked_of) = 0;
+                                  const std::string& asked_of, Via via) = 0;
   // Forgets a prepared request that will not be answered.
   virtual void DiscardRequest(QuestionId id) = 0;
   // Asks a velmo that ran too long to stop; force: kill it.
@@ -81,22 +86,30 @@ class ListenerActions {
   virtual void Report(const std::string& line) = 0;
   // What happened to a question; nothing by default.
   virtual void OnEvent(const QuestionEvent& /*event*/) {}
+  // sender acknowledged message `number` of this station (an answer); nothing by default.
+  virtual void OnAcknowledged(const std::string& /*sender*/, const std::string& /*number*/) {}
 };
 
 class Listener {
  public:
   Listener(std::string station_call, ListenerActions& actions, ListenerLimits limits = {});
 
-  // A frame heard at now; heard_at is the local time as text for the request.
+  // A frame heard on the radio at now; heard_at is the local time as text
+  // for the request.
   void OnFrame(const aprs::Ax25Frame& frame, TimePoint now, const std::string& heard_at);
+  // A packet from source with this information field, come over `via`.
+  void OnPacket(const std::string& source, std::string_view info, Via via, TimePoint now,
+                const std::string& heard_at);
   // The running velmo ended. One that did not get its answer out is run
   // again later, within the bounds above.
   void OnVelmoEnded(const VelmoEnding& ending, TimePoint now);
   // Called about once a second: stops a velmo past its time limit, and
   // starts a retry that has come due.
   void OnTick(TimePoint now);
-  // Whether the link that carries the answers stands: retries wait for it.
-  void SetEngineUp(bool up, TimePoint now);
+  // Whether the link `via` can carry acknowledgements and answers; when it
+  // cannot, why_not says why. Questions wait for their link; a question
+  // that comes over a link that cannot answer is not taken.
+  void SetLinkReady(Via via, bool ready, TimePoint now, const std::string& why_not = "");
   // The station's call sign changed (the settings were read again). A
   // question taken for the old call is not answered under the new one.
   void SetStationCallSign(const std::string& station_call);
@@ -116,42 +129,53 @@ class Listener {
   // Why questions are not taken now; empty while they are.
   const std::string& paused_because() const { return paused_because_; }
   std::size_t remembered() const { return numbered_.size() + unnumbered_.size(); }
+  // The way the answer of the running velmo goes.
+  std::optional<Via> answering_via() const {
+    return running_question_ ? std::optional<Via>(running_question_->via) : std::nullopt;
+  }
 
  private:
   struct Taken {
     QuestionId id;
     station_folder::HeardQuestion question;
     std::string asked_of;  // the station's call sign it was asked of
+    Via via;               // the way it came, and its answer goes
     TimePoint taken_at;
     int attempts = 0;      // velmo runs so far
     TimePoint not_before{};
   };
   // A message from sender (heard directly or unwrapped from third-party
   // form, depth levels deep).
-  void OnMessage(const std::string& sender, std::string_view info, TimePoint now, const std::string& heard_at,
-                 int depth);
-  void Take(const std::string& sender, const aprs::AprsMessage& message, TimePoint now, const std::string& heard_at);
-  void Acknowledge(const std::string& sender, const aprs::AprsMessage& message, const char* what);
+  void OnMessage(const std::string& sender, std::string_view info, Via via, TimePoint now,
+                 const std::string& heard_at, int depth);
+  void Take(const std::string& sender, const aprs::AprsMessage& message, Via via, TimePoint now,
+            const std::string& heard_at);
+  void Acknowledge(const std::string& sender, const aprs::AprsMessage& message, Via via, TimePoint now);
   void StartNext(TimePoint now);
-  // The next question to run now: a retry that is due, else the next in
-  // turn; none while the engine link is down.
+  // The next question to run now whose link is ready: a retry that is due,
+  // else the next in turn (one whose link is not ready waits with the
+  // retries).
   std::optional<Taken> NextDue(TimePoint now);
+  // Questions that waited for their link past MaxAnswerAge are given up.
+  void GiveUpStale(TimePoint now);
   // A question whose answer did not go out: kept for a retry, or given up.
   void RetryOrGiveUp(Taken taken, const std::string& why, TimePoint now);
-  void Event(QuestionEventKind kind, const station_folder::HeardQuestion& question, const std::string& detail);
+  void Event(QuestionEventKind kind, const Taken& taken, const std::string& detail);
 
   std::string station_call_sign_;
   ListenerActions& actions_;
   ListenerLimits limits_;
   RepeatWindow numbered_{RepeatWindowTime, MaxRememberedQuestions};
   RepeatWindow unnumbered_{CopyWindowTime, MaxRememberedQuestions};
+  RepeatWindow acknowledged_{AckRepeatTime, MaxRememberedQuestions};  // link, sender and number
   SenderLimit sender_limit_;
   FairQueue<Taken> queue_;
   std::deque<Taken> retrying_;  // in the order they failed
   QuestionId next_id_ = 1;
   bool running_ = false;
   bool shut_down_ = false;
-  bool engine_up_ = true;
+  bool ready_[ViaCount] = {true, true};
+  std::string not_ready_because_[ViaCount];
   std::string paused_because_;
   std::string running_for_;
   std::optional<Taken> running_question_;

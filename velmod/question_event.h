@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "velmod/via.h"
+
 namespace velmod {
 
 enum class QuestionEventKind {
@@ -15,6 +17,7 @@ enum class QuestionEventKind {
   WillRetry, // the answer did not go out (engine down, velmo not started); it is run again later
   GivenUp,   // a question taken but never answered: out of attempts or time, the call sign changed, velmod stopped
   Stopped,   // velmo ran past its time limit and was stopped
+  CopyNotSent,  // a copy of an answer could not go out: its link was down
 };
 
 struct QuestionEvent {
@@ -22,6 +25,7 @@ struct QuestionEvent {
   std::string sender;
   std::string heard;   // the question as heard (someone else's text: escape it when shown)
   std::string detail;  // the reply text, why it was not taken, or how velmo ended
+  Via via = Via::Radio;  // the way the question came
 };
 
 // How the status page names each kind.

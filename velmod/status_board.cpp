@@ -53,6 +53,7 @@ void StatusBoard::AddEvent(StatusEvent event) {
     case QuestionEventKind::Failed: ++facts_.failed_total; break;
     case QuestionEventKind::WillRetry: ++facts_.retries_total; break;
     case QuestionEventKind::GivenUp: ++facts_.given_up_total; break;
+    case QuestionEventKind::CopyNotSent: ++facts_.copies_not_sent_total; break;
     case QuestionEventKind::Taken: break;
   }
   events_.push_front(std::move(event));
@@ -61,7 +62,7 @@ void StatusBoard::AddEvent(StatusEvent event) {
 
 void StatusBoard::Record(WallTime at, const QuestionEvent& event) {
   if (event.kind == QuestionEventKind::Taken) QuestionTaken(at);
-  AddEvent({at, event.kind, event.sender, event.heard, event.detail});
+  AddEvent({at, event.kind, event.sender, event.heard, event.detail, event.via});
 }
 
 StatusSnapshot StatusBoard::Snapshot(WallTime now, WallTime local_midnight) const {

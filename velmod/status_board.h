@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "velmod/question_event.h"
+#include "velmod/via.h"
 
 namespace velmod {
 
@@ -26,6 +27,19 @@ struct StatusEvent {
   std::string sender;
   std::string heard;   // the question as heard (someone else's text: escape it when shown)
   std::string detail;  // the reply text, or why it was not taken
+  Via via = Via::Radio;  // the way the question came
+};
+
+// A link as the page shows it: the engine (radio), APRS-IS, or velmo's
+// endpoint (the packet engine velmo talks to, inside velmod).
+struct LinkView {
+  std::string name;
+  bool up = false;
+  WallTime since{};                          // when it came up (or went down)
+  std::string problem = "not connected yet";  // why it is down, while it retries
+  std::string server;                        // the server's name, when it gave one
+  std::string login;                         // "verified", "unverified", or empty (no login)
+  std::uint64_t frames_in = 0, frames_out = 0, skipped = 0;
 };
 
 struct StatusSnapshot {
@@ -41,8 +55,9 @@ struct StatusSnapshot {
   std::uint64_t today = 0;               // questions taken since local midnight
   std::uint64_t log_total = 0;           // lines in the request log
   std::uint64_t taken_total = 0, answered_total = 0, not_taken_total = 0, repeats_total = 0, stopped_total = 0;
-  std::uint64_t failed_total = 0, retries_total = 0, given_up_total = 0;
+  std::uint64_t failed_total = 0, retries_total = 0, given_up_total = 0, copies_not_sent_total = 0;
   std::string not_taking;  // why no question is taken now (the settings), empty while they are
+  std::vector<LinkView> links;
 };
 
 class StatusBoard {
@@ -55,6 +70,7 @@ class StatusBoard {
   void LinkDown(std::string why);
   void SetWork(std::string answering, std::size_t queued);
   void SetNotTaking(std::string why) { facts_.not_taking = std::move(why); }
+  void SetLinks(std::vector<LinkView> links) { facts_.links = std::move(links); }
   void SetLogTotal(std::uint64_t lines) { facts_.log_total = lines; }
   // A question taken on at `at`: counted in its hour.
   void QuestionTaken(WallTime at);

@@ -1,5 +1,7 @@
 #include "velmod_runtime/packet_engine_link.h"
 
+#include "aprs/ax25_frame.h"
+
 namespace velmod_runtime {
 
 void PacketEngineLink::ConnectWhenDue(SteadyTime now) {
@@ -30,24 +32,30 @@ std::chrono::milliseconds PacketEngineLink::TimeUntilDue(SteadyTime now) const {
 
 void PacketEngineLink::Lost(const std::string& why, SteadyTime now) {
   status_.up = false;
+  status_.since = std::chrono::system_clock::now();
   status_.problem = "link lost (" + why + ")";
   report_("link lost (" + why + "); reconnecting");
   link_.reset();
   next_attempt_ = now + velmod::Backoff::First;
 }
 
-void PacketEngineLink::Receive(const std::function<void(const aprs::Ax25Frame&)>& on_frame, SteadyTime now) {
+void PacketEngineLink::Receive(const OnPacket& on_packet, SteadyTime now) {
   if (!link_) return;
   const auto received = link_->Receive([&](const std::string& raw) {
     ++status_.frames_in;
-    if (const auto frame = aprs::DecodeRawFrameData(raw)) on_frame(*frame);
+    const auto frame = aprs::DecodeRawFrameData(raw);
+    if (!frame) {
+      ++status_.skipped;
+    } else if (frame->is_ui()) {
+      on_packet(frame->source, frame->info);
+    }
   });
   if (!received) Lost(received.error().message(), now);
 }
 
-base::Status PacketEngineLink::SendMessage(const station_folder::StationIdentity& from, const std::string& info) {
+base::Status PacketEngineLink::Send(const std::string& from, const aprs::AddressPath& path, const std::string& info) {
   if (!link_) return base::Error("no link to the engine");
-  auto sent = link_->Send(from.call_sign, from.path, info);
+  auto sent = link_->Send(from, path, info);
   if (sent) ++status_.frames_out;
   return sent;
 }

@@ -1,6 +1,7 @@
 // velmod's link to the packet engine (Dire Wolf) kept up: connects when due,
-// hears every frame the engine receives, sends acknowledgements, and after a
-// failure or a lost link waits by velmod::Backoff before the next attempt.
+// hears every UI frame the engine receives, sends acknowledgements and
+// answers, and after a failure or a lost link waits by velmod::Backoff
+// before the next attempt.
 #pragma once
 
 #include <functional>
@@ -22,12 +23,12 @@ class PacketEngineLink : public Link {
   PacketEngineLink(engine::EngineAddress address, std::string listening_for, Report report)
       : address_(std::move(address)), listening_for_(std::move(listening_for)), report_(std::move(report)) {}
 
-  const char* name() const override { return "engine"; }
   void ConnectWhenDue(SteadyTime now) override;
   std::chrono::milliseconds TimeUntilDue(SteadyTime now) const override;
   int fd() const override { return link_ ? link_->fd() : -1; }
-  void Receive(const std::function<void(const aprs::Ax25Frame&)>& on_frame, SteadyTime now) override;
-  base::Status SendMessage(const station_folder::StationIdentity& from, const std::string& info) override;
+  void Receive(const OnPacket& on_packet, SteadyTime now) override;
+  base::Status Send(const std::string& from, const aprs::AddressPath& path, const std::string& info) override;
+  bool CanSend() const override { return link_ != nullptr; }
   LinkStatus status() const override { return status_; }
 
   void SetListeningFor(std::string call_sign) { listening_for_ = std::move(call_sign); }
@@ -42,7 +43,11 @@ class PacketEngineLink : public Link {
   bool had_link_ = false;
   velmod::Backoff backoff_;
   SteadyTime next_attempt_{};
-  LinkStatus status_;
+  LinkStatus status_ = [] {
+    LinkStatus status;
+    status.name = "engine";
+    return status;
+  }();
 };
 
 }  // namespace velmod_runtime

@@ -49,15 +49,17 @@ void StatusRecorder::SaveHistory() {
   }
 }
 
-void StatusRecorder::Update(const station_folder::StationIdentity& identity, const LinkStatus& engine,
+void StatusRecorder::Update(const station_folder::StationIdentity& identity, const std::vector<LinkStatus>& links,
                             const std::string& answering, std::size_t queued, const std::string& not_taking) {
   std::lock_guard<std::mutex> lock(mutex_);
+  const LinkStatus& engine = links.front();
   if (engine.up && !link_up_) board_.LinkUp(engine.since);
   if (!engine.up) board_.LinkDown(engine.problem);
   link_up_ = engine.up;
   board_.SetWork(answering, queued);
   board_.SetStation(identity.call_sign, identity.path_text);
   board_.SetNotTaking(not_taking);
+  board_.SetLinks(links);
 }
 
 velmod::StatusSnapshot StatusRecorder::Snapshot() const {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
@@ -28,9 +29,9 @@ class StatusRecorder {
   // read back from the request log's last line; a taken one is counted in
   // its hour and the history saved.
   void Record(const velmod::QuestionEvent& event);
-  // The station, its engine link and the work as they stand now;
-  // not_taking: why no question is taken, empty while they are.
-  void Update(const station_folder::StationIdentity& identity, const LinkStatus& engine,
+  // The station, its links (the engine first) and the work as they stand
+  // now; not_taking: why no question is taken, empty while they are.
+  void Update(const station_folder::StationIdentity& identity, const std::vector<LinkStatus>& links,
               const std::string& answering, std::size_t queued, const std::string& not_taking);
   velmod::StatusSnapshot Snapshot() const;
 

@@ -22,7 +22,9 @@ base::Status VelmoRunner::Start(velmod::QuestionId id, const station_folder::Hea
   auto request = std::move(staged->second);
   staged_.erase(staged);
   if (auto committed = request.Commit(); !committed) return committed.error().Within("cannot write the request file");
-  return process_.Start(program_, {program_, "--", question.key}, {"VELMO_STATION_CALL=" + asked_of});
+  std::vector<std::string> environment = engine_;
+  environment.push_back("VELMO_STATION_CALL=" + asked_of);
+  return process_.Start(program_, {program_, "--", question.key}, environment);
 }
 
 std::optional<velmod::VelmoEnding> VelmoRunner::Reap() {

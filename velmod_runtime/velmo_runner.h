@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/replacement_file.h"
 #include "base/result.h"
@@ -29,6 +30,9 @@ class VelmoRunner {
   base::Status Stage(velmod::QuestionId id, const station_folder::HeardQuestion& question);
   // Forgets a staged request that will not be answered.
   void Discard(velmod::QuestionId id) { staged_.erase(id); }
+  // The packet engine velmo is to use (AGWPE_HOST, AGWPE_PORT): velmod's
+  // own endpoint, which passes the answer on over the question's link.
+  void SetEngine(std::string host, int port) { engine_ = {"AGWPE_HOST=" + host, "AGWPE_PORT=" + std::to_string(port)}; }
   // Puts the staged request in place and starts velmo with the key; velmo
   // answers from asked_of only (VELMO_STATION_CALL), whatever the settings
   // hold by then.
@@ -43,6 +47,7 @@ class VelmoRunner {
  private:
   std::string program_;
   station_folder::StationFolder folder_;
+  std::vector<std::string> engine_;  // AGWPE_HOST and AGWPE_PORT for velmo, once set
   os::ChildProcess process_;
   std::map<velmod::QuestionId, base::ReplacementFile> staged_;
 };

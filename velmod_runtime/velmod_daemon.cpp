@@ -7,12 +7,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "aprs/aprs_message.h"
+#include "base/cp1252.h"
 #include "os/signal_fd.h"
 #include "velmod/exit_status.h"
 #include "velmod_runtime/status_routes.h"
 #include "velmod_runtime/velmod_log.h"
 
 namespace velmod_runtime {
+namespace {
+
+constexpr char kEngineHost[] = "127.0.0.1";
+
+}  // namespace
 
 VelmodDaemon::VelmodDaemon(station_folder::StationIdentity identity, const VelmodOptions& options,
                            std::string velmo_program, station_folder::StationFolder folder, const os::FileLock& lock)
@@ -20,11 +27,23 @@ VelmodDaemon::VelmodDaemon(station_folder::StationIdentity identity, const Velmo
       folder_(std::move(folder)),
       lock_(lock),
       settings_watch_(folder_.settings()),
-      engine_(options.engine, identity_.call_sign, VelmodSay),
+      endpoint_(VelmodSay),
       runner_(std::move(velmo_program), folder_),
       listener_(identity_.call_sign, *this, options.limits),
       recorder_(folder_, VelmodSay) {
-  recorder_.Update(identity_, engine_.status(), "", 0, "");
+  if (options.engine_enabled) {
+    engine_ = std::make_unique<PacketEngineLink>(options.engine, identity_.call_sign, VelmodSay);
+  }
+  if (options.aprs_is.enabled) {
+    aprs_is_ = std::make_unique<AprsIsLink>(options.aprs_is, identity_.call_sign, VELMO_VERSION, VelmodSay);
+  }
+  recorder_.Update(identity_, LinkStatuses(), "", 0, "");
+}
+
+base::Status VelmodDaemon::Prepare() {
+  if (auto listening = endpoint_.Listen(); !listening) return listening;
+  runner_.SetEngine(kEngineHost, endpoint_.port());
+  return base::Ok();
 }
 
 void VelmodDaemon::Report(const std::string& line) { VelmodSay(line); }
@@ -32,6 +51,81 @@ void VelmodDaemon::Report(const std::string& line) { VelmodSay(line); }
 base::Status VelmodDaemon::ServeStatusPage(const HttpSetting& http) {
   return status_server_.Start("the status page", http.address, http.port, StatusPaths(),
                               [this](const std::string& path) { return RenderStatusPath(path, recorder_.Snapshot()); });
+}
+
+Link* VelmodDaemon::LinkFor(velmod::Via via) {
+  return via == velmod::Via::Radio ? static_cast<Link*>(engine_.get()) : aprs_is_.get();
+}
+
+base::Status VelmodDaemon::SendMessage(velmod::Via via, const std::string& info) {
+  Link* link = LinkFor(via);
+  if (!link) return base::Error(std::string("velmod has no ") + velmod::ViaName(via) + " link");
+  return link->Send(identity_.call_sign, identity_.path, info);
+}
+
+base::Status VelmodDaemon::StartVelmo(velmod::QuestionId id, const station_folder::HeardQuestion& question,
+                                      const std::string& asked_of, velmod::Via via) {
+  run_ = VelmoRun{via, base::UpperCp1252(question.sender), base::UpperCp1252(asked_of), 0};
+  endpoint_.SetRunning(true);
+  auto started = runner_.Start(id, question, asked_of);
+  if (!started) {
+    endpoint_.SetRunning(false);
+    run_.reset();
+  }
+  return started;
+}
+
+base::Status VelmodDaemon::SendCopy(const velmod::AnswerCopy& copy) {
+  const auto message = aprs::ParseAprsMessage(copy.info);
+  const std::string to = message ? message->addressee : "?";
+  Link* link = LinkFor(copy.via);
+  auto sent = link ? link->Send(copy.from, copy.path, copy.info)
+                   : base::Status(base::Error(std::string("velmod has no ") + velmod::ViaName(copy.via) + " link"));
+  if (!sent) {
+    const std::string why = "not sent over " + std::string(velmod::ViaName(copy.via)) + ": " + sent.error().message();
+    Report("a copy of the answer to " + to + " " + why);
+    recorder_.Record({velmod::QuestionEventKind::CopyNotSent, to, "", why, copy.via});
+    return sent;
+  }
+  copies_.Sent(copy, std::chrono::steady_clock::now());
+  return base::Ok();
+}
+
+base::Status VelmodDaemon::ForwardAnswer(const engine::UnprotoFrame& frame) {
+  if (!run_) return base::Error("no velmo runs");
+  // velmo answers the asker; nothing else goes out in the station's name.
+  const auto message = aprs::ParseAprsMessage(frame.info);
+  if (!message || base::UpperCp1252(message->addressee) != run_->asker) {
+    Report("velmo's endpoint: a frame that is no message to " + run_->asker + " was not passed on");
+    return base::Error("not a message to the asker");
+  }
+  const velmod::AnswerCopy copy{run_->via, frame.from, frame.path, frame.info};
+  const auto now = std::chrono::steady_clock::now();
+  if (!copies_.Offer(copy, now)) {
+    Report("second copy of the answer to " + run_->asker + " held for " +
+           std::to_string(velmod::AprsIsRepeatDelay.count()) +
+           " s after the first (APRS-IS drops a copy within 30 s), unless " + run_->asker + " acknowledges it first");
+    return base::Ok();
+  }
+  auto sent = SendCopy(copy);
+  if (sent) ++run_->copies_sent;
+  return sent;
+}
+
+void VelmodDaemon::SendDueCopies(SteadyTime now) {
+  for (const auto& copy : copies_.TakeDue(now)) {
+    if (SendCopy(copy)) Report("second copy of the answer sent over " + std::string(velmod::ViaName(copy.via)));
+  }
+}
+
+void VelmodDaemon::OnVelmoEnded(velmod::VelmoEnding ending, SteadyTime now) {
+  if (ending.answered() && (!run_ || run_->copies_sent == 0)) {
+    Report("velmo ended with status 0, but none of its answer went out");
+    ending = velmod::VelmoEnding::Exited(velmod::VelmoExitNotSent);
+  }
+  endpoint_.SetRunning(false);
+  run_.reset();
+  listener_.OnVelmoEnded(ending, now);
 }
 
 void VelmodDaemon::ReloadSettings(const char* cause) {
@@ -56,7 +150,8 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
          ", path " + identity_.path_text + " -> " + identity->path_text);
   identity_ = std::move(*identity);
   listener_.SetStationCallSign(identity_.call_sign);
-  engine_.SetListeningFor(identity_.call_sign);
+  if (engine_) engine_->SetListeningFor(identity_.call_sign);
+  if (aprs_is_) aprs_is_->SetCallSign(identity_.call_sign, std::chrono::steady_clock::now());
 }
 
 bool VelmodDaemon::HandleSignals(int signal_fd, bool* stopping) {
@@ -84,19 +179,57 @@ bool VelmodDaemon::HandleSignals(int signal_fd, bool* stopping) {
   }
 }
 
+std::vector<LinkStatus> VelmodDaemon::LinkStatuses() const {
+  std::vector<LinkStatus> links;
+  if (engine_) {
+    links.push_back(engine_->status());
+  } else {
+    LinkStatus off;
+    off.name = "engine";
+    off.problem = "off (VELMOD_ENGINE=off)";
+    links.push_back(off);
+  }
+  if (aprs_is_) links.push_back(aprs_is_->status());
+  links.push_back(endpoint_.status());
+  return links;
+}
+
+void VelmodDaemon::UpdateLinks(SteadyTime now) {
+  if (engine_) {
+    listener_.SetLinkReady(velmod::Via::Radio, engine_->CanSend(), now, engine_->status().problem);
+  } else {
+    listener_.SetLinkReady(velmod::Via::Radio, false, now, "no packet engine (VELMOD_ENGINE=off)");
+  }
+  if (aprs_is_) {
+    listener_.SetLinkReady(velmod::Via::AprsIs, aprs_is_->CanSend(), now, aprs_is_->WhyNotSending());
+  } else {
+    listener_.SetLinkReady(velmod::Via::AprsIs, false, now, "no APRS-IS link (VELMOD_APRSIS is not set)");
+  }
+}
+
 int VelmodDaemon::Run(int signal_fd) {
   bool stopping = false;
   int status = velmod::ExitStopped;
+  Link* const links[] = {engine_.get(), aprs_is_.get()};
+  const velmod::Via vias[] = {velmod::Via::Radio, velmod::Via::AprsIs};
   while (!stopping || listener_.velmo_running()) {
     auto now = std::chrono::steady_clock::now();
-    if (!stopping) engine_.ConnectWhenDue(now);
-
-    pollfd fds[2] = {{signal_fd, POLLIN, 0}, {engine_.fd(), POLLIN, 0}};
-    int timeout_ms = 1000;
-    if (engine_.fd() < 0 && !stopping) {
-      timeout_ms = static_cast<int>(std::clamp<long long>(engine_.TimeUntilDue(now).count(), 0, 1000));
+    long long timeout_ms = 1000;
+    for (Link* link : links) {
+      if (!link) continue;
+      if (!stopping) link->ConnectWhenDue(now);
+      if (link->fd() < 0 && !stopping) timeout_ms = std::min<long long>(timeout_ms, link->TimeUntilDue(now).count());
     }
-    if (::poll(fds, 2, timeout_ms) < 0 && errno != EINTR) {
+    if (const auto due = copies_.NextDue()) {
+      timeout_ms = std::min<long long>(timeout_ms, std::chrono::ceil<std::chrono::milliseconds>(*due - now).count());
+    }
+
+    pollfd fds[5] = {{signal_fd, POLLIN, 0},
+                     {links[0] ? links[0]->fd() : -1, POLLIN, 0},
+                     {links[1] ? links[1]->fd() : -1, POLLIN, 0},
+                     {endpoint_.listen_fd(), POLLIN, 0},
+                     {endpoint_.client_fd(), POLLIN, 0}};
+    if (::poll(fds, 5, static_cast<int>(std::clamp<long long>(timeout_ms, 0, 1000))) < 0 && errno != EINTR) {
       VelmodSay(std::string("cannot wait for events: ") + std::strerror(errno));
       return velmod::ExitSystemFailure;
     }
@@ -113,15 +246,32 @@ int VelmodDaemon::Run(int signal_fd) {
       listener_.Shutdown();
     }
     if (settings_watch_.Changed()) ReloadSettings("the settings file changed");
-    listener_.SetEngineUp(engine_.status().up, now);
-    if (const auto ending = runner_.Reap()) listener_.OnVelmoEnded(*ending, now);
-    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-      engine_.Receive([&](const aprs::Ax25Frame& frame) { listener_.OnFrame(frame, now, VelmodTimeText(std::chrono::system_clock::now())); },
-                      now);
+    // velmo's frames first: what it sent before it ended counts for its ending.
+    if (fds[3].revents & POLLIN) endpoint_.Accept();
+    endpoint_.Receive(
+        [this](const std::string& call) {
+          Link* link = run_ ? LinkFor(run_->via) : nullptr;
+          return run_ && call == run_->asked_of && link && link->CanSend();
+        },
+        [this](const engine::UnprotoFrame& frame) { return ForwardAnswer(frame); });
+    UpdateLinks(now);
+    if (const auto ending = runner_.Reap()) OnVelmoEnded(*ending, now);
+    const std::string heard_at = VelmodTimeText(std::chrono::system_clock::now());
+    for (int i = 0; i < 2; ++i) {
+      if (!links[i]) continue;
+      if (fds[1 + i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        links[i]->Receive(
+            [&](const std::string& source, std::string_view info) {
+              listener_.OnPacket(source, info, vias[i], now, heard_at);
+            },
+            now);
+      }
+      links[i]->OnTick(now);
     }
+    UpdateLinks(now);
+    SendDueCopies(now);
     listener_.OnTick(now);
-    recorder_.Update(identity_, engine_.status(), listener_.answering(), listener_.queued(),
-                     listener_.paused_because());
+    recorder_.Update(identity_, LinkStatuses(), listener_.answering(), listener_.queued(), listener_.paused_because());
   }
   VelmodSay("stopped");
   return status;

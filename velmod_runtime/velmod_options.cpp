@@ -1,5 +1,10 @@
 #include "velmod_runtime/velmod_options.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "base/sanitized.h"
 #include "base/whole_number.h"
 #include "velmo/run_options.h"
 
@@ -17,7 +22,50 @@ base::Result<int> DaemonDelay(const base::Environment& environment, const char* 
   return delay;
 }
 
+// "HOST:PORT" or "[V6ADDRESS]:PORT": host and port, or nullopt.
+std::optional<std::pair<std::string, std::string>> SplitHostPort(const std::string& text, const char* name) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  std::string host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string port = text.substr(colon + 1);
+  if (host.empty() || !base::ParseWholeNumber(std::string(name) + " port", port, 1, 65535)) return std::nullopt;
+  return std::make_pair(host, port);
+}
+
 }  // namespace
+
+base::Result<AprsIsSetting> ParseAprsIsSetting(const base::Environment& environment) {
+  AprsIsSetting setting;
+  const char* server = environment("VELMOD_APRSIS");
+  if (!server || !*server) return setting;
+  const auto where = SplitHostPort(server, "VELMOD_APRSIS");
+  if (!where || where->first.find_first_of(" \t") != std::string::npos) {
+    return base::Error("VELMOD_APRSIS=\"" + std::string(server) + "\" is not HOST:PORT (e.g. rotate.aprs2.net:14580)");
+  }
+  setting.enabled = true;
+  setting.host = where->first;
+  setting.port = where->second;
+  const char* passcode = environment("VELMOD_APRSIS_PASSCODE");
+  if (!passcode || !*passcode) {
+    return base::Error("VELMOD_APRSIS is set but VELMOD_APRSIS_PASSCODE is not: give the APRS-IS passcode of the "
+                       "station's call sign (-1 to listen only)");
+  }
+  // The value itself is the secret: the message names the variable only.
+  const auto number = base::ParseWholeNumber("VELMOD_APRSIS_PASSCODE", passcode, -1, 32767);
+  if (!number) return base::Error("VELMOD_APRSIS_PASSCODE is not a whole number from -1 to 32767");
+  setting.passcode = static_cast<int>(*number);
+  if (const char* filter = environment("VELMOD_APRSIS_FILTER"); filter && *filter) {
+    const std::string text = filter;
+    const bool printable = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (!printable || text.size() > 200) {
+      return base::Error("VELMOD_APRSIS_FILTER=\"" + base::Sanitized(text) +
+                         "\" is not a filter (printable ASCII, at most 200 characters)");
+    }
+    setting.filter = text;
+  }
+  return setting;
+}
 
 base::Result<HttpSetting> ParseHttpSetting(const char* value) {
   HttpSetting setting;
@@ -27,18 +75,12 @@ base::Result<HttpSetting> ParseHttpSetting(const char* value) {
     setting.enabled = false;
     return setting;
   }
-  const auto colon = text.rfind(':');
-  std::string address = colon == std::string::npos ? "" : text.substr(0, colon);
-  const std::string port_text = colon == std::string::npos ? "" : text.substr(colon + 1);
-  if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
-    address = address.substr(1, address.size() - 2);
-  }
-  const auto port = base::ParseWholeNumber("VELMOD_HTTP port", port_text, 1, 65535);
-  if (address.empty() || !port) {
+  const auto where = SplitHostPort(text, "VELMOD_HTTP");
+  if (!where) {
     return base::Error("VELMOD_HTTP=\"" + text + "\" is neither off nor ADDRESS:PORT (e.g. 127.0.0.1:8073)");
   }
-  setting.address = address;
-  setting.port = static_cast<int>(*port);
+  setting.address = where->first;
+  setting.port = std::stoi(where->second);
   return setting;
 }
 
@@ -56,9 +98,20 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
     }
     return base::Error("velmod takes no arguments");
   }
-  auto engine = engine::EngineAddressFromEnvironment(environment);
-  if (!engine) return engine.error();
-  options.engine = std::move(*engine);
+  if (const char* engine = environment("VELMOD_ENGINE"); engine && *engine) {
+    if (std::string(engine) != "off") return base::Error("VELMOD_ENGINE=\"" + base::Sanitized(engine) + "\" is not off");
+    options.engine_enabled = false;
+  } else {
+    auto address = engine::EngineAddressFromEnvironment(environment);
+    if (!address) return address.error();
+    options.engine = std::move(*address);
+  }
+  auto aprs_is = ParseAprsIsSetting(environment);
+  if (!aprs_is) return aprs_is.error();
+  options.aprs_is = std::move(*aprs_is);
+  if (!options.engine_enabled && !options.aprs_is.enabled) {
+    return base::Error("VELMOD_ENGINE=off and VELMOD_APRSIS unset: velmod would have no link to hear questions on");
+  }
   const auto start = DaemonDelay(environment, "VELMO_START_DELAY_MS", velmo::DefaultStartDelayMs);
   if (!start) return start.error();
   const auto resend = DaemonDelay(environment, "VELMO_RESEND_DELAY_MS", velmo::DefaultResendDelayMs);

@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "engine/engine_address.h"
 #include "velmod/listener.h"
+#include "velmod_runtime/aprs_is_link.h"
 
 namespace velmod_runtime {
 
@@ -24,10 +25,18 @@ struct HttpSetting {
 };
 base::Result<HttpSetting> ParseHttpSetting(const char* value);
 
+// VELMOD_APRSIS (HOST:PORT, an IPv6 address in brackets), with
+// VELMOD_APRSIS_PASSCODE (required with it, -1 to 32767) and
+// VELMOD_APRSIS_FILTER (optional, printable, at most 200 bytes); unset or
+// empty: no APRS-IS link.
+base::Result<AprsIsSetting> ParseAprsIsSetting(const base::Environment& environment);
+
 struct VelmodOptions {
   enum class Action { Run, Help, Version };
   Action action = Action::Run;
+  bool engine_enabled = true;  // VELMOD_ENGINE=off: no packet engine, APRS-IS only
   engine::EngineAddress engine;
+  AprsIsSetting aprs_is;
   velmod::ListenerLimits limits;
   HttpSetting http;
 };

@@ -1,0 +1,80 @@
+#include "base/tcp_stream.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/retry.h"
+
+namespace base {
+namespace {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+std::chrono::milliseconds Until(Deadline deadline) {
+  return std::max(std::chrono::milliseconds(0),
+                  std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+}
+
+// A connected socket to one address; the error is the reason alone.
+Result<UniqueFd> ConnectOne(const addrinfo* ai, Deadline deadline) {
+  UniqueFd fd(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol));
+  if (!fd.valid()) return Error(std::strerror(errno));
+  if (::connect(fd.get(), ai->ai_addr, ai->ai_addrlen) != 0 && errno != EINPROGRESS) {
+    return Error(std::strerror(errno));
+  }
+  if (!WaitForSocket(fd.get(), POLLOUT, Until(deadline))) return Error("no answer in time");
+  int so_error = 0;
+  socklen_t len = sizeof so_error;
+  ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &so_error, &len);
+  if (so_error != 0) return Error(std::strerror(so_error));
+  return fd;
+}
+
+}  // namespace
+
+bool WaitForSocket(int fd, short events, std::chrono::milliseconds timeout) {
+  pollfd p{fd, events, 0};
+  const int ms = static_cast<int>(std::clamp<long long>(timeout.count(), 0, 1 << 30));
+  return RetryOnInterrupt([&] { return ::poll(&p, 1, ms); }) > 0;
+}
+
+Result<UniqueFd> ConnectTcp(const std::string& host, const std::string& port, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+  if (rc != 0) return Error("cannot resolve " + host + ": " + ::gai_strerror(rc));
+  Result<UniqueFd> connected = Error("no address");
+  for (const addrinfo* ai = list; ai && !connected; ai = ai->ai_next) connected = ConnectOne(ai, deadline);
+  ::freeaddrinfo(list);
+  if (!connected) return Error("cannot connect to " + host + " port " + port + ": " + connected.error().message());
+  return connected;
+}
+
+Status SendAll(int fd, std::string_view bytes, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n =
+        RetryOnInterrupt([&] { return ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL); });
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (WaitForSocket(fd, POLLOUT, Until(deadline))) continue;
+      return Error("the peer takes no data (time-out)");
+    }
+    return Error(std::string("the link failed: ") + std::strerror(errno));
+  }
+  return Ok();
+}
+
+}  // namespace base

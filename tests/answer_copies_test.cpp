@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "velmod/answer_copies.h"
+
+namespace {
+
+using namespace velmod;
+using namespace std::chrono_literals;
+
+AnswerCopy Copy(Via via, const std::string& info) { return {via, "OZ9QTH", {"APZVLM", {}}, info}; }
+
+class AnswerCopiesTest : public ::testing::Test {
+ protected:
+  // Offers a copy at `at` and, when it may go, sends it.
+  bool Hand(const AnswerCopy& copy, AnswerCopies::TimePoint at) {
+    const bool now = copies.Offer(copy, at);
+    if (now) copies.Sent(copy, at);
+    return now;
+  }
+  AnswerCopies copies;
+  AnswerCopies::TimePoint t0 = std::chrono::steady_clock::now();
+};
+
+TEST_F(AnswerCopiesTest, OnTheRadioEveryCopyGoesAtOnce) {
+  const auto answer = Copy(Via::Radio, ":OZ1ABC   :Ole, Odense{3");
+  EXPECT_TRUE(Hand(answer, t0));
+  EXPECT_TRUE(Hand(answer, t0 + 5s));
+  EXPECT_EQ(copies.held(), 0u);
+}
+
+// The servers drop a twin within 30 s: the second copy waits 31 s after the first.
+TEST_F(AnswerCopiesTest, OnAprsIsTheSecondCopyWaitsUntil31SecondsAfterTheFirst) {
+  const auto answer = Copy(Via::AprsIs, ":OZ1ABC   :Ole, Odense{3");
+  EXPECT_TRUE(Hand(answer, t0));
+  EXPECT_FALSE(Hand(answer, t0 + 5s));
+  EXPECT_FALSE(Hand(answer, t0 + 6s)) << "one held copy is enough";
+  EXPECT_EQ(copies.NextDue(), t0 + 31s);
+  EXPECT_TRUE(copies.TakeDue(t0 + 30s).empty());
+  const auto due = copies.TakeDue(t0 + 31s);
+  ASSERT_EQ(due.size(), 1u);
+  EXPECT_EQ(due[0].info, answer.info);
+  EXPECT_FALSE(copies.NextDue());
+  // Another answer is no twin; the same one after 31 s is none either.
+  EXPECT_TRUE(Hand(Copy(Via::AprsIs, ":OZ2DEF   :Bo, Vejle{4"), t0 + 7s));
+  EXPECT_TRUE(Hand(answer, t0 + 62s));
+}
+
+TEST_F(AnswerCopiesTest, TheAskersAckDropsTheHeldCopy) {
+  const auto answer = Copy(Via::AprsIs, ":OZ1ABC   :Ole, Odense{3");
+  Hand(answer, t0);
+  Hand(answer, t0 + 5s);
+  copies.Acknowledged("OZ1ABC", "4");
+  copies.Acknowledged("OZ2DEF", "3");
+  EXPECT_EQ(copies.held(), 1u) << "another number, another asker: kept";
+  copies.Acknowledged("oz1abc", "3");
+  EXPECT_EQ(copies.held(), 0u);
+  EXPECT_TRUE(copies.TakeDue(t0 + 40s).empty());
+}
+
+}  // namespace

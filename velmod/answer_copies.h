@@ -1,0 +1,55 @@
+// The copies of an answer that velmo hands over, on their way out over the
+// link the question came on. On the radio each goes at once. APRS-IS servers
+// drop a packet identical to one they passed in the last 30 s, so there a
+// copy whose twin went out less than AprsIsRepeatDelay ago is held until
+// that much after it, and dropped once the asker acknowledges the message
+// (over either link): the asker has the answer.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "aprs/call_sign.h"
+#include "velmod/via.h"
+
+namespace velmod {
+
+inline constexpr auto AprsIsRepeatDelay = std::chrono::seconds(31);
+
+struct AnswerCopy {
+  Via via = Via::Radio;
+  std::string from;
+  aprs::AddressPath path;
+  std::string info;  // the APRS message, ":ADDRESSEE:TEXT{N"
+};
+
+class AnswerCopies {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  // A copy handed over at now: whether it goes out now (true) or is held.
+  bool Offer(const AnswerCopy& copy, TimePoint now);
+  // The copy that Offer let go out did go out at now.
+  void Sent(const AnswerCopy& copy, TimePoint now);
+  // sender acknowledged message `number`: held copies of it to sender are dropped.
+  void Acknowledged(const std::string& sender, const std::string& number);
+  // The held copies whose time has come, in the order they were handed over.
+  std::vector<AnswerCopy> TakeDue(TimePoint now);
+  // When the next held copy comes due, if any is held.
+  std::optional<TimePoint> NextDue() const;
+  std::size_t held() const { return held_.size(); }
+
+ private:
+  struct Held {
+    AnswerCopy copy;
+    TimePoint due;
+  };
+  std::deque<Held> held_;
+  std::map<std::string, TimePoint> last_sent_;  // APRS-IS: info -> when it last went out
+};
+
+}  // namespace velmod
