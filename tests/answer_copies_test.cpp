@@ -13,7 +13,7 @@ class AnswerCopiesTest : public ::testing::Test {
  protected:
   // Offers a copy at `at` and, when it may go, sends it.
   bool Hand(const AnswerCopy& copy, AnswerCopies::TimePoint at) {
-    const bool now = copies.Offer(copy, at);
+    const bool now = copies.Offer(copy, at) == AnswerCopies::Decision::SendNow;
     if (now) copies.Sent(copy, at);
     return now;
   }
@@ -49,12 +49,23 @@ TEST_F(AnswerCopiesTest, TheAskersAckDropsTheHeldCopy) {
   const auto answer = Copy(Via::AprsIs, ":OZ1ABC   :Ole, Odense{3");
   Hand(answer, t0);
   Hand(answer, t0 + 5s);
-  copies.Acknowledged("OZ1ABC", "4");
-  copies.Acknowledged("OZ2DEF", "3");
+  copies.Acknowledged("OZ1ABC", "4", t0 + 6s);
+  copies.Acknowledged("OZ2DEF", "3", t0 + 6s);
   EXPECT_EQ(copies.held(), 1u) << "another number, another asker: kept";
-  copies.Acknowledged("oz1abc", "3");
+  copies.Acknowledged("oz1abc", "3", t0 + 6s);
   EXPECT_EQ(copies.held(), 0u);
   EXPECT_TRUE(copies.TakeDue(t0 + 40s).empty());
+}
+
+// The asker often acknowledges the first copy before velmo hands over the second.
+TEST_F(AnswerCopiesTest, ACopyTheAskerAcknowledgedBeforeItCameIsNotNeeded) {
+  const auto answer = Copy(Via::AprsIs, ":OZ1ABC   :Ole, Odense{3");
+  EXPECT_TRUE(Hand(answer, t0));
+  copies.Acknowledged("OZ1ABC", "3", t0 + 1s);
+  EXPECT_EQ(copies.Offer(answer, t0 + 5s), AnswerCopies::Decision::Acknowledged);
+  EXPECT_EQ(copies.held(), 0u);
+  EXPECT_EQ(copies.Offer(Copy(Via::Radio, answer.info), t0 + 5s), AnswerCopies::Decision::SendNow)
+      << "on the radio nothing changes";
 }
 
 }  // namespace

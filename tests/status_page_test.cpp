@@ -107,6 +107,42 @@ TEST(StatusPage, HeardTextIsEscapedEverywhere) {
   EXPECT_NE(metrics.find("\nvelmod_questions_not_taken_total 1\n"), std::string::npos);
 }
 
+// Each link with its state, server, login and counts; each event with the
+// link its question came on. A server's name is someone else's text.
+TEST(StatusPage, EachLinkAndTheLinkOfEachEvent) {
+  StatusBoard board;
+  board.SetStation("OZ9QTH", "APRS");
+  LinkView engine;
+  engine.name = "engine";
+  engine.problem = "off (VELMOD_ENGINE=off)";
+  LinkView aprs_is{"APRS-IS", true, kDay2, "", "T2<x>", "verified", 12, 3, 2};
+  board.SetLinks({engine, aprs_is});
+  board.AddEvent({kDay2, QuestionEventKind::Answered, "OZ1ABC", "oz7xyz", "Ole", Via::AprsIs});
+  const StatusSnapshot s = board.Snapshot(kDay2, kDay2);
+
+  const std::string html = StatusHtml(s, TimeOf);
+  EXPECT_NE(html.find("<td>APRS-IS</td><td class=\"up\">connected since " + TimeOf(kDay2) +
+                      "</td><td>T2&lt;x&gt;</td><td>verified</td><td class=\"num\">12</td><td class=\"num\">3</td>"
+                      "<td class=\"num\">2</td>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<td>engine</td><td class=\"down\">down: off (VELMOD_ENGINE=off)</td>"), std::string::npos);
+  EXPECT_NE(html.find("</td><td>APRS-IS</td><td>OZ1ABC</td>"), std::string::npos) << "the event's link";
+
+  const std::string json = StatusJson(s, TimeOf);
+  EXPECT_TRUE(JsonChecker(json).Document()) << json;
+  EXPECT_NE(json.find(R"({"name":"APRS-IS","up":true,"since":")" + TimeOf(kDay2) +
+                      R"(","problem":"","server":"T2\u003cx\u003e","login":"verified","in":12,"out":3,"skipped":2})"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("sender":"OZ1ABC","link":"APRS-IS")"), std::string::npos) << json;
+
+  const std::string metrics = StatusMetrics(s);
+  EXPECT_NE(metrics.find("\nvelmod_link_connected{link=\"APRS-IS\"} 1\n"), std::string::npos) << metrics;
+  EXPECT_NE(metrics.find("\nvelmod_link_connected{link=\"engine\"} 0\n"), std::string::npos);
+  EXPECT_NE(metrics.find("\nvelmod_link_lines_skipped_total{link=\"APRS-IS\"} 2\n"), std::string::npos);
+}
+
 // Bars stay within the chart's frame (0 to 120) for any count.
 TEST(StatusPage, BarsStayWithinTheFrameForAnyCount) {
   StatusSnapshot s;

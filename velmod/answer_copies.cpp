@@ -7,28 +7,41 @@
 
 namespace velmod {
 
-bool AnswerCopies::Offer(const AnswerCopy& copy, TimePoint now) {
-  if (copy.via == Via::Radio) return true;
+namespace {
+
+// "ADDRESSEE\nNUMBER" of an APRS message, empty when it is none or has no number.
+std::string AckKey(const std::string& addressee, const std::string& number) {
+  return base::UpperCp1252(addressee) + '\n' + number;
+}
+std::string AckKeyOf(const std::string& info) {
+  const auto message = aprs::ParseAprsMessage(info);
+  return message && message->number ? AckKey(message->addressee, *message->number) : "";
+}
+
+}  // namespace
+
+AnswerCopies::Decision AnswerCopies::Offer(const AnswerCopy& copy, TimePoint now) {
+  if (copy.via == Via::Radio) return Decision::SendNow;
   // Forget what is too old to matter, so the memory stays small.
   std::erase_if(last_sent_, [&](const auto& sent) { return now - sent.second >= AprsIsRepeatDelay; });
+  std::erase_if(acked_, [&](const auto& acked) { return now - acked.second >= AckMemory; });
   const auto twin = last_sent_.find(copy.info);
   const bool held_twin = std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.copy.info == copy.info; });
-  if (twin == last_sent_.end() && !held_twin) return true;
-  if (held_twin) return false;  // one held copy is enough: the servers would drop the next one too
+  if (twin == last_sent_.end() && !held_twin) return Decision::SendNow;
+  if (acked_.count(AckKeyOf(copy.info)) > 0) return Decision::Acknowledged;
+  if (held_twin) return Decision::Held;  // one held copy is enough: the servers would drop the next one too
   held_.push_back({copy, twin->second + AprsIsRepeatDelay});
-  return false;
+  return Decision::Held;
 }
 
 void AnswerCopies::Sent(const AnswerCopy& copy, TimePoint now) {
   if (copy.via == Via::AprsIs) last_sent_[copy.info] = now;
 }
 
-void AnswerCopies::Acknowledged(const std::string& sender, const std::string& number) {
-  std::erase_if(held_, [&](const Held& h) {
-    const auto message = aprs::ParseAprsMessage(h.copy.info);
-    return message && message->number == number &&
-           base::UpperCp1252(message->addressee) == base::UpperCp1252(sender);
-  });
+void AnswerCopies::Acknowledged(const std::string& sender, const std::string& number, TimePoint now) {
+  const std::string key = AckKey(sender, number);
+  acked_[key] = now;
+  std::erase_if(held_, [&](const Held& h) { return AckKeyOf(h.copy.info) == key; });
 }
 
 std::vector<AnswerCopy> AnswerCopies::TakeDue(TimePoint now) {

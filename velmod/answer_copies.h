@@ -31,12 +31,18 @@ class AnswerCopies {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  // A copy handed over at now: whether it goes out now (true) or is held.
-  bool Offer(const AnswerCopy& copy, TimePoint now);
+  enum class Decision {
+    SendNow,
+    Held,          // an APRS-IS twin: it goes when due
+    Acknowledged,  // an APRS-IS copy the asker has acknowledged already: not needed
+  };
+  // A copy handed over at now: what becomes of it.
+  Decision Offer(const AnswerCopy& copy, TimePoint now);
   // The copy that Offer let go out did go out at now.
   void Sent(const AnswerCopy& copy, TimePoint now);
-  // sender acknowledged message `number`: held copies of it to sender are dropped.
-  void Acknowledged(const std::string& sender, const std::string& number);
+  // sender acknowledged message `number` at now: held copies of it to
+  // sender are dropped, and so are copies offered within AckMemory.
+  void Acknowledged(const std::string& sender, const std::string& number, TimePoint now);
   // The held copies whose time has come, in the order they were handed over.
   std::vector<AnswerCopy> TakeDue(TimePoint now);
   // When the next held copy comes due, if any is held.
@@ -48,7 +54,11 @@ class AnswerCopies {
     AnswerCopy copy;
     TimePoint due;
   };
+  // How long an ack is kept for copies still to come (velmo hands its
+  // second copy over a few seconds after the first).
+  static constexpr auto AckMemory = std::chrono::minutes(2);
   std::deque<Held> held_;
+  std::map<std::string, TimePoint> acked_;  // "ADDRESSEE\nNUMBER" -> when acknowledged
   std::map<std::string, TimePoint> last_sent_;  // APRS-IS: info -> when it last went out
 };
 

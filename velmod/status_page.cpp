@@ -14,6 +14,13 @@ std::string LinkText(const StatusSnapshot& s, const TimeText& time_text) {
   return s.link_up ? "connected since " + time_text(s.link_since) : "retrying: " + s.link_problem;
 }
 
+std::string ViewText(const LinkView& link, const TimeText& time_text) {
+  if (!link.up) return "down: " + link.problem;
+  std::string text = "connected since " + time_text(link.since);
+  if (!link.problem.empty()) text += "; " + link.problem;
+  return text;
+}
+
 }  // namespace
 
 std::string HtmlText(std::string_view cp1252) {
@@ -93,15 +100,25 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
   if (!s.not_taking.empty()) {
     html += "<p class=\"down\" id=\"not-taking\">No questions are taken: " + HtmlText(s.not_taking) + "</p>\n";
   }
+  html += "<h2>Links</h2>\n<table id=\"links\"><tr><th>link</th><th>state</th><th>server</th><th>login</th>"
+          "<th class=\"num\">in</th><th class=\"num\">out</th><th class=\"num\">skipped</th></tr>\n";
+  for (const auto& link : s.links) {
+    html += "<tr><td>" + HtmlText(link.name) + "</td><td class=\"" + std::string(link.up ? "up" : "down") + "\">" +
+            HtmlText(ViewText(link, time_text)) + "</td><td>" + HtmlText(link.server) + "</td><td>" +
+            HtmlText(link.login) + "</td><td class=\"num\">" + Number(link.frames_in) + "</td><td class=\"num\">" +
+            Number(link.frames_out) + "</td><td class=\"num\">" + Number(link.skipped) + "</td></tr>\n";
+  }
+  html += "</table>\n";
   html += "<p>Answering: <span id=\"answering\">" + (s.answering.empty() ? "nothing" : HtmlText(s.answering)) +
           "</span>; waiting: <span id=\"queued\">" + Number(s.queued) + "</span>.</p>\n";
   html += "<p>Today <span id=\"today\">" + Number(s.today) + "</span> questions; the request log holds <span "
           "id=\"log-total\">" + Number(s.log_total) + "</span> lines.</p>\n";
   html += "<h2>Questions per hour, last 7 days</h2>\n" + PerHourSvg(s) + "\n";
-  html += "<h2>Last events</h2>\n<table id=\"events\"><tr><th>time</th><th>sender</th><th>question as heard</th>"
-          "<th>what happened</th></tr>\n";
+  html += "<h2>Last events</h2>\n<table id=\"events\"><tr><th>time</th><th>link</th><th>sender</th>"
+          "<th>question as heard</th><th>what happened</th></tr>\n";
   for (const auto& e : s.events) {
-    html += "<tr><td>" + HtmlText(time_text(e.at)) + "</td><td>" + HtmlText(e.sender) + "</td><td class=\"heard\">" +
+    html += "<tr><td>" + HtmlText(time_text(e.at)) + "</td><td>" + ViaName(e.via) + "</td><td>" + HtmlText(e.sender) +
+            "</td><td class=\"heard\">" +
             HtmlText(e.heard) + "</td><td>" + HtmlText(QuestionEventName(e.kind)) +
             (e.detail.empty() ? "" : ": " + HtmlText(e.detail)) + "</td></tr>\n";
   }
@@ -120,13 +137,23 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
           ",\"stopped\":" + Number(s.stopped_total) + ",\"failed\":" + Number(s.failed_total) +
           ",\"will_retry\":" + Number(s.retries_total) + ",\"given_up\":" + Number(s.given_up_total) + "}";
   json += ",\"not_taking\":" + (s.not_taking.empty() ? std::string("null") : JsonString(s.not_taking));
+  json += ",\"links\":[";
+  for (std::size_t i = 0; i < s.links.size(); ++i) {
+    const auto& link = s.links[i];
+    json += std::string(i ? "," : "") + "{\"name\":" + JsonString(link.name) + ",\"up\":" + (link.up ? "true" : "false") +
+            ",\"since\":" + JsonString(time_text(link.since)) + ",\"problem\":" + JsonString(link.problem) +
+            ",\"server\":" + JsonString(link.server) + ",\"login\":" + JsonString(link.login) +
+            ",\"in\":" + Number(link.frames_in) + ",\"out\":" + Number(link.frames_out) +
+            ",\"skipped\":" + Number(link.skipped) + "}";
+  }
+  json += "]";
   json += ",\"per_hour\":[";
   for (std::size_t i = 0; i < s.per_hour.size(); ++i) json += (i ? "," : "") + std::to_string(s.per_hour[i]);
   json += "],\"events\":[";
   for (std::size_t i = 0; i < s.events.size(); ++i) {
     const auto& e = s.events[i];
     json += std::string(i ? "," : "") + "{\"time\":" + JsonString(time_text(e.at)) + ",\"sender\":" +
-            JsonString(e.sender) + ",\"heard\":" + JsonString(e.heard) + ",\"what\":" + JsonString(QuestionEventName(e.kind)) +
+            JsonString(e.sender) + ",\"link\":" + JsonString(ViaName(e.via)) + ",\"heard\":" + JsonString(e.heard) + ",\"what\":" + JsonString(QuestionEventName(e.kind)) +
             ",\"detail\":" + JsonString(e.detail) + "}";
   }
   return json + "]}\n";
@@ -155,6 +182,22 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   metric("velmod_repeats_total", "counter", "Repeats acknowledged again.", s.repeats_total);
   metric("velmod_velmo_stopped_total", "counter", "velmo runs stopped after the time limit.", s.stopped_total);
   metric("velmod_request_log_lines", "gauge", "Lines in the request log.", s.log_total);
+  metric("velmod_answer_copies_not_sent_total", "counter", "Answer copies that could not go out (their link was down).",
+         s.copies_not_sent_total);
+  // One series per link, labelled with its name.
+  const auto per_link = [&](const char* name, const char* type, const char* help, auto value) {
+    m += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
+    for (const auto& link : s.links) {
+      m += std::string(name) + "{link=\"" + link.name + "\"} " + std::to_string(value(link)) + "\n";
+    }
+  };
+  per_link("velmod_link_connected", "gauge", "Whether the link stands.", [](const LinkView& l) { return l.up ? 1 : 0; });
+  per_link("velmod_link_lines_in_total", "counter", "Lines or frames that came in over the link.",
+           [](const LinkView& l) { return l.frames_in; });
+  per_link("velmod_link_lines_out_total", "counter", "Lines or frames sent over the link.",
+           [](const LinkView& l) { return l.frames_out; });
+  per_link("velmod_link_lines_skipped_total", "counter", "Lines or frames skipped: malformed, overlong or refused.",
+           [](const LinkView& l) { return l.skipped; });
   return m;
 }
 

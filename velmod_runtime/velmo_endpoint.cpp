@@ -47,6 +47,12 @@ void VelmoEndpoint::CloseClient() {
   reader_ = engine::FrameReader(4096);
 }
 
+void VelmoEndpoint::Drop(const std::string& why) {
+  if (!client_.valid()) return;
+  report_("velmo's endpoint: closing velmo's link: " + why);
+  CloseClient();
+}
+
 void VelmoEndpoint::Accept() {
   base::UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
   if (!fd.valid()) return;

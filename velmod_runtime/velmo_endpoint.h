@@ -47,6 +47,10 @@ class VelmoEndpoint {
   // a frame that could not go out the connection is closed, so velmo's next
   // send fails and velmo knows its answer did not reach the engine.
   void Receive(const MayRegister& may_register, const Forward& forward);
+  // The question's link went down while velmo runs: its connection is
+  // closed, so that its next send fails and velmo knows its answer did not
+  // go out (and logs nothing) instead of handing it to a link that is gone.
+  void Drop(const std::string& why);
   LinkStatus status() const { return status_; }
 
  private:

@@ -101,11 +101,16 @@ base::Status VelmodDaemon::ForwardAnswer(const engine::UnprotoFrame& frame) {
   }
   const velmod::AnswerCopy copy{run_->via, frame.from, frame.path, frame.info};
   const auto now = std::chrono::steady_clock::now();
-  if (!copies_.Offer(copy, now)) {
-    Report("second copy of the answer to " + run_->asker + " held for " +
-           std::to_string(velmod::AprsIsRepeatDelay.count()) +
-           " s after the first (APRS-IS drops a copy within 30 s), unless " + run_->asker + " acknowledges it first");
-    return base::Ok();
+  switch (copies_.Offer(copy, now)) {
+    case velmod::AnswerCopies::Decision::SendNow: break;
+    case velmod::AnswerCopies::Decision::Held:
+      Report("second copy of the answer to " + run_->asker + " held for " +
+             std::to_string(velmod::AprsIsRepeatDelay.count()) +
+             " s after the first (APRS-IS drops a copy within 30 s), unless " + run_->asker + " acknowledges it first");
+      return base::Ok();
+    case velmod::AnswerCopies::Decision::Acknowledged:
+      Report("second copy of the answer to " + run_->asker + " not needed: " + run_->asker + " acknowledged it");
+      return base::Ok();
   }
   auto sent = SendCopy(copy);
   if (sent) ++run_->copies_sent;
@@ -269,6 +274,11 @@ int VelmodDaemon::Run(int signal_fd) {
       links[i]->OnTick(now);
     }
     UpdateLinks(now);
+    if (run_) {
+      if (Link* link = LinkFor(run_->via); !link || !link->CanSend()) {
+        endpoint_.Drop(std::string("the ") + velmod::ViaName(run_->via) + " link cannot send now");
+      }
+    }
     SendDueCopies(now);
     listener_.OnTick(now);
     recorder_.Update(identity_, LinkStatuses(), listener_.answering(), listener_.queued(), listener_.paused_because());

@@ -60,7 +60,7 @@ class VelmodDaemon : public velmod::ListenerActions {
   void Report(const std::string& line) override;
   void OnEvent(const velmod::QuestionEvent& event) override { recorder_.Record(event); }
   void OnAcknowledged(const std::string& sender, const std::string& number) override {
-    copies_.Acknowledged(sender, number);
+    copies_.Acknowledged(sender, number, std::chrono::steady_clock::now());
   }
 
  private:

@@ -120,7 +120,8 @@ LIST
 
 # dw_start DIR PORT [UDP_PORT]: Dire Wolf with no radio, its transmissions as
 # raw audio in DIR/tx.raw, its console in DIR/direwolf.out. With UDP_PORT it
-# hears audio sent to that UDP port (see hear).
+# hears audio sent to that UDP port (see hear). DW_MYCALL sets its call
+# (default N0CALL), DW_EXTRA adds configuration lines (an IGate's, say).
 dw_start() {
   local dir=$1 port=$2 input=null
   [[ -n "${3:-}" ]] && input="UDP:$3"
@@ -129,10 +130,11 @@ dw_start() {
 ADEVICE $input txfile
 ARATE 44100
 CHANNEL 0
-MYCALL N0CALL
+MYCALL ${DW_MYCALL:-N0CALL}
 MODEM 1200
 AGWPORT $port
 KISSPORT 0
+${DW_EXTRA:-}
 CONF
   cat >"$dir/asound.conf" <<CONF
 pcm.txfile {
@@ -223,6 +225,17 @@ hear() {
   gen_packets -r 44100 -o "$wav" "$text" >/dev/null 2>&1
   "$SEND_AUDIO" "$wav" "$udp"
   rm -f "$text" "$wav"
+}
+
+# aprs_is_passcode CALL: the APRS-IS passcode of CALL, the public hash servers check.
+aprs_is_passcode() {
+  python3 -c "
+import sys
+b = sys.argv[1].split('-')[0].upper(); h = 0x73E2
+for i in range(0, len(b), 2):
+    h ^= ord(b[i]) << 8
+    if i + 1 < len(b): h ^= ord(b[i + 1])
+print(h & 0x7FFF)" "$1"
 }
 
 # wait_for_port PORT: waits up to 10 s until something listens on 127.0.0.1:PORT.

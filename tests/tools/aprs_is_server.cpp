@@ -10,7 +10,8 @@
 // - a comment line ("# SERVERID keepalive") every 20 s;
 // - an unverified client's packets are dropped; a verified client's own
 //   packet (its source is the login call) gets the path TCPIP*,qAC,SERVERID;
-//   one it gated for another station gets ,qAR,LOGINCALL added;
+//   one it gated for another station gets ,qAR,LOGINCALL added (unless the
+//   IGate gave its path a q construct already);
 // - a packet identical in source, destination and information to one of the
 //   last 30 s is dropped; nothing goes back to the client it came from;
 // - a message (":ADDRESSEE:text") goes, without any filter, to the client
@@ -24,6 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -103,8 +105,14 @@ int main(int argc, char** argv) {
     if (packet->source == from.call) {
       packet->path = {"TCPIP*", "qAC", server_id};
     } else {
-      packet->path.push_back("qAR");
-      packet->path.push_back(from.call);
+      // A packet an IGate gated: its q construct, unless the IGate gave one.
+      const bool has_q = std::any_of(packet->path.begin(), packet->path.end(), [](const std::string& element) {
+        return element.size() == 3 && element[0] == 'q' && element[1] == 'A';
+      });
+      if (!has_q) {
+        packet->path.push_back("qAR");
+        packet->path.push_back(from.call);
+      }
       from.gated[packet->source] = now;
     }
     while (!recent.empty() && now - recent.front().first >= std::chrono::seconds(30)) recent.pop_front();
