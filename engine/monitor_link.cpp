@@ -28,6 +28,9 @@ base::Status MonitorLink::Receive(const std::function<void(const std::string& da
 }
 
 base::Status MonitorLink::Send(const std::string& from, const aprs::AddressPath& path, const std::string& info) {
+  // A write to an engine that has closed its side is taken by the kernel
+  // and lost: asked first, so that a lost frame is never reported as sent.
+  if (connection_->PeerGone()) return base::Error("the engine closed the link");
   return connection_->Send(UnprotoViaFrame(0, from, path, info));
 }
 

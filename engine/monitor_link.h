@@ -27,7 +27,7 @@ class MonitorLink {
   base::Status Receive(const std::function<void(const std::string& data)>& on_raw_frame);
 
   // Sends a UI frame with this info field from `from` through `path`; an
-  // error when the link failed.
+  // error when the link failed or the engine has closed it.
   base::Status Send(const std::string& from, const aprs::AddressPath& path, const std::string& info);
 
  private:

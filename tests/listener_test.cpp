@@ -349,16 +349,26 @@ namespace {
 TEST_F(ListenerTest, AQuestionHeardOnBothLinksIsAnsweredOnceWhereItCameFirst) {
   Hear("OZ1ABC", ":OZ9QTH   :a{7", t0);
   FromAprsIs("OZ1ABC", ":OZ9QTH   :a{7", t0 + std::chrono::seconds(2));
-  Hear("OZ1ABC", ":OZ9QTH   :a{7", t0 + std::chrono::seconds(3));  // a digipeated copy
+  Hear("OZ1ABC", ":OZ9QTH   :a{7", t0 + std::chrono::seconds(3));  // the sender's retry
   EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC a"});
   EXPECT_EQ(actions.started_via, std::vector<std::string>{"radio"});
-  EXPECT_EQ(actions.sent_via, (std::vector<std::string>{"radio", "APRS-IS"})) << "one ack on each link";
-  EXPECT_TRUE(Reported("(acknowledged there within 30 s)"));
-  Hear("OZ1ABC", ":OZ9QTH   :a{7", t0 + std::chrono::seconds(40));  // the sender's retry
-  EXPECT_EQ(actions.sent_via.size(), 3u) << "a retry after 30 s is acknowledged again";
-  EXPECT_EQ(actions.started.size(), 1u);
+  EXPECT_EQ(actions.sent_via, (std::vector<std::string>{"radio", "APRS-IS", "radio"}))
+      << "acknowledged on each link it came on, a repeat on the same link again";
 
-  Answered(t0 + std::chrono::seconds(41));
+  // Asked on APRS-IS first; an IGate passed velmod's ack to the radio, where
+  // velmod heard it: the radio carried the ack, its copy gets none.
+  FromAprsIs("OZ5XY", ":OZ9QTH   :b{3", t0 + std::chrono::seconds(4));
+  Hear("OZ5IG", "}OZ9QTH>APZVLM,TCPIP,OZ5IG*::OZ5XY    :ack3", t0 + std::chrono::seconds(5));
+  Hear("OZ5XY", ":OZ9QTH   :b{3", t0 + std::chrono::seconds(6));
+  EXPECT_EQ(actions.sent_via, (std::vector<std::string>{"radio", "APRS-IS", "radio", "APRS-IS"}));
+  EXPECT_TRUE(Reported("duplicate from OZ5XY {3} on radio: not answered again (acknowledged there within 30 s)"));
+  EXPECT_EQ(actions.started.size(), 1u);
+  Answered(t0 + std::chrono::seconds(40));
+  EXPECT_EQ(actions.started_via.back(), "APRS-IS");
+  Hear("OZ5XY", ":OZ9QTH   :b{3", t0 + std::chrono::seconds(41));  // its retry, on the radio again
+  EXPECT_EQ(actions.sent_via.back(), "radio");
+
+  Answered(t0 + std::chrono::seconds(42));
   FromAprsIs("OZ2DEF", ":OZ9QTH   :b{1", t0 + std::chrono::seconds(42));
   EXPECT_EQ(actions.started_via.back(), "APRS-IS") << "answered the way it came";
   FromAprsIs("OZ2DEF", "}OZ2DEF>APRS,TCPIP,OZ5IG*::OZ9QTH   :ack42", t0 + std::chrono::seconds(43));

@@ -14,6 +14,12 @@ namespace {
 // than this is no question anyone meant to ask.
 constexpr int kMaxThirdPartyDepth = 3;
 
+// The key of an ack sent (or heard) on a link: the link, the station it
+// answers, and the number it carries.
+std::string AckKey(Via via, std::string_view to, std::string_view number) {
+  return std::string(ViaName(via)) + '\n' + base::UpperCp1252(base::Trim(to)) + '\n' + std::string(number);
+}
+
 std::string DurationText(std::chrono::seconds window) {
   const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(window).count();
   return minutes * 60 == window.count() ? std::to_string(minutes) + " min" : std::to_string(window.count()) + " s";
@@ -46,8 +52,17 @@ void Listener::OnPacket(const std::string& source, std::string_view info, Via vi
 
 void Listener::OnMessage(const std::string& sender, std::string_view info, Via via, TimePoint now,
                          const std::string& heard_at, int depth) {
-  // Our own frames, however they came back, are never questions.
-  if (base::UpperCp1252(sender) == station_call_sign_) return;
+  // Our own frames, however they came back, are never questions. Our own
+  // ack heard on a link (an IGate passed it to the radio) means that link
+  // carried it.
+  if (base::UpperCp1252(sender) == station_call_sign_) {
+    const auto own = aprs::ParseAprsMessage(info);
+    if (own && own->is_ack_or_reject && own->text.compare(0, 3, "ack") == 0) {
+      const std::string number(base::Trim(std::string_view(own->text).substr(3)));
+      acknowledged_.Remember(AckKey(via, own->addressee, number), now);
+    }
+    return;
+  }
   if (const auto inner = aprs::ParseThirdParty(info)) {
     if (depth < kMaxThirdPartyDepth) OnMessage(inner->source, inner->info, via, now, heard_at, depth + 1);
     return;
@@ -63,11 +78,17 @@ void Listener::OnMessage(const std::string& sender, std::string_view info, Via v
   }
 
   if (message->number) {
-    // The same question again, on this link or the other: answered once,
-    // where it was heard first; acknowledged on the link it came on.
-    if (numbered_.Contains(sender + '\n' + *message->number, now)) {
-      const std::string key = std::string(ViaName(via)) + '\n' + sender + '\n' + message->ack_id;
-      const bool acked_lately = acknowledged_.Contains(key, now);
+    // The same question again: answered once, where it was heard first, and
+    // acknowledged on the link it came on. A repeat on a link it was heard
+    // on before (the sender's retry, a digipeated copy) is acknowledged
+    // again; the first copy on another link (the radio's question gated to
+    // APRS-IS) is not when that link carried the ack in the last 30 s.
+    const std::string question_key = sender + '\n' + *message->number;
+    if (numbered_.Contains(question_key, now)) {
+      const std::string on_link = std::string(ViaName(via)) + '\n' + question_key;
+      const bool acked_lately =
+          !heard_on_.Contains(on_link, now) && acknowledged_.Contains(AckKey(via, sender, message->ack_id), now);
+      heard_on_.Remember(on_link, now);
       if (!acked_lately && ready_[static_cast<int>(via)]) Acknowledge(sender, *message, via, now);
       actions_.Report("duplicate from " + sender + " {" + *message->number + "} on " + ViaName(via) +
                       ": not answered again" + (acked_lately ? " (acknowledged there within 30 s)" : ""));
@@ -85,7 +106,7 @@ void Listener::OnMessage(const std::string& sender, std::string_view info, Via v
 
 void Listener::Acknowledge(const std::string& sender, const aprs::AprsMessage& message, Via via, TimePoint now) {
   const auto sent = actions_.SendMessage(via, aprs::AckMessage(sender, message.ack_id));
-  if (sent) acknowledged_.Remember(std::string(ViaName(via)) + '\n' + sender + '\n' + message.ack_id, now);
+  if (sent) acknowledged_.Remember(AckKey(via, sender, message.ack_id), now);
   actions_.Report(std::string(sent ? "acknowledged " : "could not acknowledge ") + sender + " {" + message.ack_id +
                   "} on " + ViaName(via) + (sent ? "" : ": " + sent.error().message()));
 }
@@ -105,6 +126,7 @@ void Listener::Take(const std::string& sender, const aprs::AprsMessage& message,
   const auto remember = [&] {
     if (message.number) {
       numbered_.Remember(sender + '\n' + *message.number, now);
+      heard_on_.Remember(std::string(ViaName(via)) + '\n' + sender + '\n' + *message.number, now);
     } else {
       unnumbered_.Remember(sender + '\n' + message.text, now);
     }

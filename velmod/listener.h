@@ -26,9 +26,9 @@ namespace velmod {
 
 using TimePoint = std::chrono::steady_clock::time_point;
 
-// A copy of a question already acknowledged on a link is acknowledged there
-// again only after this time: an IGate's copy, a digipeated one and the
-// original, heard within seconds, cost the air one acknowledgement.
+// A question heard on one link and then on the other is acknowledged on the
+// second only when that link did not carry the ack within this time (an
+// IGate may have passed velmod's ack there already).
 inline constexpr auto AckRepeatTime = std::chrono::seconds(30);
 // A numbered question repeated within this time is the same question.
 inline constexpr auto RepeatWindowTime = std::chrono::minutes(30);
@@ -167,7 +167,8 @@ class Listener {
   ListenerLimits limits_;
   RepeatWindow numbered_{RepeatWindowTime, MaxRememberedQuestions};
   RepeatWindow unnumbered_{CopyWindowTime, MaxRememberedQuestions};
-  RepeatWindow acknowledged_{AckRepeatTime, MaxRememberedQuestions};  // link, sender and number
+  RepeatWindow heard_on_{RepeatWindowTime, MaxRememberedQuestions};     // link, sender and number
+  RepeatWindow acknowledged_{AckRepeatTime, MaxRememberedQuestions};  // link, addressee and ack
   SenderLimit sender_limit_;
   FairQueue<Taken> queue_;
   std::deque<Taken> retrying_;  // in the order they failed

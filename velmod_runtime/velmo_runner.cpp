@@ -16,7 +16,7 @@ base::Status VelmoRunner::Stage(velmod::QuestionId id, const station_folder::Hea
 }
 
 base::Status VelmoRunner::Start(velmod::QuestionId id, const station_folder::HeardQuestion& question,
-                                const std::string& asked_of) {
+                                const std::string& asked_of, const std::vector<std::string>& extra) {
   const auto staged = staged_.find(id);
   if (staged == staged_.end()) return base::Error("no request was written for this question");
   auto request = std::move(staged->second);
@@ -24,6 +24,7 @@ base::Status VelmoRunner::Start(velmod::QuestionId id, const station_folder::Hea
   if (auto committed = request.Commit(); !committed) return committed.error().Within("cannot write the request file");
   std::vector<std::string> environment = engine_;
   environment.push_back("VELMO_STATION_CALL=" + asked_of);
+  environment.insert(environment.end(), extra.begin(), extra.end());
   return process_.Start(program_, {program_, "--", question.key}, environment);
 }
 

@@ -36,8 +36,10 @@ class VelmoRunner {
   // Puts the staged request in place and starts velmo with the key; velmo
   // answers from asked_of only (VELMO_STATION_CALL), whatever the settings
   // hold by then.
+  // environment: more variables for this run ("NAME=value"), replacing
+  // the daemon's own.
   base::Status Start(velmod::QuestionId id, const station_folder::HeardQuestion& question,
-                     const std::string& asked_of);
+                     const std::string& asked_of, const std::vector<std::string>& environment = {});
   // How the running velmo ended, once it has.
   std::optional<velmod::VelmoEnding> Reap();
   // Asks the running velmo to stop (SIGTERM), or kills it (force).

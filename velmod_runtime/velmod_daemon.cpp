@@ -19,6 +19,14 @@ namespace {
 
 constexpr char kEngineHost[] = "127.0.0.1";
 
+// velmo's delays for a question from APRS-IS. On the radio velmo waits so
+// that the ack goes out and the channel clears, and repeats its answer 5 s
+// later. APRS-IS has no channel to clear, the ack already went out ahead
+// of velmo over the same ordered stream, and velmod itself holds the
+// second copy 31 s (AprsIsRepeatDelay): velmo need not wait at all, and
+// every second saved is a second less for each question behind it.
+const std::vector<std::string> kAprsIsVelmoDelays = {"VELMO_START_DELAY_MS=0", "VELMO_RESEND_DELAY_MS=0"};
+
 }  // namespace
 
 VelmodDaemon::VelmodDaemon(station_folder::StationIdentity identity, const VelmodOptions& options,
@@ -67,7 +75,8 @@ base::Status VelmodDaemon::StartVelmo(velmod::QuestionId id, const station_folde
                                       const std::string& asked_of, velmod::Via via) {
   run_ = VelmoRun{via, base::UpperCp1252(question.sender), base::UpperCp1252(asked_of), 0};
   endpoint_.SetRunning(true);
-  auto started = runner_.Start(id, question, asked_of);
+  auto started = runner_.Start(id, question, asked_of,
+                               via == velmod::Via::AprsIs ? kAprsIsVelmoDelays : std::vector<std::string>{});
   if (!started) {
     endpoint_.SetRunning(false);
     run_.reset();
@@ -225,6 +234,7 @@ int VelmodDaemon::Run(int signal_fd) {
       if (!stopping) link->ConnectWhenDue(now);
       if (link->fd() < 0 && !stopping) timeout_ms = std::min<long long>(timeout_ms, link->TimeUntilDue(now).count());
     }
+    UpdateLinks(now);  // a link just made can take the questions that come with it
     if (const auto due = copies_.NextDue()) {
       timeout_ms = std::min<long long>(timeout_ms, std::chrono::ceil<std::chrono::milliseconds>(*due - now).count());
     }
@@ -251,16 +261,8 @@ int VelmodDaemon::Run(int signal_fd) {
       listener_.Shutdown();
     }
     if (settings_watch_.Changed()) ReloadSettings("the settings file changed");
-    // velmo's frames first: what it sent before it ended counts for its ending.
-    if (fds[3].revents & POLLIN) endpoint_.Accept();
-    endpoint_.Receive(
-        [this](const std::string& call) {
-          Link* link = run_ ? LinkFor(run_->via) : nullptr;
-          return run_ && call == run_->asked_of && link && link->CanSend();
-        },
-        [this](const engine::UnprotoFrame& frame) { return ForwardAnswer(frame); });
-    UpdateLinks(now);
-    if (const auto ending = runner_.Reap()) OnVelmoEnded(*ending, now);
+    // The links first: one that was lost is known lost before velmo's frames
+    // are passed to it.
     const std::string heard_at = VelmodTimeText(std::chrono::system_clock::now());
     for (int i = 0; i < 2; ++i) {
       if (!links[i]) continue;
@@ -279,6 +281,15 @@ int VelmodDaemon::Run(int signal_fd) {
         endpoint_.Drop(std::string("the ") + velmod::ViaName(run_->via) + " link cannot send now");
       }
     }
+    // velmo's frames before its ending: what it sent before it ended counts.
+    if (fds[3].revents & POLLIN) endpoint_.Accept();
+    endpoint_.Receive(
+        [this](const std::string& call) {
+          Link* link = run_ ? LinkFor(run_->via) : nullptr;
+          return run_ && call == run_->asked_of && link && link->CanSend();
+        },
+        [this](const engine::UnprotoFrame& frame) { return ForwardAnswer(frame); });
+    if (const auto ending = runner_.Reap()) OnVelmoEnded(*ending, now);
     SendDueCopies(now);
     listener_.OnTick(now);
     recorder_.Update(identity_, LinkStatuses(), listener_.answering(), listener_.queued(), listener_.paused_because());

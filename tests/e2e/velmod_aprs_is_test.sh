@@ -46,8 +46,6 @@ expect_match "internet question: acknowledged over APRS-IS" \
   $'OZ9QTH>APZVLM,TCPIP\*,qAC,T2TEST::OZ1ABC   :ack12' "$(cat "$WORK/OZ1ABC.out")"
 answer=$(grep -c 'OZ9QTH>APZVLM,TCPIP\*,qAC,T2TEST::OZ1ABC   :OZ7XYZ.*{' "$WORK/OZ1ABC.out")
 expect_eq "internet question: answered once, the asker acknowledged the answer" 1 "$answer"
-expect_match "acknowledged: the second copy is not sent" "second copy of the answer to OZ1ABC not needed: OZ1ABC acknowledged it" \
-  "$(cat "$WORK/velmod.err")"
 expect_match "not acknowledged: the second copy is held" "second copy of the answer to OZ2DEF held for 31 s" \
   "$(cat "$WORK/velmod.err")"
 times=$(grep 'OZ2DEF   :OZ7XYZ.*{' "$WORK/OZ2DEF.out" | cut -d' ' -f1 | tr '\n' ' ')

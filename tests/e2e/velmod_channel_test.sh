@@ -163,7 +163,8 @@ echo "velmo runs: OZ9QTH $runs_a, OZ8QTH $runs_b; frames sent: $last"
 ((runs_b <= 2)) && echo "ok: OZ8QTH answered the other station at most twice" || fail "OZ8QTH answered OZ9QTH $runs_b times"
 stop_all
 
-# --- A velmo whose engine never answers, a terminal on velmod's stdin -------
+# --- velmod on a terminal (a pseudo-terminal on its stdin), an engine that
+# takes frames and answers nothing ------------------------------------------
 engine_port=$(free_port)
 "$SILENT_ENGINE" "$engine_port" 'OZ1AA>APRS::OZ9QTH   :oz7xyz{1' 'OZ2BB>APRS::OZ9QTH   :oz2kb{2' \
   >"$WORK/silent.out" 2>&1 &
@@ -173,11 +174,12 @@ sleep 0.3
 (cd "$station" && AGWPE_PORT=$engine_port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
   exec script -qfec "$BIN/velmod 2>$WORK/pty.err" /dev/null >/dev/null) &
 track_pid $!
-# Its registration is never answered: velmo says the answer did not go out
-# (status 4), and velmod keeps the question for a retry.
-wait_for_log "$WORK/pty.err" "velmo for OZ2BB oz2kb ended with status 4" 1 40
-wait_for_log "$WORK/pty.err" "question from OZ2BB oz2kb not answered yet"
+# velmo's engine is velmod: it registers there whatever the engine does, and
+# its answer goes to the engine through velmod's own link.
+wait_for_log "$WORK/pty.err" "velmo for OZ2BB oz2kb ended with status 0" 1 40
 expect_eq "no velmo had to be stopped" 0 "$(grep -c 'still runs' "$WORK/pty.err")"
 expect_eq "both questions were acknowledged" 2 "$(grep -c '^M\|^V .*:ack' "$WORK/silent.out")"
+expect_eq "both answered, twice each, through velmod" 4 "$(grep '^V OZ9QTH>' "$WORK/silent.out" | grep -vc ':ack')"
+expect_eq "velmo never registered with the engine itself" 0 "$(grep -c '^X ' "$WORK/silent.out")"
 stop_all
 finish

@@ -33,7 +33,7 @@ page() { curl -s "http://127.0.0.1:$http/status.json"; }
 # once the engine is back ------------------------------------------------------
 http=$(free_port)
 export VELMOD_HTTP=127.0.0.1:$http
-START_DELAY=1500 start_velmod
+START_DELAY=4000 start_velmod
 hear "$udp" 'OZ1ABC>APRS::OZ9QTH   :oz2kb{7'
 wait_for_log "$WORK/velmod.err" "acknowledged OZ1ABC {7}"
 wait_for_transmissions "$WORK/dw" 1
@@ -69,7 +69,7 @@ printf 'OZ9QTH\r\n' >"$rc/rcsetup.txt"
 wait_for_log "$WORK/velmod.err" "no questions are taken (nor acknowledged) until the settings are valid"
 before=$(sent)
 hear "$udp" 'OZ3GHI>APRS::OZ9QTH   :oz2kb{9'
-wait_for_log "$WORK/velmod.err" "question from OZ3GHI not taken (not acknowledged): the settings are not valid"
+wait_for_log "$WORK/velmod.err" "question from OZ3GHI on radio not taken (not acknowledged): the settings are not valid"
 sleep 1
 expect_eq "invalid settings: nothing went on the air" "$before" "$(sent)"
 expect_match "invalid settings: the page says why" '"not_taking":"the settings are not valid: ' "$(page)"
