@@ -61,6 +61,7 @@ def pump(timeout):
                 c["ack"] = now
             elif not text.startswith("ack") and c["answer"] is None:
                 c["answer"] = now
+                c["text"] = text
                 # As a station's software does: the answer acknowledged.
                 number = text.rsplit("{", 1)[1] if "{" in text else None
                 if number:
@@ -89,12 +90,14 @@ def percentile(values, p):
 acks = [c["ack"] - c["asked"] for c in clients.values() if c["ack"]]
 answers = [c["answer"] - c["asked"] for c in clients.values() if c["answer"]]
 n = len(clients)
+found = sum(1 for sender, key in zip(senders, keys) if clients[sender].get("text", "").upper().startswith(key.upper()))
 print("questions: %d from %d senders, all sent within %.3f s" % (n, n, max(c["asked"] for c in clients.values()) - start))
 print("acknowledged: %d of %d; time to ack p50 %.3f s, p99 %.3f s, max %.3f s"
       % (len(acks), n, percentile(acks, 50), percentile(acks, 99), max(acks or [float("nan")])))
 print("answered: %d of %d; time to first answer copy p50 %.2f s, p99 %.2f s, max %.2f s"
       % (len(answers), n, percentile(answers, 50), percentile(answers, 99), max(answers or [float("nan")])))
+print("answers naming the station asked (found in qth.dat): %d of %d" % (found, n))
 print("total: last answer %.2f s after the burst; throughput %.2f answers/s" % (end - start, len(answers) / (end - start)))
-ok = len(acks) == n and len(answers) == n and max(acks) <= 1.0 and end - start <= 60
+ok = len(acks) == n and len(answers) == n and found == n and max(acks) <= 1.0 and end - start <= 60
 print("target (every ack within 1 s, all answered within 60 s, none lost): %s" % ("met" if ok else "MISSED"))
 sys.exit(0 if ok else 1)

@@ -45,4 +45,39 @@ TEST(AgwFrame, UnprotoViaFrameLayout) {
   EXPECT_EQ(data, std::string("\x01WIDE2-2\0\0\0", 11) + ":OZ1ABC   :hi{7");
 }
 
+// What a client sends is read back as it was meant; data that does not add up is no frame.
+TEST(AgwFrame, ClientUnprotoFramesDecode) {
+  const auto decode = [](const std::string& frame) {
+    std::array<char, HeaderSize> head;
+    std::copy_n(frame.begin(), HeaderSize, head.begin());
+    return DecodeUnprotoFrame(DecodeHeader(head), std::string_view(frame).substr(HeaderSize));
+  };
+  const auto via = decode(UnprotoViaFrame(0, "OZ9QTH", *ParseAddressText("APRS,WIDE1-1,WIDE2-2"), ":OZ1ABC   :hi{7"));
+  ASSERT_TRUE(via);
+  EXPECT_EQ(via->from, "OZ9QTH");
+  EXPECT_EQ(via->path.destination, "APRS");
+  EXPECT_EQ(via->path.digipeaters, (std::vector<std::string>{"WIDE1-1", "WIDE2-2"}));
+  EXPECT_EQ(via->info, ":OZ1ABC   :hi{7");
+
+  FrameHeader h;
+  h.kind = FrameKind::SendUnprotoVia;
+  h.call_from = "OZ9QTH";
+  h.call_to = "APRS";
+  EXPECT_FALSE(DecodeUnprotoFrame(h, std::string("\x02WIDE1-1\0\0\0", 11))) << "two digipeaters announced, one given";
+  EXPECT_FALSE(DecodeUnprotoFrame(h, std::string("\x09", 1) + std::string(90, 'A'))) << "more than 8 digipeaters";
+  EXPECT_FALSE(DecodeUnprotoFrame(h, "")) << "no count";
+  h.kind = FrameKind::SendUnproto;
+  const auto plain = DecodeUnprotoFrame(h, ":OZ1ABC   :hi");
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->path.digipeaters.empty());
+  EXPECT_EQ(plain->info, ":OZ1ABC   :hi");
+  h.kind = FrameKind::Register;
+  EXPECT_FALSE(DecodeUnprotoFrame(h, "x"));
+
+  const std::string answer = RegisterAnswerFrame("OZ9QTH", true);
+  ASSERT_EQ(answer.size(), HeaderSize + 1);
+  EXPECT_EQ(answer[4], 'X');
+  EXPECT_EQ(answer.back(), '\1');
+}
+
 }  // namespace

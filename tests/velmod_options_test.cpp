@@ -46,6 +46,15 @@ TEST(VelmodOptions, EachWrongValueIsNamed) {
       {{{"AGWPE_PORT", "abc"}}, "AGWPE_PORT=\"abc\" is not a whole number from 1 to 65535"},
       {{{"VELMOD_HTTP", "8073"}}, "VELMOD_HTTP=\"8073\" is neither off nor ADDRESS:PORT"},
       {{{"VELMOD_HTTP", "127.0.0.1:0"}}, "VELMOD_HTTP=\"127.0.0.1:0\" is neither off nor ADDRESS:PORT"},
+      {{{"VELMOD_ENGINE", "no"}}, "VELMOD_ENGINE=\"no\" is not off"},
+      {{{"VELMOD_ENGINE", "off"}}, "VELMOD_ENGINE=off and VELMOD_APRSIS unset: velmod would have no link"},
+      {{{"VELMOD_APRSIS", "rotate.aprs2.net"}, {"VELMOD_APRSIS_PASSCODE", "1"}},
+       "VELMOD_APRSIS=\"rotate.aprs2.net\" is not HOST:PORT"},
+      {{{"VELMOD_APRSIS", "rotate.aprs2.net:14580"}}, "VELMOD_APRSIS is set but VELMOD_APRSIS_PASSCODE is not"},
+      {{{"VELMOD_APRSIS", "[::1]:14580"}, {"VELMOD_APRSIS_PASSCODE", "32768"}},
+       "VELMOD_APRSIS_PASSCODE is not a whole number from -1 to 32767"},
+      {{{"VELMOD_APRSIS", "[::1]:14580"}, {"VELMOD_APRSIS_PASSCODE", "1"}, {"VELMOD_APRSIS_FILTER", "r/55/10/50\r\n#"}},
+       "VELMOD_APRSIS_FILTER=\"r/55/10/50??#\" is not a filter"},
   };
   for (const auto& [values, message] : cases) {
     const auto options = ParseVelmodOptions({}, With(values));
@@ -53,6 +62,31 @@ TEST(VelmodOptions, EachWrongValueIsNamed) {
     EXPECT_EQ(options.error().message().find(message), 0u) << options.error().message();
   }
   EXPECT_FALSE(ParseVelmodOptions({"extra"}, With({})));
+}
+
+TEST(VelmodOptions, AprsIsAloneOrBesideTheEngine) {
+  const auto both = ParseVelmodOptions({}, With({{"VELMOD_APRSIS", "[2001:db8::1]:14580"},
+                                                 {"VELMOD_APRSIS_PASSCODE", "13023"},
+                                                 {"VELMOD_APRSIS_FILTER", "m/50"}}));
+  ASSERT_TRUE(both) << both.error().message();
+  EXPECT_TRUE(both->engine_enabled);
+  EXPECT_TRUE(both->aprs_is.enabled);
+  EXPECT_EQ(both->aprs_is.host, "2001:db8::1");
+  EXPECT_EQ(both->aprs_is.port, "14580");
+  EXPECT_EQ(both->aprs_is.passcode, 13023);
+  EXPECT_EQ(both->aprs_is.filter, "m/50");
+  const auto alone = ParseVelmodOptions({}, With({{"VELMOD_ENGINE", "off"},
+                                                  {"VELMOD_APRSIS", "rotate.aprs2.net:14580"},
+                                                  {"VELMOD_APRSIS_PASSCODE", "-1"},
+                                                  {"AGWPE_PORT", "not read"}}));
+  ASSERT_TRUE(alone) << alone.error().message();
+  EXPECT_FALSE(alone->engine_enabled);
+  EXPECT_EQ(alone->aprs_is.passcode, -1);
+  EXPECT_FALSE(ParseVelmodOptions({}, With({}))->aprs_is.enabled) << "off unless configured";
+  // The passcode is a secret: a wrong one is named, never shown.
+  const auto wrong = ParseVelmodOptions({}, With({{"VELMOD_APRSIS", "h:1"}, {"VELMOD_APRSIS_PASSCODE", "s3cr3t"}}));
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error().message().find("s3cr3t"), std::string::npos) << wrong.error().message();
 }
 
 }  // namespace

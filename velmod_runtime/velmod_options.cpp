@@ -52,7 +52,9 @@ base::Result<AprsIsSetting> ParseAprsIsSetting(const base::Environment& environm
                        "station's call sign (-1 to listen only)");
   }
   // The value itself is the secret: the message names the variable only.
-  const auto number = base::ParseWholeNumber("VELMOD_APRSIS_PASSCODE", passcode, -1, 32767);
+  // -1, the usual "no passcode", logs in to listen only (unverified).
+  const auto number = std::string(passcode) == "-1" ? base::Result<long long>(-1)
+                                                    : base::ParseWholeNumber("VELMOD_APRSIS_PASSCODE", passcode, 0, 32767);
   if (!number) return base::Error("VELMOD_APRSIS_PASSCODE is not a whole number from -1 to 32767");
   setting.passcode = static_cast<int>(*number);
   if (const char* filter = environment("VELMOD_APRSIS_FILTER"); filter && *filter) {
