@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -92,6 +93,9 @@ int Main(int argc, char** argv) {
     if (argc > 1) std::fputs(kUsage, stderr);
     return velmod::ExitUsage;
   }
+  // The passcode is velmod's alone: velmo and anything else it starts
+  // inherit the environment, and need not hold the secret.
+  ::unsetenv("VELMOD_APRSIS_PASSCODE");
   if (options->action == velmod_runtime::VelmodOptions::Action::Help) {
     std::fputs(kUsage, stdout);
     return velmod::ExitStopped;

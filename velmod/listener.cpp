@@ -107,6 +107,10 @@ void Listener::OnMessage(const std::string& sender, std::string_view info, Via v
 void Listener::Acknowledge(const std::string& sender, const aprs::AprsMessage& message, Via via, TimePoint now) {
   const auto sent = actions_.SendMessage(via, aprs::AckMessage(sender, message.ack_id));
   if (sent) acknowledged_.Remember(AckKey(via, sender, message.ack_id), now);
+  if (!sent) {
+    actions_.OnEvent({QuestionEventKind::NotSent, sender, base::Sanitized(message.text),
+                      "ack" + message.ack_id + " not sent over " + ViaName(via) + ": " + sent.error().message(), via});
+  }
   actions_.Report(std::string(sent ? "acknowledged " : "could not acknowledge ") + sender + " {" + message.ack_id +
                   "} on " + ViaName(via) + (sent ? "" : ": " + sent.error().message()));
 }

@@ -11,7 +11,7 @@ const char* QuestionEventName(QuestionEventKind kind) {
     case QuestionEventKind::Repeat: return "repeat acknowledged again";
     case QuestionEventKind::NotTaken: return "not taken";
     case QuestionEventKind::Stopped: return "velmo stopped after the time limit";
-    case QuestionEventKind::CopyNotSent: return "answer copy not sent";
+    case QuestionEventKind::NotSent: return "message not sent";
     case QuestionEventKind::Failed: return "velmo failed";
   }
   return "";

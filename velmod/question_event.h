@@ -17,7 +17,7 @@ enum class QuestionEventKind {
   WillRetry, // the answer did not go out (engine down, velmo not started); it is run again later
   GivenUp,   // a question taken but never answered: out of attempts or time, the call sign changed, velmod stopped
   Stopped,   // velmo ran past its time limit and was stopped
-  CopyNotSent,  // a copy of an answer could not go out: its link was down
+  NotSent,   // an ack or a copy of an answer could not go out: its link was down
 };
 
 struct QuestionEvent {

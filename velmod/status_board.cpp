@@ -53,7 +53,7 @@ void StatusBoard::AddEvent(StatusEvent event) {
     case QuestionEventKind::Failed: ++facts_.failed_total; break;
     case QuestionEventKind::WillRetry: ++facts_.retries_total; break;
     case QuestionEventKind::GivenUp: ++facts_.given_up_total; break;
-    case QuestionEventKind::CopyNotSent: ++facts_.copies_not_sent_total; break;
+    case QuestionEventKind::NotSent: ++facts_.not_sent_total; break;
     case QuestionEventKind::Taken: break;
   }
   events_.push_front(std::move(event));

@@ -182,8 +182,8 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   metric("velmod_repeats_total", "counter", "Repeats acknowledged again.", s.repeats_total);
   metric("velmod_velmo_stopped_total", "counter", "velmo runs stopped after the time limit.", s.stopped_total);
   metric("velmod_request_log_lines", "gauge", "Lines in the request log.", s.log_total);
-  metric("velmod_answer_copies_not_sent_total", "counter", "Answer copies that could not go out (their link was down).",
-         s.copies_not_sent_total);
+  metric("velmod_answer_not_sent_total", "counter", "Answer copies that could not go out (their link was down).",
+         s.not_sent_total);
   // One series per link, labelled with its name.
   const auto per_link = [&](const char* name, const char* type, const char* help, auto value) {
     m += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";

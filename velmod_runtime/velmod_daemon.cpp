@@ -93,7 +93,7 @@ base::Status VelmodDaemon::SendCopy(const velmod::AnswerCopy& copy) {
   if (!sent) {
     const std::string why = "not sent over " + std::string(velmod::ViaName(copy.via)) + ": " + sent.error().message();
     Report("a copy of the answer to " + to + " " + why);
-    recorder_.Record({velmod::QuestionEventKind::CopyNotSent, to, "", why, copy.via});
+    recorder_.Record({velmod::QuestionEventKind::NotSent, to, "", why, copy.via});
     return sent;
   }
   copies_.Sent(copy, std::chrono::steady_clock::now());
@@ -293,6 +293,10 @@ int VelmodDaemon::Run(int signal_fd) {
     SendDueCopies(now);
     listener_.OnTick(now);
     recorder_.Update(identity_, LinkStatuses(), listener_.answering(), listener_.queued(), listener_.paused_because());
+  }
+  if (copies_.held() > 0) {
+    VelmodSay(std::to_string(copies_.held()) + " held second cop" + (copies_.held() == 1 ? "y" : "ies") +
+              " of answers not sent: velmod stops (the first copies went out)");
   }
   VelmodSay("stopped");
   return status;

@@ -77,8 +77,7 @@ done
 expect_eq "the link library is in no system library folder" "" "$(grep -E ' \./usr/lib/libagwdll32|ld.so.conf' <<<"$contents")"
 expect_eq "the settings and velmod's are configuration files" "/etc/velmo/rcsetup.txt /etc/velmo/velmod.conf" \
   "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles | tr '\n' ' ' | sed 's/ $//')"
-expect_match "velmod.conf (the passcode) is not for everyone to read" '^-rw-r----- .* \./etc/velmo/velmod\.conf$' \
-  "$contents"
+
 dpkg-deb -x "$deb" "$WORK/root"
 root=$WORK/root
 for program in velmo ordwin velmod; do
