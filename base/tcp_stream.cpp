@@ -58,6 +58,59 @@ Result<UniqueFd> ConnectTcp(const std::string& host, const std::string& port, st
   return connected;
 }
 
+Result<TcpConnect> TcpConnect::Start(const std::string& host, const std::string& port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+  if (rc != 0) return Error("cannot resolve " + host + ": " + ::gai_strerror(rc));
+  TcpConnect connect;
+  connect.host_ = host;
+  connect.port_ = port;
+  for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(ai->ai_addr);
+    connect.addresses_.push_back({ai->ai_family, ai->ai_socktype, ai->ai_protocol, {bytes, bytes + ai->ai_addrlen}});
+  }
+  ::freeaddrinfo(list);
+  connect.Next();
+  return connect;
+}
+
+bool TcpConnect::Next() {
+  fd_.reset();
+  while (next_ < addresses_.size()) {
+    const Address& a = addresses_[next_++];
+    UniqueFd fd(::socket(a.family, a.type | SOCK_CLOEXEC | SOCK_NONBLOCK, a.protocol));
+    if (!fd.valid()) {
+      last_error_ = std::strerror(errno);
+      continue;
+    }
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(a.bytes.data()), static_cast<socklen_t>(a.bytes.size())) !=
+            0 &&
+        errno != EINPROGRESS) {
+      last_error_ = std::strerror(errno);
+      continue;
+    }
+    fd_ = std::move(fd);
+    return true;
+  }
+  return false;
+}
+
+std::optional<Result<UniqueFd>> TcpConnect::Poll() {
+  while (fd_.valid()) {
+    if (!WaitForSocket(fd_.get(), POLLOUT, std::chrono::milliseconds(0))) return std::nullopt;
+    int so_error = 0;
+    socklen_t len = sizeof so_error;
+    ::getsockopt(fd_.get(), SOL_SOCKET, SO_ERROR, &so_error, &len);
+    if (so_error == 0) return Result<UniqueFd>(std::move(fd_));
+    last_error_ = std::strerror(so_error);
+    Next();
+  }
+  return Result<UniqueFd>(Error("cannot connect to " + host_ + " port " + port_ + ": " + last_error_));
+}
+
 Status SendAll(int fd, std::string_view bytes, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::size_t sent = 0;

@@ -34,7 +34,11 @@ class AprsIsLinkTest : public ::testing::Test {
   }
   // Connects the link and takes its connection as the server.
   void Connect(AprsIsLink& link) {
-    link.ConnectWhenDue(now_);
+    for (int i = 0; i < 200 && link.fd() < 0; ++i) {
+      link.ConnectWhenDue(now_);
+      if (link.fd() < 0) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(link.fd(), 0);
     server_.reset(::accept(listener_.get(), nullptr, nullptr));
     ASSERT_TRUE(server_.valid());
   }
@@ -136,6 +140,23 @@ TEST_F(AprsIsLinkTest, ASilentServerIsDroppedAndTriedAgainOneConnectionAtATime) 
   EXPECT_FALSE(link.status().up);
   EXPECT_EQ(reports_.back(), "APRS-IS link lost (no line from the server for 120 s); reconnecting in 1 s");
   EXPECT_GT(link.TimeUntilDue(now_ + velmod_runtime::AprsIsSilence), 0ms);
+}
+
+// A server that does not answer (192.0.2.1 is a documentation address no one
+// routes) never holds up velmod's loop: the radio goes on meanwhile.
+TEST_F(AprsIsLinkTest, AServerThatDoesNotAnswerDoesNotHoldTheLoop) {
+  setting_.host = "192.0.2.1";
+  setting_.port = "14580";
+  AprsIsLink link(setting_, "OZ9QTH", "1.2", report_);
+  const auto before = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) link.ConnectWhenDue(now_ + std::chrono::milliseconds(i));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+  EXPECT_EQ(link.fd(), -1);
+  EXPECT_LE(link.TimeUntilDue(now_), 1000ms);
+  link.ConnectWhenDue(now_ + 11s);  // no answer within 10 s: given up, tried again later
+  EXPECT_EQ(link.fd(), -1);
+  EXPECT_FALSE(link.status().up);
+  EXPECT_NE(link.status().problem.find("not reachable"), std::string::npos) << link.status().problem;
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace velmod_runtime {
 namespace {
 
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
+// How often a connection under way is looked at.
+constexpr auto kConnectCheck = std::chrono::milliseconds(50);
 constexpr auto kSendTimeout = std::chrono::seconds(5);
 
 std::string Where(const AprsIsSetting& setting) {
@@ -23,38 +25,57 @@ std::string Where(const AprsIsSetting& setting) {
 }  // namespace
 
 void AprsIsLink::ConnectWhenDue(SteadyTime now) {
-  if (fd_.valid() || now < next_attempt_) return;
-  auto connected = base::ConnectTcp(setting_.host, setting_.port, kConnectTimeout);
-  if (connected) {
-    // The login goes at once; the server answers it after its banner. The
-    // passcode is in this line only: it is never logged.
-    const std::string login = aprs::AprsIsLoginLine(call_, setting_.passcode, "velmod", version_, setting_.filter);
-    auto sent = base::SendAll(connected->get(), login + "\r\n", kSendTimeout);
-    if (sent) {
-      fd_ = std::move(*connected);
-      reader_ = aprs::AprsIsLineReader();
-      verified_.reset();
-      last_line_ = now;
-      status_.up = true;
-      status_.since = std::chrono::system_clock::now();
-      status_.problem = "waiting for the server's answer to the login";
-      status_.server.clear();
-      status_.login.clear();
-      report_(std::string(had_link_ ? "APRS-IS link restored" : "connected") + " to APRS-IS at " + Where(setting_) +
-              ", logging in as " + call_);
-      had_link_ = true;
-      return;
-    }
-    connected = sent.error();
+  if (fd_.valid()) return;
+  if (connecting_) {
+    // The connection is made without stopping the loop: the radio goes on
+    // while a server is slow to answer or not there.
+    auto done = connecting_->Poll();
+    if (!done && now < connect_deadline_) return;
+    connecting_.reset();
+    if (!done) return Failed("cannot connect to " + Where(setting_) + ": no answer in time", now);
+    if (!*done) return Failed(done->error().message(), now);
+    LogIn(std::move(**done), now);
+    return;
   }
+  if (now < next_attempt_) return;
+  auto started = base::TcpConnect::Start(setting_.host, setting_.port);
+  if (!started) return Failed(started.error().message(), now);
+  connecting_ = std::move(*started);
+  connect_deadline_ = now + kConnectTimeout;
+  ConnectWhenDue(now);  // on the same host it is often made at once
+}
+
+void AprsIsLink::LogIn(base::UniqueFd fd, SteadyTime now) {
+  // The login goes at once; the server answers it after its banner. The
+  // passcode is in this line only: it is never logged.
+  const std::string login = aprs::AprsIsLoginLine(call_, setting_.passcode, "velmod", version_, setting_.filter);
+  if (auto sent = base::SendAll(fd.get(), login + "\r\n", kSendTimeout); !sent) {
+    return Failed(sent.error().message(), now);
+  }
+  fd_ = std::move(fd);
+  reader_ = aprs::AprsIsLineReader();
+  verified_.reset();
+  last_line_ = now;
+  status_.up = true;
+  status_.since = std::chrono::system_clock::now();
+  status_.problem = "waiting for the server's answer to the login";
+  status_.server.clear();
+  status_.login.clear();
+  report_(std::string(had_link_ ? "APRS-IS link restored" : "connected") + " to APRS-IS at " + Where(setting_) +
+          ", logging in as " + call_);
+  had_link_ = true;
+}
+
+void AprsIsLink::Failed(const std::string& why, SteadyTime now) {
   const auto wait = backoff_.NextWait();
-  status_.problem = "APRS-IS not reachable (" + connected.error().message() + ")";
-  report_("APRS-IS server " + Where(setting_) + " not reachable (" + connected.error().message() + "); trying again in " +
+  status_.problem = "APRS-IS not reachable (" + why + ")";
+  report_("APRS-IS server " + Where(setting_) + " not reachable (" + why + "); trying again in " +
           std::to_string(wait.count()) + " s");
   next_attempt_ = now + wait;
 }
 
 std::chrono::milliseconds AprsIsLink::TimeUntilDue(SteadyTime now) const {
+  if (connecting_) return kConnectCheck;
   if (fd_.valid() || now >= next_attempt_) return std::chrono::milliseconds(0);
   return std::chrono::ceil<std::chrono::milliseconds>(next_attempt_ - now);
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "aprs/aprs_is_lines.h"
+#include "base/tcp_stream.h"
 #include "base/unique_fd.h"
 #include "velmod/backoff.h"
 #include "velmod_runtime/link.h"
@@ -61,12 +62,18 @@ class AprsIsLink : public Link {
 
  private:
   void Lost(const std::string& why, SteadyTime now);
+  // The connection stands: send the login.
+  void LogIn(base::UniqueFd fd, SteadyTime now);
+  // No connection this time: try again after the backoff.
+  void Failed(const std::string& why, SteadyTime now);
   void OnLine(std::string_view line, const OnPacket& on_packet);
 
   AprsIsSetting setting_;
   std::string call_, version_;
   Report report_;
   base::UniqueFd fd_;
+  std::optional<base::TcpConnect> connecting_;  // a connection under way
+  SteadyTime connect_deadline_{};
   aprs::AprsIsLineReader reader_;
   std::optional<bool> verified_;  // nullopt until the server answered the login
   bool said_unverified_ = false;
