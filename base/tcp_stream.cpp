@@ -20,21 +20,6 @@ std::chrono::milliseconds Until(Deadline deadline) {
                   std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
 }
 
-// A connected socket to one address; the error is the reason alone.
-Result<UniqueFd> ConnectOne(const addrinfo* ai, Deadline deadline) {
-  UniqueFd fd(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol));
-  if (!fd.valid()) return Error(std::strerror(errno));
-  if (::connect(fd.get(), ai->ai_addr, ai->ai_addrlen) != 0 && errno != EINPROGRESS) {
-    return Error(std::strerror(errno));
-  }
-  if (!WaitForSocket(fd.get(), POLLOUT, Until(deadline))) return Error("no answer in time");
-  int so_error = 0;
-  socklen_t len = sizeof so_error;
-  ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &so_error, &len);
-  if (so_error != 0) return Error(std::strerror(so_error));
-  return fd;
-}
-
 }  // namespace
 
 bool WaitForSocket(int fd, short events, std::chrono::milliseconds timeout) {
@@ -45,17 +30,14 @@ bool WaitForSocket(int fd, short events, std::chrono::milliseconds timeout) {
 
 Result<UniqueFd> ConnectTcp(const std::string& host, const std::string& port, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
-  if (rc != 0) return Error("cannot resolve " + host + ": " + ::gai_strerror(rc));
-  Result<UniqueFd> connected = Error("no address");
-  for (const addrinfo* ai = list; ai && !connected; ai = ai->ai_next) connected = ConnectOne(ai, deadline);
-  ::freeaddrinfo(list);
-  if (!connected) return Error("cannot connect to " + host + " port " + port + ": " + connected.error().message());
-  return connected;
+  auto connect = TcpConnect::Start(host, port);
+  if (!connect) return connect.error();
+  for (;;) {
+    if (auto done = connect->Poll()) return std::move(*done);
+    if (!WaitForSocket(connect->fd(), POLLOUT, Until(deadline))) {
+      return Error("cannot connect to " + host + " port " + port + ": no answer in time");
+    }
+  }
 }
 
 Result<TcpConnect> TcpConnect::Start(const std::string& host, const std::string& port) {
