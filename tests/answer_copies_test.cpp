@@ -68,4 +68,11 @@ TEST_F(AnswerCopiesTest, ACopyTheAskerAcknowledgedBeforeItCameIsNotNeeded) {
       << "on the radio nothing changes";
 }
 
+// A station on the radio alone hears an ack for every answer: the memory of
+// acks stays as small as the last two minutes' worth.
+TEST_F(AnswerCopiesTest, AcksAreForgottenAfterTwoMinutes) {
+  for (int i = 0; i < 1000; ++i) copies.Acknowledged("OZ1ABC", std::to_string(i), t0 + std::chrono::seconds(i));
+  EXPECT_LE(copies.acks_remembered(), 121u);
+}
+
 }  // namespace

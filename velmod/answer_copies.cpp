@@ -40,6 +40,7 @@ void AnswerCopies::Sent(const AnswerCopy& copy, TimePoint now) {
 
 void AnswerCopies::Acknowledged(const std::string& sender, const std::string& number, TimePoint now) {
   const std::string key = AckKey(sender, number);
+  std::erase_if(acked_, [&](const auto& acked) { return now - acked.second >= AckMemory; });
   acked_[key] = now;
   std::erase_if(held_, [&](const Held& h) { return AckKeyOf(h.copy.info) == key; });
 }

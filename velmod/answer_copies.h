@@ -48,6 +48,7 @@ class AnswerCopies {
   // When the next held copy comes due, if any is held.
   std::optional<TimePoint> NextDue() const;
   std::size_t held() const { return held_.size(); }
+  std::size_t acks_remembered() const { return acked_.size(); }
 
  private:
   struct Held {
