@@ -31,6 +31,7 @@ std::optional<AprsMessage> ParseAprsMessage(std::string_view info) {
     if (const auto brace = id.find('}'); brace != std::string_view::npos) id = id.substr(0, brace);
     if (IsNumber(id)) {
       message.is_ack_or_reject = true;
+      if (text.starts_with("ack")) message.acknowledged = std::string(id);
       message.text = std::string(text);
       return message;
     }

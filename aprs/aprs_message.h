@@ -25,6 +25,8 @@ struct AprsMessage {
   // reply-ack forms (trailing spaces and line ends removed).
   std::string ack_id;
   bool is_ack_or_reject = false;  // "ackNN" or "rejNN": nothing to answer
+  // For "ackNN" (or "ackNN}AA"): NN, the number of the message acknowledged.
+  std::optional<std::string> acknowledged;
 };
 
 // nullopt when info is no APRS message.

@@ -6,11 +6,15 @@ its question to the ack and to the first copy of the answer, and prints the
 percentiles, the total and the throughput. Exits 1 when a question was not
 acknowledged or not answered within the time given (--within, default 120 s)."""
 import argparse
+import os
 import re
 import selectors
 import socket
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tools"))
+from aprs_is_passcode import passcode  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("port", type=int)
@@ -18,15 +22,6 @@ parser.add_argument("station")
 parser.add_argument("calls")
 parser.add_argument("--within", type=float, default=120)
 args = parser.parse_args()
-
-def passcode(call):
-    base = call.split("-")[0].upper()
-    h = 0x73E2
-    for i in range(0, len(base), 2):
-        h ^= ord(base[i]) << 8
-        if i + 1 < len(base):
-            h ^= ord(base[i + 1])
-    return h & 0x7FFF
 
 keys = [line.strip() for line in open(args.calls, encoding="latin-1") if line.strip()]
 letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"

@@ -35,7 +35,7 @@ class Connection {
   // cannot be resolved or nothing answers in time.
   static base::Result<std::unique_ptr<Connection>> Open(const std::string& host, const std::string& port,
                                                         std::chrono::milliseconds timeout);
-  // Takes over a connected stream socket (for tests).
+  // Takes over a connected stream socket (one accepted by a server, say).
   static std::unique_ptr<Connection> Adopt(int fd);
   ~Connection();
   Connection(const Connection&) = delete;

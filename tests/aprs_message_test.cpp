@@ -41,6 +41,10 @@ TEST(Aprs, ParsesMessages) {
     EXPECT_FALSE(ParseAprsMessage(not_message)) << not_message;
   }
   EXPECT_EQ(AckMessage("OZ1ABC-7", "12"), ":OZ1ABC-7 :ack12");
+  // What an ack acknowledges: the number, also in the reply-ack form; a reject acknowledges nothing.
+  EXPECT_EQ(ParseAprsMessage(":OZ9QTH   :ack12")->acknowledged, "12");
+  EXPECT_EQ(ParseAprsMessage(":OZ9QTH   :ackMM}AA")->acknowledged, "MM");
+  EXPECT_FALSE(ParseAprsMessage(":OZ9QTH   :rej3")->acknowledged);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "base/cp1252.h"
 #include "base/sanitized.h"
-#include "base/trim.h"
 #include "velmod/question.h"
 
 namespace velmod {
@@ -17,7 +16,7 @@ constexpr int kMaxThirdPartyDepth = 3;
 // The key of an ack sent (or heard) on a link: the link, the station it
 // answers, and the number it carries.
 std::string AckKey(Via via, std::string_view to, std::string_view number) {
-  return std::string(ViaName(via)) + '\n' + base::UpperCp1252(base::Trim(to)) + '\n' + std::string(number);
+  return std::string(ViaName(via)) + '\n' + base::UpperCp1252(to) + '\n' + std::string(number);
 }
 
 std::string DurationText(std::chrono::seconds window) {
@@ -57,10 +56,7 @@ void Listener::OnMessage(const std::string& sender, std::string_view info, Via v
   // carried it.
   if (base::UpperCp1252(sender) == station_call_sign_) {
     const auto own = aprs::ParseAprsMessage(info);
-    if (own && own->is_ack_or_reject && own->text.compare(0, 3, "ack") == 0) {
-      const std::string number(base::Trim(std::string_view(own->text).substr(3)));
-      acknowledged_.Remember(AckKey(via, own->addressee, number), now);
-    }
+    if (own && own->acknowledged) acknowledged_.Remember(AckKey(via, own->addressee, *own->acknowledged), now);
     return;
   }
   if (const auto inner = aprs::ParseThirdParty(info)) {
@@ -71,9 +67,7 @@ void Listener::OnMessage(const std::string& sender, std::string_view info, Via v
   if (!message || base::UpperCp1252(message->addressee) != station_call_sign_) return;
   if (message->is_ack_or_reject) {
     // "ackNN": the sender has an answer; a copy still held back need not go.
-    if (message->text.size() > 3 && message->text.compare(0, 3, "ack") == 0) {
-      actions_.OnAcknowledged(sender, std::string(base::Trim(std::string_view(message->text).substr(3))));
-    }
+    if (message->acknowledged) actions_.OnAcknowledged(sender, *message->acknowledged);
     return;
   }
 

@@ -5,12 +5,9 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "base/cp1252.h"
-#include "base/retry.h"
-#include "base/tcp_stream.h"
 
 namespace velmod_runtime {
 
@@ -44,11 +41,10 @@ void VelmoEndpoint::SetRunning(bool running) {
 void VelmoEndpoint::CloseClient() {
   client_.reset();
   registered_.clear();
-  reader_ = engine::FrameReader(4096);
 }
 
 void VelmoEndpoint::Drop(const std::string& why) {
-  if (!client_.valid()) return;
+  if (!client_) return;
   report_("velmo's endpoint: closing velmo's link: " + why);
   CloseClient();
 }
@@ -62,48 +58,42 @@ void VelmoEndpoint::Accept() {
     return;  // closed: only the velmo velmod started is served, once
   }
   served_this_run_ = true;
-  CloseClient();
-  client_ = std::move(fd);
+  client_ = engine::Connection::Adopt(fd.release());
+  registered_.clear();
 }
 
 void VelmoEndpoint::Receive(const MayRegister& may_register, const Forward& forward) {
-  char chunk[4096];
-  while (client_.valid()) {
-    const ssize_t n = base::RetryOnInterrupt([&] { return ::recv(client_.get(), chunk, sizeof chunk, MSG_DONTWAIT); });
-    if (n > 0) {
-      reader_.Feed(std::string_view(chunk, static_cast<std::size_t>(n)),
-                   [&](const engine::FrameHeader& header, const std::string& data, bool truncated) {
-                     if (client_.valid()) OnFrame(header, data, truncated, may_register, forward);
-                   });
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    CloseClient();  // velmo closed its link (or it failed)
-  }
+  if (!client_) return;
+  // The frames are read by the engine protocol's own reader, a bounded
+  // amount per turn; the link is closed only once they have been handled.
+  bool keep = true;
+  const auto alive = client_->ReadAvailableFrames([&](const engine::ReceivedFrame& frame) {
+    if (keep) keep = OnFrame(frame, may_register, forward);
+  });
+  if (!keep || !alive) CloseClient();  // a frame that could not go out, or velmo closed its link
 }
 
-void VelmoEndpoint::OnFrame(const engine::FrameHeader& header, const std::string& data, bool truncated,
-                            const MayRegister& may_register, const Forward& forward) {
+bool VelmoEndpoint::OnFrame(const engine::ReceivedFrame& received, const MayRegister& may_register,
+                            const Forward& forward) {
+  const engine::FrameHeader& header = received.header;
   ++status_.frames_in;
   if (header.kind == engine::FrameKind::Register) {
     const std::string call = base::UpperCp1252(header.call_from);
     const bool accepted = may_register(call);
     if (accepted) registered_ = call;
-    (void)base::SendAll(client_.get(), engine::RegisterAnswerFrame(header.call_from, accepted), std::chrono::seconds(2));
+    (void)client_->Send(engine::RegisterAnswerFrame(header.call_from, accepted));
     if (!accepted) report_("velmo's endpoint: registration of " + call + " refused");
-    return;
+    return true;
   }
-  if (header.kind == engine::FrameKind::Unregister) return;
-  const auto frame = truncated ? std::nullopt : engine::DecodeUnprotoFrame(header, data);
+  if (header.kind == engine::FrameKind::Unregister) return true;
+  const auto frame = received.truncated ? std::nullopt : engine::DecodeUnprotoFrame(header, received.data);
   if (!frame || registered_.empty() || base::UpperCp1252(frame->from) != registered_) {
     ++status_.skipped;
-    return;
+    return true;
   }
-  if (const auto sent = forward(*frame); !sent) {
-    CloseClient();
-    return;
-  }
+  if (!forward(*frame)) return false;
   ++status_.frames_out;
+  return true;
 }
 
 }  // namespace velmod_runtime

@@ -11,12 +11,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/result.h"
 #include "base/unique_fd.h"
 #include "engine/agw_frame.h"
-#include "engine/frame_reader.h"
+#include "engine/connection.h"
 #include "velmod_runtime/link.h"
 
 namespace velmod_runtime {
@@ -36,7 +37,7 @@ class VelmoEndpoint {
   base::Status Listen();
   int port() const { return port_; }
   int listen_fd() const { return listener_.get(); }
-  int client_fd() const { return client_.get(); }
+  int client_fd() const { return client_ ? client_->fd() : -1; }
 
   // A velmo was started (open) or has ended (closed): connections are taken
   // only in between, one per run.
@@ -55,15 +56,15 @@ class VelmoEndpoint {
 
  private:
   void CloseClient();
-  void OnFrame(const engine::FrameHeader& header, const std::string& data, bool truncated,
-               const MayRegister& may_register, const Forward& forward);
+  // Answers or passes on one frame; false when the link must close.
+  bool OnFrame(const engine::ReceivedFrame& frame, const MayRegister& may_register, const Forward& forward);
 
   Report report_;
-  base::UniqueFd listener_, client_;
+  base::UniqueFd listener_;
+  std::unique_ptr<engine::Connection> client_;  // the running velmo's link
   int port_ = 0;
   bool running_ = false, served_this_run_ = false;
   std::string registered_;  // the call velmo registered, once accepted
-  engine::FrameReader reader_{4096};
   LinkStatus status_;
 };
 

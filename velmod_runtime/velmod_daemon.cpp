@@ -65,10 +65,15 @@ Link* VelmodDaemon::LinkFor(velmod::Via via) {
   return via == velmod::Via::Radio ? static_cast<Link*>(engine_.get()) : aprs_is_.get();
 }
 
-base::Status VelmodDaemon::SendMessage(velmod::Via via, const std::string& info) {
+base::Status VelmodDaemon::SendOver(velmod::Via via, const std::string& from, const aprs::AddressPath& path,
+                                    const std::string& info) {
   Link* link = LinkFor(via);
   if (!link) return base::Error(std::string("velmod has no ") + velmod::ViaName(via) + " link");
-  return link->Send(identity_.call_sign, identity_.path, info);
+  return link->Send(from, path, info);
+}
+
+base::Status VelmodDaemon::SendMessage(velmod::Via via, const std::string& info) {
+  return SendOver(via, identity_.call_sign, identity_.path, info);
 }
 
 base::Status VelmodDaemon::StartVelmo(velmod::QuestionId id, const station_folder::HeardQuestion& question,
@@ -87,9 +92,7 @@ base::Status VelmodDaemon::StartVelmo(velmod::QuestionId id, const station_folde
 base::Status VelmodDaemon::SendCopy(const velmod::AnswerCopy& copy) {
   const auto message = aprs::ParseAprsMessage(copy.info);
   const std::string to = message ? message->addressee : "?";
-  Link* link = LinkFor(copy.via);
-  auto sent = link ? link->Send(copy.from, copy.path, copy.info)
-                   : base::Status(base::Error(std::string("velmod has no ") + velmod::ViaName(copy.via) + " link"));
+  const auto sent = SendOver(copy.via, copy.from, copy.path, copy.info);
   if (!sent) {
     const std::string why = "not sent over " + std::string(velmod::ViaName(copy.via)) + ": " + sent.error().message();
     Report("a copy of the answer to " + to + " " + why);

@@ -73,6 +73,9 @@ class VelmodDaemon : public velmod::ListenerActions {
 
   // The link for `via`, or null when velmod runs without it.
   Link* LinkFor(velmod::Via via);
+  // Sends a packet over the link `via`; an error when velmod has no such link.
+  base::Status SendOver(velmod::Via via, const std::string& from, const aprs::AddressPath& path,
+                        const std::string& info);
   // The settings again (on SIGHUP, or when the file changed): a valid new
   // identity replaces the old one and questions are taken (again); invalid
   // settings stop the taking of questions until they are valid, saying why.

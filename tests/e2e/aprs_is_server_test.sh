@@ -10,18 +10,11 @@ port=$(free_port)
 "$SERVER" "$port" T2TEST >"$WORK/server.out" 2>&1 &
 track_pid $!
 wait_for_port "$port"
-python3 - "$port" >"$WORK/clients.out" 2>&1 <<'PY'
+python3 - "$port" "$TEST_TOOLS" >"$WORK/clients.out" 2>&1 <<'PY'
 import socket, sys, time
 port = int(sys.argv[1])
-
-def passcode(call):
-    base = call.split("-")[0].upper()
-    h = 0x73E2
-    for i in range(0, len(base), 2):
-        h ^= ord(base[i]) << 8
-        if i + 1 < len(base):
-            h ^= ord(base[i + 1])
-    return h & 0x7FFF
+sys.path.insert(0, sys.argv[2])
+from aprs_is_passcode import passcode
 
 class Client:
     def __init__(self, call, code, end=b"\r\n"):

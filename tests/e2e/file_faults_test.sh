@@ -20,7 +20,6 @@ air_port=$(free_port)
 air_udp=$(free_port)
 dw_start "$WORK/dw" "$air_port" "$air_udp"
 velmo_on_air() { (cd "$station" && AGWPE_PORT=$air_port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=200 timeout 20 "$BIN/velmo" "$@" </dev/null); }
-log_lines() { [[ -f "$rc/qthserv.txt" ]] && grep -c $'\r$' "$rc/qthserv.txt" || echo 0; }
 sent() { sent_frames "$WORK/dw"; }
 port=$air_port
 velmo() { (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 timeout 20 "$BIN/velmo" "$@" </dev/null); }

@@ -228,14 +228,13 @@ hear() {
 }
 
 # aprs_is_passcode CALL: the APRS-IS passcode of CALL, the public hash servers check.
-aprs_is_passcode() {
-  python3 -c "
-import sys
-b = sys.argv[1].split('-')[0].upper(); h = 0x73E2
-for i in range(0, len(b), 2):
-    h ^= ord(b[i]) << 8
-    if i + 1 < len(b): h ^= ord(b[i + 1])
-print(h & 0x7FFF)" "$1"
+TEST_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tools" && pwd)
+aprs_is_passcode() { python3 "$TEST_TOOLS/aprs_is_passcode.py" "$1"; }
+
+# log_lines [STATION]: the lines of a station folder's request log (default $station).
+log_lines() {
+  local log=${1:-$station}/rcommand/qthserv.txt
+  [[ -f "$log" ]] && grep -c $'\r$' "$log" || echo 0
 }
 
 # wait_for_port PORT: waits up to 10 s until something listens on 127.0.0.1:PORT.

@@ -17,7 +17,6 @@ udp=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 velmo() { (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=200 timeout 20 "$BIN/velmo" "$@" </dev/null); }
 restore() { restore_station_files "$station"; }
-log_lines() { [[ -f "$rc/qthserv.txt" ]] && grep -c $'\r$' "$rc/qthserv.txt" || echo 0; }
 sent() { sent_frames "$WORK/dw"; }
 
 # --- A full disk never leaves half a log line --------------------------------

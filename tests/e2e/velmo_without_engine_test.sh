@@ -11,7 +11,6 @@ make_station "$station"
 port=$(free_port)
 run_velmo() { (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=0 "$@" </dev/null); }
 
-log_lines() { [[ -f "$station/rcommand/qthserv.txt" ]] && grep -c $'\r$' "$station/rcommand/qthserv.txt" || echo 0; }
 run_velmo "$BIN/velmo" oz2kb >"$WORK/out" 2>"$WORK/err"
 expect_eq "no engine: the run goes on to its end, nothing sent" 4 $?
 expect_eq "no engine: shown lines" $'OZ1ABC\nqth OZ7XYZ\n\n\n14:41\nOZ2KB-Karl-Aalborg' "$(cat "$WORK/out")"

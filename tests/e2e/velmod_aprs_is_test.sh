@@ -6,14 +6,10 @@
 # link back, a server gone silent dropped after 120 s and the link made again.
 BIN=$1
 source "$(dirname "$0")/lib.sh"
-TOOLS=$(cd "$(dirname "$0")/../tools" && pwd)
-
-passcode() { aprs_is_passcode "$1"; }
 
 station=$WORK/station
 make_station "$station"
 rc=$station/rcommand
-log_lines() { [[ -f "$rc/qthserv.txt" ]] && grep -c $'\r$' "$rc/qthserv.txt" || echo 0; }
 server_port=$(free_port)
 start_server() {
   "$BIN/aprs_is_server" "$server_port" T2TEST >>"$WORK/server.out" 2>&1 &
@@ -23,7 +19,7 @@ start_server() {
 }
 start_server
 http=$(free_port)
-secret=$(passcode OZ9QTH)
+secret=$(aprs_is_passcode OZ9QTH)
 (cd "$station" && VELMOD_ENGINE=off VELMOD_APRSIS=127.0.0.1:$server_port VELMOD_APRSIS_PASSCODE=$secret \
   VELMOD_HTTP=127.0.0.1:$http VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=5000 \
   exec "$BIN/velmod" >/dev/null 2>"$WORK/velmod.err" </dev/null) &
@@ -31,7 +27,7 @@ velmod=$!
 track_pid "$velmod"
 wait_for_log "$WORK/velmod.err" "APRS-IS login as OZ9QTH verified by T2TEST"
 ask() {  # ask CALL NUMBER [--ack]: OZ7XYZ's QTH, asked from the internet
-  "$TOOLS/aprs_is_client.py" "$server_port" "$1" "$(passcode "$1")" --seconds 42 "${@:3}" \
+  "$TEST_TOOLS/aprs_is_client.py" "$server_port" "$1" "$(aprs_is_passcode "$1")" --seconds 42 "${@:3}" \
     --send "$1>APRS,TCPIP*::OZ9QTH   :oz7xyz{$2" >"$WORK/$1.out" 2>&1
 }
 
@@ -74,7 +70,7 @@ wait_for_log "$WORK/velmod.err" "APRS-IS link lost"
 start_server
 wait_for_log "$WORK/velmod.err" "APRS-IS link restored" 1 40
 wait_for_log "$WORK/velmod.err" "APRS-IS login as OZ9QTH verified" 2 40
-"$TOOLS/aprs_is_client.py" "$server_port" OZ3GHI "$(passcode OZ3GHI)" --seconds 8 --ack \
+"$TEST_TOOLS/aprs_is_client.py" "$server_port" OZ3GHI "$(aprs_is_passcode OZ3GHI)" --seconds 8 --ack \
   --send "OZ3GHI>APRS,TCPIP*::OZ9QTH   :oz2kb{5" >"$WORK/OZ3GHI.out" 2>&1
 expect_match "after the restart: answered over APRS-IS" 'OZ9QTH>APZVLM[^:]*::OZ3GHI   :OZ2KB-Karl' \
   "$(cat "$WORK/OZ3GHI.out")"
@@ -95,7 +91,7 @@ track_pid "$velmod"
 wait_for_log "$WORK/unverified.err" "did not verify the login as OZ9QTH: nothing is sent to APRS-IS"
 expect_match "unverified: names the setting to fix" "set VELMOD_APRSIS_PASSCODE to the passcode of OZ9QTH" \
   "$(cat "$WORK/unverified.err")"
-"$TOOLS/aprs_is_client.py" "$server_port" OZ4JKL "$(passcode OZ4JKL)" --seconds 4 \
+"$TEST_TOOLS/aprs_is_client.py" "$server_port" OZ4JKL "$(aprs_is_passcode OZ4JKL)" --seconds 4 \
   --send "OZ4JKL>APRS,TCPIP*::OZ9QTH   :oz2kb{6" >"$WORK/OZ4JKL.out" 2>&1
 wait_for_log "$WORK/unverified.err" "question from OZ4JKL on APRS-IS not taken (not acknowledged)"
 expect_eq "unverified: nothing came back" 0 "$(grep -c 'OZ9QTH>' "$WORK/OZ4JKL.out")"

@@ -11,7 +11,6 @@ source "$(dirname "$0")/lib.sh"
 station=$WORK/station
 make_station "$station"
 rc=$station/rcommand
-log_lines() { [[ -f "$rc/qthserv.txt" ]] && grep -c $'\r$' "$rc/qthserv.txt" || echo 0; }
 server_port=$(free_port)
 "$BIN/aprs_is_server" "$server_port" T2TEST >"$WORK/server.out" 2>&1 &
 track_pid $!

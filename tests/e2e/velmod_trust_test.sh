@@ -17,7 +17,6 @@ cp "$BIN/velmod" "$BIN/velmo" "$BIN/libagwdll32.so" "$WORK/bin/"
 port=$(free_port)
 udp=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
-log_lines() { [[ -f "$rc/qthserv.txt" ]] && grep -c $'\r$' "$rc/qthserv.txt" || echo 0; }
 sent() { grep -c '^\[0L\]' "$WORK/dw/direwolf.out"; }
 
 start_velmod() {

@@ -65,7 +65,6 @@ wait $pid
 expect_eq "after OK the run goes on to its end, nothing sent (status 4)" 4 $?
 (( list_ink > 1500 )) && echo "ok: the list shows entries ($list_ink dark pixels)" || fail "the list looks empty ($list_ink)"
 expect_eq "the terminal gets no list lines" "" "$(cat "$WORK/out")"
-log_lines() { [[ -f "$station/rcommand/qthserv.txt" ]] && grep -c $'\r$' "$station/rcommand/qthserv.txt" || echo 0; }
 expect_eq "nothing went out, nothing was logged" 0 "$(log_lines)"
 
 # Closing the window during the first wait: nothing read, sent or logged.
