@@ -7,6 +7,17 @@
 
 namespace aprs {
 
+std::optional<CallSign> CallSign::Parse(std::string_view text) {
+  if (text.empty() || text.size() > MaxLength) return std::nullopt;
+  std::string call;
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')) return std::nullopt;
+    call += c;
+  }
+  return CallSign(std::move(call));
+}
+
 std::optional<std::string> NormalizeCallSign(std::string_view text) {
   const auto dash = text.find('-');
   const std::string_view base = text.substr(0, dash);

@@ -20,6 +20,24 @@ inline constexpr std::size_t MaxDigipeaters = 8;
 // nullopt when the text is not one.
 std::optional<std::string> NormalizeCallSign(std::string_view text);
 
+// A station as APRS names it in a packet's source and a message's
+// addressee: 1 to 9 letters, digits or "-", held in upper case. Parsed once
+// where a packet enters; what cannot be parsed cannot be answered exactly
+// (an answer's addressee is the asker's call, padded to nine), so no such
+// sender is ever acknowledged. Every AX.25 call sign is one.
+class CallSign {
+ public:
+  static constexpr std::size_t MaxLength = 9;
+  static std::optional<CallSign> Parse(std::string_view text);
+  const std::string& text() const { return text_; }
+  friend bool operator==(const CallSign&, const CallSign&) = default;
+  friend auto operator<=>(const CallSign&, const CallSign&) = default;
+
+ private:
+  explicit CallSign(std::string text) : text_(std::move(text)) {}
+  std::string text_;
+};
+
 // The destination and the digipeaters a frame is sent through.
 struct AddressPath {
   std::string destination;

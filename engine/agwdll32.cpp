@@ -2,6 +2,8 @@
 // the process, so the callers name none.
 #include "engine/agwdll32.h"
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -44,6 +46,31 @@ base::Result<bool> AwaitRegistration(engine::Connection& connection) {
   }
 }
 
+struct OpenedLink {
+  std::unique_ptr<engine::Connection> connection;
+  std::string where;  // "at HOST port PORT", for messages
+};
+
+// The link to the engine: the stream the starting program handed over as
+// descriptor AGWPE_FD (velmod does, for the velmo it runs), taken once;
+// otherwise a connection to AGWPE_HOST port AGWPE_PORT.
+base::Result<OpenedLink> OpenLink() {
+  const char* handed = std::getenv("AGWPE_FD");
+  if (handed && *handed) {
+    const auto fd = engine::ParseHandedDescriptor(handed);
+    if (!fd) return fd.error();
+    // Taken once: a second registration in this process cannot reuse it.
+    ::unsetenv("AGWPE_FD");
+    ::fcntl(*fd, F_SETFD, FD_CLOEXEC);
+    return OpenedLink{engine::Connection::Adopt(*fd), "on descriptor " + std::to_string(*fd) + " (AGWPE_FD)"};
+  }
+  const auto address = engine::EngineAddressFromEnvironment();
+  if (!address) return address.error();
+  auto opened = engine::Connection::Open(address->host, address->port, kStepTimeout);
+  if (!opened) return opened.error();
+  return OpenedLink{std::move(*opened), "at " + address->host + " port " + address->port};
+}
+
 int16_t StartPoll(const char* callsign, const char* appname, int32_t callsign_len, int32_t appname_len) {
   (void)appname;
   (void)appname_len;
@@ -51,19 +78,13 @@ int16_t StartPoll(const char* callsign, const char* appname, int32_t callsign_le
   if (link.connection) link.connection->Close(kCloseLinger);
   link = LinkState{};
 
-  const auto address = engine::EngineAddressFromEnvironment();
-  if (!address) {
-    Complain(address.error().message());
-    return 0;
-  }
-  const std::string& host = address->host;
-  const std::string& port = address->port;
-  auto opened = engine::Connection::Open(host, port, kStepTimeout);
+  auto opened = OpenLink();
   if (!opened) {
     Complain(opened.error().message());
     return 0;
   }
-  auto connection = std::move(*opened);
+  auto connection = std::move(opened->connection);
+  const std::string& where = opened->where;
 
   const std::string name(callsign ? callsign : "", callsign && callsign_len > 0 ? static_cast<std::size_t>(callsign_len) : 0);
   const auto call = aprs::NormalizeCallSign(name);
@@ -81,7 +102,7 @@ int16_t StartPoll(const char* callsign, const char* appname, int32_t callsign_le
     accepted = AwaitRegistration(*connection);
   }
   if (!accepted) {
-    Complain("registering " + *call + " with the engine at " + host + " port " + port + ": " +
+    Complain("registering " + *call + " with the engine " + where + ": " +
              accepted.error().message());
     connection->Close(kCloseLinger);
     return 0;
@@ -89,7 +110,7 @@ int16_t StartPoll(const char* callsign, const char* appname, int32_t callsign_le
   // A refused registration (another client holds the call) is no link: a
   // run that sent anyway would report an answer that may never go out.
   if (!*accepted) {
-    Complain("the engine at " + host + " port " + port + " refused to register " + *call +
+    Complain("the engine " + where + " refused to register " + *call +
              " (does another program hold that call sign?)");
     connection->Close(kCloseLinger);
     return 0;

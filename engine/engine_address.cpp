@@ -1,5 +1,7 @@
 #include "engine/engine_address.h"
 
+#include <sys/stat.h>
+
 #include "base/whole_number.h"
 
 namespace engine {
@@ -24,6 +26,16 @@ base::Result<EngineAddress> EngineAddressFromEnvironment(const base::Environment
   const auto port = ParsePort("AGWPE_PORT", EnvironmentOr(environment, "AGWPE_PORT", DefaultEnginePort));
   if (!port) return port.error();
   return EngineAddress{EnvironmentOr(environment, "AGWPE_HOST", DefaultEngineHost), *port};
+}
+
+base::Result<int> ParseHandedDescriptor(std::string_view text) {
+  const auto fd = base::ParseWholeNumber("AGWPE_FD", text, 3, 1 << 20, {}, 7);
+  if (!fd) return fd.error();
+  struct stat st {};
+  if (::fstat(static_cast<int>(*fd), &st) != 0 || !S_ISSOCK(st.st_mode)) {
+    return base::Error("AGWPE_FD=\"" + std::string(text) + "\" names no open socket handed to this program");
+  }
+  return static_cast<int>(*fd);
 }
 
 }  // namespace engine

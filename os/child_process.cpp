@@ -13,7 +13,7 @@ extern char** environ;
 namespace os {
 
 base::Status ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                                 const std::vector<std::string>& environment) {
+                                 const std::vector<std::string>& environment, std::pair<int, int> handed) {
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   // The parent may receive its signals through a signalfd and ignore some;
@@ -29,9 +29,15 @@ base::Status ChildProcess::Start(const std::string& program, const std::vector<s
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  // Whatever another thread opened without close-on-exec (a library's
-  // socket) stays with the parent.
-  posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
+  // The handed descriptor lands on its number without close-on-exec (dup2
+  // clears it); whatever else is open, also what another thread opened
+  // without close-on-exec (a library's socket), stays with the parent.
+  int keep_below = STDERR_FILENO + 1;
+  if (handed.first >= 0 && handed.second > STDERR_FILENO && handed.first != handed.second) {
+    posix_spawn_file_actions_adddup2(&files, handed.first, handed.second);
+    keep_below = handed.second + 1;
+  }
+  posix_spawn_file_actions_addclosefrom_np(&files, keep_below);
   std::vector<std::string> variables;
   for (char** v = environ; *v; ++v) {
     const std::string variable = *v;

@@ -1,6 +1,6 @@
 // One child process started without a shell: standard input from /dev/null
 // (nobody is there to answer it), no descriptor but the standard streams
-// inherited, no signal blocked or ignored, and in a process group of its own
+// (and one handed over on purpose) inherited, no signal blocked or ignored, and in a process group of its own
 // (a Ctrl-C meant for the parent does not cut it short); reaped without
 // waiting, and stopped by its group.
 #pragma once
@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -24,9 +25,11 @@ class ChildProcess {
  public:
   // Starts program with arguments (argv[0] is the program) and the parent's
   // environment plus `environment` ("NAME=value", replacing a variable of
-  // that name). An error naming the program when the system refused.
+  // that name). handed: a descriptor of the parent's (first) that the
+  // child gets as the second; {-1, -1}: none. An error naming the program
+  // when the system refused.
   base::Status Start(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& environment = {});
+                     const std::vector<std::string>& environment = {}, std::pair<int, int> handed = {-1, -1});
   // How the child ended, once it has; nullopt while it runs or when none was started.
   std::optional<ChildExit> Reap();
   // Asks the child's group to stop (SIGTERM), or kills it (force, SIGKILL).

@@ -3,9 +3,10 @@
 // the station folder (the folder holding "rcommand"), typically from systemd.
 //
 // This file checks the settings and the environment, takes the station
-// folder's lock, and wires the daemon's loop (velmod_runtime/velmod_daemon.h)
-// to the signals, the options and the velmo program beside this one; the
-// decisions live in velmod/listener.h.
+// folder's lock, and wires the daemon (velmod_runtime/velmod_daemon.h) to
+// the operating system's Env (os/posix_env.h: the loop, the signals), the
+// options and the velmo program beside this one; the decisions live in
+// velmod/listener.h and velmod/answer_scheduler.h.
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 
 #include "base/environment.h"
 #include "os/file_lock.h"
+#include "os/posix_env.h"
 #include "os/program_path.h"
 #include "os/signal_fd.h"
 #include "station_folder/station_folder.h"
@@ -126,13 +128,10 @@ int Main(int argc, char** argv) {
     VelmodSay(signals.error().message());
     return velmod::ExitSystemFailure;
   }
-  velmod_runtime::VelmodDaemon daemon(std::move(*identity), *options, velmo, folder, *lock);
-  if (const auto prepared = daemon.Prepare(); !prepared) {
-    VelmodSay(prepared.error().message());
-    return velmod::ExitSystemFailure;
-  }
+  os::PosixEnv env(signals->get());
+  velmod_runtime::VelmodDaemon daemon(env, std::move(*identity), *options, velmo, folder, *lock, VelmodSay);
   ServeStatusPage(daemon, options->http);
-  return daemon.Run(signals->get());
+  return daemon.Run();
 }
 
 }  // namespace

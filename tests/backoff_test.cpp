@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "velmod/backoff.h"
+#include "velmod_runtime/backoff.h"
 
 namespace {
 
-using velmod::Backoff;
+using velmod_runtime::Backoff;
 
 TEST(Backoff, DoublesToHalfAMinuteAndStartsOverOnceLinked) {
   Backoff backoff;

@@ -8,7 +8,7 @@ root=${1:?source root}
 # Folder and layer, bottom up. Folders on one layer may not include each other.
 declare -A layer=(
   [base]=0
-  [qthfile]=1 [aprs]=1
+  [qthfile]=1 [aprs]=1 [env]=1
   [engine]=2
   [station_folder]=3
   [velmo]=4 [ordwin]=4 [velmod]=4

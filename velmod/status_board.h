@@ -58,6 +58,9 @@ struct StatusSnapshot {
   std::uint64_t failed_total = 0, retries_total = 0, given_up_total = 0, not_sent_total = 0;
   std::string not_taking;  // why no question is taken now (the settings), empty while they are
   std::vector<LinkView> links;
+  // The longest turn of velmod's loop (the work between two waits), since
+  // it started and in the last minute, in microseconds.
+  std::uint64_t loop_longest_turn_us = 0, loop_longest_turn_last_minute_us = 0;
 };
 
 class StatusBoard {
@@ -72,6 +75,10 @@ class StatusBoard {
   void SetNotTaking(std::string why) { facts_.not_taking = std::move(why); }
   void SetLinks(std::vector<LinkView> links) { facts_.links = std::move(links); }
   void SetLogTotal(std::uint64_t lines) { facts_.log_total = lines; }
+  void SetLoopTurns(std::uint64_t longest_us, std::uint64_t longest_last_minute_us) {
+    facts_.loop_longest_turn_us = longest_us;
+    facts_.loop_longest_turn_last_minute_us = longest_last_minute_us;
+  }
   // A question taken on at `at`: counted in its hour.
   void QuestionTaken(WallTime at);
   void AddEvent(StatusEvent event);

@@ -147,6 +147,8 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
             ",\"skipped\":" + Number(link.skipped) + "}";
   }
   json += "]";
+  json += ",\"loop\":{\"longest_turn_us\":" + Number(s.loop_longest_turn_us) +
+          ",\"longest_turn_last_minute_us\":" + Number(s.loop_longest_turn_last_minute_us) + "}";
   json += ",\"per_hour\":[";
   for (std::size_t i = 0; i < s.per_hour.size(); ++i) json += (i ? "," : "") + std::to_string(s.per_hour[i]);
   json += "],\"events\":[";
@@ -184,6 +186,10 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   metric("velmod_request_log_lines", "gauge", "Lines in the request log.", s.log_total);
   metric("velmod_answer_not_sent_total", "counter", "Answer copies that could not go out (their link was down).",
          s.not_sent_total);
+  metric("velmod_loop_longest_turn_microseconds", "gauge",
+         "The longest turn of velmod's loop since it started (the work between two waits).", s.loop_longest_turn_us);
+  metric("velmod_loop_longest_turn_last_minute_microseconds", "gauge",
+         "The longest turn of velmod's loop in the last minute.", s.loop_longest_turn_last_minute_us);
   // One series per link, labelled with its name.
   const auto per_link = [&](const char* name, const char* type, const char* help, auto value) {
     m += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";

@@ -19,16 +19,19 @@ struct VelmoEnding {
   Kind kind = Kind::Exited;
   int code = 0;
   std::string reason;
+  bool stopped = false;  // velmod stopped it: it ran past its time limit
 
-  static VelmoEnding Exited(int status) { return {Kind::Exited, status, {}}; }
-  static VelmoEnding Signalled(int signal_number) { return {Kind::Signalled, signal_number, {}}; }
-  static VelmoEnding CouldNotStart(std::string why) { return {Kind::CouldNotStart, 0, std::move(why)}; }
+  static VelmoEnding Exited(int status) { return {Kind::Exited, status, {}, false}; }
+  static VelmoEnding Signalled(int signal_number) { return {Kind::Signalled, signal_number, {}, false}; }
+  static VelmoEnding CouldNotStart(std::string why) { return {Kind::CouldNotStart, 0, std::move(why), false}; }
 
   // velmo answers and logs, and only then ends with status 0.
   bool answered() const { return kind == Kind::Exited && code == 0; }
   // The answer did not go out, for a reason that may pass (the engine was
   // down, the program could not be started): running it again may answer.
+  // One that ran past its time limit is not run again.
   bool worth_retrying() const {
+    if (stopped) return false;
     return kind == Kind::CouldNotStart || (kind == Kind::Exited && code == VelmoExitNotSent);
   }
   // For velmod's log: "ended with status N", "was ended by signal N",

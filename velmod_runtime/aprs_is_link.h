@@ -1,31 +1,39 @@
-// velmod's own link to an APRS-IS server, kept up: connects when due, logs
-// in as the station, reads the server's lines (comments, keepalives, the
-// login response, packets), and sends acknowledgements and answers as
-// TNC2 lines "CALL>APZVLM,TCPIP*:INFO". Only a verified login sends: a
-// server drops an unverified client's packets anyway, so an unverified
-// login is said once, plainly, and nothing is sent. A link silent for
-// AprsIsSilence, closed or refused is tried again after a backoff, never
-// more than one connection at a time.
+// velmod's own link to an APRS-IS server on the Env's loop: connects when
+// due, logs in as the station, reads the server's lines (comments,
+// keepalives, the login response, packets), and queues acknowledgements
+// and answers as TNC2 lines "CALL>APZVLM,TCPIP*:INFO". Only a verified
+// login sends: a server drops an unverified client's packets anyway, so an
+// unverified login is said once, plainly, and nothing is sent.
+//
+// A server is held to the protocol: the login answered within
+// AprsIsLoginTime by a "# logresp" naming our call, a complete line at
+// least every AprsIsSilence, what it is sent taken before LinkStreamLimits
+// fills. Otherwise, or when it closes or refuses, the link is made again
+// after a backoff (reset only by a completed login), one connection at a
+// time. What one turn reads of it is bounded, so a server that streams
+// cannot hold the radio.
 #pragma once
 
 #include <chrono>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "aprs/aprs_is_lines.h"
-#include "base/tcp_stream.h"
-#include "base/unique_fd.h"
-#include "velmod/backoff.h"
+#include "velmod_runtime/backoff.h"
 #include "velmod_runtime/link.h"
 
 namespace velmod_runtime {
 
 // The experimental destination ("tocall") of every packet velmod sends to APRS-IS.
 inline constexpr char AprsIsToCall[] = "APZVLM";
-// A server sends a keepalive comment about every 20 s: this long without
-// any line, the link is taken for dead.
+// A server sends a keepalive comment about every 20 s: this long without a
+// complete line, the link is taken for dead.
 inline constexpr auto AprsIsSilence = std::chrono::seconds(120);
+// How long a server has to answer the login.
+inline constexpr auto AprsIsLoginTime = std::chrono::seconds(30);
+// How long the name lookup and the connection may take together.
+inline constexpr auto AprsIsConnectTime = std::chrono::seconds(10);
 
 // VELMOD_APRSIS and its companions.
 struct AprsIsSetting {
@@ -37,49 +45,40 @@ struct AprsIsSetting {
 
 class AprsIsLink : public Link {
  public:
-  using Report = std::function<void(const std::string& line)>;
-
   // call: the station's call sign, the login; version: velmod's.
-  AprsIsLink(AprsIsSetting setting, std::string call, std::string version, Report report)
-      : setting_(std::move(setting)), call_(std::move(call)), version_(std::move(version)), report_(std::move(report)) {
-    status_.name = "APRS-IS";
-  }
+  AprsIsLink(env::Env& env, AprsIsSetting setting, std::string call, std::string version, LinkHooks hooks);
 
-  void ConnectWhenDue(SteadyTime now) override;
-  std::chrono::milliseconds TimeUntilDue(SteadyTime now) const override;
-  int fd() const override { return fd_.get(); }
-  void Receive(const OnPacket& on_packet, SteadyTime now) override;
-  void OnTick(SteadyTime now) override;
+  void Start() override { Dial(); }
   base::Status Send(const std::string& from, const aprs::AddressPath& path, const std::string& info) override;
-  bool CanSend() const override { return fd_.valid() && verified_ == true; }
+  bool CanSend() override;
+  std::string WhyNotSending() const override;
   LinkStatus status() const override { return status_; }
 
   // The station's call sign changed: the next login uses the new one (the
   // link is dropped and made again at once).
-  void SetCallSign(std::string call, SteadyTime now);
-  // Why nothing can be sent now, for the listener.
-  std::string WhyNotSending() const;
+  void SetCallSign(std::string call);
 
  private:
-  void Lost(const std::string& why, SteadyTime now);
-  // The connection stands: send the login.
-  void LogIn(base::UniqueFd fd, SteadyTime now);
-  // No connection this time: try again after the backoff.
-  void Failed(const std::string& why, SteadyTime now);
-  void OnLine(std::string_view line, const OnPacket& on_packet);
+  void Dial();
+  void OnConnected(base::Result<std::unique_ptr<env::Stream>> stream);
+  void OnLine(std::string_view line);
+  void OnLoginResponse(const aprs::AprsIsLoginResponse& response);
+  // No link (lost, or never made): said, and tried again after `wait`.
+  void Down(const std::string& problem, const std::string& line, std::chrono::seconds wait);
+  void Lost(const std::string& why);
 
+  env::Env& env_;
   AprsIsSetting setting_;
   std::string call_, version_;
-  Report report_;
-  base::UniqueFd fd_;
-  std::optional<base::TcpConnect> connecting_;  // a connection under way
-  SteadyTime connect_deadline_{};
+  LinkHooks hooks_;
+  std::unique_ptr<env::Attempt> attempt_;
+  std::unique_ptr<env::BufferedStream> stream_;
   aprs::AprsIsLineReader reader_;
   std::optional<bool> verified_;  // nullopt until the server answered the login
-  bool said_unverified_ = false;
+  bool said_unverified_ = false, said_other_call_ = false;
   bool had_link_ = false;
-  velmod::Backoff backoff_;
-  SteadyTime next_attempt_{}, last_line_{};
+  Backoff backoff_;
+  env::Timer retry_, login_, silence_;
   LinkStatus status_;
 };
 

@@ -1,8 +1,8 @@
 // A link over which velmod hears questions and sends acknowledgements and
-// answers: the packet engine (the radio) and APRS-IS. The daemon's loop
-// knows links only through this interface: it asks each to connect when
-// due, waits on its socket, hands what it hears to the listener, sends
-// through it, and shows its status.
+// answers: the packet engine (the radio) and APRS-IS. Each keeps itself up
+// on the Env's loop (connects, reconnects after a backoff, drops a peer
+// that goes silent or stops reading) and never waits; the daemon knows a
+// link only through this interface.
 #pragma once
 
 #include <chrono>
@@ -12,39 +12,44 @@
 
 #include "aprs/call_sign.h"
 #include "base/result.h"
+#include "env/buffered_stream.h"
+#include "env/env.h"
 #include "velmod/status_board.h"
 
 namespace velmod_runtime {
 
-using SteadyTime = std::chrono::steady_clock::time_point;
-using WallTime = std::chrono::system_clock::time_point;
+using SteadyTime = env::SteadyTime;
+using WallTime = env::WallTime;
 
 // What the status page shows of a link.
 using LinkStatus = velmod::LinkView;
 
+// What a link tells its owner: each packet heard (source as the peer gave
+// it, the information field), and lines for the log.
+struct LinkHooks {
+  std::function<void(std::string_view source, std::string_view info)> on_packet;
+  std::function<void(const std::string& line)> report;
+};
+
 class Link {
  public:
-  using OnPacket = std::function<void(const std::string& source, std::string_view info)>;
   virtual ~Link() = default;
-  // Connects when no link stands and the wait after the last failure has
-  // passed; reports either way.
-  virtual void ConnectWhenDue(SteadyTime now) = 0;
-  // How long until the next attempt is due (zero when connected or due).
-  virtual std::chrono::milliseconds TimeUntilDue(SteadyTime now) const = 0;
-  // The socket to wait on, -1 when none stands.
-  virtual int fd() const = 0;
-  // Reads what arrived and calls on_packet for each packet heard. A lost
-  // link is reported and tried again later.
-  virtual void Receive(const OnPacket& on_packet, SteadyTime now) = 0;
-  // Called about once a second: a link that has gone silent is dropped.
-  virtual void OnTick(SteadyTime /*now*/) {}
-  // Sends a packet with this information field from `from`; path is the
-  // radio path (a link that has its own, APRS-IS, ignores it). An error
-  // when the link cannot send now.
+  // Starts connecting; from then on the link keeps itself up.
+  virtual void Start() = 0;
+  // Queues a packet with this information field from `from`; path is the
+  // radio path (APRS-IS has its own and ignores it). An error when the
+  // link cannot send now, or the peer has stopped taking what is sent (the
+  // link is then dropped and made again).
   virtual base::Status Send(const std::string& from, const aprs::AddressPath& path, const std::string& info) = 0;
   // Whether acknowledgements and answers can go out over it now.
-  virtual bool CanSend() const = 0;
+  virtual bool CanSend() = 0;
+  // Why not, for the log and the page; empty when it can.
+  virtual std::string WhyNotSending() const = 0;
   virtual LinkStatus status() const = 0;
 };
+
+// The limits on every link's stream: what a peer may leave unread before
+// it is dropped, what one turn reads of it.
+inline constexpr env::StreamLimits LinkStreamLimits{64 * 1024, 16 * 1024};
 
 }  // namespace velmod_runtime

@@ -1,53 +1,61 @@
-// velmod's link to the packet engine (Dire Wolf) kept up: connects when due,
-// hears every UI frame the engine receives, sends acknowledgements and
-// answers, and after a failure or a lost link waits by velmod::Backoff
-// before the next attempt.
+// velmod's link to the packet engine (Dire Wolf) on the Env's loop:
+// connects (the engine's answer to a version request first, then raw
+// frames switched on), hears every UI frame the engine receives, queues
+// acknowledgements and answers, and after a failure or a lost link waits
+// by Backoff before the next attempt. Every step is bounded: the connect
+// and the handshake in time, what is read per turn and what may wait
+// unsent in size.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/engine_address.h"
-#include "engine/monitor_link.h"
-#include "velmod/backoff.h"
+#include "engine/frame_reader.h"
+#include "velmod_runtime/backoff.h"
 #include "velmod_runtime/link.h"
 
 namespace velmod_runtime {
 
+// How long the engine has to accept the connection, and to answer the
+// version request.
+inline constexpr auto EngineConnectTime = std::chrono::seconds(3);
+inline constexpr auto EngineHandshakeTime = std::chrono::seconds(3);
+
 class PacketEngineLink : public Link {
  public:
-  using Report = std::function<void(const std::string& line)>;
+  // listening_for: the station's call sign, for the log.
+  PacketEngineLink(env::Env& env, engine::EngineAddress address, std::string listening_for, LinkHooks hooks);
 
-  // listening_for: the station's call sign, for the report lines.
-  PacketEngineLink(engine::EngineAddress address, std::string listening_for, Report report)
-      : address_(std::move(address)), listening_for_(std::move(listening_for)), report_(std::move(report)) {}
-
-  void ConnectWhenDue(SteadyTime now) override;
-  std::chrono::milliseconds TimeUntilDue(SteadyTime now) const override;
-  int fd() const override { return link_ ? link_->fd() : -1; }
-  void Receive(const OnPacket& on_packet, SteadyTime now) override;
+  void Start() override { Dial(); }
   base::Status Send(const std::string& from, const aprs::AddressPath& path, const std::string& info) override;
-  bool CanSend() const override { return link_ != nullptr; }
+  bool CanSend() override;
+  std::string WhyNotSending() const override { return up_ ? "" : status_.problem; }
   LinkStatus status() const override { return status_; }
 
   void SetListeningFor(std::string call_sign) { listening_for_ = std::move(call_sign); }
 
  private:
-  void Lost(const std::string& why, SteadyTime now);
+  void Dial();
+  void OnConnected(base::Result<std::unique_ptr<env::Stream>> stream);
+  void OnBytes(std::string_view bytes);
+  void OnFrame(const engine::FrameHeader& header, const std::string& data, bool truncated);
+  // The link is gone (or never came): said, and made again after `wait`.
+  void Down(const std::string& problem, const std::string& line, std::chrono::seconds wait);
+  void Lost(const std::string& why);
 
+  env::Env& env_;
   engine::EngineAddress address_;
   std::string listening_for_;
-  Report report_;
-  std::unique_ptr<engine::MonitorLink> link_;
+  LinkHooks hooks_;
+  std::unique_ptr<env::Attempt> attempt_;
+  std::unique_ptr<env::BufferedStream> stream_;
+  engine::FrameReader reader_;
+  bool up_ = false;  // raw frames are on
   bool had_link_ = false;
-  velmod::Backoff backoff_;
-  SteadyTime next_attempt_{};
-  LinkStatus status_ = [] {
-    LinkStatus status;
-    status.name = "engine";
-    return status;
-  }();
+  Backoff backoff_;
+  env::Timer retry_, handshake_;
+  LinkStatus status_;
 };
 
 }  // namespace velmod_runtime

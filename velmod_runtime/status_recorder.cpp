@@ -50,7 +50,8 @@ void StatusRecorder::SaveHistory() {
 }
 
 void StatusRecorder::Update(const station_folder::StationIdentity& identity, const std::vector<LinkStatus>& links,
-                            const std::string& answering, std::size_t queued, const std::string& not_taking) {
+                            const std::string& answering, std::size_t queued, const std::string& not_taking,
+                            const env::TurnStats& turns) {
   std::lock_guard<std::mutex> lock(mutex_);
   const LinkStatus& engine = links.front();
   if (engine.up && !link_up_) board_.LinkUp(engine.since);
@@ -60,6 +61,10 @@ void StatusRecorder::Update(const station_folder::StationIdentity& identity, con
   board_.SetStation(identity.call_sign, identity.path_text);
   board_.SetNotTaking(not_taking);
   board_.SetLinks(links);
+  const auto us = [](env::Duration d) {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+  };
+  board_.SetLoopTurns(us(turns.longest_ever), us(turns.longest_last_minute));
 }
 
 velmod::StatusSnapshot StatusRecorder::Snapshot() const {

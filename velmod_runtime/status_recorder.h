@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "env/env.h"
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
 #include "velmod/question_event.h"
@@ -31,8 +32,10 @@ class StatusRecorder {
   void Record(const velmod::QuestionEvent& event);
   // The station, its links (the engine first) and the work as they stand
   // now; not_taking: why no question is taken, empty while they are.
+  // turns: how long the loop's turns took.
   void Update(const station_folder::StationIdentity& identity, const std::vector<LinkStatus>& links,
-              const std::string& answering, std::size_t queued, const std::string& not_taking);
+              const std::string& answering, std::size_t queued, const std::string& not_taking,
+              const env::TurnStats& turns = {});
   velmod::StatusSnapshot Snapshot() const;
 
  private:

@@ -1,37 +1,40 @@
 #include "velmod_runtime/velmo_runner.h"
 
-namespace velmod_runtime {
+#include "base/replacement_file.h"
+#include "station_folder/request_writer.h"
 
-base::Status VelmoRunner::Stage(velmod::QuestionId id, const station_folder::HeardQuestion& question) {
-  // velmod's own file: a link standing at its name is refused, never followed.
-  auto request = base::ReplacementFile::Create(folder_.request(), base::ReplacementFile::Creation::UnnamedWhereSupported,
-                                               base::ReplacementFile::Links::Refuse);
+namespace velmod_runtime {
+namespace {
+
+// velmod's own file: a link standing at its name is refused, never followed.
+base::Result<base::ReplacementFile> NewRequest(const station_folder::StationFolder& folder) {
+  return base::ReplacementFile::Create(folder.request(), base::ReplacementFile::Creation::UnnamedWhereSupported,
+                                       base::ReplacementFile::Links::Refuse);
+}
+
+}  // namespace
+
+base::Status VelmoRunner::CheckRequestWritable() const {
+  auto request = NewRequest(folder_);
   if (!request) return request.error().Within("cannot write the request file");
-  if (auto written = request->Append(station_folder::RequestFileText(question)); !written) {
-    return written.error().Within("cannot write the request file");
-  }
-  staged_.erase(id);
-  staged_.emplace(id, std::move(*request));
   return base::Ok();
 }
 
-base::Status VelmoRunner::Start(velmod::QuestionId id, const station_folder::HeardQuestion& question,
-                                const std::string& asked_of, const std::vector<std::string>& extra) {
-  const auto staged = staged_.find(id);
-  if (staged == staged_.end()) return base::Error("no request was written for this question");
-  auto request = std::move(staged->second);
-  staged_.erase(staged);
-  if (auto committed = request.Commit(); !committed) return committed.error().Within("cannot write the request file");
-  std::vector<std::string> environment = engine_;
-  environment.push_back("VELMO_STATION_CALL=" + asked_of);
-  environment.insert(environment.end(), extra.begin(), extra.end());
-  return process_.Start(program_, {program_, "--", question.key}, environment);
-}
-
-std::optional<velmod::VelmoEnding> VelmoRunner::Reap() {
-  const auto exit = process_.Reap();
-  if (!exit) return std::nullopt;
-  return exit->signalled ? velmod::VelmoEnding::Signalled(exit->code) : velmod::VelmoEnding::Exited(exit->code);
+base::Result<env::StartedProcess> VelmoRunner::Start(const velmod::TakenQuestion& taken,
+                                                     const std::vector<std::string>& extra) const {
+  auto request = NewRequest(folder_);
+  if (!request) return request.error().Within("cannot write the request file");
+  if (auto written = request->Append(station_folder::RequestFileText(taken.question)); !written) {
+    return written.error().Within("cannot write the request file");
+  }
+  if (auto committed = request->Commit(); !committed) return committed.error().Within("cannot write the request file");
+  env::ProcessSpec spec;
+  spec.program = program_;
+  spec.arguments = {program_, "--", taken.question.key};
+  spec.environment = {"AGWPE_FD=" + std::to_string(VelmoStreamFd), "VELMO_STATION_CALL=" + taken.asked_of.text()};
+  spec.environment.insert(spec.environment.end(), extra.begin(), extra.end());
+  spec.handed_fd = VelmoStreamFd;
+  return env_.StartProcess(spec);
 }
 
 }  // namespace velmod_runtime

@@ -1,27 +1,28 @@
-// velmod's loop: waits on its links, velmo's endpoint and its signals, and
-// dispatches. What it hears goes to the listener (velmod/listener.h),
-// which decides; what the listener decides is carried out by the parts: the
-// links (acks), the velmo runner (requests and velmo), velmo's endpoint and
-// the answer copies (velmo's answer out over the question's link), the
-// status recorder (the page).
+// velmod on its Env's loop. It owns the parts and carries out what the
+// listener and the scheduler decide: the links (acks out, packets in), the
+// velmo run (velmo started with its stream, its answer passed on over the
+// question's link, an APRS-IS twin held by velmod::AnswerCopies), the
+// status recorder (the page). Every source of work is a callback of the
+// loop, and none of them waits.
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "env/env.h"
 #include "os/file_lock.h"
 #include "os/http_server.h"
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
 #include "velmod/answer_copies.h"
+#include "velmod/answer_scheduler.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/aprs_is_link.h"
 #include "velmod_runtime/file_watch.h"
 #include "velmod_runtime/packet_engine_link.h"
 #include "velmod_runtime/status_recorder.h"
-#include "velmod_runtime/velmo_endpoint.h"
+#include "velmod_runtime/velmo_run.h"
 #include "velmod_runtime/velmo_runner.h"
 #include "velmod_runtime/velmod_options.h"
 
@@ -30,84 +31,78 @@ namespace velmod_runtime {
 class VelmodDaemon : public velmod::ListenerActions {
  public:
   // lock: the station folder's lock, held by the caller for as long as the
-  // daemon runs.
-  VelmodDaemon(station_folder::StationIdentity identity, const VelmodOptions& options, std::string velmo_program,
-               station_folder::StationFolder folder, const os::FileLock& lock);
+  // daemon runs; report: the log.
+  VelmodDaemon(env::Env& env, station_folder::StationIdentity identity, const VelmodOptions& options,
+               std::string velmo_program, station_folder::StationFolder folder, const os::FileLock& lock,
+               std::function<void(const std::string&)> report);
 
-  // Opens velmo's endpoint; an error when it cannot (velmod cannot answer).
-  base::Status Prepare();
-
-  // Runs until SIGTERM or SIGINT (signal_fd: a signalfd for SIGCHLD,
-  // SIGTERM, SIGINT and SIGHUP) and the running velmo, if any, has
-  // finished. SIGHUP reads the settings again. Returns velmod::ExitStopped,
-  // or velmod::ExitSystemFailure (with a line in the log) when waiting for
-  // events failed, or velmod::ExitFolderChanged when the station folder
-  // was renamed or replaced under it (it stops as on SIGTERM).
-  int Run(int signal_fd);
+  // Starts the links and the timers; Turn then runs one turn of the loop.
+  void Start();
+  // One turn; false once velmod has stopped (status() says how).
+  bool Turn();
+  // Start, then turns until SIGTERM or SIGINT and the running velmo, if
+  // any, has finished. SIGHUP reads the settings again. Returns
+  // velmod::ExitStopped, velmod::ExitSystemFailure (with a line in the
+  // log) when waiting for events failed, or velmod::ExitFolderChanged when
+  // the station folder was renamed or replaced under it.
+  int Run();
+  int status() const { return status_; }
 
   // Serves the status page; an error when it cannot, and velmod goes on
   // without it.
   base::Status ServeStatusPage(const HttpSetting& http);
+  velmod::StatusSnapshot Snapshot() const { return recorder_.Snapshot(); }
 
+  // velmod::ListenerActions
   base::Status SendMessage(velmod::Via via, const std::string& info) override;
-  base::Status PrepareRequest(velmod::QuestionId id, const station_folder::HeardQuestion& question) override {
-    return runner_.Stage(id, question);
-  }
-  base::Status StartVelmo(velmod::QuestionId id, const station_folder::HeardQuestion& question,
-                          const std::string& asked_of, velmod::Via via) override;
-  void DiscardRequest(velmod::QuestionId id) override { runner_.Discard(id); }
-  void StopVelmo(bool force) override { runner_.Stop(force); }
-  void Report(const std::string& line) override;
+  base::Status CheckRequestWritable() override { return runner_.CheckRequestWritable(); }
+  base::Status StartVelmo(const velmod::TakenQuestion& taken) override;
+  void Report(const std::string& line) override { report_(line); }
   void OnEvent(const velmod::QuestionEvent& event) override { recorder_.Record(event); }
-  void OnAcknowledged(const std::string& sender, const std::string& number) override {
-    copies_.Acknowledged(sender, number, std::chrono::steady_clock::now());
+  void OnAcknowledged(const aprs::CallSign& sender, const std::string& number) override {
+    copies_.Acknowledged(sender.text(), number, env_.Now());
   }
 
  private:
-  // The velmo running now: the way its answer goes, and how much of it went.
-  struct VelmoRun {
-    velmod::Via via;
-    std::string asker, asked_of;
-    int copies_sent = 0;
-  };
-
   // The link for `via`, or null when velmod runs without it.
   Link* LinkFor(velmod::Via via);
-  // Sends a packet over the link `via`; an error when velmod has no such link.
   base::Status SendOver(velmod::Via via, const std::string& from, const aprs::AddressPath& path,
                         const std::string& info);
-  // The settings again (on SIGHUP, or when the file changed): a valid new
-  // identity replaces the old one and questions are taken (again); invalid
-  // settings stop the taking of questions until they are valid, saying why.
+  void OnPacket(std::string_view source, std::string_view info, velmod::Via via);
+  void OnSignal(const env::Signal& signal);
+  void Stop(const std::string& why, int status);
+  // Once a second: the folder and the settings checked, the schedule moved on.
+  void OnTick();
+  // After every turn: links' state to the scheduler, velmo reaped, held
+  // copies sent, the page brought up to date.
+  void AfterTurn();
   void ReloadSettings(const char* cause);
-  // The signals that arrived: false when they could not be read.
-  bool HandleSignals(int signal_fd, bool* stopping);
-  // A frame velmo handed to its endpoint: out over the question's link now,
-  // or held (an APRS-IS twin); an error when it could not go out.
-  base::Status ForwardAnswer(const engine::UnprotoFrame& frame);
-  // Sends a copy of an answer; a failure is reported and shown.
+  // A copy velmo handed over: out now, or held (an APRS-IS twin).
+  base::Status ForwardAnswer(const velmod::AnswerCopy& copy);
   base::Status SendCopy(const velmod::AnswerCopy& copy);
-  // Held copies whose time has come go out.
-  void SendDueCopies(SteadyTime now);
-  // velmo ended: an ending that says answered while none of its answer went
-  // out is no answer.
-  void OnVelmoEnded(velmod::VelmoEnding ending, SteadyTime now);
-  // Tells the listener which links can answer, and the page how they stand.
-  void UpdateLinks(SteadyTime now);
+  void SendDueCopies();
+  void ReapVelmo();
+  void UpdateLinks();
   std::vector<LinkStatus> LinkStatuses() const;
 
+  env::Env& env_;
+  std::function<void(const std::string&)> report_;
   station_folder::StationIdentity identity_;
   station_folder::StationFolder folder_;
   const os::FileLock& lock_;
+  velmod::ListenerLimits limits_;
   FileWatch settings_watch_;
-  std::unique_ptr<PacketEngineLink> engine_;  // null with VELMOD_ENGINE=off
-  std::unique_ptr<AprsIsLink> aprs_is_;       // null unless VELMOD_APRSIS is set
-  VelmoEndpoint endpoint_;
-  VelmoRunner runner_;
+  StatusRecorder recorder_;
+  velmod::AnswerScheduler scheduler_;
   velmod::Listener listener_;
   velmod::AnswerCopies copies_;
-  std::optional<VelmoRun> run_;
-  StatusRecorder recorder_;
+  VelmoRunner runner_;
+  std::unique_ptr<PacketEngineLink> engine_;  // null with VELMOD_ENGINE=off
+  std::unique_ptr<AprsIsLink> aprs_is_;       // null unless VELMOD_APRSIS is set
+  std::unique_ptr<VelmoRun> run_;             // the velmo running now, if any
+  env::Timer tick_, copies_due_;
+  bool stopping_ = false, stopped_ = false;
+  int status_ = 0;
   os::HttpServer status_server_;  // last: stops before what it reads goes
 };
 

@@ -36,7 +36,8 @@ wait_log "velmo for OZ1ABC-7 oz7xyz ended with status 0"
 expect_eq "the request file holds what was heard" \
   "OZ1ABC-7|oz7xyz u||u" "$(grep -v '^;' "$station/rcommand/Rcommand.txt" | head -n 4 | tr -d '\r' | tr '\n' '|' | sed 's/|$//')"
 
-# The same question again: acknowledged again, not answered again.
+# The same question again within 30 s of its ack (a digipeated copy): not
+# acknowledged again (the ack is on the air already), not answered again.
 hear "$udp" 'OZ1ABC-7>APRS,WIDE1-1::OZ9QTH   :oz7xyz u{12'
 wait_log "duplicate from OZ1ABC-7 {12}"
 
@@ -65,10 +66,10 @@ wait_for_transmissions "$WORK/dw" 13
 dw_stop
 
 expect_eq "velmo ran once per new question" 4 "$(grep -c 'velmo started' "$WORK/velmod.err")"
-expect_eq "acknowledgements" 5 "$(grep -c '^velmod: acknowledged' "$WORK/velmod.err")"
+expect_eq "acknowledgements" 4 "$(grep -c '^velmod: acknowledged' "$WORK/velmod.err")"
 on_air "$WORK/dw" >>"$WORK/on_air.txt"
 expect_eq "the acks that went on the air" \
-  "OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack12|OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack12|OZ9QTH>APRS,WIDE2-2::OZ2DEF   :ackA1}|OZ9QTH>APRS,WIDE2-2::OZ3GHI   :ack7|OZ9QTH>APRS,WIDE2-2::OZ4JKL   :ack99" \
+  "OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack12|OZ9QTH>APRS,WIDE2-2::OZ2DEF   :ackA1}|OZ9QTH>APRS,WIDE2-2::OZ3GHI   :ack7|OZ9QTH>APRS,WIDE2-2::OZ4JKL   :ack99" \
   "$(grep ':ack' "$WORK/on_air.txt" | tr '\n' '|' | sed 's/|$//')"
 expect_eq "the answers that went on the air, each twice, in order" \
   "OZ1ABC-7 :OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C|OZ2DEF   :OZ2KB-Karl-Aalborg|OZ3GHI   :Not in the list.|OZ4JKL   :OZ2KB-Karl-Aalborg" \

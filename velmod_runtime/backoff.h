@@ -1,11 +1,12 @@
-// The wait between attempts to reach the engine: 1 s after the first
-// failure, doubling to at most 30 s, back to 1 s once a link stands.
+// The wait between attempts to reach a peer (the engine, an APRS-IS
+// server): 1 s after the first failure, doubling to at most 30 s, back to
+// 1 s once a link stands.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 
-namespace velmod {
+namespace velmod_runtime {
 
 class Backoff {
  public:
@@ -24,4 +25,4 @@ class Backoff {
   std::chrono::seconds wait_ = First;
 };
 
-}  // namespace velmod
+}  // namespace velmod_runtime

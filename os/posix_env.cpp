@@ -1,0 +1,209 @@
+#include "os/posix_env.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "os/child_process.h"
+#include "os/signal_fd.h"
+
+namespace os {
+namespace {
+
+constexpr auto kLongestWait = std::chrono::seconds(1);
+
+class ChildProcessHandle : public env::Process {
+ public:
+  std::optional<env::ChildExit> Reap() override {
+    const auto exit = child.Reap();
+    if (!exit) return std::nullopt;
+    return env::ChildExit{exit->signalled, exit->code};
+  }
+  void Stop(bool force) override { child.Stop(force); }
+  ~ChildProcessHandle() override {
+    // A child still running when velmod goes is stopped and not left behind.
+    if (child.running()) child.Stop(true);
+  }
+  ChildProcess child;
+};
+
+}  // namespace
+
+// Work posted by lookup threads; an eventfd wakes the loop. Shared, so a
+// thread that finishes after the Env went still has somewhere to post.
+class PosixEnv::Mailbox : public LoopMailbox {
+ public:
+  Mailbox() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  void Post(std::function<void()> work) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      work_.push_back(std::move(work));
+    }
+    const std::uint64_t one = 1;
+    (void)!::write(wake_.get(), &one, sizeof one);
+  }
+  std::vector<std::function<void()>> Take() {
+    std::uint64_t count;
+    (void)!::read(wake_.get(), &count, sizeof count);
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(work_, {});
+  }
+  int fd() const { return wake_.get(); }
+
+ private:
+  base::UniqueFd wake_;
+  std::mutex mutex_;
+  std::vector<std::function<void()>> work_;
+};
+
+PosixEnv::PosixEnv(int signal_fd, NameLookup lookup)
+    : signal_fd_(signal_fd), lookup_(std::move(lookup)), mailbox_(std::make_shared<Mailbox>()) {
+  if (mailbox_->fd() < 0) throw std::runtime_error(std::string("cannot make an eventfd: ") + std::strerror(errno));
+  Set(mailbox_->fd(), [this] {
+    for (auto& work : mailbox_->Take()) work();
+  }, nullptr);
+  if (signal_fd_ >= 0) Set(signal_fd_, [this] { ReadSignals(); }, nullptr);
+}
+
+PosixEnv::~PosixEnv() = default;
+
+env::Env::TimerId PosixEnv::After(env::Duration delay, Callback callback) {
+  const TimerId id = next_timer_++;
+  const auto due = Now() + std::max(delay, env::Duration::zero());
+  timers_.emplace(id, std::make_pair(due, std::move(callback)));
+  due_.emplace(due, id);
+  return id;
+}
+
+void PosixEnv::Cancel(TimerId id) {
+  const auto timer = timers_.find(id);
+  if (timer == timers_.end()) return;
+  const auto [first, last] = due_.equal_range(timer->second.first);
+  for (auto it = first; it != last; ++it) {
+    if (it->second == id) {
+      due_.erase(it);
+      break;
+    }
+  }
+  timers_.erase(timer);
+}
+
+void PosixEnv::FireDueTimers() {
+  const auto now = Now();
+  // Only timers due when the turn began: one that sets itself again for
+  // "now" runs on the next turn, after the descriptors.
+  std::vector<TimerId> due;
+  for (auto it = due_.begin(); it != due_.end() && it->first <= now; it = due_.erase(it)) due.push_back(it->second);
+  for (const TimerId id : due) {
+    const auto timer = timers_.find(id);
+    if (timer == timers_.end()) continue;
+    Callback callback = std::move(timer->second.second);
+    timers_.erase(timer);
+    callback();
+  }
+}
+
+std::unique_ptr<env::Attempt> PosixEnv::ConnectTcp(const std::string& host, const std::string& port,
+                                                   env::Duration timeout, Connected done) {
+  return DialTcp(host, port, timeout, std::move(done), *this, *this, mailbox_, lookup_);
+}
+
+base::Result<env::StartedProcess> PosixEnv::StartProcess(const env::ProcessSpec& spec) {
+  env::StartedProcess started;
+  base::UniqueFd child_end;
+  if (spec.handed_fd >= 0) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+      return base::Error("cannot start " + spec.program + ": no socket pair: " + std::strerror(errno));
+    }
+    base::UniqueFd ours(ends[0]), theirs(ends[1]);
+    // Above the number it is handed on as, so that dup2 always makes a new
+    // descriptor without close-on-exec.
+    child_end.reset(::fcntl(theirs.get(), F_DUPFD_CLOEXEC, spec.handed_fd + 1));
+    if (!child_end.valid()) return base::Error("cannot start " + spec.program + ": " + std::strerror(errno));
+    started.stream = std::make_unique<FdStream>(std::move(ours), *this);
+  }
+  auto handle = std::make_unique<ChildProcessHandle>();
+  if (auto run = handle->child.Start(spec.program, spec.arguments, spec.environment,
+                                     {child_end.get(), spec.handed_fd});
+      !run) {
+    return run.error();
+  }
+  started.process = std::move(handle);
+  return started;
+}
+
+void PosixEnv::ReadSignals() {
+  // A few at a time: a storm of signals cannot hold the loop.
+  for (int i = 0; i < 16; ++i) {
+    const auto received = ReadSignal(signal_fd_);
+    if (!received || !*received) return;
+    if (on_signal_) on_signal_({(*received)->number, (*received)->code == SI_KERNEL});
+  }
+}
+
+void PosixEnv::Set(int fd, std::function<void()> on_readable, std::function<void()> on_writable) {
+  if (fd < 0) return;
+  if (!on_readable && !on_writable) {
+    watched_.erase(fd);
+    return;
+  }
+  Watched& watched = watched_[fd];
+  watched.on_readable = std::move(on_readable);
+  watched.on_writable = std::move(on_writable);
+}
+
+void PosixEnv::WantWrite(int fd, bool want) {
+  if (const auto it = watched_.find(fd); it != watched_.end()) it->second.want_write = want;
+}
+
+base::Status PosixEnv::RunOnce(const Callback& after_turn) {
+  auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(env::Duration(kLongestWait));
+  if (!due_.empty()) {
+    wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(due_.begin()->first - Now()),
+                      std::chrono::milliseconds(0), wait);
+  }
+  std::vector<pollfd> fds;
+  for (const auto& [fd, watched] : watched_) {
+    short events = 0;
+    if (watched.on_readable) events |= POLLIN;
+    if (watched.on_writable && watched.want_write) events |= POLLOUT;
+    if (events) fds.push_back({fd, events, 0});
+  }
+  if (::poll(fds.data(), fds.size(), static_cast<int>(wait.count())) < 0 && errno != EINTR) {
+    return base::Error(std::string("cannot wait for events: ") + std::strerror(errno));
+  }
+  const auto began = Now();
+  for (const pollfd& p : fds) {
+    if (p.revents == 0) continue;
+    // Looked up again: an earlier callback of this turn may have dropped
+    // it. Copied: the callback may replace itself.
+    auto it = watched_.find(p.fd);
+    if (it == watched_.end()) continue;
+    if ((p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) && it->second.on_readable) {
+      auto on_readable = it->second.on_readable;
+      on_readable();
+      it = watched_.find(p.fd);
+      if (it == watched_.end()) continue;
+    }
+    if ((p.revents & (POLLOUT | POLLHUP | POLLERR)) && it->second.on_writable && it->second.want_write) {
+      auto on_writable = it->second.on_writable;
+      on_writable();
+    }
+  }
+  FireDueTimers();
+  if (after_turn) after_turn();
+  const auto ended = Now();
+  turns_.Record(ended, ended - began);
+  return base::Ok();
+}
+
+}  // namespace os

@@ -1,0 +1,61 @@
+// The Env of a running velmod: one poll(2) loop over every descriptor
+// (the links, velmo's stream, the signalfd, name lookups finishing in
+// their threads), timers, child processes with a stream handed over, and
+// the turn times for the status page.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/unique_fd.h"
+#include "env/env.h"
+#include "env/turn_stats.h"
+#include "os/fd_stream.h"
+#include "os/tcp_dialer.h"
+
+namespace os {
+
+class PosixEnv : public env::Env, public DescriptorWatch {
+ public:
+  // signal_fd: a signalfd for the signals velmod handles (OpenSignalFd), or
+  // -1; lookup: how host names are looked up.
+  explicit PosixEnv(int signal_fd, NameLookup lookup = SystemNameLookup);
+  ~PosixEnv() override;
+
+  env::SteadyTime Now() const override { return std::chrono::steady_clock::now(); }
+  env::WallTime WallNow() const override { return std::chrono::system_clock::now(); }
+  TimerId After(env::Duration delay, Callback callback) override;
+  void Cancel(TimerId id) override;
+  std::unique_ptr<env::Attempt> ConnectTcp(const std::string& host, const std::string& port, env::Duration timeout,
+                                           Connected done) override;
+  base::Result<env::StartedProcess> StartProcess(const env::ProcessSpec& spec) override;
+  void OnSignal(std::function<void(const env::Signal&)> on_signal) override { on_signal_ = std::move(on_signal); }
+  base::Status RunOnce(const Callback& after_turn) override;
+  env::TurnStats turn_stats() const override { return turns_.Stats(Now()); }
+
+  void Set(int fd, std::function<void()> on_readable, std::function<void()> on_writable) override;
+  void WantWrite(int fd, bool want) override;
+
+ private:
+  struct Watched {
+    std::function<void()> on_readable, on_writable;
+    bool want_write = false;
+  };
+  class Mailbox;
+  void ReadSignals();
+  void FireDueTimers();
+
+  int signal_fd_;
+  NameLookup lookup_;
+  std::shared_ptr<Mailbox> mailbox_;
+  std::map<int, Watched> watched_;
+  std::multimap<env::SteadyTime, TimerId> due_;
+  std::map<TimerId, std::pair<env::SteadyTime, Callback>> timers_;
+  TimerId next_timer_ = 1;
+  std::function<void(const env::Signal&)> on_signal_;
+  env::TurnRecorder turns_;
+};
+
+}  // namespace os

@@ -1,0 +1,191 @@
+#include "tests/fake_env.h"
+
+#include <algorithm>
+
+namespace testing_support {
+
+class FakeEnv::FakeStream : public env::Stream {
+ public:
+  FakeStream(FakeEnv& env, std::shared_ptr<FakePeer> peer) : env_(env), peer_(std::move(peer)) {
+    env_.streams_.push_back(this);
+  }
+  ~FakeStream() override {
+    peer_->runtime_closed = true;
+    env_.streams_.erase(std::find(env_.streams_.begin(), env_.streams_.end(), this));
+  }
+  base::Result<std::size_t> Read(char* buffer, std::size_t size) override {
+    if (peer_->to_runtime.empty()) {
+      if (peer_->closed) return base::Error("the peer closed the connection");
+      return std::size_t{0};
+    }
+    const std::size_t n = std::min(size, peer_->to_runtime.size());
+    std::copy_n(peer_->to_runtime.data(), n, buffer);
+    peer_->to_runtime.erase(0, n);
+    return n;
+  }
+  base::Result<std::size_t> Write(std::string_view bytes) override {
+    if (peer_->closed) return base::Error("the link failed: Broken pipe");
+    const std::size_t n = std::min(bytes.size(), peer_->room);
+    peer_->from_runtime.append(bytes.substr(0, n));
+    if (peer_->room != static_cast<std::size_t>(-1)) peer_->room -= n;
+    return n;
+  }
+  bool PeerClosed() override { return peer_->closed; }
+  void Watch(std::function<void()> on_readable, std::function<void()> on_writable) override {
+    on_readable_ = std::move(on_readable);
+    on_writable_ = std::move(on_writable);
+  }
+  void WantWrite(bool want) override { want_write_ = want; }
+
+  bool Readable() const { return on_readable_ && (!peer_->to_runtime.empty() || peer_->closed); }
+  bool Writable() const { return on_writable_ && want_write_ && (peer_->room > 0 || peer_->closed); }
+  std::function<void()> on_readable_, on_writable_;
+
+ private:
+  FakeEnv& env_;
+  std::shared_ptr<FakePeer> peer_;
+  bool want_write_ = false;
+};
+
+namespace {
+
+class FakeProcess : public env::Process {
+ public:
+  explicit FakeProcess(std::shared_ptr<FakeChild> child) : child_(std::move(child)) {}
+  std::optional<env::ChildExit> Reap() override {
+    if (!child_->exit || child_->reaped) return std::nullopt;
+    child_->reaped = true;
+    return child_->exit;
+  }
+  void Stop(bool force) override { ++(force ? child_->kills : child_->stop_requests); }
+
+ private:
+  std::shared_ptr<FakeChild> child_;
+};
+
+class FakeAttempt : public env::Attempt {
+ public:
+  FakeAttempt(FakeEnv& env, std::vector<env::Env::TimerId> timers) : env_(env), timers_(std::move(timers)) {}
+  ~FakeAttempt() override {
+    for (auto id : timers_) env_.Cancel(id);
+  }
+
+ private:
+  FakeEnv& env_;
+  std::vector<env::Env::TimerId> timers_;
+};
+
+}  // namespace
+
+FakeEnv::FakeEnv() : now_(env::SteadyTime() + std::chrono::hours(1)), horizon_(now_) {}
+FakeEnv::~FakeEnv() = default;
+
+env::WallTime FakeEnv::WallNow() const {
+  // 2026-12-17 12:00 UTC at the start, then as simulated time goes.
+  return env::WallTime(std::chrono::seconds(1797508800)) +
+         std::chrono::duration_cast<env::WallTime::duration>(now_ - (env::SteadyTime() + std::chrono::hours(1)));
+}
+
+env::Env::TimerId FakeEnv::After(env::Duration delay, Callback callback) {
+  const TimerId id = next_timer_++;
+  const auto due = now_ + std::max(delay, env::Duration::zero());
+  timers_.emplace(id, std::make_pair(due, std::move(callback)));
+  due_.emplace(due, id);
+  return id;
+}
+
+void FakeEnv::Cancel(TimerId id) {
+  const auto timer = timers_.find(id);
+  if (timer == timers_.end()) return;
+  const auto [first, last] = due_.equal_range(timer->second.first);
+  for (auto it = first; it != last; ++it) {
+    if (it->second == id) {
+      due_.erase(it);
+      break;
+    }
+  }
+  timers_.erase(timer);
+}
+
+std::unique_ptr<env::Attempt> FakeEnv::ConnectTcp(const std::string& host, const std::string& port,
+                                                  env::Duration timeout, Connected done) {
+  ++connect_attempts;
+  const std::string where = host + ":" + port;
+  auto shared_done = std::make_shared<Connected>(std::move(done));
+  const auto listening = listening_.find(where);
+  std::vector<TimerId> timers;
+  if (listening == listening_.end()) {
+    timers.push_back(After(timeout, [shared_done, host, port] {
+      (*shared_done)(base::Error("cannot connect to " + host + " port " + port + ": no answer in time"));
+    }));
+  } else if (!listening->second) {
+    timers.push_back(After(std::chrono::milliseconds(1), [shared_done, host, port] {
+      (*shared_done)(base::Error("cannot connect to " + host + " port " + port + ": Connection refused"));
+    }));
+  } else {
+    timers.push_back(After(std::chrono::milliseconds(1), [this, shared_done, where] {
+      auto peer = std::make_shared<FakePeer>();
+      accepted_[where].push_back(peer);
+      (*shared_done)(std::unique_ptr<env::Stream>(std::make_unique<FakeStream>(*this, peer)));
+    }));
+  }
+  return std::make_unique<FakeAttempt>(*this, std::move(timers));
+}
+
+base::Result<env::StartedProcess> FakeEnv::StartProcess(const env::ProcessSpec& spec) {
+  if (refuse_start) return base::Error("cannot start " + spec.program + ": No such file or directory");
+  auto child = std::make_shared<FakeChild>();
+  child->spec = spec;
+  env::StartedProcess started;
+  if (spec.handed_fd >= 0) {
+    child->peer = std::make_shared<FakePeer>();
+    started.stream = std::make_unique<FakeStream>(*this, child->peer);
+  }
+  started.process = std::make_unique<FakeProcess>(child);
+  children.push_back(child);
+  return started;
+}
+
+base::Status FakeEnv::RunOnce(const Callback& after_turn) {
+  bool worked = false;
+  while (!signals_.empty()) {
+    const env::Signal signal = signals_.front();
+    signals_.pop_front();
+    if (on_signal_) on_signal_(signal);
+    worked = true;
+  }
+  // A copy: a callback may drop streams, or make new ones.
+  for (FakeStream* stream : std::vector<FakeStream*>(streams_)) {
+    if (std::find(streams_.begin(), streams_.end(), stream) == streams_.end()) continue;
+    if (stream->Readable()) {
+      auto on_readable = stream->on_readable_;
+      on_readable();
+      worked = true;
+      if (std::find(streams_.begin(), streams_.end(), stream) == streams_.end()) continue;
+    }
+    if (stream->Writable()) {
+      auto on_writable = stream->on_writable_;
+      on_writable();
+      worked = true;
+    }
+  }
+  if (!worked && !due_.empty() && due_.begin()->first > now_) {
+    now_ = std::min(std::max(horizon_, now_), due_.begin()->first);
+  } else if (!worked && due_.empty()) {
+    now_ = std::max(horizon_, now_);
+  }
+  std::vector<TimerId> due;
+  for (auto it = due_.begin(); it != due_.end() && it->first <= now_; it = due_.erase(it)) due.push_back(it->second);
+  for (const TimerId id : due) {
+    const auto timer = timers_.find(id);
+    if (timer == timers_.end()) continue;
+    Callback callback = std::move(timer->second.second);
+    timers_.erase(timer);
+    callback();
+  }
+  if (after_turn) after_turn();
+  turns_.Record(now_, env::Duration::zero());
+  return base::Ok();
+}
+
+}  // namespace testing_support

@@ -1,0 +1,95 @@
+// An Env in simulated time for the runtime's tests: timers fire as the
+// test moves time on (hours pass in microseconds), streams are byte
+// queues whose far end the test plays (a server that streams, stalls,
+// closes or lies), connections reach what the test listens on and
+// nothing else (a name that never resolves runs into its time limit), and
+// child processes are records the test ends as it likes.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "env/env.h"
+#include "env/turn_stats.h"
+
+namespace testing_support {
+
+// The test's end of a stream.
+struct FakePeer {
+  std::string to_runtime;    // sent by the test, not yet read
+  std::string from_runtime;  // what the runtime wrote, for the test to read
+  std::size_t room = static_cast<std::size_t>(-1);  // bytes the peer still takes (0: it stopped reading)
+  bool closed = false;           // the test closed its end
+  bool runtime_closed = false;   // the runtime dropped its end
+  void Say(std::string_view bytes) { to_runtime.append(bytes); }
+  // What the runtime wrote since the last call.
+  std::string Heard() { return std::exchange(from_runtime, {}); }
+};
+
+struct FakeChild {
+  env::ProcessSpec spec;
+  std::shared_ptr<FakePeer> peer;  // the child's end of the handed stream
+  std::optional<env::ChildExit> exit;
+  int stop_requests = 0, kills = 0;
+  bool reaped = false;
+};
+
+class FakeEnv : public env::Env {
+ public:
+  FakeEnv();
+  ~FakeEnv() override;
+
+  env::SteadyTime Now() const override { return now_; }
+  env::WallTime WallNow() const override;
+  TimerId After(env::Duration delay, Callback callback) override;
+  void Cancel(TimerId id) override;
+  std::unique_ptr<env::Attempt> ConnectTcp(const std::string& host, const std::string& port, env::Duration timeout,
+                                           Connected done) override;
+  base::Result<env::StartedProcess> StartProcess(const env::ProcessSpec& spec) override;
+  void OnSignal(std::function<void(const env::Signal&)> on_signal) override { on_signal_ = std::move(on_signal); }
+  base::Status RunOnce(const Callback& after_turn) override;
+  env::TurnStats turn_stats() const override { return turns_.Stats(now_); }
+
+  // Connections to host:port are taken (each a new peer) or refused; to
+  // any other they get no answer.
+  void Listen(const std::string& host, const std::string& port) { listening_[host + ":" + port] = true; }
+  void Refuse(const std::string& host, const std::string& port) { listening_[host + ":" + port] = false; }
+  // The peers of connections made to host:port, oldest first.
+  std::vector<std::shared_ptr<FakePeer>>& Accepted(const std::string& host, const std::string& port) {
+    return accepted_[host + ":" + port];
+  }
+  std::shared_ptr<FakePeer> LastAccepted(const std::string& host, const std::string& port) {
+    auto& peers = Accepted(host, port);
+    return peers.empty() ? nullptr : peers.back();
+  }
+  // Children started, oldest first; a StartProcess fails while refuse_start.
+  std::vector<std::shared_ptr<FakeChild>> children;
+  bool refuse_start = false;
+  void Raise(int number, bool from_kernel = false) { signals_.push_back({number, from_kernel}); }
+
+  // RunOnce moves time on to the next timer when nothing else is ready, but
+  // never past the horizon.
+  void set_horizon(env::SteadyTime horizon) { horizon_ = horizon; }
+  int connect_attempts = 0;
+
+  class FakeStream;
+
+ private:
+  env::SteadyTime now_;
+  env::SteadyTime horizon_;
+  std::multimap<env::SteadyTime, TimerId> due_;
+  std::map<TimerId, std::pair<env::SteadyTime, Callback>> timers_;
+  TimerId next_timer_ = 1;
+  std::map<std::string, bool> listening_;
+  std::map<std::string, std::vector<std::shared_ptr<FakePeer>>> accepted_;
+  std::vector<FakeStream*> streams_;
+  std::deque<env::Signal> signals_;
+  std::function<void(const env::Signal&)> on_signal_;
+  env::TurnRecorder turns_;
+  friend class FakeStream;
+};
+
+}  // namespace testing_support

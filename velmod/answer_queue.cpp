@@ -1,0 +1,53 @@
+#include "velmod/answer_queue.h"
+
+namespace velmod {
+
+void AnswerQueue::Retry(TakenQuestion taken, TimePoint now) {
+  taken.not_before = now + RetryWait * (1 << std::max(0, taken.attempts - 1));
+  retrying_.push_back(std::move(taken));
+}
+
+std::optional<TakenQuestion> AnswerQueue::NextDue(TimePoint now, const bool (&link_ready)[ViaCount]) {
+  for (auto it = retrying_.begin(); it != retrying_.end(); ++it) {
+    if (it->not_before <= now && link_ready[static_cast<int>(it->via)]) {
+      TakenQuestion due = std::move(*it);
+      retrying_.erase(it);
+      return due;
+    }
+  }
+  while (auto next = queue_.Pop()) {
+    if (link_ready[static_cast<int>(next->via)]) return next;
+    next->not_before = now;
+    retrying_.push_back(std::move(*next));
+  }
+  return std::nullopt;
+}
+
+void AnswerQueue::LinkBack(Via via, TimePoint now) {
+  for (auto& waiting : retrying_) {
+    if (waiting.via == via) waiting.not_before = now;
+  }
+}
+
+std::vector<TakenQuestion> AnswerQueue::TakeStale(TimePoint now) {
+  std::vector<TakenQuestion> stale;
+  for (auto it = retrying_.begin(); it != retrying_.end();) {
+    if (now - it->taken_at < MaxAnswerAge) {
+      ++it;
+      continue;
+    }
+    stale.push_back(std::move(*it));
+    it = retrying_.erase(it);
+  }
+  return stale;
+}
+
+std::vector<TakenQuestion> AnswerQueue::TakeAll() {
+  std::vector<TakenQuestion> all;
+  while (auto next = queue_.Pop()) all.push_back(std::move(*next));
+  for (auto& waiting : retrying_) all.push_back(std::move(waiting));
+  retrying_.clear();
+  return all;
+}
+
+}  // namespace velmod

@@ -1,0 +1,52 @@
+// The questions waiting for velmo: new ones in turn by sender (FairQueue),
+// and those whose answer did not go out yet, waiting for a retry or for
+// their link to stand. Every waiting question counts against the bound,
+// whichever list it is on; a waiting question is only this record (its
+// request file is written when its run starts).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "velmod/fair_queue.h"
+#include "velmod/taken_question.h"
+
+namespace velmod {
+
+// A question whose answer did not go out is run again: at most
+// MaxAnswerAttempts runs in all, within MaxAnswerAge from when it was
+// taken, each retry waiting RetryWait (doubled each time) and for its link.
+inline constexpr int MaxAnswerAttempts = 5;
+inline constexpr auto MaxAnswerAge = std::chrono::minutes(10);
+inline constexpr auto RetryWait = std::chrono::seconds(5);
+
+class AnswerQueue {
+ public:
+  void Push(TakenQuestion taken) {
+    const std::string sender = taken.sender.text();
+    queue_.Push(sender, std::move(taken));
+  }
+  // Keeps a question for another run after its backoff.
+  void Retry(TakenQuestion taken, TimePoint now);
+  // The next question to run now: a retry that is due and whose link is
+  // ready, else the next in turn (one whose link is not ready waits with
+  // the retries).
+  std::optional<TakenQuestion> NextDue(TimePoint now, const bool (&link_ready)[ViaCount]);
+  // The link `via` stands again: what waits for it is due now.
+  void LinkBack(Via via, TimePoint now);
+  // Questions that waited past MaxAnswerAge, taken out.
+  std::vector<TakenQuestion> TakeStale(TimePoint now);
+  // Everything waiting, taken out (velmod stops).
+  std::vector<TakenQuestion> TakeAll();
+  std::size_t size() const { return queue_.size() + retrying_.size(); }
+
+ private:
+  FairQueue<TakenQuestion> queue_;
+  std::deque<TakenQuestion> retrying_;  // in the order they failed
+};
+
+}  // namespace velmod

@@ -1,0 +1,111 @@
+#include "velmod/answer_scheduler.h"
+
+#include <utility>
+
+namespace velmod {
+namespace {
+
+std::string Minutes(std::chrono::steady_clock::duration d) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::minutes>(d).count()) + " min";
+}
+
+}  // namespace
+
+void AnswerScheduler::Add(TakenQuestion taken, TimePoint now) {
+  queue_.Push(std::move(taken));
+  StartNext(now);
+}
+
+void AnswerScheduler::GiveUp(const TakenQuestion& taken, const std::string& why) {
+  actions_.Report("question from " + taken.who() + " given up: " + why);
+  actions_.OnEvent(EventOf(QuestionEventKind::GivenUp, taken, why));
+}
+
+void AnswerScheduler::StartNext(TimePoint now) {
+  while (!running_ && !shut_down_) {
+    auto next = queue_.NextDue(now, ready_);
+    if (!next) return;
+    if (next->asked_of != station_call_) {
+      // Asked of another call: answering it from this one would be an
+      // answer from a station nobody asked.
+      GiveUp(*next, "asked of " + next->asked_of.text() + ", but the station is now " + station_call_.text());
+      continue;
+    }
+    if (next->attempts > 0 && now - next->taken_at >= MaxAnswerAge) {
+      GiveUp(*next, "not answered within " + Minutes(MaxAnswerAge) + " of being asked, after " +
+                        std::to_string(next->attempts) + " attempt(s)");
+      continue;
+    }
+    ++next->attempts;
+    if (const auto started = actions_.StartVelmo(*next); !started) {
+      actions_.Report("velmo could not be started for " + next->who() + ": " + started.error().message());
+      RetryOrGiveUp(std::move(*next), "velmo could not be started: " + started.error().message(), now);
+      continue;
+    }
+    running_ = true;
+    actions_.Report("velmo started for " + next->who() +
+                    (next->attempts > 1 ? " (attempt " + std::to_string(next->attempts) + ")" : ""));
+  }
+}
+
+void AnswerScheduler::RetryOrGiveUp(TakenQuestion taken, const std::string& why, TimePoint now) {
+  const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - taken.taken_at);
+  if (shut_down_ || taken.attempts >= MaxAnswerAttempts || now - taken.taken_at >= MaxAnswerAge) {
+    const std::string detail = why + "; given up after " + std::to_string(taken.attempts) + " attempt(s) in " +
+                               std::to_string(age.count()) + " s";
+    actions_.Report("question from " + taken.who() + " not answered: " + detail);
+    actions_.OnEvent(EventOf(QuestionEventKind::GivenUp, taken, detail));
+    return;
+  }
+  const std::string detail = why + "; attempt " + std::to_string(taken.attempts) + " of " +
+                             std::to_string(MaxAnswerAttempts) + ", run again once the " + ViaName(taken.via) +
+                             " link stands";
+  actions_.Report("question from " + taken.who() + " not answered yet: " + detail);
+  actions_.OnEvent(EventOf(QuestionEventKind::WillRetry, taken, detail));
+  queue_.Retry(std::move(taken), now);
+}
+
+void AnswerScheduler::OnVelmoEnded(TakenQuestion taken, const VelmoEnding& ending, TimePoint now) {
+  running_ = false;
+  actions_.Report("velmo for " + taken.who() + " " + ending.Text());
+  if (ending.answered()) {
+    actions_.OnEvent(EventOf(QuestionEventKind::Answered, taken, ""));
+  } else if (ending.worth_retrying()) {
+    RetryOrGiveUp(std::move(taken), "velmo " + ending.Text(), now);
+  } else {
+    actions_.OnEvent(EventOf(QuestionEventKind::Failed, taken, ending.Text()));
+  }
+  StartNext(now);
+}
+
+void AnswerScheduler::OnTick(TimePoint now) {
+  for (const auto& stale : queue_.TakeStale(now)) {
+    GiveUp(stale, "its link (" + std::string(ViaName(stale.via)) + ") did not stand within " +
+                      Minutes(MaxAnswerAge) + " of being asked, after " + std::to_string(stale.attempts) +
+                      " attempt(s)");
+  }
+  StartNext(now);
+}
+
+void AnswerScheduler::SetLinkReady(Via via, bool ready, TimePoint now, const std::string& why_not) {
+  const int i = static_cast<int>(via);
+  why_not_[i] = ready ? "" : !why_not.empty() ? why_not : std::string("the ") + ViaName(via) + " link cannot answer";
+  if (ready == ready_[i]) return;
+  ready_[i] = ready;
+  if (!ready) return;
+  queue_.LinkBack(via, now);  // what waits for it runs now
+  StartNext(now);
+}
+
+void AnswerScheduler::Shutdown() {
+  shut_down_ = true;
+  const auto dropped = queue_.TakeAll();
+  if (!dropped.empty()) {
+    actions_.Report(std::to_string(dropped.size()) + " question(s) waiting were not answered: velmod stops");
+  }
+  for (const auto& question : dropped) {
+    actions_.OnEvent(EventOf(QuestionEventKind::GivenUp, question, "velmod stopped before answering it"));
+  }
+}
+
+}  // namespace velmod

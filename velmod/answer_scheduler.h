@@ -1,0 +1,60 @@
+// When each taken question gets its velmo: one at a time, senders in turn,
+// a question whose link cannot answer now waiting for it, a run whose
+// answer did not go out run again within its bounds, and questions asked
+// of a call the station no longer has given up. The velmo running now is
+// the daemon's; this knows only that one runs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "velmod/answer_queue.h"
+#include "velmod/listener_actions.h"
+#include "velmod/velmo_ending.h"
+
+namespace velmod {
+
+class AnswerScheduler {
+ public:
+  // max_waiting: the most questions taken and not answered yet, the one
+  // running included.
+  AnswerScheduler(aprs::CallSign station_call, ListenerActions& actions, std::size_t max_waiting)
+      : station_call_(std::move(station_call)), actions_(actions), max_waiting_(max_waiting) {}
+
+  bool HasRoom() const { return queue_.size() + (running_ ? 1 : 0) < max_waiting_; }
+  // A question just taken: it waits its turn (or runs now).
+  void Add(TakenQuestion taken, TimePoint now);
+  // The velmo of `taken` ended. One that did not get its answer out is run
+  // again later, within the bounds of answer_queue.h.
+  void OnVelmoEnded(TakenQuestion taken, const VelmoEnding& ending, TimePoint now);
+  // About once a second: gives up what waited too long, starts what is due.
+  void OnTick(TimePoint now);
+  // Whether the link `via` can carry acks and answers (why_not: why not).
+  void SetLinkReady(Via via, bool ready, TimePoint now, const std::string& why_not);
+  bool LinkReady(Via via) const { return ready_[static_cast<int>(via)]; }
+  const std::string& WhyNotReady(Via via) const { return why_not_[static_cast<int>(via)]; }
+  // The station's call changed: a question asked of the old one is given up.
+  void SetStationCallSign(aprs::CallSign call) { station_call_ = std::move(call); }
+  // No more runs; what waits is given up (each an event).
+  void Shutdown();
+
+  bool velmo_running() const { return running_; }
+  // Questions waiting, not counting the one running.
+  std::size_t waiting() const { return queue_.size(); }
+
+ private:
+  void StartNext(TimePoint now);
+  void RetryOrGiveUp(TakenQuestion taken, const std::string& why, TimePoint now);
+  void GiveUp(const TakenQuestion& taken, const std::string& why);
+
+  aprs::CallSign station_call_;
+  ListenerActions& actions_;
+  std::size_t max_waiting_;
+  AnswerQueue queue_;
+  bool running_ = false;
+  bool shut_down_ = false;
+  bool ready_[ViaCount] = {true, true};
+  std::string why_not_[ViaCount];
+};
+
+}  // namespace velmod

@@ -1,0 +1,42 @@
+// What velmod's decisions (listener.h, answer_scheduler.h) ask of the
+// daemon around them: send, write and start, report and show.
+#pragma once
+
+#include <string>
+
+#include "aprs/call_sign.h"
+#include "base/result.h"
+#include "velmod/question_event.h"
+#include "velmod/taken_question.h"
+#include "velmod/via.h"
+
+namespace velmod {
+
+class ListenerActions {
+ public:
+  virtual ~ListenerActions() = default;
+  // Sends an APRS message (the info field) from the station over the link
+  // `via`; an error when it could not be handed to that link.
+  virtual base::Status SendMessage(Via via, const std::string& info) = 0;
+  // Whether a request file can be written now: a question that could not
+  // be answered is not taken. Nothing is kept open.
+  virtual base::Status CheckRequestWritable() = 0;
+  // Writes the question's request file, puts it in place and starts velmo
+  // for it, answering from taken.asked_of over taken.via; the daemon keeps
+  // the run and hands `taken` back when velmo ends. An error when either
+  // step failed.
+  virtual base::Status StartVelmo(const TakenQuestion& taken) = 0;
+  // One line of the daemon's log, windows-1252.
+  virtual void Report(const std::string& line) = 0;
+  // What happened to a question; nothing by default.
+  virtual void OnEvent(const QuestionEvent& /*event*/) {}
+  // sender acknowledged message `number` of this station (an answer).
+  virtual void OnAcknowledged(const aprs::CallSign& /*sender*/, const std::string& /*number*/) {}
+};
+
+// The event of `kind` for a taken question.
+inline QuestionEvent EventOf(QuestionEventKind kind, const TakenQuestion& taken, const std::string& detail) {
+  return {kind, taken.question.sender, taken.question.heard, detail, taken.via};
+}
+
+}  // namespace velmod

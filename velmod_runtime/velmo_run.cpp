@@ -1,0 +1,134 @@
+#include "velmod_runtime/velmo_run.h"
+
+#include "aprs/aprs_message.h"
+#include "base/sanitized.h"
+#include "engine/connection.h"
+
+namespace velmod_runtime {
+namespace {
+
+// velmo's stream carries a registration, two frames and an unregistration:
+// a few hundred bytes.
+constexpr env::StreamLimits kVelmoStreamLimits{16 * 1024, 16 * 1024};
+
+bool SamePath(const aprs::AddressPath& a, const aprs::AddressPath& b) {
+  const auto same = [](const std::string& x, const std::string& y) {
+    return aprs::CallSign::Parse(x) && aprs::CallSign::Parse(x) == aprs::CallSign::Parse(y);
+  };
+  if (!same(a.destination, b.destination) || a.digipeaters.size() != b.digipeaters.size()) return false;
+  for (std::size_t i = 0; i < a.digipeaters.size(); ++i) {
+    if (!same(a.digipeaters[i], b.digipeaters[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, aprs::AddressPath path, env::StartedProcess started,
+                   Limits limits, Hooks hooks)
+    : env_(env),
+      taken_(std::move(taken)),
+      path_(std::move(path)),
+      process_(std::move(started.process)),
+      reader_(engine::Connection::KeptDataBytes),
+      limits_(limits),
+      hooks_(std::move(hooks)),
+      stop_(env),
+      kill_(env) {
+  if (started.stream) {
+    stream_ = std::make_unique<env::BufferedStream>(
+        std::move(started.stream), kVelmoStreamLimits,
+        [this](std::string_view bytes) {
+          reader_.Feed(bytes, [this](const engine::FrameHeader& header, const std::string& data, bool truncated) {
+            if (stream_) OnFrame(header, data, truncated);
+          });
+        },
+        [this](const std::string&) { stream_.reset(); });
+  }
+  stop_.Start(limits_.time_limit, [this] {
+    stopped_ = true;
+    hooks_.report("velmo for " + taken_.who() + " still runs after " +
+                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.time_limit).count()) +
+                  " s: stopping it");
+    hooks_.on_event(velmod::EventOf(velmod::QuestionEventKind::Stopped, taken_, ""));
+    process_->Stop(false);
+    kill_.Start(limits_.kill_grace, [this] { process_->Stop(true); });
+  });
+}
+
+VelmoRun::~VelmoRun() = default;
+
+void VelmoRun::Refuse(const std::string& why) {
+  if (said_refusal_) return;
+  said_refusal_ = true;
+  hooks_.report("velmo's stream: " + why + "; not passed on (said once per run)");
+}
+
+void VelmoRun::CloseStream(const std::string& why) {
+  if (!stream_) return;
+  hooks_.report("velmo's stream: closing it: " + why);
+  stream_.reset();
+}
+
+void VelmoRun::LinkDown(const std::string& why) { CloseStream(why); }
+
+void VelmoRun::OnRegister(const engine::FrameHeader& header) {
+  const auto call = aprs::CallSign::Parse(header.call_from);
+  const bool accepted = call == taken_.asked_of && hooks_.link_can_send();
+  registered_ = registered_ || accepted;
+  if (!accepted) {
+    hooks_.report("velmo's stream: registration of " + base::Sanitized(header.call_from) + " refused");
+  }
+  if (auto sent = stream_->Send(engine::RegisterAnswerFrame(header.call_from, accepted)); !sent) {
+    CloseStream(sent.error().message());
+  }
+}
+
+std::string VelmoRun::Refusal(const engine::UnprotoFrame& frame) const {
+  if (!registered_) return "a frame before a registration";
+  if (aprs::CallSign::Parse(frame.from) != taken_.asked_of) return "a frame from " + base::Sanitized(frame.from);
+  if (!SamePath(frame.path, path_)) return "a frame through another path than the station's";
+  const auto message = aprs::ParseAprsMessage(frame.info);
+  if (!message || message->is_ack_or_reject || aprs::CallSign::Parse(message->addressee) != taken_.sender) {
+    return "a frame that is no answer to " + taken_.sender.text();
+  }
+  if (copies_passed_ >= MaxAnswerCopies) return "a frame past the answer's two copies";
+  if (copies_passed_ > 0 && frame.info != first_copy_) return "a second copy that differs from the first";
+  return "";
+}
+
+void VelmoRun::OnFrame(const engine::FrameHeader& header, const std::string& data, bool truncated) {
+  switch (header.kind) {
+    case engine::FrameKind::Register: return OnRegister(header);
+    case engine::FrameKind::Unregister: return;
+    case engine::FrameKind::SendUnproto:
+    case engine::FrameKind::SendUnprotoVia: break;
+    default: return Refuse("a frame of a kind velmo does not send");
+  }
+  const auto frame = truncated ? std::nullopt : engine::DecodeUnprotoFrame(header, data);
+  if (!frame) return Refuse("a frame that cannot be read");
+  if (const std::string why = Refusal(*frame); !why.empty()) return Refuse(why);
+  if (!hooks_.link_can_send()) return CloseStream("the " + std::string(velmod::ViaName(taken_.via)) + " link cannot send now");
+  if (auto passed = hooks_.pass_on({taken_.via, taken_.asked_of.text(), frame->path, frame->info}); !passed) {
+    // velmo's next send fails: it knows its answer did not go out.
+    return CloseStream("its answer could not go out: " + passed.error().message());
+  }
+  if (copies_passed_++ == 0) first_copy_ = frame->info;
+}
+
+std::optional<velmod::VelmoEnding> VelmoRun::Reap() {
+  if (stream_) stream_->ReadNow();  // what it sent before it ended counts
+  const auto exit = process_->Reap();
+  if (!exit) return std::nullopt;
+  stop_.Stop();
+  kill_.Stop();
+  auto ending = exit->signalled ? velmod::VelmoEnding::Signalled(exit->code) : velmod::VelmoEnding::Exited(exit->code);
+  if (ending.answered() && copies_passed_ == 0) {
+    hooks_.report("velmo ended with status 0, but none of its answer went out");
+    ending = velmod::VelmoEnding::Exited(velmod::VelmoExitNotSent);
+  }
+  ending.stopped = stopped_;
+  return ending;
+}
+
+}  // namespace velmod_runtime

@@ -1,0 +1,89 @@
+// The one velmo velmod runs at a time, from its start to its ending, in one
+// place: its process, the stream handed to it at its start (velmod is
+// velmo's packet engine; no port is listened on, so no other program can
+// speak in velmo's place), its time limit, and what it hands over.
+//
+// What velmo hands over is checked before anything goes out in the
+// station's name: a registration only of the call the question was asked
+// of, while the question's link can send; then at most the two copies of
+// one answer, from that call, to the asker, through the path of the
+// station's settings, each an APRS message. Anything else is dropped, and
+// said once per run.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/agw_frame.h"
+#include "engine/frame_reader.h"
+#include "env/buffered_stream.h"
+#include "env/env.h"
+#include "velmod/answer_copies.h"
+#include "velmod/listener_actions.h"
+#include "velmod/taken_question.h"
+#include "velmod/velmo_ending.h"
+#include "velmod_runtime/link.h"
+
+namespace velmod_runtime {
+
+// The most copies of its answer a velmo sends.
+inline constexpr int MaxAnswerCopies = 2;
+
+class VelmoRun {
+ public:
+  struct Hooks {
+    // Whether the question's link can send now.
+    std::function<bool()> link_can_send;
+    // Passes a copy on over the question's link; an error when it could not go out.
+    std::function<base::Status(const velmod::AnswerCopy& copy)> pass_on;
+    std::function<void(const std::string& line)> report;
+    std::function<void(const velmod::QuestionEvent& event)> on_event;
+  };
+  struct Limits {
+    std::chrono::milliseconds time_limit{60000};
+    std::chrono::seconds kill_grace{5};
+  };
+
+  // path: the path of the station's settings, which velmo's answer must take.
+  VelmoRun(env::Env& env, velmod::TakenQuestion taken, aprs::AddressPath path, env::StartedProcess started,
+           Limits limits, Hooks hooks);
+  ~VelmoRun();
+
+  // How velmo ended, once it has; what it sent before is handled first. An
+  // ending that says answered while none of its answer went out is no answer.
+  std::optional<velmod::VelmoEnding> Reap();
+  // The question's link went down: velmo's stream is closed, so that its
+  // next send fails and velmo knows its answer did not go out (and logs
+  // nothing) instead of handing it to a link that is gone.
+  void LinkDown(const std::string& why);
+
+  const velmod::TakenQuestion& taken() const { return taken_; }
+  int copies_passed() const { return copies_passed_; }
+
+ private:
+  void OnFrame(const engine::FrameHeader& header, const std::string& data, bool truncated);
+  void OnRegister(const engine::FrameHeader& header);
+  // Why the frame may not go out; empty when it may.
+  std::string Refusal(const engine::UnprotoFrame& frame) const;
+  void Refuse(const std::string& why);
+  void CloseStream(const std::string& why);
+
+  env::Env& env_;
+  velmod::TakenQuestion taken_;
+  aprs::AddressPath path_;
+  std::unique_ptr<env::Process> process_;
+  std::unique_ptr<env::BufferedStream> stream_;
+  engine::FrameReader reader_;
+  Limits limits_;
+  Hooks hooks_;
+  bool registered_ = false;
+  bool said_refusal_ = false;
+  bool stopped_ = false;
+  int copies_passed_ = 0;
+  std::string first_copy_;  // the answer's information field, once passed
+  env::Timer stop_, kill_;
+};
+
+}  // namespace velmod_runtime
