@@ -2,9 +2,9 @@
 // holding 1,000 to 100,000 entries: the cost must stay flat as it fills.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
-#include "aprs/ax25_frame.h"
 #include "velmod/listener.h"
 
 namespace {
@@ -12,15 +12,22 @@ namespace {
 // Takes every question and ends each velmo at once, so the queue never fills.
 struct QuietActions : velmod::ListenerActions {
   base::Status SendMessage(velmod::Via, const std::string&) override { return base::Ok(); }
-  base::Status PrepareRequest(velmod::QuestionId, const station_folder::HeardQuestion&) override { return base::Ok(); }
-  base::Status StartVelmo(velmod::QuestionId, const station_folder::HeardQuestion&, const std::string&,
-                          velmod::Via) override {
+  base::Status CheckRequestWritable() override { return base::Ok(); }
+  base::Status StartVelmo(const velmod::TakenQuestion& taken) override {
+    running = taken;
     return base::Ok();
   }
-  void DiscardRequest(velmod::QuestionId) override {}
-  void StopVelmo(bool) override {}
   void Report(const std::string&) override {}
+  std::optional<velmod::TakenQuestion> running;
 };
+
+// Ends the running velmo, answered.
+void EndVelmo(QuietActions& actions, velmod::AnswerScheduler& scheduler, velmod::TimePoint now) {
+  if (!actions.running) return;
+  auto taken = std::move(*actions.running);
+  actions.running.reset();
+  scheduler.OnVelmoEnded(std::move(taken), velmod::VelmoEnding::Exited(0), now);
+}
 
 // A message number of at most five letters or digits for question i.
 std::string Number(std::uint64_t i) {
@@ -33,34 +40,33 @@ std::string Number(std::uint64_t i) {
   return number;
 }
 
-aprs::Ax25Frame Question(std::uint64_t i) {
-  aprs::Ax25Frame frame;
-  frame.destination = "APRS";
-  frame.source = "OZ" + std::to_string(i % 5000) + "A";
-  frame.control = 0x03;
-  frame.pid = 0xF0;
-  frame.info = ":OZ9QTH   :oz7xyz{" + Number(i);
-  return frame;
-}
+struct Packet {
+  std::string source, info;
+};
+
+Packet Question(std::uint64_t i) { return {"OZ" + std::to_string(i % 5000) + "A", ":OZ9QTH   :oz7xyz{" + Number(i)}; }
 
 void BM_ListenerFrame(benchmark::State& state) {
   QuietActions actions;
   velmod::ListenerLimits limits;
   limits.sender_limit = 1000000;
-  velmod::Listener listener("OZ9QTH", actions, limits);
+  const auto station = *aprs::CallSign::Parse("OZ9QTH");
+  velmod::AnswerScheduler scheduler(station, actions, limits.max_queued);
+  velmod::Listener listener(station, actions, scheduler, limits);
   const auto now = std::chrono::steady_clock::now();
   const auto remembered = static_cast<std::uint64_t>(state.range(0));
   std::uint64_t i = 0;
   for (; i < remembered; ++i) {
-    listener.OnFrame(Question(i), now, "now");
-    listener.OnVelmoEnded(velmod::VelmoEnding::Exited(0), now);
+    const Packet packet = Question(i);
+    listener.OnPacket(packet.source, packet.info, velmod::Via::Radio, now, "now");
+    EndVelmo(actions, scheduler, now);
   }
   for (auto _ : state) {
     // A new question, then its repeat: the two paths a heard question takes.
-    const aprs::Ax25Frame frame = Question(i++);
-    listener.OnFrame(frame, now, "now");
-    listener.OnVelmoEnded(velmod::VelmoEnding::Exited(0), now);
-    listener.OnFrame(frame, now, "now");
+    const Packet packet = Question(i++);
+    listener.OnPacket(packet.source, packet.info, velmod::Via::Radio, now, "now");
+    EndVelmo(actions, scheduler, now);
+    listener.OnPacket(packet.source, packet.info, velmod::Via::Radio, now, "now");
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2);
   state.counters["remembered"] = static_cast<double>(listener.remembered());

@@ -1,17 +1,14 @@
-// velmod's APRS-IS link against a server played by the test on a loopback
-// socket: the login line, the server's comments and login response, lines
-// that are no packet, silence, and what it sends.
+// velmod's APRS-IS link against servers played by the test in simulated
+// time: the login and its answer, lines that are no packet, and servers
+// that stall, dribble, stream, stop reading, answer for another call or
+// never resolve.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "base/unique_fd.h"
-#include "tests/tools/loopback_listener.h"
+#include "tests/fake_env.h"
 #include "velmod_runtime/aprs_is_link.h"
 
 namespace {
@@ -21,142 +18,154 @@ using velmod_runtime::AprsIsLink;
 
 class AprsIsLinkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    listener_.reset(testing_support::ListenOnLoopback(0));
-    ASSERT_TRUE(listener_.valid());
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length);
+  AprsIsLinkTest() {
     setting_.enabled = true;
-    setting_.host = "127.0.0.1";
-    setting_.port = std::to_string(ntohs(address.sin_port));
+    setting_.host = "aprs.example";
+    setting_.port = "14580";
     setting_.passcode = 13023;
+    env_.Listen("aprs.example", "14580");
   }
-  // Connects the link and takes its connection as the server.
-  void Connect(AprsIsLink& link) {
-    for (int i = 0; i < 200 && link.fd() < 0; ++i) {
-      link.ConnectWhenDue(now_);
-      if (link.fd() < 0) std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_GE(link.fd(), 0);
-    server_.reset(::accept(listener_.get(), nullptr, nullptr));
-    ASSERT_TRUE(server_.valid());
+  std::unique_ptr<AprsIsLink> Make(const std::string& call) {
+    auto link = std::make_unique<AprsIsLink>(
+        env_, setting_, call, "1.2",
+        velmod_runtime::LinkHooks{[this](std::string_view source, std::string_view info) {
+                                    packets_.push_back(std::string(source) + " " + std::string(info));
+                                  },
+                                  [this](const std::string& line) { reports_.push_back(line); }});
+    link->Start();
+    env_.RunFor(10ms);
+    return link;
   }
-  void ServerSays(const std::string& bytes) {
-    ASSERT_EQ(::send(server_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-  }
-  // What the server has received so far, waiting until it holds `until`.
-  std::string ServerHeard(const std::string& until) {
-    for (int i = 0; i < 200 && heard_.find(until) == std::string::npos; ++i) {
-      char chunk[4096];
-      const ssize_t n = ::recv(server_.get(), chunk, sizeof chunk, MSG_DONTWAIT);
-      if (n > 0) heard_.append(chunk, static_cast<std::size_t>(n));
-      else std::this_thread::sleep_for(10ms);
-    }
-    return heard_;
-  }
-  // Lets the link read what the server sent, collecting the packets.
-  void Pump(AprsIsLink& link) {
-    for (int i = 0; i < 20; ++i) {
-      link.Receive([&](const std::string& source, std::string_view info) {
-        packets_.push_back(source + " " + std::string(info));
-      }, now_);
-      std::this_thread::sleep_for(10ms);
-    }
+  testing_support::FakePeer& Server() { return *env_.LastAccepted("aprs.example", "14580"); }
+  std::size_t Connections() { return env_.Accepted("aprs.example", "14580").size(); }
+  int Said(const std::string& part) const {
+    int n = 0;
+    for (const auto& line : reports_) n += line.find(part) != std::string::npos;
+    return n;
   }
 
-  base::UniqueFd listener_, server_;
+  testing_support::FakeEnv env_;
   velmod_runtime::AprsIsSetting setting_;
   std::vector<std::string> reports_, packets_;
-  std::string heard_;
-  velmod_runtime::SteadyTime now_ = std::chrono::steady_clock::now();
-  AprsIsLink::Report report_ = [this](const std::string& line) { reports_.push_back(line); };
 };
 
 TEST_F(AprsIsLinkTest, LogsInTakesPacketsAndSkipsWhatIsNone) {
   setting_.filter = "m/50";
-  AprsIsLink link(setting_, "OZ9QTH-10", "1.2", report_);
-  Connect(link);
-  EXPECT_EQ(ServerHeard("\r\n"), "user OZ9QTH-10 pass 13023 vers velmod 1.2 filter m/50\r\n");
-  EXPECT_FALSE(link.CanSend()) << "not before the server verified the login";
-  EXPECT_FALSE(link.Send("OZ9QTH-10", {"APRS", {}}, ":OZ1ABC   :ack1"));
+  auto link = Make("OZ9QTH-10");
+  EXPECT_EQ(Server().Heard(), "user OZ9QTH-10 pass 13023 vers velmod 1.2 filter m/50\r\n");
+  EXPECT_FALSE(link->CanSend()) << "not before the server verified the login";
+  EXPECT_FALSE(link->Send("OZ9QTH-10", {"APRS", {}}, ":OZ1ABC   :ack1"));
 
-  ServerSays("# aprsc 2.1.14\r\n# logresp OZ9QTH-10 verified, server T2TEST\n");
-  ServerSays("not a packet at all\r" + std::string(600, 'x') + "\r\n# keepalive\r\n");
-  ServerSays("OZ1ABC>APRS,TCPIP*,qAC,T2TEST::OZ9QTH-10:oz7xyz{12\r\n");
-  Pump(link);
-  EXPECT_TRUE(link.CanSend());
+  Server().Say("# aprsc 2.1.14\r\n# logresp OZ9QTH-10 verified, server T2TEST\n");
+  Server().Say("not a packet at all\r" + std::string(600, 'x') + "\r\n# keepalive\r\n");
+  Server().Say("OZ1ABC>APRS,TCPIP*,qAC,T2TEST::OZ9QTH-10:oz7xyz{12\r\n");
+  env_.RunFor(10ms);
+  EXPECT_TRUE(link->CanSend());
   EXPECT_EQ(packets_, std::vector<std::string>{"OZ1ABC :OZ9QTH-10:oz7xyz{12"});
-  const auto status = link.status();
+  const auto status = link->status();
   EXPECT_EQ(status.server, "T2TEST");
   EXPECT_EQ(status.login, "verified");
   EXPECT_EQ(status.skipped, 2u) << "the malformed line and the overlong one";
   EXPECT_EQ(status.frames_in, 5u);
 
-  ASSERT_TRUE(link.Send("OZ9QTH-10", {"APRS", {"WIDE2-2"}}, ":OZ1ABC   :ack12"));
-  EXPECT_NE(ServerHeard(":ack12\r\n").find("OZ9QTH-10>APZVLM,TCPIP*::OZ1ABC   :ack12\r\n"), std::string::npos)
+  ASSERT_TRUE(link->Send("OZ9QTH-10", {"APRS", {"WIDE2-2"}}, ":OZ1ABC   :ack12"));
+  EXPECT_EQ(Server().Heard(), "OZ9QTH-10>APZVLM,TCPIP*::OZ1ABC   :ack12\r\n")
       << "its own tocall and TCPIP*, whatever the radio path";
-  EXPECT_FALSE(link.Send("OZ9QTH-10", {"APRS", {}}, ":OZ1ABC   :" + std::string(500, 'a')))
+  EXPECT_FALSE(link->Send("OZ9QTH-10", {"APRS", {}}, ":OZ1ABC   :" + std::string(500, 'a')))
       << "longer than 510 bytes";
-  EXPECT_FALSE(link.Send("OZ9QTH-10", {"APRS", {}}, ":OZ1ABC   :a\r\nOZ9QTH>X:injected"));
+  EXPECT_FALSE(link->Send("OZ9QTH-10", {"APRS", {}}, ":OZ1ABC   :a\r\nOZ9QTH>X:injected"));
   for (const auto& line : reports_) EXPECT_EQ(line.find("13023"), std::string::npos) << line;
 }
 
 TEST_F(AprsIsLinkTest, UnverifiedIsSaidOnceAndNothingIsSent) {
-  AprsIsLink link(setting_, "OZ9QTH", "1.2", report_);
-  Connect(link);
-  ServerSays("# logresp OZ9QTH unverified, server T2TEST\r\n");
-  Pump(link);
-  EXPECT_FALSE(link.CanSend());
-  EXPECT_NE(link.WhyNotSending().find("unverified"), std::string::npos);
-  const auto sent = link.Send("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack1");
-  ASSERT_FALSE(sent);
-  EXPECT_EQ(sent.error().message(), "the APRS-IS login is unverified");
+  auto link = Make("OZ9QTH");
+  Server().Say("# logresp OZ9QTH unverified, server T2TEST\r\n");
+  env_.RunFor(10ms);
+  EXPECT_FALSE(link->CanSend());
+  EXPECT_NE(link->WhyNotSending().find("unverified"), std::string::npos);
+  EXPECT_FALSE(link->Send("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack1"));
   // The server closes; the link comes back and is unverified again: not said twice.
-  server_.reset();
-  Pump(link);
-  EXPECT_EQ(link.fd(), -1);
-  now_ += 2s;
-  Connect(link);
-  ServerSays("# logresp OZ9QTH unverified, server T2TEST\r\n");
-  Pump(link);
-  int said = 0;
-  for (const auto& line : reports_) said += line.find("did not verify") != std::string::npos;
-  EXPECT_EQ(said, 1);
+  Server().closed = true;
+  env_.RunFor(2s);
+  ASSERT_EQ(Connections(), 2u);
+  Server().Say("# logresp OZ9QTH unverified, server T2TEST\r\n");
+  env_.RunFor(10ms);
+  EXPECT_EQ(Said("did not verify"), 1);
 }
 
-TEST_F(AprsIsLinkTest, ASilentServerIsDroppedAndTriedAgainOneConnectionAtATime) {
-  AprsIsLink link(setting_, "OZ9QTH", "1.2", report_);
-  Connect(link);
-  ServerSays("# logresp OZ9QTH verified, server T2TEST\r\n");
-  Pump(link);
-  const int first = link.fd();
-  link.ConnectWhenDue(now_);
-  EXPECT_EQ(link.fd(), first) << "no second connection while one stands";
-  link.OnTick(now_ + velmod_runtime::AprsIsSilence - 1s);
-  EXPECT_TRUE(link.CanSend());
-  link.OnTick(now_ + velmod_runtime::AprsIsSilence);
-  EXPECT_EQ(link.fd(), -1);
-  EXPECT_FALSE(link.status().up);
-  EXPECT_EQ(reports_.back(), "APRS-IS link lost (no line from the server for 120 s); reconnecting in 1 s");
-  EXPECT_GT(link.TimeUntilDue(now_ + velmod_runtime::AprsIsSilence), 0ms);
+// What a server must do to keep the link: answer the login for our call in
+// 30 s, and send a complete line every 120 s. Each failure drops the link
+// and makes it again after a backoff, one connection at a time.
+TEST_F(AprsIsLinkTest, AServerThatDoesNotKeepToTheProtocolIsDropped) {
+  auto link = Make("OZ9QTH");
+  Server().Say("# logresp OZ1XYZ verified, server T2TEST\r\n");  // another client's login
+  env_.RunFor(29s);
+  EXPECT_FALSE(link->CanSend()) << "an answer for another call verifies nothing";
+  EXPECT_EQ(Connections(), 1u);
+  env_.RunFor(1s);
+  EXPECT_EQ(Said("APRS-IS link lost (no answer to the login within 30 s)"), 1);
+  env_.RunFor(1s);
+  ASSERT_EQ(Connections(), 2u) << "tried again after the backoff";
+
+  Server().Say("# logresp OZ9QTH verified, server T2TEST\r\n");
+  env_.RunFor(10ms);
+  ASSERT_TRUE(link->CanSend());
+  // A byte every few seconds, never a line end: as dead as silence.
+  for (int i = 0; i < 40; ++i) {
+    Server().Say("#");
+    env_.RunFor(3s);
+  }
+  EXPECT_EQ(Said("APRS-IS link lost (no line from the server for 120 s)"), 1);
+  env_.RunFor(2s);
+  EXPECT_FALSE(Server().runtime_closed) << "the new connection stands";
+  EXPECT_EQ(Connections(), 3u) << "one connection at a time";
 }
 
-// A server that does not answer (192.0.2.1 is a documentation address no one
-// routes) never holds up velmod's loop: the radio goes on meanwhile.
-TEST_F(AprsIsLinkTest, AServerThatDoesNotAnswerDoesNotHoldTheLoop) {
-  setting_.host = "192.0.2.1";
-  setting_.port = "14580";
-  AprsIsLink link(setting_, "OZ9QTH", "1.2", report_);
-  const auto before = std::chrono::steady_clock::now();
-  for (int i = 0; i < 5; ++i) link.ConnectWhenDue(now_ + std::chrono::milliseconds(i));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
-  EXPECT_EQ(link.fd(), -1);
-  EXPECT_LE(link.TimeUntilDue(now_), 1000ms);
-  link.ConnectWhenDue(now_ + 11s);  // no answer within 10 s: given up, tried again later
-  EXPECT_EQ(link.fd(), -1);
-  EXPECT_FALSE(link.status().up);
-  EXPECT_NE(link.status().problem.find("not reachable"), std::string::npos) << link.status().problem;
+// A server that streams is read a bounded amount per turn, so the loop
+// turns (and the radio is served) while it streams.
+TEST_F(AprsIsLinkTest, AStreamingServerIsReadABoundedAmountPerTurn) {
+  auto link = Make("OZ9QTH");
+  std::string flood;
+  while (flood.size() < 1000000) flood += "OZ1ABC>APRS,TCPIP*::OZ5XYZ   :traffic for someone else\r\n";
+  Server().Say(flood);
+  int turns = 0;
+  while (!Server().to_runtime.empty() && turns < 1000) {
+    const auto before = Server().to_runtime.size();
+    env_.RunOnce(nullptr);
+    EXPECT_LE(before - Server().to_runtime.size(), velmod_runtime::LinkStreamLimits.max_read_per_turn);
+    ++turns;
+  }
+  EXPECT_GE(turns, 60);
+  EXPECT_TRUE(Server().to_runtime.empty());
+}
+
+// A server that stops reading: what is sent waits in a bounded buffer;
+// past it the link is dropped and the send is an error, never a wait.
+TEST_F(AprsIsLinkTest, AServerThatStopsReadingIsDroppedWhenTheBufferIsFull) {
+  auto link = Make("OZ9QTH");
+  Server().Say("# logresp OZ9QTH verified, server T2TEST\r\n");
+  env_.RunFor(10ms);
+  Server().room = 0;
+  int sent = 0;
+  while (link->Send("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack" + std::to_string(sent))) ++sent;
+  EXPECT_GT(sent, 1000);
+  EXPECT_LT(sent, 3000);
+  EXPECT_FALSE(link->CanSend());
+  EXPECT_EQ(Said("APRS-IS link lost (the peer takes no data"), 1);
+}
+
+// A name that never resolves (the name server does not answer) runs into
+// the connection's time limit; the loop goes on meanwhile.
+TEST_F(AprsIsLinkTest, ANameThatNeverResolvesIsGivenUpAfterItsTimeLimit) {
+  setting_.host = "silent.example";
+  auto link = Make("OZ9QTH");
+  env_.RunFor(9s);
+  EXPECT_EQ(Said("not reachable"), 0);
+  env_.RunFor(1s);
+  EXPECT_EQ(Said("APRS-IS server silent.example:14580 not reachable"), 1);
+  EXPECT_NE(link->status().problem.find("no answer in time"), std::string::npos) << link->status().problem;
+  env_.RunFor(12s);
+  EXPECT_EQ(env_.connect_attempts, 2) << "one attempt at a time, after the backoff";
 }
 
 }  // namespace

@@ -188,4 +188,18 @@ base::Status FakeEnv::RunOnce(const Callback& after_turn) {
   return base::Ok();
 }
 
+int FakeEnv::RunFor(env::Duration span, const Callback& after_turn) {
+  const auto end = now_ + span;
+  set_horizon(end);
+  int turns = 0;
+  // Bounded, so that a runtime that never lets time pass fails the test
+  // instead of hanging it.
+  while (now_ < end && turns < 1000000) {
+    (void)RunOnce(after_turn);
+    ++turns;
+  }
+  (void)RunOnce(after_turn);
+  return turns + 1;
+}
+
 }  // namespace testing_support

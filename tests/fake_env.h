@@ -73,6 +73,9 @@ class FakeEnv : public env::Env {
   // RunOnce moves time on to the next timer when nothing else is ready, but
   // never past the horizon.
   void set_horizon(env::SteadyTime horizon) { horizon_ = horizon; }
+  // Turns until `span` of simulated time has passed (and one more at its
+  // end); the number of turns taken.
+  int RunFor(env::Duration span, const Callback& after_turn = nullptr);
   int connect_attempts = 0;
 
   class FakeStream;

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
+#include <optional>
 
 #include "aprs/aprs_message.h"
-#include "aprs/ax25_frame.h"
 #include "station_folder/request_writer.h"
 #include "velmod/listener.h"
 
@@ -19,8 +18,7 @@ struct FakeActions : ListenerActions {
   std::vector<std::string> sent_via, started_via;  // the link of each ack and each velmo run
   std::vector<std::string> acks_heard;             // "SENDER NUMBER" of each ack of an answer
   std::string last_asked_of;  // the call the last velmo started must answer from
-  std::set<QuestionId> prepared;
-  int stops = 0, kills = 0;
+  std::optional<TakenQuestion> running;
   int failing_starts = 0;     // this many StartVelmo calls fail first
   bool request_writable = true;
   base::Status SendMessage(Via via, const std::string& info) override {
@@ -28,56 +26,58 @@ struct FakeActions : ListenerActions {
     sent_via.push_back(ViaName(via));
     return base::Ok();
   }
-  base::Status PrepareRequest(QuestionId id, const HeardQuestion&) override {
+  base::Status CheckRequestWritable() override {
     if (!request_writable) return base::Error("rcommand/Rcommand.txt: cannot write: No space left on device");
-    prepared.insert(id);
     return base::Ok();
   }
-  base::Status StartVelmo(QuestionId id, const HeardQuestion& q, const std::string& asked_of, Via via) override {
-    last_asked_of = asked_of;
-    started_via.push_back(ViaName(via));
-    EXPECT_EQ(prepared.erase(id), 1u) << "started without a prepared request";
+  base::Status StartVelmo(const TakenQuestion& taken) override {
+    last_asked_of = taken.asked_of.text();
+    started_via.push_back(ViaName(taken.via));
     if (failing_starts > 0) {
       --failing_starts;
       return base::Error("cannot start ./velmo: No such file or directory");
     }
+    EXPECT_FALSE(running) << "two velmos at once";
+    running = taken;
+    const auto& q = taken.question;
     started.push_back(q.sender + " " + q.key + (q.long_form ? " u" : ""));
     return base::Ok();
   }
-  void DiscardRequest(QuestionId id) override { prepared.erase(id); }
-  void StopVelmo(bool force) override { ++(force ? kills : stops); }
   void Report(const std::string& line) override { reports.push_back(line); }
   void OnEvent(const QuestionEvent& event) override {
     if (event.kind != QuestionEventKind::Taken) events.push_back(event.sender + " " + QuestionEventName(event.kind));
   }
-  void OnAcknowledged(const std::string& sender, const std::string& number) override {
-    acks_heard.push_back(sender + " " + number);
+  void OnAcknowledged(const aprs::CallSign& sender, const std::string& number) override {
+    acks_heard.push_back(sender.text() + " " + number);
   }
 };
+
+CallSign Call(const std::string& text) { return *CallSign::Parse(text); }
 
 class ListenerTest : public ::testing::Test {
  protected:
   void Hear(const std::string& source, const std::string& info, TimePoint at) {
-    Ax25Frame frame;
-    frame.destination = "APRS";
-    frame.source = source;
-    frame.control = 0x03;
-    frame.pid = 0xF0;
-    frame.info = info;
-    listener.OnFrame(frame, at, "now");
+    listener.OnPacket(source, info, Via::Radio, at, "now");
   }
   void FromAprsIs(const std::string& source, const std::string& info, TimePoint at) {
     listener.OnPacket(source, info, Via::AprsIs, at, "now");
   }
   // Ends the running velmo, so the next question starts.
-  void Answered(TimePoint at) { listener.OnVelmoEnded(VelmoEnding::Exited(0), at); }
+  void Ended(const VelmoEnding& ending, TimePoint at) {
+    ASSERT_TRUE(actions.running) << "no velmo runs";
+    auto taken = std::move(*actions.running);
+    actions.running.reset();
+    scheduler.OnVelmoEnded(std::move(taken), ending, at);
+  }
+  void Answered(TimePoint at) { Ended(VelmoEnding::Exited(0), at); }
   bool Reported(const std::string& part) const {
     return std::any_of(actions.reports.begin(), actions.reports.end(),
                        [&](const std::string& line) { return line.find(part) != std::string::npos; });
   }
   FakeActions actions;
   ListenerLimits limits;
-  Listener listener{"oz9qth", actions, limits};
+  AnswerScheduler scheduler{Call("oz9qth"), actions, limits.max_queued};
+  Listener listener{Call("oz9qth"), actions, scheduler, limits};
   TimePoint t0 = std::chrono::steady_clock::now();
 };
 
@@ -112,9 +112,9 @@ TEST_F(ListenerTest, AckCarriesWhatFollowedTheBrace) {
   }
   EXPECT_EQ(actions.sent.size(), acks) << "no ack carries anything but a number";
   // The repeat window keys on the number alone: the same MM with another reply part is a repeat.
-  const auto taken = actions.started.size() + listener.queued();
+  const auto taken = actions.started.size() + scheduler.waiting();
   Hear("OZ3AB", ":OZ9QTH   :q{MM}BB", t0);
-  EXPECT_EQ(actions.started.size() + listener.queued(), taken);
+  EXPECT_EQ(actions.started.size() + scheduler.waiting(), taken);
   EXPECT_TRUE(Reported("duplicate from OZ3AB {MM}"));
 }
 
@@ -131,11 +131,11 @@ TEST_F(ListenerTest, IgnoresWhatIsNotAQuestionForUs) {
 // A question velmod cannot take is neither acknowledged nor remembered, so
 // the sender's own retry is answered once velmod can take it.
 TEST_F(ListenerTest, QueueFullIsNotAcknowledgedAndTheRetryIsAnswered) {
-  for (int i = 0; i <= 50; ++i) Hear("OZ" + std::to_string(i) + "A", ":OZ9QTH   :k{" + std::to_string(i) + "}", t0);
+  for (int i = 0; i < 50; ++i) Hear("OZ" + std::to_string(i) + "A", ":OZ9QTH   :k{" + std::to_string(i) + "}", t0);
   EXPECT_EQ(actions.started.size(), 1u);
-  EXPECT_EQ(listener.queued(), limits.max_queued);
+  EXPECT_EQ(scheduler.waiting() + 1, limits.max_queued) << "the one running counts too";
   Hear("OZ1ZZ", ":OZ9QTH   :late{9", t0);
-  EXPECT_EQ(actions.sent.size(), 51u) << "taken questions only";
+  EXPECT_EQ(actions.sent.size(), 50u) << "taken questions only";
   EXPECT_TRUE(Reported("question from OZ1ZZ for late not taken (not acknowledged): queue full"));
   Answered(t0);
   Hear("OZ1ZZ", ":OZ9QTH   :late{9", t0 + std::chrono::seconds(30));
@@ -198,14 +198,9 @@ TEST_F(ListenerTest, ThirdPartyQuestionsAreAnsweredToTheInnerSender) {
   };
   for (const auto& c : cases) {
     FakeActions fresh;
-    Listener one{"OZ9QTH", fresh};
-    Ax25Frame frame;
-    frame.destination = "APRS";
-    frame.source = "OZ1IGT";
-    frame.control = 0x03;
-    frame.pid = 0xF0;
-    frame.info = c.info;
-    one.OnFrame(frame, t0, "now");
+    AnswerScheduler fresh_scheduler{Call("OZ9QTH"), fresh, 50};
+    Listener one{Call("OZ9QTH"), fresh, fresh_scheduler};
+    one.OnPacket("OZ1IGT", c.info, Via::Radio, t0, "now");
     EXPECT_EQ(fresh.started, c.started.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.started})
         << c.info;
     EXPECT_EQ(fresh.sent, c.ack.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.ack}) << c.info;
@@ -217,54 +212,39 @@ TEST_F(ListenerTest, UnnumberedCopiesWithinHalfAMinuteAreOneQuestion) {
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz", t0 + std::chrono::seconds(1));   // digipeated copy
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz", t0 + std::chrono::seconds(29));
   Hear("OZ2DEF", ":OZ9QTH   :oz7xyz", t0 + std::chrono::seconds(2));   // another sender
-  for (int i = 0; i < 3; ++i) Answered(t0 + std::chrono::seconds(31));
+  while (actions.running) Answered(t0 + std::chrono::seconds(31));
   EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1ABC oz7xyz", "OZ2DEF oz7xyz"}));
   EXPECT_TRUE(actions.sent.empty()) << "no number, no ack";
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz", t0 + std::chrono::seconds(31));
   EXPECT_EQ(actions.started.size(), 3u) << "after the window it is asked again";
 }
 
-TEST_F(ListenerTest, StopsAVelmoThatRunsPastItsDelaysAndMargin) {
-  ListenerLimits slow;
-  slow.velmo_time_limit = VelmoTimeLimit(70000, 5000);
-  EXPECT_EQ(slow.velmo_time_limit, std::chrono::seconds(70 + 5 + 45));
-  Listener patient{"OZ9QTH", actions, slow};
-  Ax25Frame frame;
-  frame.source = "OZ1ABC";
-  frame.control = 0x03;
-  frame.pid = 0xF0;
-  frame.info = ":OZ9QTH   :k{1";
-  patient.OnFrame(frame, t0, "now");
-  patient.OnTick(t0 + std::chrono::seconds(119));
-  EXPECT_EQ(actions.stops, 0);
-  patient.OnTick(t0 + std::chrono::seconds(120));
-  EXPECT_EQ(actions.stops, 1);
-  patient.OnTick(t0 + std::chrono::seconds(125));
-  EXPECT_EQ(actions.kills, 1);
+TEST(VelmoTimeLimit, IsBothDelaysAndTheMargin) {
+  EXPECT_EQ(VelmoTimeLimit(70000, 5000), std::chrono::seconds(70 + 5 + 45));
 }
 
 TEST_F(ListenerTest, ShutdownDropsTheQueueAndHearsNoMore) {
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   Hear("OZ1ABC", ":OZ9QTH   :b{2", t0);
   listener.Shutdown();
-  EXPECT_TRUE(actions.prepared.empty()) << "the dropped question's request is discarded";
+  scheduler.Shutdown();
   EXPECT_EQ(actions.events, std::vector<std::string>{"OZ1ABC given up, not answered"}) << "it has its event";
   Hear("OZ1ABC", ":OZ9QTH   :c{3", t0);
   Answered(t0);
   EXPECT_EQ(actions.started.size(), 1u);
-  EXPECT_FALSE(listener.velmo_running());
+  EXPECT_FALSE(scheduler.velmo_running());
 }
 
 TEST_F(ListenerTest, AVelmoThatCannotStartIsKeptForARetryAndTheQueueMovesOn) {
   actions.failing_starts = 1;
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  EXPECT_FALSE(listener.velmo_running());
+  EXPECT_FALSE(scheduler.velmo_running());
   EXPECT_TRUE(Reported("velmo could not be started for OZ1ABC a"));
   EXPECT_EQ(actions.events, std::vector<std::string>{"OZ1ABC not answered yet, will retry"});
   Hear("OZ2DEF", ":OZ9QTH   :b{2", t0);
   EXPECT_EQ(actions.started, std::vector<std::string>{"OZ2DEF b"});
   Answered(t0 + std::chrono::seconds(1));
-  listener.OnTick(t0 + std::chrono::seconds(5));
+  scheduler.OnTick(t0 + std::chrono::seconds(5));
   EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ2DEF b", "OZ1ABC a"})) << "the retry came due";
   EXPECT_EQ(actions.sent.size(), 2u) << "acknowledged once, when taken";
 }
@@ -274,12 +254,12 @@ TEST_F(ListenerTest, AVelmoThatCannotStartIsKeptForARetryAndTheQueueMovesOn) {
 TEST_F(ListenerTest, AnswersThatDidNotGoOutAreRunAgainWhenTheEngineIsBack) {
   const auto not_sent = VelmoEnding::Exited(VelmoExitNotSent);
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  listener.SetLinkReady(Via::Radio, false, t0);
-  listener.OnVelmoEnded(not_sent, t0 + std::chrono::seconds(2));
-  listener.OnTick(t0 + std::chrono::minutes(1));
+  scheduler.SetLinkReady(Via::Radio, false, t0, "");
+  Ended(not_sent, t0 + std::chrono::seconds(2));
+  scheduler.OnTick(t0 + std::chrono::minutes(1));
   EXPECT_EQ(actions.started.size(), 1u) << "nothing runs while the engine is down";
-  EXPECT_EQ(listener.queued(), 1u);
-  listener.SetLinkReady(Via::Radio, true, t0 + std::chrono::minutes(2));
+  EXPECT_EQ(scheduler.waiting(), 1u);
+  scheduler.SetLinkReady(Via::Radio, true, t0 + std::chrono::minutes(2), "");
   EXPECT_EQ(actions.started.size(), 2u) << "the engine is back: run again at once";
   Answered(t0 + std::chrono::minutes(2));
   EXPECT_EQ(actions.events, (std::vector<std::string>{"OZ1ABC not answered yet, will retry", "OZ1ABC answered"}));
@@ -290,33 +270,32 @@ TEST_F(ListenerTest, RetriesAreBoundedInNumberAndAge) {
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   auto now = t0;
   for (int attempt = 1; attempt <= MaxAnswerAttempts; ++attempt) {
-    ASSERT_TRUE(listener.velmo_running()) << attempt;
-    listener.OnVelmoEnded(not_sent, now);
+    ASSERT_TRUE(scheduler.velmo_running()) << attempt;
+    Ended(not_sent, now);
     now += std::chrono::seconds(100);
-    listener.OnTick(now);
+    scheduler.OnTick(now);
   }
   EXPECT_EQ(actions.started.size(), static_cast<std::size_t>(MaxAnswerAttempts));
   EXPECT_EQ(actions.events.back(), "OZ1ABC given up, not answered");
-  EXPECT_EQ(listener.queued(), 0u);
+  EXPECT_EQ(scheduler.waiting(), 0u);
 
   Hear("OZ2DEF", ":OZ9QTH   :b{1", now);
-  listener.OnVelmoEnded(VelmoEnding::CouldNotStart("No such file or directory"), now);
-  listener.OnTick(now + MaxAnswerAge);
+  Ended(VelmoEnding::CouldNotStart("No such file or directory"), now);
+  scheduler.OnTick(now + MaxAnswerAge);
   EXPECT_EQ(actions.events.back(), "OZ2DEF given up, not answered") << "too old to answer";
   // A velmo that failed on its own (a file problem) is not run again.
   Hear("OZ3GHI", ":OZ9QTH   :c{1", now);
-  listener.OnVelmoEnded(VelmoEnding::Exited(1), now);
+  Ended(VelmoEnding::Exited(1), now);
   EXPECT_EQ(actions.events.back(), "OZ3GHI velmo failed");
 }
 
 TEST_F(ListenerTest, AQuestionIsAnsweredOnlyFromTheCallItWasAskedOf) {
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   Hear("OZ2DEF", ":OZ9QTH   :b{2", t0);
-  listener.SetStationCallSign("OZ9NEW");
+  listener.SetStationCallSign(Call("OZ9NEW"));
   Answered(t0);
   EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC a"});
   EXPECT_EQ(actions.events.back(), "OZ2DEF given up, not answered");
-  EXPECT_TRUE(actions.prepared.empty()) << "its request is discarded";
 }
 
 TEST_F(ListenerTest, WhileTheSettingsAreInvalidNothingIsTakenNorAcknowledged) {
@@ -331,7 +310,7 @@ TEST_F(ListenerTest, WhileTheSettingsAreInvalidNothingIsTakenNorAcknowledged) {
 }
 
 TEST_F(ListenerTest, StationCallChangesWithTheSettings) {
-  listener.SetStationCallSign("oz9qth-1");
+  listener.SetStationCallSign(Call("oz9qth-1"));
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   EXPECT_TRUE(actions.started.empty());
   Hear("OZ1ABC", ":OZ9QTH-1 :a{1", t0);
@@ -349,18 +328,18 @@ namespace {
 TEST_F(ListenerTest, AQuestionHeardOnBothLinksIsAnsweredOnceWhereItCameFirst) {
   Hear("OZ1ABC", ":OZ9QTH   :a{7", t0);
   FromAprsIs("OZ1ABC", ":OZ9QTH   :a{7", t0 + std::chrono::seconds(2));
-  Hear("OZ1ABC", ":OZ9QTH   :a{7", t0 + std::chrono::seconds(3));  // the sender's retry
+  Hear("OZ1ABC", ":OZ9QTH   :a{7", t0 + std::chrono::seconds(3));  // a digipeated copy
   EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC a"});
   EXPECT_EQ(actions.started_via, std::vector<std::string>{"radio"});
-  EXPECT_EQ(actions.sent_via, (std::vector<std::string>{"radio", "APRS-IS", "radio"}))
-      << "acknowledged on each link it came on, a repeat on the same link again";
+  EXPECT_EQ(actions.sent_via, (std::vector<std::string>{"radio", "APRS-IS"}))
+      << "acknowledged on each link it came on, once in 30 s";
 
   // Asked on APRS-IS first; an IGate passed velmod's ack to the radio, where
   // velmod heard it: the radio carried the ack, its copy gets none.
   FromAprsIs("OZ5XY", ":OZ9QTH   :b{3", t0 + std::chrono::seconds(4));
   Hear("OZ5IG", "}OZ9QTH>APZVLM,TCPIP,OZ5IG*::OZ5XY    :ack3", t0 + std::chrono::seconds(5));
   Hear("OZ5XY", ":OZ9QTH   :b{3", t0 + std::chrono::seconds(6));
-  EXPECT_EQ(actions.sent_via, (std::vector<std::string>{"radio", "APRS-IS", "radio", "APRS-IS"}));
+  EXPECT_EQ(actions.sent_via, (std::vector<std::string>{"radio", "APRS-IS", "APRS-IS"}));
   EXPECT_TRUE(Reported("duplicate from OZ5XY {3} on radio: not answered again (acknowledged there within 30 s)"));
   EXPECT_EQ(actions.started.size(), 1u);
   Answered(t0 + std::chrono::seconds(40));
@@ -376,7 +355,7 @@ TEST_F(ListenerTest, AQuestionHeardOnBothLinksIsAnsweredOnceWhereItCameFirst) {
 }
 
 TEST_F(ListenerTest, AQuestionOverALinkThatCannotAnswerIsNotTaken) {
-  listener.SetLinkReady(Via::AprsIs, false, t0, "the APRS-IS login is unverified");
+  scheduler.SetLinkReady(Via::AprsIs, false, t0, "the APRS-IS login is unverified");
   FromAprsIs("OZ1ABC", ":OZ9QTH   :a{1", t0);
   EXPECT_TRUE(actions.sent.empty()) << "never acknowledged what will not be answered";
   EXPECT_TRUE(actions.started.empty());
@@ -390,18 +369,70 @@ TEST_F(ListenerTest, QuestionsWaitForTheirOwnLinkAndAreGivenUpWhenItStaysDown) {
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   FromAprsIs("OZ2DEF", ":OZ9QTH   :b{1", t0);
   FromAprsIs("OZ3GHI", ":OZ9QTH   :c{1", t0);
-  listener.SetLinkReady(Via::AprsIs, false, t0, "APRS-IS link lost");
+  scheduler.SetLinkReady(Via::AprsIs, false, t0, "APRS-IS link lost");
   Hear("OZ4JKL", ":OZ9QTH   :d{1", t0);
   Answered(t0 + std::chrono::seconds(1));
   EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1ABC a", "OZ4JKL d"}));
   Answered(t0 + std::chrono::seconds(2));
-  listener.SetLinkReady(Via::AprsIs, true, t0 + std::chrono::seconds(3));
+  scheduler.SetLinkReady(Via::AprsIs, true, t0 + std::chrono::seconds(3), "");
   EXPECT_EQ(actions.started.back(), "OZ2DEF b");
-  listener.SetLinkReady(Via::AprsIs, false, t0 + std::chrono::seconds(4), "APRS-IS link lost");
+  scheduler.SetLinkReady(Via::AprsIs, false, t0 + std::chrono::seconds(4), "APRS-IS link lost");
   Answered(t0 + std::chrono::seconds(4));
-  listener.OnTick(t0 + MaxAnswerAge);
+  scheduler.OnTick(t0 + MaxAnswerAge);
   EXPECT_EQ(actions.events.back(), "OZ3GHI given up, not answered");
-  EXPECT_EQ(listener.queued(), 0u);
+  EXPECT_EQ(scheduler.waiting(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A sender that retries after 30 s gets its ack again; copies within 30 s
+// of the ack (digipeaters repeating the question) get none: one ack on
+// the air per 30 s, however many digipeaters heard the question.
+TEST_F(ListenerTest, CopiesWithinHalfAMinuteOfTheAckAreNotAcknowledgedAgain) {
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0 + std::chrono::seconds(1));   // via WIDE1-1
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0 + std::chrono::seconds(29));  // via WIDE2-1
+  EXPECT_EQ(actions.sent.size(), 1u);
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0 + std::chrono::seconds(31));  // the sender's retry
+  EXPECT_EQ(actions.sent.size(), 2u);
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0 + std::chrono::seconds(32));
+  EXPECT_EQ(actions.sent.size(), 2u) << "the retry's own copies";
+  EXPECT_EQ(actions.started.size(), 1u) << "answered once";
+}
+
+// An answer is addressed to the asker's call, padded to nine: a sender
+// that is no such call cannot be answered exactly, so it is not
+// acknowledged either.
+TEST_F(ListenerTest, SendersThatCannotBeAnsweredExactlyAreNotAcknowledged) {
+  for (const std::string source : {";OZ1ABC", "OZ1ABCDEFG", "OZ1 ABC", "OZ1ABC*", "", "OZ1/ABC"}) {
+    FromAprsIs(source, ":OZ9QTH   :a{1", t0);
+  }
+  EXPECT_TRUE(actions.sent.empty());
+  EXPECT_TRUE(actions.started.empty());
+  EXPECT_TRUE(Reported("not taken: the sender is no call sign that can be answered"));
+  FromAprsIs("oz1abcdef", ":OZ9QTH   :a{1", t0);  // nine, in lower case
+  EXPECT_EQ(actions.sent, std::vector<std::string>{":OZ1ABCDEF:ack1"});
+  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABCDEF a"});
+}
+
+// Every question taken and not answered counts against the bound: the
+// one running, those waiting their turn, and those waiting for their link
+// to come back.
+TEST_F(ListenerTest, QuestionsWaitingForTheirLinkCountAgainstTheBound) {
+  for (int i = 0; i < 50; ++i) FromAprsIs("OZ" + std::to_string(i) + "A", ":OZ9QTH   :k{1", t0);
+  EXPECT_EQ(actions.sent.size(), 50u);
+  // The server flaps: the running velmo's answer did not go out.
+  scheduler.SetLinkReady(Via::AprsIs, false, t0, "APRS-IS link lost");
+  Ended(VelmoEnding::Exited(VelmoExitNotSent), t0);
+  scheduler.SetLinkReady(Via::AprsIs, true, t0 + std::chrono::seconds(1), "");
+  scheduler.SetLinkReady(Via::AprsIs, false, t0 + std::chrono::seconds(1), "APRS-IS link lost");
+  Ended(VelmoEnding::Exited(VelmoExitNotSent), t0 + std::chrono::seconds(1));
+  scheduler.SetLinkReady(Via::AprsIs, true, t0 + std::chrono::seconds(2), "");
+  FromAprsIs("OZ1ZZ", ":OZ9QTH   :late{9", t0 + std::chrono::seconds(2));
+  EXPECT_EQ(actions.sent.size(), 50u) << "still full";
+  EXPECT_TRUE(Reported("question from OZ1ZZ for late not taken (not acknowledged): queue full"));
 }
 
 }  // namespace

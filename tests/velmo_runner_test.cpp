@@ -1,20 +1,46 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include "velmod_runtime/velmo_runner.h"
+#include "tests/fake_env.h"
 #include "tests/temp_folder.h"
+#include "velmod_runtime/velmo_runner.h"
 
 namespace {
 
-TEST(VelmoRunner, AProgramThatCannotStartIsAnErrorNamingIt) {
+velmod::TakenQuestion Question(const std::string& key) {
+  return {7, *aprs::CallSign::Parse("OZ1ABC"), {"OZ1ABC", key, key, false, "now"}, *aprs::CallSign::Parse("OZ9QTH"),
+          velmod::Via::Radio, {}};
+}
+
+// velmo is started with its request in place, the key as an argument
+// after "--", its stream as descriptor 3 and the call it answers from.
+TEST(VelmoRunner, PutsTheRequestInPlaceAndHandsVelmoItsStream) {
   testing_support::TempFolder folder;
   ASSERT_EQ(::mkdir((folder / "rcommand").c_str(), 0755), 0);
-  velmod_runtime::VelmoRunner velmo("/nonexistent/velmo", station_folder::StationFolder{folder.path()});
-  const station_folder::HeardQuestion question{"OZ1ABC", "oz7xyz", "oz7xyz", false, "now"};
-  ASSERT_TRUE(velmo.Stage(1, question).ok());
-  const auto started = velmo.Start(1, question, "OZ9QTH");
+  testing_support::FakeEnv env;
+  const station_folder::StationFolder station{folder.path()};
+  velmod_runtime::VelmoRunner runner(env, "/opt/velmo", station);
+  ASSERT_TRUE(runner.CheckRequestWritable().ok());
+  const auto started = runner.Start(Question("-h"), {"VELMO_START_DELAY_MS=0"});
+  ASSERT_TRUE(started.ok()) << started.error().message();
+  ASSERT_EQ(env.children.size(), 1u);
+  const auto& spec = env.children[0]->spec;
+  EXPECT_EQ(spec.arguments, (std::vector<std::string>{"/opt/velmo", "--", "-h"}));
+  EXPECT_EQ(spec.handed_fd, 3);
+  EXPECT_EQ(spec.environment,
+            (std::vector<std::string>{"AGWPE_FD=3", "VELMO_STATION_CALL=OZ9QTH", "VELMO_START_DELAY_MS=0"}));
+  EXPECT_NE(testing_support::ReadFile(station.request()).find("OZ1ABC\r\n-h\r\n"), std::string::npos);
+}
+
+TEST(VelmoRunner, ARequestThatCannotBeWrittenIsAnErrorAndStartsNothing) {
+  testing_support::TempFolder folder;  // no rcommand/
+  testing_support::FakeEnv env;
+  velmod_runtime::VelmoRunner runner(env, "/opt/velmo", station_folder::StationFolder{folder.path()});
+  EXPECT_FALSE(runner.CheckRequestWritable().ok());
+  const auto started = runner.Start(Question("oz7xyz"));
   ASSERT_FALSE(started.ok());
-  EXPECT_NE(started.error().message().find("/nonexistent/velmo"), std::string::npos) << started.error().message();
-  EXPECT_FALSE(velmo.running());
+  EXPECT_NE(started.error().message().find("cannot write the request file"), std::string::npos);
+  EXPECT_TRUE(env.children.empty());
 }
 
 }  // namespace

@@ -74,6 +74,9 @@ base::Status VelmodDaemon::SendMessage(velmod::Via via, const std::string& info)
 }
 
 void VelmodDaemon::OnPacket(std::string_view source, std::string_view info, velmod::Via via) {
+  // The links as they stand now: a login answered in this same read lets
+  // the packets behind it be taken.
+  UpdateLinks();
   listener_.OnPacket(source, info, via, env_.Now(), VelmodTimeText(env_.WallNow()));
 }
 

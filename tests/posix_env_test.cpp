@@ -1,0 +1,114 @@
+// The real Env: a connection whose name lookup never returns does not hold
+// the loop, a child gets its stream and nothing else, timers fire in order.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "os/posix_env.h"
+#include "tests/tools/loopback_listener.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs turns until done() or the deadline.
+template <typename Done>
+void RunUntil(os::PosixEnv& env, Done done, std::chrono::seconds deadline = 10s) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!done() && std::chrono::steady_clock::now() < end) ASSERT_TRUE(env.RunOnce(nullptr).ok());
+}
+
+// A name server that never answers: the lookup holds its thread until the
+// test ends, never the loop; the attempt ends at its time limit.
+TEST(PosixEnv, ALookupThatNeverReturnsDoesNotHoldTheLoop) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  os::PosixEnv env(-1, [gate](const std::string&, const std::string&) -> base::Result<std::vector<os::SocketAddress>> {
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    gate->opened.wait(lock, [&] { return gate->open; });
+    return base::Error("cannot resolve: the test ended");
+  });
+  std::optional<std::string> result;
+  auto attempt = env.ConnectTcp("aprs.example", "14580", 300ms, [&](base::Result<std::unique_ptr<env::Stream>> s) {
+    result = s ? "connected" : s.error().message();
+  });
+  int ticks = 0;
+  std::function<void()> tick = [&] {
+    ++ticks;
+    env.After(10ms, tick);
+  };
+  env.After(10ms, tick);
+  RunUntil(env, [&] { return result.has_value(); });
+  EXPECT_EQ(result, "cannot connect to aprs.example port 14580: no answer in time");
+  EXPECT_GE(ticks, 10) << "timers fired while the lookup hung";
+  {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->opened.notify_all();
+}
+
+TEST(PosixEnv, ConnectsToANumericAddressAndTellsARefusal) {
+  os::PosixEnv env(-1);
+  base::UniqueFd listener(testing_support::ListenOnLoopback(0));
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  std::optional<std::string> result;
+  std::unique_ptr<env::Stream> stream;
+  auto attempt = env.ConnectTcp("127.0.0.1", port, 3s, [&](base::Result<std::unique_ptr<env::Stream>> s) {
+    result = s ? "connected" : s.error().message();
+    if (s) stream = std::move(*s);
+  });
+  RunUntil(env, [&] { return result.has_value(); });
+  EXPECT_EQ(result, "connected");
+  listener.reset();  // the port is closed now
+  result.reset();
+  attempt = env.ConnectTcp("127.0.0.1", port, 3s, [&](base::Result<std::unique_ptr<env::Stream>> s) {
+    result = s ? "connected" : s.error().message();
+  });
+  RunUntil(env, [&] { return result.has_value(); });
+  EXPECT_EQ(result, "cannot connect to 127.0.0.1 port " + port + ": Connection refused");
+}
+
+// The child gets the other end of a stream as descriptor 3, and no other
+// descriptor of the parent's.
+TEST(PosixEnv, AChildGetsItsStreamAsDescriptorThreeAndNothingElse) {
+  os::PosixEnv env(-1);
+  base::UniqueFd stray(::socket(AF_INET, SOCK_STREAM, 0));  // no close-on-exec
+  env::ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.arguments = {"sh", "-c", "ls /proc/self/fd | tr '\\n' ' ' >&3"};
+  spec.handed_fd = 3;
+  auto started = env.StartProcess(spec);
+  ASSERT_TRUE(started.ok()) << started.error().message();
+  std::string heard;
+  bool ended = false;
+  started->stream->Watch(
+      [&] {
+        char chunk[256];
+        const auto got = started->stream->Read(chunk, sizeof chunk);
+        if (!got) ended = true;
+        else heard.append(chunk, *got);
+      },
+      nullptr);
+  RunUntil(env, [&] { return ended; });
+  started->stream->Watch(nullptr, nullptr);
+  // ls sees 0-2, its stream, and the descriptor it reads /proc/self/fd with.
+  EXPECT_EQ(heard, "0 1 2 3 4 ");
+  std::optional<env::ChildExit> exit;
+  RunUntil(env, [&] { return (exit = started->process->Reap()).has_value(); });
+  EXPECT_EQ(exit->code, 0);
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// velmod as a whole on a simulated Env: a packet engine and an APRS-IS
+// server played by the test, velmo played by the test through the stream
+// velmod hands it, and time moved on in simulation, so that minutes of
+// timers (the velmo time limit, the 31 s APRS-IS twin, retries) run in
+// milliseconds.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/agw_frame.h"
+#include "engine/frame_reader.h"
+#include "os/file_lock.h"
+#include "station_folder/station_identity.h"
+#include "tests/fake_env.h"
+#include "tests/station_fixture.h"
+#include "velmod/exit_status.h"
+#include "velmod_runtime/velmod_daemon.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::FakePeer;
+
+std::string Address(const std::string& call, bool last) {
+  const auto dash = call.find('-');
+  const std::string base = call.substr(0, dash);
+  const int ssid = dash == std::string::npos ? 0 : std::stoi(call.substr(dash + 1));
+  std::string field;
+  for (std::size_t i = 0; i < 6; ++i) field += static_cast<char>((i < base.size() ? base[i] : ' ') << 1);
+  field += static_cast<char>(0x60 | (ssid << 1) | (last ? 1 : 0));
+  return field;
+}
+
+std::string EngineFrame(engine::FrameKind kind, const std::string& data, const std::string& from = "") {
+  engine::FrameHeader h;
+  h.kind = kind;
+  h.call_from = from;
+  h.data_len = static_cast<std::uint32_t>(data.size());
+  const auto head = engine::EncodeHeader(h);
+  return std::string(head.begin(), head.end()) + data;
+}
+
+// What the engine hands over when it hears SOURCE>APRS:INFO.
+std::string Heard(const std::string& source, const std::string& info) {
+  return EngineFrame(engine::FrameKind::RawFrame,
+                     std::string(1, '\0') + Address("APRS", false) + Address(source, true) + "\x03\xF0" + info);
+}
+
+// The frames in bytes a peer received, as "KIND FROM>TO:INFO" (data as is for others).
+std::vector<std::string> Frames(const std::string& bytes) {
+  std::vector<std::string> frames;
+  engine::FrameReader reader(4096);
+  reader.Feed(bytes, [&](const engine::FrameHeader& h, const std::string& data, bool) {
+    if (h.kind == engine::FrameKind::SendUnprotoVia) {
+      const auto frame = engine::DecodeUnprotoFrame(h, data);
+      std::string path = frame->path.destination;
+      for (const auto& digi : frame->path.digipeaters) path += "," + digi;
+      frames.push_back("V " + frame->from + ">" + path + ":" + frame->info);
+    } else {
+      frames.push_back(std::string(1, static_cast<char>(h.kind)) + " " + h.call_from + ":" + data);
+    }
+  });
+  return frames;
+}
+
+class VelmodDaemonTest : public ::testing::Test {
+ protected:
+  VelmodDaemonTest() {
+    options_.engine = {"127.0.0.1", "8000"};
+    options_.http.enabled = false;
+    env_.Listen("127.0.0.1", "8000");
+    os::FileLock::Busy busy;
+    lock_.emplace(std::move(**os::FileLock::Take(fixture_.station.velmod_lock(), &busy)));
+  }
+  void StartDaemon() {
+    daemon_ = std::make_unique<velmod_runtime::VelmodDaemon>(
+        env_, *station_folder::ReadStationIdentity(fixture_.station), options_, "/opt/velmo", fixture_.station,
+        *lock_, [this](const std::string& line) { log_.push_back(line); });
+    daemon_->Start();
+    Run(10ms);
+    if (options_.engine_enabled) {
+      ASSERT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"R :"}) << "the version asked first";
+      Engine().Say(EngineFrame(engine::FrameKind::Version, std::string(8, '\0')));
+      Run(10ms);
+      ASSERT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"k :"}) << "then raw frames switched on";
+    }
+  }
+  void Run(env::Duration span) {
+    const auto end = env_.Now() + span;
+    env_.set_horizon(end);
+    for (int turns = 0; env_.Now() < end && turns < 100000; ++turns) daemon_->Turn();
+    daemon_->Turn();
+  }
+  FakePeer& Engine() { return *env_.LastAccepted("127.0.0.1", "8000"); }
+  // The velmo started last, and its end of the stream.
+  testing_support::FakeChild& Velmo() { return *env_.children.at(env_.children.size() - 1); }
+  // velmo registers and sends its answer twice, as velmo does.
+  void VelmoAnswers(const std::string& to, const std::string& text) {
+    const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
+    Velmo().peer->Say(engine::RegisterFrame("OZ9QTH"));
+    Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":" + aprs::PaddedAddressee(to) + ":" + text));
+    Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":" + aprs::PaddedAddressee(to) + ":" + text));
+  }
+  void VelmoEnds(int status) {
+    Velmo().exit = env::ChildExit{false, status};
+    env_.Raise(SIGCHLD);
+    Run(10ms);
+  }
+  int Logged(const std::string& part) const {
+    return static_cast<int>(std::count_if(log_.begin(), log_.end(), [&](const std::string& line) {
+      return line.find(part) != std::string::npos;
+    }));
+  }
+
+  testing_support::StationFixture fixture_;
+  testing_support::FakeEnv env_;
+  velmod_runtime::VelmodOptions options_;
+  std::optional<os::FileLock> lock_;
+  std::unique_ptr<velmod_runtime::VelmodDaemon> daemon_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(VelmodDaemonTest, AQuestionHeardIsAcknowledgedAndVelmosAnswerGoesOnTheAir) {
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC-7", ":OZ9QTH   :oz7xyz u{12"));
+  Run(10ms);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack12"});
+  ASSERT_EQ(env_.children.size(), 1u);
+  EXPECT_EQ(Velmo().spec.handed_fd, 3);
+
+  VelmoAnswers("OZ1ABC-7", "OZ7XYZ - Jens Hansen{5");
+  Run(10ms);
+  EXPECT_EQ(Frames(Velmo().peer->Heard()), std::vector<std::string>{std::string("X OZ9QTH:\1")}) << "registered";
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>(2, "V OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :OZ7XYZ - Jens Hansen{5"));
+  VelmoEnds(0);
+  EXPECT_EQ(Logged("velmo for OZ1ABC-7 oz7xyz ended with status 0"), 1);
+  EXPECT_EQ(daemon_->Snapshot().answered_total, 1u);
+}
+
+// Whatever a program on the other end of velmo's stream sends, nothing
+// but the two copies of the answer to the asker, from the station,
+// through its path, goes on the air; the rest is said once.
+TEST_F(VelmodDaemonTest, OnlyTheAnswerToTheAskerPassesAndRefusalsAreSaidOnce) {
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
+  Run(10ms);
+  Engine().Heard();
+  const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
+  auto& velmo = *Velmo().peer;
+  velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :before registering{1"));
+  velmo.Say(engine::RegisterFrame("OZ9XXX"));
+  velmo.Say(engine::RegisterFrame("OZ9QTH"));
+  velmo.Say(engine::UnprotoViaFrame(0, "OZ9XXX", path, ":OZ1ABC   :from another call{1"));
+  velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", {"APRS", {"WIDE7-7", "OZ5BAD"}}, ":OZ1ABC   :another path{1"));
+  velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ5XYZ   :to someone else{1"));
+  velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, "!5520.00N/01020.00E-no message"));
+  velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :the answer{1"));
+  velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :a different second copy{1"));
+  velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :the answer{1"));
+  for (int i = 0; i < 100; ++i) velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :the answer{1"));
+  Run(10ms);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>(2, "V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :the answer{1"));
+  EXPECT_EQ(Logged("velmo's stream:"), 2) << "the refused registration, and the first refused frame";
+  EXPECT_EQ(Logged("registration of OZ9XXX refused"), 1);
+}
+
+// A velmo that runs past its time limit is asked to stop, then killed; it
+// is not run again.
+TEST_F(VelmodDaemonTest, AVelmoPastItsTimeLimitIsStoppedThenKilled) {
+  options_.limits.velmo_time_limit = velmod::VelmoTimeLimit(3000, 5000);  // 53 s
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
+  Run(52s);
+  EXPECT_EQ(Velmo().stop_requests, 0);
+  Run(1s);
+  EXPECT_EQ(Velmo().stop_requests, 1);
+  Run(4s);
+  EXPECT_EQ(Velmo().kills, 0);
+  Run(1s);
+  EXPECT_EQ(Velmo().kills, 1);
+  VelmoEnds(velmod::VelmoExitNotSent);
+  Run(1min);
+  EXPECT_EQ(env_.children.size(), 1u) << "not run again";
+  EXPECT_EQ(daemon_->Snapshot().stopped_total, 1u);
+}
+
+// The engine closes while velmo runs: velmo's stream is closed (its next
+// send fails, it logs nothing and ends 4), and the question is run again
+// once the engine is back.
+TEST_F(VelmodDaemonTest, AnAnswerThatDidNotGoOutIsRunAgainWhenTheEngineIsBack) {
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
+  Run(10ms);
+  Engine().closed = true;
+  Run(10ms);
+  EXPECT_TRUE(Velmo().peer->runtime_closed) << "velmo's stream closed with the link";
+  VelmoEnds(velmod::VelmoExitNotSent);
+  EXPECT_EQ(Logged("not answered yet"), 1);
+  Run(2s);  // reconnected after the backoff
+  Engine().Say(EngineFrame(engine::FrameKind::Version, std::string(8, '\0')));
+  Run(10s);
+  ASSERT_EQ(env_.children.size(), 2u) << "run again once the link stands";
+  VelmoAnswers("OZ1ABC", "answer{2");
+  Run(10ms);
+  VelmoEnds(0);
+  EXPECT_EQ(daemon_->Snapshot().answered_total, 1u);
+}
+
+// APRS-IS drops a copy identical to one it passed within 30 s: velmod holds
+// the second copy 31 s, and drops it when the asker acknowledges first.
+TEST_F(VelmodDaemonTest, AnAprsIsAnswersSecondCopyIsHeldUnlessAcknowledged) {
+  options_.engine_enabled = false;
+  options_.aprs_is = {true, "aprs.example", "14580", 13023, ""};
+  env_.Listen("aprs.example", "14580");
+  StartDaemon();
+  auto& server = *env_.LastAccepted("aprs.example", "14580");
+  server.Say("# logresp OZ9QTH verified, server T2TEST\r\nOZ1ABC>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :oz7xyz{7\r\n");
+  Run(10ms);
+  EXPECT_NE(server.Heard().find("OZ9QTH>APZVLM,TCPIP*::OZ1ABC   :ack7\r\n"), std::string::npos);
+  EXPECT_NE(std::find(Velmo().spec.environment.begin(), Velmo().spec.environment.end(), "VELMO_RESEND_DELAY_MS=0"),
+            Velmo().spec.environment.end());
+  VelmoAnswers("OZ1ABC", "answer{3");
+  Run(10ms);
+  VelmoEnds(0);
+  EXPECT_EQ(server.Heard(), "OZ9QTH>APZVLM,TCPIP*::OZ1ABC   :answer{3\r\n");
+  Run(30s);
+  EXPECT_EQ(server.Heard(), "") << "held";
+  Run(1s);
+  EXPECT_EQ(server.Heard(), "OZ9QTH>APZVLM,TCPIP*::OZ1ABC   :answer{3\r\n") << "31 s after the first";
+
+  server.Say("OZ2DEF>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :oz7xyz{8\r\n");
+  Run(10ms);
+  VelmoAnswers("OZ2DEF", "answer{4");
+  Run(10ms);
+  VelmoEnds(0);
+  server.Heard();
+  server.Say("OZ2DEF>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :ack4\r\n");
+  Run(40s);
+  EXPECT_EQ(server.Heard(), "") << "acknowledged: the second copy is not needed";
+}
+
+TEST_F(VelmodDaemonTest, SigtermLetsTheRunningVelmoFinish) {
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1") + Heard("OZ2DEF", ":OZ9QTH   :oz2kb{1"));
+  Run(10ms);
+  env_.Raise(SIGTERM);
+  Run(10ms);
+  EXPECT_TRUE(daemon_->Turn()) << "still running: velmo has not ended";
+  EXPECT_EQ(Logged("stopping on Terminated; letting the running velmo finish"), 1);
+  VelmoEnds(0);
+  EXPECT_FALSE(daemon_->Turn());
+  EXPECT_EQ(daemon_->status(), velmod::ExitStopped);
+  EXPECT_EQ(env_.children.size(), 1u) << "the waiting question was not started";
+  EXPECT_EQ(Logged("1 question(s) waiting were not answered: velmod stops"), 1);
+}
+
+}  // namespace
