@@ -1,11 +1,16 @@
 // The link library against a scripted engine on loopback.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 
 #include "engine/agwdll32.h"
+#include "base/unique_fd.h"
+#include "engine/agw_frame.h"
+#include "engine/frame_reader.h"
 #include "tests/fake_engine.h"
 
 namespace {
@@ -161,6 +166,41 @@ TEST_F(AgwLibraryTest, BadPortSettingIsNoLink) {
   AGWClose();
   engine.Release();
   EXPECT_TRUE(engine.Finish().empty()) << "nothing reached the engine";
+}
+
+}  // namespace
+
+namespace {
+
+// The stream its starting program handed over (AGWPE_FD) is used instead
+// of a connection, and taken once; a value that names no socket is no link.
+TEST(AgwLibraryHandedStream, UsesTheHandedDescriptorInsteadOfConnecting) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  base::UniqueFd engine_end(ends[0]);
+  const std::string answer = engine::RegisterAnswerFrame("OZ9QTH", true);
+  ASSERT_EQ(::write(engine_end.get(), answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+  setenv("AGWPE_PORT", std::to_string(testing_support::ClosedPort()).c_str(), 1);  // never tried
+  setenv("AGWPE_FD", std::to_string(ends[1]).c_str(), 1);
+  ASSERT_NE(AGWStartPoll("OZ9QTH", "VELMO", 6, 5), 0);
+  EXPECT_EQ(std::getenv("AGWPE_FD"), nullptr) << "taken once";
+  const std::string info = ":OZ1ABC   :hi{7";
+  EXPECT_NE(AGWPutData("APRS", info.c_str(), 'V', static_cast<std::int32_t>(info.size()), 0), 0);
+  ::shutdown(engine_end.get(), SHUT_WR);  // the close need not wait for the engine
+  AGWClose();
+  std::string heard;
+  char chunk[512];
+  for (ssize_t n; (n = ::read(engine_end.get(), chunk, sizeof chunk)) > 0;) heard.append(chunk, static_cast<std::size_t>(n));
+  std::vector<char> kinds;
+  engine::FrameReader reader(4096);
+  reader.Feed(heard, [&](const engine::FrameHeader& h, const std::string&, bool) { kinds.push_back(static_cast<char>(h.kind)); });
+  EXPECT_EQ(kinds, (std::vector<char>{'X', 'V', 'x'}));
+
+  for (const std::string bad : {"abc", "0", "1", "999"}) {
+    setenv("AGWPE_FD", bad.c_str(), 1);
+    EXPECT_EQ(AGWStartPoll("OZ9QTH", "VELMO", 6, 5), 0) << bad;
+  }
+  unsetenv("AGWPE_FD");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct FakeActions : ListenerActions {
     sent_via.push_back(ViaName(via));
     return base::Ok();
   }
-  base::Status CheckRequestWritable() override {
+  base::Status CheckRequestWritable(const HeardQuestion&) override {
     if (!request_writable) return base::Error("rcommand/Rcommand.txt: cannot write: No space left on device");
     return base::Ok();
   }

@@ -20,7 +20,7 @@ TEST(VelmoRunner, PutsTheRequestInPlaceAndHandsVelmoItsStream) {
   testing_support::FakeEnv env;
   const station_folder::StationFolder station{folder.path()};
   velmod_runtime::VelmoRunner runner(env, "/opt/velmo", station);
-  ASSERT_TRUE(runner.CheckRequestWritable().ok());
+  ASSERT_TRUE(runner.CheckRequestWritable(Question("-h").question).ok());
   const auto started = runner.Start(Question("-h"), {"VELMO_START_DELAY_MS=0"});
   ASSERT_TRUE(started.ok()) << started.error().message();
   ASSERT_EQ(env.children.size(), 1u);
@@ -36,7 +36,7 @@ TEST(VelmoRunner, ARequestThatCannotBeWrittenIsAnErrorAndStartsNothing) {
   testing_support::TempFolder folder;  // no rcommand/
   testing_support::FakeEnv env;
   velmod_runtime::VelmoRunner runner(env, "/opt/velmo", station_folder::StationFolder{folder.path()});
-  EXPECT_FALSE(runner.CheckRequestWritable().ok());
+  EXPECT_FALSE(runner.CheckRequestWritable(Question("oz7xyz").question).ok());
   const auto started = runner.Start(Question("oz7xyz"));
   ASSERT_FALSE(started.ok());
   EXPECT_NE(started.error().message().find("cannot write the request file"), std::string::npos);

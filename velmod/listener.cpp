@@ -139,13 +139,13 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
                               DurationText(limits_.sender_window) + " already");
   }
   if (!scheduler_.HasRoom()) return refuse(prefix, "queue full");
-  if (const auto writable = actions_.CheckRequestWritable(); !writable) {
-    actions_.Report(writable.error().message());
-    return refuse(prefix, "the request cannot be written");
-  }
   TakenQuestion taken{next_id_++, sender,
                       station_folder::HeardQuestion{sender.text(), heard, key, question.long_form, heard_at},
                       station_call_, via, now};
+  if (const auto writable = actions_.CheckRequestWritable(taken.question); !writable) {
+    actions_.Report(writable.error().message());
+    return refuse(prefix, "the request cannot be written");
+  }
   actions_.OnEvent({QuestionEventKind::Taken, sender.text(), heard, "", via});
   memory_.Taken(sender, message.number, message.text, now);
   sender_limit_.Count(sender.text(), now);

@@ -6,6 +6,7 @@
 
 #include "aprs/call_sign.h"
 #include "base/result.h"
+#include "station_folder/request_writer.h"
 #include "velmod/question_event.h"
 #include "velmod/taken_question.h"
 #include "velmod/via.h"
@@ -18,9 +19,10 @@ class ListenerActions {
   // Sends an APRS message (the info field) from the station over the link
   // `via`; an error when it could not be handed to that link.
   virtual base::Status SendMessage(Via via, const std::string& info) = 0;
-  // Whether a request file can be written now: a question that could not
-  // be answered is not taken. Nothing is kept open.
-  virtual base::Status CheckRequestWritable() = 0;
+  // Whether the question's request file can be written now (it is written
+  // aside and dropped): a question that could not be answered is not
+  // taken. Nothing is kept open.
+  virtual base::Status CheckRequestWritable(const station_folder::HeardQuestion& question) = 0;
   // Writes the question's request file, puts it in place and starts velmo
   // for it, answering from taken.asked_of over taken.via; the daemon keeps
   // the run and hands `taken` back when velmo ends. An error when either

@@ -14,9 +14,12 @@ base::Result<base::ReplacementFile> NewRequest(const station_folder::StationFold
 
 }  // namespace
 
-base::Status VelmoRunner::CheckRequestWritable() const {
+base::Status VelmoRunner::CheckRequestWritable(const station_folder::HeardQuestion& question) const {
   auto request = NewRequest(folder_);
   if (!request) return request.error().Within("cannot write the request file");
+  if (auto written = request->Append(station_folder::RequestFileText(question)); !written) {
+    return written.error().Within("cannot write the request file");
+  }
   return base::Ok();
 }
 

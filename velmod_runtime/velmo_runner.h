@@ -24,9 +24,9 @@ class VelmoRunner {
   VelmoRunner(env::Env& env, std::string program, station_folder::StationFolder folder)
       : env_(env), program_(std::move(program)), folder_(std::move(folder)) {}
 
-  // Whether a request file can be written now (one is made aside and
-  // dropped).
-  base::Status CheckRequestWritable() const;
+  // Whether the question's request file can be written now (it is
+  // written aside and dropped).
+  base::Status CheckRequestWritable(const station_folder::HeardQuestion& question) const;
   // Puts the question's request in place and starts velmo for it, answering
   // from taken.asked_of only (VELMO_STATION_CALL) whatever the settings
   // hold by then. environment: more variables for this run ("NAME=value").

@@ -55,7 +55,9 @@ class VelmodDaemon : public velmod::ListenerActions {
 
   // velmod::ListenerActions
   base::Status SendMessage(velmod::Via via, const std::string& info) override;
-  base::Status CheckRequestWritable() override { return runner_.CheckRequestWritable(); }
+  base::Status CheckRequestWritable(const station_folder::HeardQuestion& question) override {
+    return runner_.CheckRequestWritable(question);
+  }
   base::Status StartVelmo(const velmod::TakenQuestion& taken) override;
   void Report(const std::string& line) override { report_(line); }
   void OnEvent(const velmod::QuestionEvent& event) override { recorder_.Record(event); }

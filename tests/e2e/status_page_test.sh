@@ -88,9 +88,9 @@ wait "$velmod" 2>/dev/null
 velmod=$!
 track_pid $velmod
 wait_for_log "$WORK/off.err" "listening on the engine"
-# (velmo's endpoint, on 127.0.0.1 and a port the system picked, is the one socket left.)
-expect_eq "VELMOD_HTTP=off: no listening socket but velmo's endpoint" "127.0.0.1" \
-  "$(ss -ltnpH | grep "pid=$velmod," | awk '{print $4}' | sed 's/:[0-9]*$//' | tr '\n' ' ' | sed 's/ $//')"
+# (velmo gets its stream to velmod at its start: velmod listens on no port for it.)
+expect_eq "VELMOD_HTTP=off: no listening socket at all" "" \
+  "$(ss -ltnpH | grep "pid=$velmod," | awk '{print $4}' | tr '\n' ' ' | sed 's/ $//')"
 expect_eq "VELMOD_HTTP=off: no page" 0 "$(grep -c 'status page' "$WORK/off.err")"
 (cd "$station" && VELMOD_HTTP=nonsense "$BIN/velmod" </dev/null >/dev/null 2>"$WORK/bad.err")
 expect_eq "a bad VELMOD_HTTP: status 2" 2 $?

@@ -3,7 +3,8 @@
 # an internet station's question acknowledged and answered over APRS-IS, the
 # second copy of the answer held 31 s or dropped once the asker acknowledged
 # it, an unverified login that sends nothing, the server restarted and the
-# link back, a server gone silent dropped after 120 s and the link made again.
+# link back. (A server gone silent, one that never answers the login and the
+# rest of the link's bounds are tested in simulated time: aprs_is_link_test.)
 BIN=$1
 source "$(dirname "$0")/lib.sh"
 
@@ -74,12 +75,6 @@ wait_for_log "$WORK/velmod.err" "APRS-IS login as OZ9QTH verified" 2 40
   --send "OZ3GHI>APRS,TCPIP*::OZ9QTH   :oz2kb{5" >"$WORK/OZ3GHI.out" 2>&1
 expect_match "after the restart: answered over APRS-IS" 'OZ9QTH>APZVLM[^:]*::OZ3GHI   :OZ2KB-Karl' \
   "$(cat "$WORK/OZ3GHI.out")"
-
-# --- A server gone silent (stopped, its connection open) --------------------
-kill -STOP "$server"
-wait_for_log "$WORK/velmod.err" "APRS-IS link lost (no line from the server for 120 s)" 1 140
-kill -CONT "$server"
-wait_for_log "$WORK/velmod.err" "APRS-IS login as OZ9QTH verified" 3 40
 expect_eq "one connection at a time" 1 "$(grep -c '' <(ss -tn state established "( dport = :$server_port )" | tail -n +2))"
 kill "$velmod"; wait "$velmod" 2>/dev/null
 

@@ -81,8 +81,8 @@ check_refused "the placeholder call sign" 1 'rcsetup.txt: line 1 is still the pl
 cp "$WORK/rcsetup.good" "$station/rcommand/rcsetup.txt"
 expect_eq "nothing went on the air from the refused ones" 0 "$(grep -c '^\[0L\]' "$WORK/dw-a/direwolf.out")"
 
-# --- A burst larger than the queue (VELMOD_QUEUE=2) --------------------------
-start_velmod "$station" "$a_port" "$WORK/burst.err" VELMO_START_DELAY_MS=3000 VELMOD_QUEUE=2
+# --- A burst larger than the queue (VELMOD_QUEUE=3: one running, two waiting)
+start_velmod "$station" "$a_port" "$WORK/burst.err" VELMO_START_DELAY_MS=3000 VELMOD_QUEUE=3
 wait_for_log "$WORK/burst.err" "listening on the engine"
 hear "$a_udp" 'OZ1AA>APRS::OZ9QTH   :oz7xyz{1' 'OZ2BB>APRS::OZ9QTH   :oz2kb{2' 'OZ3CC>APRS::OZ9QTH   :oz7xyz{3' \
   'OZ4DD>APRS::OZ9QTH   :oz2kb{4' 'OZ5EE>APRS::OZ9QTH   :oz7xyz{5'
