@@ -76,39 +76,7 @@ PosixEnv::PosixEnv(int signal_fd, NameLookup lookup)
 PosixEnv::~PosixEnv() = default;
 
 env::Env::TimerId PosixEnv::After(env::Duration delay, Callback callback) {
-  const TimerId id = next_timer_++;
-  const auto due = Now() + std::max(delay, env::Duration::zero());
-  timers_.emplace(id, std::make_pair(due, std::move(callback)));
-  due_.emplace(due, id);
-  return id;
-}
-
-void PosixEnv::Cancel(TimerId id) {
-  const auto timer = timers_.find(id);
-  if (timer == timers_.end()) return;
-  const auto [first, last] = due_.equal_range(timer->second.first);
-  for (auto it = first; it != last; ++it) {
-    if (it->second == id) {
-      due_.erase(it);
-      break;
-    }
-  }
-  timers_.erase(timer);
-}
-
-void PosixEnv::FireDueTimers() {
-  const auto now = Now();
-  // Only timers due when the turn began: one that sets itself again for
-  // "now" runs on the next turn, after the descriptors.
-  std::vector<TimerId> due;
-  for (auto it = due_.begin(); it != due_.end() && it->first <= now; it = due_.erase(it)) due.push_back(it->second);
-  for (const TimerId id : due) {
-    const auto timer = timers_.find(id);
-    if (timer == timers_.end()) continue;
-    Callback callback = std::move(timer->second.second);
-    timers_.erase(timer);
-    callback();
-  }
+  return timers_.Add(Now() + std::max(delay, env::Duration::zero()), std::move(callback));
 }
 
 std::unique_ptr<env::Attempt> PosixEnv::ConnectTcp(const std::string& host, const std::string& port,
@@ -167,9 +135,8 @@ void PosixEnv::WantWrite(int fd, bool want) {
 
 base::Status PosixEnv::RunOnce(const Callback& after_turn) {
   auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(env::Duration(kLongestWait));
-  if (!due_.empty()) {
-    wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(due_.begin()->first - Now()),
-                      std::chrono::milliseconds(0), wait);
+  if (const auto due = timers_.NextDue()) {
+    wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*due - Now()), std::chrono::milliseconds(0), wait);
   }
   std::vector<pollfd> fds;
   for (const auto& [fd, watched] : watched_) {
@@ -199,7 +166,7 @@ base::Status PosixEnv::RunOnce(const Callback& after_turn) {
       on_writable();
     }
   }
-  FireDueTimers();
+  timers_.RunDue(Now());
   if (after_turn) after_turn();
   const auto ended = Now();
   turns_.Record(ended, ended - began);

@@ -11,6 +11,7 @@
 
 #include "base/unique_fd.h"
 #include "env/env.h"
+#include "env/timer_queue.h"
 #include "env/turn_stats.h"
 #include "os/fd_stream.h"
 #include "os/tcp_dialer.h"
@@ -27,7 +28,7 @@ class PosixEnv : public env::Env, public DescriptorWatch {
   env::SteadyTime Now() const override { return std::chrono::steady_clock::now(); }
   env::WallTime WallNow() const override { return std::chrono::system_clock::now(); }
   TimerId After(env::Duration delay, Callback callback) override;
-  void Cancel(TimerId id) override;
+  void Cancel(TimerId id) override { timers_.Cancel(id); }
   std::unique_ptr<env::Attempt> ConnectTcp(const std::string& host, const std::string& port, env::Duration timeout,
                                            Connected done) override;
   base::Result<env::StartedProcess> StartProcess(const env::ProcessSpec& spec) override;
@@ -45,15 +46,12 @@ class PosixEnv : public env::Env, public DescriptorWatch {
   };
   class Mailbox;
   void ReadSignals();
-  void FireDueTimers();
 
   int signal_fd_;
   NameLookup lookup_;
   std::shared_ptr<Mailbox> mailbox_;
   std::map<int, Watched> watched_;
-  std::multimap<env::SteadyTime, TimerId> due_;
-  std::map<TimerId, std::pair<env::SteadyTime, Callback>> timers_;
-  TimerId next_timer_ = 1;
+  env::TimerQueue timers_;
   std::function<void(const env::Signal&)> on_signal_;
   env::TurnRecorder turns_;
 };

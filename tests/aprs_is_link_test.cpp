@@ -131,7 +131,7 @@ TEST_F(AprsIsLinkTest, AStreamingServerIsReadABoundedAmountPerTurn) {
   int turns = 0;
   while (!Server().to_runtime.empty() && turns < 1000) {
     const auto before = Server().to_runtime.size();
-    env_.RunOnce(nullptr);
+    ASSERT_TRUE(env_.RunOnce(nullptr).ok());
     EXPECT_LE(before - Server().to_runtime.size(), velmod_runtime::LinkStreamLimits.max_read_per_turn);
     ++turns;
   }

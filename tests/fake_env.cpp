@@ -87,24 +87,7 @@ env::WallTime FakeEnv::WallNow() const {
 }
 
 env::Env::TimerId FakeEnv::After(env::Duration delay, Callback callback) {
-  const TimerId id = next_timer_++;
-  const auto due = now_ + std::max(delay, env::Duration::zero());
-  timers_.emplace(id, std::make_pair(due, std::move(callback)));
-  due_.emplace(due, id);
-  return id;
-}
-
-void FakeEnv::Cancel(TimerId id) {
-  const auto timer = timers_.find(id);
-  if (timer == timers_.end()) return;
-  const auto [first, last] = due_.equal_range(timer->second.first);
-  for (auto it = first; it != last; ++it) {
-    if (it->second == id) {
-      due_.erase(it);
-      break;
-    }
-  }
-  timers_.erase(timer);
+  return timers_.Add(now_ + std::max(delay, env::Duration::zero()), std::move(callback));
 }
 
 std::unique_ptr<env::Attempt> FakeEnv::ConnectTcp(const std::string& host, const std::string& port,
@@ -169,20 +152,10 @@ base::Status FakeEnv::RunOnce(const Callback& after_turn) {
       worked = true;
     }
   }
-  if (!worked && !due_.empty() && due_.begin()->first > now_) {
-    now_ = std::min(std::max(horizon_, now_), due_.begin()->first);
-  } else if (!worked && due_.empty()) {
-    now_ = std::max(horizon_, now_);
-  }
-  std::vector<TimerId> due;
-  for (auto it = due_.begin(); it != due_.end() && it->first <= now_; it = due_.erase(it)) due.push_back(it->second);
-  for (const TimerId id : due) {
-    const auto timer = timers_.find(id);
-    if (timer == timers_.end()) continue;
-    Callback callback = std::move(timer->second.second);
-    timers_.erase(timer);
-    callback();
-  }
+  // Nothing to do now: time moves on to the next timer, within the horizon.
+  const auto next = timers_.NextDue();
+  if (!worked && (!next || *next > now_)) now_ = std::max(now_, next ? std::min(horizon_, *next) : horizon_);
+  timers_.RunDue(now_);
   if (after_turn) after_turn();
   turns_.Record(now_, env::Duration::zero());
   return base::Ok();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "env/env.h"
+#include "env/timer_queue.h"
 #include "env/turn_stats.h"
 
 namespace testing_support {
@@ -45,7 +46,7 @@ class FakeEnv : public env::Env {
   env::SteadyTime Now() const override { return now_; }
   env::WallTime WallNow() const override;
   TimerId After(env::Duration delay, Callback callback) override;
-  void Cancel(TimerId id) override;
+  void Cancel(TimerId id) override { timers_.Cancel(id); }
   std::unique_ptr<env::Attempt> ConnectTcp(const std::string& host, const std::string& port, env::Duration timeout,
                                            Connected done) override;
   base::Result<env::StartedProcess> StartProcess(const env::ProcessSpec& spec) override;
@@ -83,9 +84,7 @@ class FakeEnv : public env::Env {
  private:
   env::SteadyTime now_;
   env::SteadyTime horizon_;
-  std::multimap<env::SteadyTime, TimerId> due_;
-  std::map<TimerId, std::pair<env::SteadyTime, Callback>> timers_;
-  TimerId next_timer_ = 1;
+  env::TimerQueue timers_;
   std::map<std::string, bool> listening_;
   std::map<std::string, std::vector<std::shared_ptr<FakePeer>>> accepted_;
   std::vector<FakeStream*> streams_;
