@@ -75,6 +75,7 @@ class StatusBoard {
   void SetNotTaking(std::string why) { facts_.not_taking = std::move(why); }
   void SetLinks(std::vector<LinkView> links) { facts_.links = std::move(links); }
   void SetLogTotal(std::uint64_t lines) { facts_.log_total = lines; }
+  std::uint64_t log_total() const { return facts_.log_total; }
   void SetLoopTurns(std::uint64_t longest_us, std::uint64_t longest_last_minute_us) {
     facts_.loop_longest_turn_us = longest_us;
     facts_.loop_longest_turn_last_minute_us = longest_last_minute_us;

@@ -25,20 +25,27 @@ StatusRecorder::StatusRecorder(station_folder::StationFolder folder, Report repo
 void StatusRecorder::Record(const velmod::QuestionEvent& event) {
   const auto now = std::chrono::system_clock::now();
   velmod::QuestionEvent shown = event;
-  std::optional<std::size_t> log_lines;
+  bool logged = false;
   if (event.kind == velmod::QuestionEventKind::Answered) {
-    // velmo logged its answer last; it is shown when the line is the asker's.
+    // velmo logged its answer last; it is shown when the line is the
+    // asker's. Only the log's tail is read: the loop reads no whole file.
     const auto line = station_folder::LastLine(folder_.log());
     const auto reply = line ? station_folder::ReplyTextOfLogLine(*line, event.sender) : std::nullopt;
     if (reply) shown.detail = *reply;
-    const auto lines = station_folder::CountLines(folder_.log());
-    if (lines) log_lines = *lines;
+    logged = reply.has_value();
     if (!line) report_("status page: " + line.error().message());
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (log_lines) board_.SetLogTotal(*log_lines);
+  if (logged) board_.SetLogTotal(board_.log_total() + 1);
   board_.Record(now, shown);
-  if (event.kind == velmod::QuestionEventKind::Taken) SaveHistory();
+  if (event.kind == velmod::QuestionEventKind::Taken) history_changed_ = true;
+}
+
+void StatusRecorder::SaveHistoryIfChanged() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!history_changed_) return;
+  history_changed_ = false;
+  SaveHistory();
 }
 
 void StatusRecorder::SaveHistory() {

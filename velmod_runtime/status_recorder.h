@@ -28,7 +28,7 @@ class StatusRecorder {
 
   // An event of the listener. An answered question shows velmo's answer,
   // read back from the request log's last line; a taken one is counted in
-  // its hour and the history saved.
+  // its hour.
   void Record(const velmod::QuestionEvent& event);
   // The station, its links (the engine first) and the work as they stand
   // now; not_taking: why no question is taken, empty while they are.
@@ -37,6 +37,9 @@ class StatusRecorder {
               const std::string& answering, std::size_t queued, const std::string& not_taking,
               const env::TurnStats& turns = {});
   velmod::StatusSnapshot Snapshot() const;
+  // Saves the hour counts when a question was taken since the last save:
+  // once a second at most, whatever a burst brings.
+  void SaveHistoryIfChanged();
 
  private:
   // Replaces the history file with the hour counts (board_mutex_ held).
@@ -47,6 +50,7 @@ class StatusRecorder {
   mutable std::mutex mutex_;
   velmod::StatusBoard board_;
   bool link_up_ = false;
+  bool history_changed_ = false;
 };
 
 }  // namespace velmod_runtime

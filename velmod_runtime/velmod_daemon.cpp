@@ -198,6 +198,7 @@ void VelmodDaemon::OnTick() {
   if (!stopping_ && settings_watch_.Changed()) ReloadSettings("the settings file changed");
   ReapVelmo();  // a SIGCHLD lost to a full signal queue is no reason to wait
   scheduler_.OnTick(env_.Now());
+  recorder_.SaveHistoryIfChanged();
 }
 
 void VelmodDaemon::Start() {
@@ -259,6 +260,7 @@ bool VelmodDaemon::Turn() {
       report_(std::to_string(copies_.held()) + " held second cop" + (copies_.held() == 1 ? "y" : "ies") +
               " of answers not sent: velmod stops (the first copies went out)");
     }
+    recorder_.SaveHistoryIfChanged();
     report_("stopped");
     stopped_ = true;
   }
