@@ -143,6 +143,23 @@ TEST(StatusPage, EachLinkAndTheLinkOfEachEvent) {
   EXPECT_NE(metrics.find("\nvelmod_link_lines_skipped_total{link=\"APRS-IS\"} 2\n"), std::string::npos);
 }
 
+// The loop's longest turn, since start and in the last minute, on the
+// page, in the JSON and in the metrics.
+TEST(StatusPage, TheLoopsLongestTurn) {
+  StatusBoard board;
+  board.SetLoopTurns(14612, 1250);
+  const StatusSnapshot s = board.Snapshot(kDay2, kDay2);
+  EXPECT_NE(StatusHtml(s, TimeOf).find("the longest turn <span id=\"longest-turn\">14.6 ms</span> since it started, "
+                                       "<span id=\"longest-turn-minute\">1.2 ms</span> in the last minute"),
+            std::string::npos);
+  const std::string json = StatusJson(s, TimeOf);
+  EXPECT_TRUE(JsonChecker(json).Document()) << json;
+  EXPECT_NE(json.find(R"("loop":{"longest_turn_us":14612,"longest_turn_last_minute_us":1250})"), std::string::npos);
+  const std::string metrics = StatusMetrics(s);
+  EXPECT_NE(metrics.find("\nvelmod_loop_longest_turn_microseconds 14612\n"), std::string::npos) << metrics;
+  EXPECT_NE(metrics.find("\nvelmod_loop_longest_turn_last_minute_microseconds 1250\n"), std::string::npos);
+}
+
 // Bars stay within the chart's frame (0 to 120) for any count.
 TEST(StatusPage, BarsStayWithinTheFrameForAnyCount) {
   StatusSnapshot s;

@@ -113,6 +113,12 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
           "</span>; waiting: <span id=\"queued\">" + Number(s.queued) + "</span>.</p>\n";
   html += "<p>Today <span id=\"today\">" + Number(s.today) + "</span> questions; the request log holds <span "
           "id=\"log-total\">" + Number(s.log_total) + "</span> lines.</p>\n";
+  const auto ms = [](std::uint64_t us) {
+    return std::to_string(us / 1000) + "." + std::to_string(us % 1000 / 100) + " ms";
+  };
+  html += "<p>velmod's loop: the longest turn <span id=\"longest-turn\">" + ms(s.loop_longest_turn_us) +
+          "</span> since it started, <span id=\"longest-turn-minute\">" + ms(s.loop_longest_turn_last_minute_us) +
+          "</span> in the last minute.</p>\n";
   html += "<h2>Questions per hour, last 7 days</h2>\n" + PerHourSvg(s) + "\n";
   html += "<h2>Last events</h2>\n<table id=\"events\"><tr><th>time</th><th>link</th><th>sender</th>"
           "<th>question as heard</th><th>what happened</th></tr>\n";
