@@ -8,7 +8,7 @@ constexpr std::size_t kMaxAddresses = 10;  // destination, source, eight digipea
 
 // One address: six characters (upper-case letters, digits, spaces behind),
 // then the SSID. False when the characters are not those of a call sign.
-bool DecodeAddress(std::string_view bytes, std::string* call, bool* last) {
+bool DecodeAddress(std::string_view bytes, std::string* call, bool* last, bool* repeated) {
   std::string text;
   bool ended = false;
   for (std::size_t i = 0; i < 6; ++i) {
@@ -28,6 +28,19 @@ bool DecodeAddress(std::string_view bytes, std::string* call, bool* last) {
   if (ssid != 0) text += "-" + std::to_string(ssid);
   *call = text;
   *last = (ssid_byte & 1) != 0;
+  *repeated = (ssid_byte & 0x80) != 0;
+  return true;
+}
+
+// One address as sent: the call's characters shifted, then the SSID byte.
+bool EncodeAddress(std::string_view text, unsigned char flags, std::string* out) {
+  const auto call = NormalizeCallSign(text);
+  if (!call) return false;
+  const auto dash = call->find('-');
+  const std::string base = call->substr(0, dash);
+  const int ssid = dash == std::string::npos ? 0 : std::stoi(call->substr(dash + 1));
+  for (std::size_t i = 0; i < 6; ++i) *out += static_cast<char>((i < base.size() ? base[i] : ' ') << 1);
+  *out += static_cast<char>(0x60 | flags | (ssid << 1));
   return true;
 }
 
@@ -41,7 +54,9 @@ std::optional<Ax25Frame> DecodeAx25(std::string_view bytes) {
   while (!last) {
     if (calls.size() == kMaxAddresses || pos + kAddressBytes > bytes.size()) return std::nullopt;
     std::string call;
-    if (!DecodeAddress(bytes.substr(pos, kAddressBytes), &call, &last)) return std::nullopt;
+    bool repeated = false;
+    if (!DecodeAddress(bytes.substr(pos, kAddressBytes), &call, &last, &repeated)) return std::nullopt;
+    if (calls.size() >= 2) frame.repeated.push_back(repeated);
     calls.push_back(call);
     pos += kAddressBytes;
   }
@@ -53,6 +68,22 @@ std::optional<Ax25Frame> DecodeAx25(std::string_view bytes) {
   frame.pid = static_cast<std::uint8_t>(bytes[pos + 1]);
   frame.info = std::string(bytes.substr(pos + 2));
   return frame;
+}
+
+std::optional<std::string> EncodeUiFrame(std::string_view from, const AddressPath& path, std::string_view info) {
+  if (path.digipeaters.size() > MaxDigipeaters) return std::nullopt;
+  std::string out;
+  const bool no_digipeaters = path.digipeaters.empty();
+  if (!EncodeAddress(path.destination, 0x80, &out) || !EncodeAddress(from, no_digipeaters ? 1 : 0, &out)) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < path.digipeaters.size(); ++i) {
+    if (!EncodeAddress(path.digipeaters[i], i + 1 == path.digipeaters.size() ? 1 : 0, &out)) return std::nullopt;
+  }
+  out += '\x03';
+  out += '\xF0';
+  out.append(info);
+  return out;
 }
 
 std::optional<Ax25Frame> DecodeRawFrameData(std::string_view data) {

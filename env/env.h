@@ -116,6 +116,10 @@ class Env {
   // and port, unless the returned attempt was dropped before.
   virtual std::unique_ptr<Attempt> ConnectTcp(const std::string& host, const std::string& port, Duration timeout,
                                               Connected done) = 0;
+  // Opens a serial device (a TNC on USB or Bluetooth, a pseudo terminal)
+  // raw: 8N1, no flow control, no echo, held exclusively, at baud. The
+  // error names the device and says why.
+  virtual base::Result<std::unique_ptr<Stream>> OpenSerial(const std::string& device, int baud) = 0;
   // Starts a child without a shell: standard input from /dev/null, no other
   // descriptor inherited but the handed stream's end, in a process group of
   // its own. The error names the program.

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "os/child_process.h"
+#include "os/serial_port.h"
 #include "os/signal_fd.h"
 
 namespace os {
@@ -82,6 +83,12 @@ env::Env::TimerId PosixEnv::After(env::Duration delay, Callback callback) {
 std::unique_ptr<env::Attempt> PosixEnv::ConnectTcp(const std::string& host, const std::string& port,
                                                    env::Duration timeout, Connected done) {
   return DialTcp(host, port, timeout, std::move(done), *this, *this, mailbox_, lookup_);
+}
+
+base::Result<std::unique_ptr<env::Stream>> PosixEnv::OpenSerial(const std::string& device, int baud) {
+  auto fd = OpenSerialPort(device, baud);
+  if (!fd) return fd.error();
+  return std::unique_ptr<env::Stream>(std::make_unique<FdStream>(std::move(*fd), *this));
 }
 
 base::Result<env::StartedProcess> PosixEnv::StartProcess(const env::ProcessSpec& spec) {

@@ -31,6 +31,7 @@ class PosixEnv : public env::Env, public DescriptorWatch {
   void Cancel(TimerId id) override { timers_.Cancel(id); }
   std::unique_ptr<env::Attempt> ConnectTcp(const std::string& host, const std::string& port, env::Duration timeout,
                                            Connected done) override;
+  base::Result<std::unique_ptr<env::Stream>> OpenSerial(const std::string& device, int baud) override;
   base::Result<env::StartedProcess> StartProcess(const env::ProcessSpec& spec) override;
   void OnSignal(std::function<void(const env::Signal&)> on_signal) override { on_signal_ = std::move(on_signal); }
   base::Status RunOnce(const Callback& after_turn) override;

@@ -115,6 +115,18 @@ std::unique_ptr<env::Attempt> FakeEnv::ConnectTcp(const std::string& host, const
   return std::make_unique<FakeAttempt>(*this, std::move(timers));
 }
 
+base::Result<std::unique_ptr<env::Stream>> FakeEnv::OpenSerial(const std::string& device, int /*baud*/) {
+  if (!devices_[device]) return base::Error(device + ": No such file or directory");
+  auto peer = std::make_shared<FakePeer>();
+  opened_[device].push_back(peer);
+  return std::unique_ptr<env::Stream>(std::make_unique<FakeStream>(*this, peer));
+}
+
+void FakeEnv::Unplug(const std::string& device) {
+  devices_[device] = false;
+  if (auto peer = LastOpened(device)) peer->closed = true;
+}
+
 base::Result<env::StartedProcess> FakeEnv::StartProcess(const env::ProcessSpec& spec) {
   if (refuse_start) return base::Error("cannot start " + spec.program + ": No such file or directory");
   auto child = std::make_shared<FakeChild>();

@@ -49,6 +49,7 @@ class FakeEnv : public env::Env {
   void Cancel(TimerId id) override { timers_.Cancel(id); }
   std::unique_ptr<env::Attempt> ConnectTcp(const std::string& host, const std::string& port, env::Duration timeout,
                                            Connected done) override;
+  base::Result<std::unique_ptr<env::Stream>> OpenSerial(const std::string& device, int baud) override;
   base::Result<env::StartedProcess> StartProcess(const env::ProcessSpec& spec) override;
   void OnSignal(std::function<void(const env::Signal&)> on_signal) override { on_signal_ = std::move(on_signal); }
   base::Status RunOnce(const Callback& after_turn) override;
@@ -66,6 +67,15 @@ class FakeEnv : public env::Env {
     auto& peers = Accepted(host, port);
     return peers.empty() ? nullptr : peers.back();
   }
+  // A serial device plugged in (each opening a new peer) or pulled out
+  // (opening fails, and the open one fails on its next read).
+  void PlugIn(const std::string& device) { devices_[device] = true; }
+  void Unplug(const std::string& device);
+  std::shared_ptr<FakePeer> LastOpened(const std::string& device) {
+    auto& peers = opened_[device];
+    return peers.empty() ? nullptr : peers.back();
+  }
+  std::size_t Openings(const std::string& device) { return opened_[device].size(); }
   // Children started, oldest first; a StartProcess fails while refuse_start.
   std::vector<std::shared_ptr<FakeChild>> children;
   bool refuse_start = false;
@@ -87,6 +97,8 @@ class FakeEnv : public env::Env {
   env::TimerQueue timers_;
   std::map<std::string, bool> listening_;
   std::map<std::string, std::vector<std::shared_ptr<FakePeer>>> accepted_;
+  std::map<std::string, bool> devices_;
+  std::map<std::string, std::vector<std::shared_ptr<FakePeer>>> opened_;
   std::vector<FakeStream*> streams_;
   std::deque<env::Signal> signals_;
   std::function<void(const env::Signal&)> on_signal_;

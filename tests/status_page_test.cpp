@@ -115,7 +115,7 @@ TEST(StatusPage, EachLinkAndTheLinkOfEachEvent) {
   LinkView engine;
   engine.name = "engine";
   engine.problem = "off (VELMOD_ENGINE=off)";
-  LinkView aprs_is{"APRS-IS", true, kDay2, "", "T2<x>", "verified", 12, 3, 2};
+  LinkView aprs_is{"APRS-IS", true, kDay2, "", "T2<x>", "verified", 12, 3, 2, "", "", {}};
   board.SetLinks({engine, aprs_is});
   board.AddEvent({kDay2, QuestionEventKind::Answered, "OZ1ABC", "oz7xyz", "Ole", Via::AprsIs});
   const StatusSnapshot s = board.Snapshot(kDay2, kDay2);
@@ -132,7 +132,7 @@ TEST(StatusPage, EachLinkAndTheLinkOfEachEvent) {
   const std::string json = StatusJson(s, TimeOf);
   EXPECT_TRUE(JsonChecker(json).Document()) << json;
   EXPECT_NE(json.find(R"({"name":"APRS-IS","up":true,"since":")" + TimeOf(kDay2) +
-                      R"(","problem":"","server":"T2\u003cx\u003e","login":"verified","in":12,"out":3,"skipped":2})"),
+                      R"(","problem":"","server":"T2\u003cx\u003e","login":"verified","in":12,"out":3,"skipped":2,"kind":"","where":"","skipped_by":{}})"),
             std::string::npos)
       << json;
   EXPECT_NE(json.find(R"("sender":"OZ1ABC","link":"APRS-IS")"), std::string::npos) << json;

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "velmod/question_event.h"
@@ -40,6 +41,9 @@ struct LinkView {
   std::string server;                        // the server's name, when it gave one
   std::string login;                         // "verified", "unverified", or empty (no login)
   std::uint64_t frames_in = 0, frames_out = 0, skipped = 0;
+  std::string kind;   // the radio link's: "AGW engine", "KISS over TCP", "KISS serial"
+  std::string where;  // HOST:PORT or the device
+  std::vector<std::pair<std::string, std::uint64_t>> skipped_by;  // why frames were skipped, and how many
 };
 
 struct StatusSnapshot {

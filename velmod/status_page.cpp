@@ -103,7 +103,9 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
   html += "<h2>Links</h2>\n<table id=\"links\"><tr><th>link</th><th>state</th><th>server</th><th>login</th>"
           "<th class=\"num\">in</th><th class=\"num\">out</th><th class=\"num\">skipped</th></tr>\n";
   for (const auto& link : s.links) {
-    html += "<tr><td>" + HtmlText(link.name) + "</td><td class=\"" + std::string(link.up ? "up" : "down") + "\">" +
+    const std::string kind =
+        link.kind.empty() ? "" : " (" + link.kind + (link.where.empty() ? "" : " at " + link.where) + ")";
+    html += "<tr><td>" + HtmlText(link.name + kind) + "</td><td class=\"" + std::string(link.up ? "up" : "down") + "\">" +
             HtmlText(ViewText(link, time_text)) + "</td><td>" + HtmlText(link.server) + "</td><td>" +
             HtmlText(link.login) + "</td><td class=\"num\">" + Number(link.frames_in) + "</td><td class=\"num\">" +
             Number(link.frames_out) + "</td><td class=\"num\">" + Number(link.skipped) + "</td></tr>\n";
@@ -150,7 +152,12 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
             ",\"since\":" + JsonString(time_text(link.since)) + ",\"problem\":" + JsonString(link.problem) +
             ",\"server\":" + JsonString(link.server) + ",\"login\":" + JsonString(link.login) +
             ",\"in\":" + Number(link.frames_in) + ",\"out\":" + Number(link.frames_out) +
-            ",\"skipped\":" + Number(link.skipped) + "}";
+            ",\"skipped\":" + Number(link.skipped) + ",\"kind\":" + JsonString(link.kind) +
+            ",\"where\":" + JsonString(link.where) + ",\"skipped_by\":{";
+    for (std::size_t j = 0; j < link.skipped_by.size(); ++j) {
+      json += std::string(j ? "," : "") + JsonString(link.skipped_by[j].first) + ":" + Number(link.skipped_by[j].second);
+    }
+    json += "}}";
   }
   json += "]";
   json += ",\"loop\":{\"longest_turn_us\":" + Number(s.loop_longest_turn_us) +
@@ -210,6 +217,14 @@ std::string StatusMetrics(const StatusSnapshot& s) {
            [](const LinkView& l) { return l.frames_out; });
   per_link("velmod_link_lines_skipped_total", "counter", "Lines or frames skipped: malformed, overlong or refused.",
            [](const LinkView& l) { return l.skipped; });
+  m += "# HELP velmod_link_frames_skipped_by_reason_total Frames skipped, by why.\n"
+       "# TYPE velmod_link_frames_skipped_by_reason_total counter\n";
+  for (const auto& link : s.links) {
+    for (const auto& [reason, count] : link.skipped_by) {
+      m += "velmod_link_frames_skipped_by_reason_total{link=\"" + link.name + "\",reason=\"" + reason + "\"} " +
+           std::to_string(count) + "\n";
+    }
+  }
   return m;
 }
 

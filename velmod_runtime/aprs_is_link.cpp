@@ -174,9 +174,9 @@ base::Status AprsIsLink::Send(const std::string& from, const aprs::AddressPath& 
   return base::Ok();
 }
 
-void AprsIsLink::SetCallSign(std::string call) {
+void AprsIsLink::StationCallChanged(const std::string& call) {
   if (call == call_) return;
-  call_ = std::move(call);
+  call_ = call;
   if (!stream_) return;
   stream_.reset();
   Down("link lost (the station's call sign changed to " + call_ + ")",

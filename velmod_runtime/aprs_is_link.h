@@ -54,9 +54,9 @@ class AprsIsLink : public Link {
   std::string WhyNotSending() const override;
   LinkStatus status() const override { return status_; }
 
-  // The station's call sign changed: the next login uses the new one (the
-  // link is dropped and made again at once).
-  void SetCallSign(std::string call);
+  // The next login uses the new call (the link is dropped and made again
+  // at once).
+  void StationCallChanged(const std::string& call) override;
 
  private:
   void Dial();

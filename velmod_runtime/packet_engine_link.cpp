@@ -16,6 +16,8 @@ PacketEngineLink::PacketEngineLink(env::Env& env, engine::EngineAddress address,
       retry_(env),
       handshake_(env) {
   status_.name = "engine";
+  status_.kind = "AGW engine";
+  status_.where = address_.host + ":" + address_.port;
 }
 
 void PacketEngineLink::Dial() {

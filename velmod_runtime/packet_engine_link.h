@@ -33,7 +33,7 @@ class PacketEngineLink : public Link {
   std::string WhyNotSending() const override { return up_ ? "" : status_.problem; }
   LinkStatus status() const override { return status_; }
 
-  void SetListeningFor(std::string call_sign) { listening_for_ = std::move(call_sign); }
+  void StationCallChanged(const std::string& call) override { listening_for_ = call; }
 
  private:
   void Dial();

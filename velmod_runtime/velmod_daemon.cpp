@@ -43,8 +43,10 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
     return LinkHooks{[this, via](std::string_view source, std::string_view info) { OnPacket(source, info, via); },
                      report_};
   };
-  if (options.engine_enabled) {
-    engine_ = std::make_unique<PacketEngineLink>(env_, options.engine, identity_.call_sign, hooks(velmod::Via::Radio));
+  if (options.kiss.enabled) {
+    radio_ = std::make_unique<KissLink>(env_, options.kiss, identity_.call_sign, hooks(velmod::Via::Radio));
+  } else if (options.engine_enabled) {
+    radio_ = std::make_unique<PacketEngineLink>(env_, options.engine, identity_.call_sign, hooks(velmod::Via::Radio));
   }
   if (options.aprs_is.enabled) {
     aprs_is_ = std::make_unique<AprsIsLink>(env_, options.aprs_is, identity_.call_sign, VELMO_VERSION,
@@ -59,7 +61,7 @@ base::Status VelmodDaemon::ServeStatusPage(const HttpSetting& http) {
 }
 
 Link* VelmodDaemon::LinkFor(velmod::Via via) {
-  return via == velmod::Via::Radio ? static_cast<Link*>(engine_.get()) : aprs_is_.get();
+  return via == velmod::Via::Radio ? radio_.get() : static_cast<Link*>(aprs_is_.get());
 }
 
 base::Status VelmodDaemon::SendOver(velmod::Via via, const std::string& from, const aprs::AddressPath& path,
@@ -162,8 +164,8 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
           ", path " + identity_.path_text + " -> " + identity->path_text);
   identity_ = std::move(*identity);
   listener_.SetStationCallSign(*aprs::CallSign::Parse(identity_.call_sign));
-  if (engine_) engine_->SetListeningFor(identity_.call_sign);
-  if (aprs_is_) aprs_is_->SetCallSign(identity_.call_sign);
+  if (radio_) radio_->StationCallChanged(identity_.call_sign);
+  if (aprs_is_) aprs_is_->StationCallChanged(identity_.call_sign);
 }
 
 void VelmodDaemon::Stop(const std::string& why, int status) {
@@ -203,15 +205,15 @@ void VelmodDaemon::OnTick() {
 
 void VelmodDaemon::Start() {
   env_.OnSignal([this](const env::Signal& signal) { OnSignal(signal); });
-  if (engine_) engine_->Start();
+  if (radio_) radio_->Start();
   if (aprs_is_) aprs_is_->Start();
   tick_.Start(kTick, [this] { OnTick(); });
 }
 
 std::vector<LinkStatus> VelmodDaemon::LinkStatuses() const {
   std::vector<LinkStatus> links;
-  if (engine_) {
-    links.push_back(engine_->status());
+  if (radio_) {
+    links.push_back(radio_->status());
   } else {
     LinkStatus off;
     off.name = "engine";
@@ -224,8 +226,8 @@ std::vector<LinkStatus> VelmodDaemon::LinkStatuses() const {
 
 void VelmodDaemon::UpdateLinks() {
   const auto now = env_.Now();
-  if (engine_) {
-    scheduler_.SetLinkReady(velmod::Via::Radio, engine_->CanSend(), now, engine_->WhyNotSending());
+  if (radio_) {
+    scheduler_.SetLinkReady(velmod::Via::Radio, radio_->CanSend(), now, radio_->WhyNotSending());
   } else {
     scheduler_.SetLinkReady(velmod::Via::Radio, false, now, "no packet engine (VELMOD_ENGINE=off)");
   }

@@ -20,6 +20,7 @@
 #include "velmod/listener.h"
 #include "velmod_runtime/aprs_is_link.h"
 #include "velmod_runtime/file_watch.h"
+#include "velmod_runtime/kiss_link.h"
 #include "velmod_runtime/packet_engine_link.h"
 #include "velmod_runtime/status_recorder.h"
 #include "velmod_runtime/velmo_run.h"
@@ -99,7 +100,7 @@ class VelmodDaemon : public velmod::ListenerActions {
   velmod::Listener listener_;
   velmod::AnswerCopies copies_;
   VelmoRunner runner_;
-  std::unique_ptr<PacketEngineLink> engine_;  // null with VELMOD_ENGINE=off
+  std::unique_ptr<Link> radio_;               // the AGW engine or a KISS TNC; null with VELMOD_ENGINE=off
   std::unique_ptr<AprsIsLink> aprs_is_;       // null unless VELMOD_APRSIS is set
   std::unique_ptr<VelmoRun> run_;             // the velmo running now, if any
   env::Timer tick_, copies_due_;

@@ -6,6 +6,7 @@
 
 #include "base/sanitized.h"
 #include "base/whole_number.h"
+#include "os/serial_port.h"
 #include "velmo/run_options.h"
 
 namespace velmod_runtime {
@@ -69,6 +70,40 @@ base::Result<AprsIsSetting> ParseAprsIsSetting(const base::Environment& environm
   return setting;
 }
 
+base::Result<KissSetting> ParseKissSetting(const base::Environment& environment) {
+  KissSetting setting;
+  const char* where = environment("VELMOD_KISS");
+  if (!where || !*where) return setting;
+  setting.enabled = true;
+  const std::string text = where;
+  if (text.front() == '/') {
+    setting.serial = true;
+    setting.device = text;
+    const auto baud = base::WholeNumberFromEnvironment(environment, "VELMOD_KISS_BAUD", 1, 921600, 9600);
+    if (!baud || !os::IsSerialRate(static_cast<int>(*baud))) {
+      return base::Error("VELMOD_KISS_BAUD=\"" + base::Sanitized(environment("VELMOD_KISS_BAUD")) +
+                         "\" is no serial rate (1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, "
+                         "460800 or 921600)");
+    }
+    setting.baud = static_cast<int>(*baud);
+  } else {
+    const auto host_port = SplitHostPort(text, "VELMOD_KISS");
+    if (!host_port || host_port->first.find_first_of(" \t") != std::string::npos) {
+      return base::Error("VELMOD_KISS=\"" + base::Sanitized(text) +
+                         "\" is neither HOST:PORT (e.g. 127.0.0.1:8001) nor a device (e.g. /dev/ttyUSB0)");
+    }
+    setting.host = host_port->first;
+    setting.port = host_port->second;
+    if (const char* baud = environment("VELMOD_KISS_BAUD"); baud && *baud) {
+      return base::Error("VELMOD_KISS_BAUD is set but VELMOD_KISS is no serial device");
+    }
+  }
+  const auto port = base::WholeNumberFromEnvironment(environment, "VELMOD_KISS_PORT", 0, 15, 0);
+  if (!port) return port.error();
+  setting.tnc_port = static_cast<int>(*port);
+  return setting;
+}
+
 base::Result<HttpSetting> ParseHttpSetting(const char* value) {
   HttpSetting setting;
   if (!value || !*value) return setting;
@@ -107,6 +142,12 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
     auto address = engine::EngineAddressFromEnvironment(environment);
     if (!address) return address.error();
     options.engine = std::move(*address);
+  }
+  auto kiss = ParseKissSetting(environment);
+  if (!kiss) return kiss.error();
+  options.kiss = std::move(*kiss);
+  if (options.kiss.enabled && !options.engine_enabled) {
+    return base::Error("VELMOD_KISS is set and VELMOD_ENGINE=off: the TNC is the radio; leave VELMOD_ENGINE unset");
   }
   auto aprs_is = ParseAprsIsSetting(environment);
   if (!aprs_is) return aprs_is.error();

@@ -9,6 +9,7 @@
 #include "engine/engine_address.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/aprs_is_link.h"
+#include "velmod_runtime/kiss_link.h"
 
 namespace velmod_runtime {
 
@@ -31,11 +32,17 @@ base::Result<HttpSetting> ParseHttpSetting(const char* value);
 // empty: no APRS-IS link.
 base::Result<AprsIsSetting> ParseAprsIsSetting(const base::Environment& environment);
 
+// VELMOD_KISS (HOST:PORT, or a device path starting with "/"), with
+// VELMOD_KISS_BAUD (a device's rate, default 9600) and VELMOD_KISS_PORT
+// (the TNC's port, 0 to 15, default 0); unset or empty: no TNC.
+base::Result<KissSetting> ParseKissSetting(const base::Environment& environment);
+
 struct VelmodOptions {
   enum class Action { Run, Help, Version };
   Action action = Action::Run;
-  bool engine_enabled = true;  // VELMOD_ENGINE=off: no packet engine, APRS-IS only
+  bool engine_enabled = true;  // VELMOD_ENGINE=off: no radio, APRS-IS only
   engine::EngineAddress engine;
+  KissSetting kiss;  // enabled: the radio is a KISS TNC, not an AGW engine
   AprsIsSetting aprs_is;
   velmod::ListenerLimits limits;
   HttpSetting http;

@@ -1,0 +1,55 @@
+#include "os/serial_port.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace os {
+namespace {
+
+speed_t Speed(int baud) {
+  switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return B0;
+  }
+}
+
+}  // namespace
+
+bool IsSerialRate(int baud) { return Speed(baud) != B0; }
+
+base::Result<base::UniqueFd> OpenSerialPort(const std::string& device, int baud) {
+  const auto fail = [&](const std::string& why) { return base::Error(device + ": " + why); };
+  if (!IsSerialRate(baud)) return fail(std::to_string(baud) + " baud is no rate a serial line takes");
+  base::UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return fail(std::strerror(errno));
+  termios tio{};
+  if (::tcgetattr(fd.get(), &tio) != 0) return fail("not a serial device (" + std::string(std::strerror(errno)) + ")");
+  if (::ioctl(fd.get(), TIOCEXCL) != 0) return fail(std::string("cannot hold it alone: ") + std::strerror(errno));
+  ::cfmakeraw(&tio);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
+  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  ::cfsetispeed(&tio, Speed(baud));
+  ::cfsetospeed(&tio, Speed(baud));
+  if (::tcsetattr(fd.get(), TCSANOW, &tio) != 0) return fail(std::string("cannot set it up: ") + std::strerror(errno));
+  ::tcflush(fd.get(), TCIOFLUSH);  // what waited from before is no frame of ours
+  return fd;
+}
+
+}  // namespace os
