@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "aprs/ax25_frame.h"
 #include "engine/agw_frame.h"
 #include "engine/frame_reader.h"
+#include "engine/kiss_frame.h"
 #include "os/file_lock.h"
 #include "station_folder/station_identity.h"
 #include "tests/fake_env.h"
@@ -256,6 +258,38 @@ TEST_F(VelmodDaemonTest, SigtermLetsTheRunningVelmoFinish) {
   EXPECT_EQ(daemon_->status(), velmod::ExitStopped);
   EXPECT_EQ(env_.children.size(), 1u) << "the waiting question was not started";
   EXPECT_EQ(Logged("1 question(s) waiting were not answered: velmod stops"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Through a KISS TNC the ack and both copies of the answer go out as KISS
+// frames exactly as through the AGW engine.
+TEST_F(VelmodDaemonTest, ThroughAKissTncTheAckAndTheAnswerGoOutAsKissFrames) {
+  options_.kiss.enabled = true;
+  options_.kiss.host = "127.0.0.1";
+  options_.kiss.port = "8001";
+  env_.Listen("127.0.0.1", "8001");
+  options_.engine_enabled = true;
+  daemon_ = std::make_unique<velmod_runtime::VelmodDaemon>(
+      env_, *station_folder::ReadStationIdentity(fixture_.station), options_, "/opt/velmo", fixture_.station, *lock_,
+      [this](const std::string& line) { log_.push_back(line); });
+  daemon_->Start();
+  Run(10ms);
+  EXPECT_TRUE(env_.Accepted("127.0.0.1", "8000").empty()) << "no AGW engine";
+  auto& tnc = *env_.LastAccepted("127.0.0.1", "8001");
+  tnc.Say(engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ1ABC-7", {"APRS", {"WIDE1-1"}}, ":OZ9QTH   :oz7xyz{12")));
+  Run(10ms);
+  const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
+  EXPECT_EQ(tnc.Heard(), engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :ack12")));
+  VelmoAnswers("OZ1ABC-7", "answer{5");
+  Run(10ms);
+  const std::string answer = engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :answer{5"));
+  EXPECT_EQ(tnc.Heard(), answer + answer);
+  VelmoEnds(0);
+  EXPECT_EQ(daemon_->Snapshot().answered_total, 1u);
+  EXPECT_EQ(daemon_->Snapshot().links.front().kind, "KISS over TCP");
 }
 
 }  // namespace

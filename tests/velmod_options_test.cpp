@@ -90,3 +90,39 @@ TEST(VelmodOptions, AprsIsAloneOrBesideTheEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+// VELMOD_KISS: a TNC over TCP or a serial device, its rate and its port;
+// each bad value refused naming the variable.
+TEST(VelmodOptions, KissSettings) {
+  const auto tcp = ParseVelmodOptions({}, With({{"VELMOD_KISS", "[::1]:8001"}, {"VELMOD_KISS_PORT", "3"}}));
+  ASSERT_TRUE(tcp) << tcp.error().message();
+  EXPECT_TRUE(tcp->kiss.enabled);
+  EXPECT_FALSE(tcp->kiss.serial);
+  EXPECT_EQ(tcp->kiss.host, "::1");
+  EXPECT_EQ(tcp->kiss.port, "8001");
+  EXPECT_EQ(tcp->kiss.tnc_port, 3);
+  const auto serial = ParseVelmodOptions({}, With({{"VELMOD_KISS", "/dev/ttyUSB0"}, {"VELMOD_KISS_BAUD", "57600"}}));
+  ASSERT_TRUE(serial) << serial.error().message();
+  EXPECT_TRUE(serial->kiss.serial);
+  EXPECT_EQ(serial->kiss.device, "/dev/ttyUSB0");
+  EXPECT_EQ(serial->kiss.baud, 57600);
+  EXPECT_EQ(ParseVelmodOptions({}, With({{"VELMOD_KISS", "/dev/rfcomm0"}}))->kiss.baud, 9600) << "the default rate";
+
+  const std::pair<std::map<std::string, std::string>, std::string> refused[] = {
+      {{{"VELMOD_KISS", "localhost"}}, "VELMOD_KISS=\"localhost\" is neither HOST:PORT"},
+      {{{"VELMOD_KISS", "/dev/ttyUSB0"}, {"VELMOD_KISS_BAUD", "56000"}}, "VELMOD_KISS_BAUD=\"56000\" is no serial rate"},
+      {{{"VELMOD_KISS", "/dev/ttyUSB0"}, {"VELMOD_KISS_BAUD", "fast"}}, "VELMOD_KISS_BAUD=\"fast\" is no serial rate"},
+      {{{"VELMOD_KISS", "127.0.0.1:8001"}, {"VELMOD_KISS_BAUD", "9600"}}, "VELMOD_KISS_BAUD is set but"},
+      {{{"VELMOD_KISS", "127.0.0.1:8001"}, {"VELMOD_KISS_PORT", "16"}}, "VELMOD_KISS_PORT=\"16\""},
+      {{{"VELMOD_KISS", "127.0.0.1:8001"}, {"VELMOD_ENGINE", "off"}}, "VELMOD_KISS is set and VELMOD_ENGINE=off"},
+  };
+  for (const auto& [environment, message] : refused) {
+    const auto options = ParseVelmodOptions({}, With(environment));
+    ASSERT_FALSE(options) << message;
+    EXPECT_NE(options.error().message().find(message), std::string::npos) << options.error().message();
+  }
+}
+
+}  // namespace
