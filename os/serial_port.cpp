@@ -43,7 +43,10 @@ base::Result<base::UniqueFd> OpenSerialPort(const std::string& device, int baud)
   tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
   tio.c_cflag |= CS8 | CLOCAL | CREAD;
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-  tio.c_cc[VMIN] = 0;
+  // One byte at least: with no byte waiting a read then fails with EAGAIN
+  // (the descriptor is non-blocking), and 0 means the device is gone; with
+  // VMIN 0 a terminal would read 0 for "nothing now" too.
+  tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
   ::cfsetispeed(&tio, Speed(baud));
   ::cfsetospeed(&tio, Speed(baud));

@@ -20,6 +20,7 @@ namespace {
 const std::vector<std::string> kAprsIsVelmoDelays = {"VELMO_START_DELAY_MS=0", "VELMO_RESEND_DELAY_MS=0"};
 
 constexpr auto kTick = std::chrono::seconds(1);
+constexpr auto kPageUpdate = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -245,6 +246,13 @@ void VelmodDaemon::AfterTurn() {
   }
   ReapVelmo();
   SendDueCopies();
+  // The page is brought up to date a few times a second, not at every turn:
+  // a peer that streams makes many turns.
+  if (env_.Now() - page_updated_ >= kPageUpdate) UpdatePage();
+}
+
+void VelmodDaemon::UpdatePage() {
+  page_updated_ = env_.Now();
   recorder_.Update(identity_, LinkStatuses(), run_ ? run_->taken().who() : "", scheduler_.waiting(),
                    listener_.paused_because(), env_.turn_stats());
 }

@@ -52,7 +52,10 @@ class VelmodDaemon : public velmod::ListenerActions {
   // Serves the status page; an error when it cannot, and velmod goes on
   // without it.
   base::Status ServeStatusPage(const HttpSetting& http);
-  velmod::StatusSnapshot Snapshot() const { return recorder_.Snapshot(); }
+  velmod::StatusSnapshot Snapshot() {
+    UpdatePage();
+    return recorder_.Snapshot();
+  }
 
   // velmod::ListenerActions
   base::Status SendMessage(velmod::Via via, const std::string& info) override;
@@ -86,6 +89,7 @@ class VelmodDaemon : public velmod::ListenerActions {
   void SendDueCopies();
   void ReapVelmo();
   void UpdateLinks();
+  void UpdatePage();
   std::vector<LinkStatus> LinkStatuses() const;
 
   env::Env& env_;
@@ -104,6 +108,7 @@ class VelmodDaemon : public velmod::ListenerActions {
   std::unique_ptr<AprsIsLink> aprs_is_;       // null unless VELMOD_APRSIS is set
   std::unique_ptr<VelmoRun> run_;             // the velmo running now, if any
   env::Timer tick_, copies_due_;
+  env::SteadyTime page_updated_{};
   bool stopping_ = false, stopped_ = false;
   int status_ = 0;
   os::HttpServer status_server_;  // last: stops before what it reads goes

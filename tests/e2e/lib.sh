@@ -121,7 +121,11 @@ LIST
 # dw_start DIR PORT [UDP_PORT]: Dire Wolf with no radio, its transmissions as
 # raw audio in DIR/tx.raw, its console in DIR/direwolf.out. With UDP_PORT it
 # hears audio sent to that UDP port (see hear). DW_MYCALL sets its call
-# (default N0CALL), DW_EXTRA adds configuration lines (an IGate's, say).
+# (default N0CALL), DW_EXTRA adds configuration lines (an IGate's, say),
+# DW_KISSPORT its KISS TCP port (default none). DW_PTY=1 adds its KISS
+# pseudo terminal (-p; dw_pty names it); Dire Wolf then runs with a /tmp of
+# its own, so that the link it makes there (/tmp/kisstnc) stays out of the
+# machine's /tmp.
 dw_start() {
   local dir=$1 port=$2 input=null
   [[ -n "${3:-}" ]] && input="UDP:$3"
@@ -133,7 +137,7 @@ CHANNEL 0
 MYCALL ${DW_MYCALL:-N0CALL}
 MODEM 1200
 AGWPORT $port
-KISSPORT 0
+KISSPORT ${DW_KISSPORT:-0}
 ${DW_EXTRA:-}
 CONF
   cat >"$dir/asound.conf" <<CONF
@@ -144,8 +148,15 @@ pcm.txfile {
   format "raw"
 }
 CONF
-  ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$dir/asound.conf" \
-    direwolf -c "$dir/dw.conf" -t 0 >>"$dir/direwolf.out" 2>&1 </dev/null &
+  if [[ -n "${DW_PTY:-}" ]]; then
+    # A private mount namespace: a tmpfs over /tmp, with DIR mounted back in.
+    ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$dir/asound.conf" unshare --mount --propagation private \
+      sh -c 'mount --bind "$1" /mnt && mount -t tmpfs tmpfs /tmp && mkdir -p "$1" && mount --bind /mnt "$1" &&
+             exec direwolf -c "$1/dw.conf" -p -t 0' sh "$dir" >>"$dir/direwolf.out" 2>&1 </dev/null &
+  else
+    ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$dir/asound.conf" \
+      direwolf -c "$dir/dw.conf" -t 0 >>"$dir/direwolf.out" 2>&1 </dev/null &
+  fi
   DW_PID=$!
   for _ in $(seq 1 100); do
     # Listening, and it is this Dire Wolf that listens (not another's).
@@ -157,6 +168,16 @@ CONF
   done
   echo "Dire Wolf did not start:" >&2
   cat "$dir/direwolf.out" >&2
+  return 1
+}
+
+# dw_pty DIR: the pseudo terminal of the Dire Wolf started last with DW_PTY=1.
+dw_pty() {
+  for _ in $(seq 1 50); do
+    grep -o 'Virtual KISS TNC is available on [^ ]*' "$1/direwolf.out" 2>/dev/null | tail -n 1 | awk '{print $NF}' |
+      grep . && return 0
+    sleep 0.1
+  done
   return 1
 }
 
