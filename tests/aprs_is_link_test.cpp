@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/fake_env.h"
+#include "tests/link_recorder.h"
 #include "velmod_runtime/aprs_is_link.h"
 
 namespace {
@@ -27,26 +28,18 @@ class AprsIsLinkTest : public ::testing::Test {
   }
   std::unique_ptr<AprsIsLink> Make(const std::string& call) {
     auto link = std::make_unique<AprsIsLink>(
-        env_, setting_, call, "1.2",
-        velmod_runtime::LinkHooks{[this](std::string_view source, std::string_view info) {
-                                    packets_.push_back(std::string(source) + " " + std::string(info));
-                                  },
-                                  [this](const std::string& line) { reports_.push_back(line); }});
+        env_, setting_, call, "1.2", links_.Hooks());
     link->Start();
     env_.RunFor(10ms);
     return link;
   }
   testing_support::FakePeer& Server() { return *env_.LastAccepted("aprs.example", "14580"); }
   std::size_t Connections() { return env_.Accepted("aprs.example", "14580").size(); }
-  int Said(const std::string& part) const {
-    int n = 0;
-    for (const auto& line : reports_) n += line.find(part) != std::string::npos;
-    return n;
-  }
+  int Said(const std::string& part) const { return links_.Said(part); }
 
   testing_support::FakeEnv env_;
   velmod_runtime::AprsIsSetting setting_;
-  std::vector<std::string> reports_, packets_;
+  testing_support::LinkRecorder links_;
 };
 
 TEST_F(AprsIsLinkTest, LogsInTakesPacketsAndSkipsWhatIsNone) {
@@ -61,7 +54,7 @@ TEST_F(AprsIsLinkTest, LogsInTakesPacketsAndSkipsWhatIsNone) {
   Server().Say("OZ1ABC>APRS,TCPIP*,qAC,T2TEST::OZ9QTH-10:oz7xyz{12\r\n");
   env_.RunFor(10ms);
   EXPECT_TRUE(link->CanSend());
-  EXPECT_EQ(packets_, std::vector<std::string>{"OZ1ABC :OZ9QTH-10:oz7xyz{12"});
+  EXPECT_EQ(links_.packets, std::vector<std::string>{"OZ1ABC :OZ9QTH-10:oz7xyz{12"});
   const auto status = link->status();
   EXPECT_EQ(status.server, "T2TEST");
   EXPECT_EQ(status.login, "verified");
@@ -74,7 +67,7 @@ TEST_F(AprsIsLinkTest, LogsInTakesPacketsAndSkipsWhatIsNone) {
   EXPECT_FALSE(link->Send("OZ9QTH-10", {"APRS", {}}, ":OZ1ABC   :" + std::string(500, 'a')))
       << "longer than 510 bytes";
   EXPECT_FALSE(link->Send("OZ9QTH-10", {"APRS", {}}, ":OZ1ABC   :a\r\nOZ9QTH>X:injected"));
-  for (const auto& line : reports_) EXPECT_EQ(line.find("13023"), std::string::npos) << line;
+  for (const auto& line : links_.reports) EXPECT_EQ(line.find("13023"), std::string::npos) << line;
 }
 
 TEST_F(AprsIsLinkTest, UnverifiedIsSaidOnceAndNothingIsSent) {

@@ -11,6 +11,7 @@
 #include "aprs/ax25_frame.h"
 #include "engine/kiss_frame.h"
 #include "tests/fake_env.h"
+#include "tests/link_recorder.h"
 #include "velmod_runtime/kiss_link.h"
 
 namespace {
@@ -27,20 +28,12 @@ class KissLinkTest : public ::testing::Test {
   std::unique_ptr<KissLink> Make(velmod_runtime::KissSetting setting) {
     setting.enabled = true;
     auto link = std::make_unique<KissLink>(
-        env_, setting, "OZ9QTH",
-        velmod_runtime::LinkHooks{[this](std::string_view source, std::string_view info) {
-                                    packets_.push_back(std::string(source) + " " + std::string(info));
-                                  },
-                                  [this](const std::string& line) { reports_.push_back(line); }});
+        env_, setting, "OZ9QTH", links_.Hooks());
     link->Start();
     env_.RunFor(10ms);
     return link;
   }
-  int Said(const std::string& part) const {
-    int n = 0;
-    for (const auto& line : reports_) n += line.find(part) != std::string::npos;
-    return n;
-  }
+  int Said(const std::string& part) const { return links_.Said(part); }
   std::uint64_t Skipped(const KissLink& link, const std::string& reason) const {
     for (const auto& [why, count] : link.status().skipped_by) {
       if (why == reason) return count;
@@ -49,7 +42,7 @@ class KissLinkTest : public ::testing::Test {
   }
 
   testing_support::FakeEnv env_;
-  std::vector<std::string> packets_, reports_;
+  testing_support::LinkRecorder links_;
 };
 
 TEST_F(KissLinkTest, ATncOverTcpAmongGarbage) {
@@ -77,7 +70,7 @@ TEST_F(KissLinkTest, ATncOverTcpAmongGarbage) {
   tnc.Say(std::string(1 << 20, 'A'));                                     // a megabyte without FEND
   tnc.Say(Kiss("OZ5MNO", ":OZ9QTH   :after the flood{4"));
   env_.RunFor(1s);
-  EXPECT_EQ(packets_, (std::vector<std::string>{"OZ1ABC-7 :OZ9QTH   :oz7xyz{1", "OZ2DEF :OZ9QTH   :\xC0\xDB{2",
+  EXPECT_EQ(links_.packets, (std::vector<std::string>{"OZ1ABC-7 :OZ9QTH   :oz7xyz{1", "OZ2DEF :OZ9QTH   :\xC0\xDB{2",
                                                 "OZ5MNO :OZ9QTH   :after the flood{4"}));
   EXPECT_EQ(Skipped(*link, "bytes before the first FEND"), 1u);
   EXPECT_EQ(Skipped(*link, "not a data frame of our port"), 1u);
@@ -109,7 +102,7 @@ TEST_F(KissLinkTest, ASerialTncUnpluggedAndPluggedInAgain) {
   EXPECT_EQ(Said("listening on the TNC (KISS serial, /dev/ttyUSB0 at 57600 baud, port 2)"), 1);
   env_.LastOpened("/dev/ttyUSB0")->Say(Kiss("OZ1ABC", ":OZ9QTH   :q{1", 2));
   env_.RunFor(10ms);
-  EXPECT_EQ(packets_.size(), 1u);
+  EXPECT_EQ(links_.packets.size(), 1u);
 
   env_.Unplug("/dev/ttyUSB0");
   env_.RunFor(10ms);

@@ -5,6 +5,7 @@
 
 #include "aprs/aprs_message.h"
 #include "station_folder/request_writer.h"
+#include "tests/listener_fixture.h"
 #include "velmod/listener.h"
 
 namespace {
@@ -12,74 +13,9 @@ namespace {
 using namespace aprs;
 using namespace station_folder;
 using namespace velmod;
-
-struct FakeActions : ListenerActions {
-  std::vector<std::string> sent, started, reports, events;
-  std::vector<std::string> sent_via, started_via;  // the link of each ack and each velmo run
-  std::vector<std::string> acks_heard;             // "SENDER NUMBER" of each ack of an answer
-  std::string last_asked_of;  // the call the last velmo started must answer from
-  std::optional<TakenQuestion> running;
-  int failing_starts = 0;     // this many StartVelmo calls fail first
-  bool request_writable = true;
-  base::Status SendMessage(Via via, const std::string& info) override {
-    sent.push_back(info);
-    sent_via.push_back(ViaName(via));
-    return base::Ok();
-  }
-  base::Status CheckRequestWritable(const HeardQuestion&) override {
-    if (!request_writable) return base::Error("rcommand/Rcommand.txt: cannot write: No space left on device");
-    return base::Ok();
-  }
-  base::Status StartVelmo(const TakenQuestion& taken) override {
-    last_asked_of = taken.asked_of.text();
-    started_via.push_back(ViaName(taken.via));
-    if (failing_starts > 0) {
-      --failing_starts;
-      return base::Error("cannot start ./velmo: No such file or directory");
-    }
-    EXPECT_FALSE(running) << "two velmos at once";
-    running = taken;
-    const auto& q = taken.question;
-    started.push_back(q.sender + " " + q.key + (q.long_form ? " u" : ""));
-    return base::Ok();
-  }
-  void Report(const std::string& line) override { reports.push_back(line); }
-  void OnEvent(const QuestionEvent& event) override {
-    if (event.kind != QuestionEventKind::Taken) events.push_back(event.sender + " " + QuestionEventName(event.kind));
-  }
-  void OnAcknowledged(const aprs::CallSign& sender, const std::string& number) override {
-    acks_heard.push_back(sender.text() + " " + number);
-  }
-};
-
-CallSign Call(const std::string& text) { return *CallSign::Parse(text); }
-
-class ListenerTest : public ::testing::Test {
- protected:
-  void Hear(const std::string& source, const std::string& info, TimePoint at) {
-    listener.OnPacket(source, info, Via::Radio, at, "now");
-  }
-  void FromAprsIs(const std::string& source, const std::string& info, TimePoint at) {
-    listener.OnPacket(source, info, Via::AprsIs, at, "now");
-  }
-  // Ends the running velmo, so the next question starts.
-  void Ended(const VelmoEnding& ending, TimePoint at) {
-    ASSERT_TRUE(actions.running) << "no velmo runs";
-    auto taken = std::move(*actions.running);
-    actions.running.reset();
-    scheduler.OnVelmoEnded(std::move(taken), ending, at);
-  }
-  void Answered(TimePoint at) { Ended(VelmoEnding::Exited(0), at); }
-  bool Reported(const std::string& part) const {
-    return std::any_of(actions.reports.begin(), actions.reports.end(),
-                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
-  }
-  FakeActions actions;
-  ListenerLimits limits;
-  AnswerScheduler scheduler{Call("oz9qth"), actions, limits.max_queued};
-  Listener listener{Call("oz9qth"), actions, scheduler, limits};
-  TimePoint t0 = std::chrono::steady_clock::now();
-};
+using testing_support::ListenerTest;
+using testing_support::FakeActions;
+using testing_support::Call;
 
 TEST_F(ListenerTest, AcknowledgesAndAnswersOnce) {
   Hear("OZ1ABC-7", ":oz9qth   :oz7xyz u{12", t0);
@@ -167,17 +103,6 @@ TEST_F(ListenerTest, SenderLimitWithinItsWindow) {
   EXPECT_EQ(actions.sent.back(), ":OZ1ABC   :ack6") << "taken once the window has passed";
 }
 
-TEST_F(ListenerTest, QueueIsServedInTurnBySender) {
-  Hear("OZ1AAA", ":OZ9QTH   :first{1", t0);  // starts at once
-  for (int i = 1; i <= 3; ++i) Hear("OZ1AAA", ":OZ9QTH   :a" + std::to_string(i) + "{a" + std::to_string(i), t0);
-  Hear("OZ2BBB", ":OZ9QTH   :b1{1", t0);
-  Hear("OZ3CCC", ":OZ9QTH   :c1{1", t0);
-  Hear("OZ2BBB", ":OZ9QTH   :b2{2", t0);
-  for (int i = 0; i < 7; ++i) Answered(t0);
-  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1AAA first", "OZ1AAA a1", "OZ2BBB b1", "OZ3CCC c1",
-                                                       "OZ1AAA a2", "OZ2BBB b2", "OZ1AAA a3"}));
-}
-
 TEST_F(ListenerTest, ThirdPartyQuestionsAreAnsweredToTheInnerSender) {
   struct Case {
     std::string info;
@@ -221,81 +146,6 @@ TEST_F(ListenerTest, UnnumberedCopiesWithinHalfAMinuteAreOneQuestion) {
 
 TEST(VelmoTimeLimit, IsBothDelaysAndTheMargin) {
   EXPECT_EQ(VelmoTimeLimit(70000, 5000), std::chrono::seconds(70 + 5 + 45));
-}
-
-TEST_F(ListenerTest, ShutdownDropsTheQueueAndHearsNoMore) {
-  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  Hear("OZ1ABC", ":OZ9QTH   :b{2", t0);
-  listener.Shutdown();
-  scheduler.Shutdown();
-  EXPECT_EQ(actions.events, std::vector<std::string>{"OZ1ABC given up, not answered"}) << "it has its event";
-  Hear("OZ1ABC", ":OZ9QTH   :c{3", t0);
-  Answered(t0);
-  EXPECT_EQ(actions.started.size(), 1u);
-  EXPECT_FALSE(scheduler.velmo_running());
-}
-
-TEST_F(ListenerTest, AVelmoThatCannotStartIsKeptForARetryAndTheQueueMovesOn) {
-  actions.failing_starts = 1;
-  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  EXPECT_FALSE(scheduler.velmo_running());
-  EXPECT_TRUE(Reported("velmo could not be started for OZ1ABC a"));
-  EXPECT_EQ(actions.events, std::vector<std::string>{"OZ1ABC not answered yet, will retry"});
-  Hear("OZ2DEF", ":OZ9QTH   :b{2", t0);
-  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ2DEF b"});
-  Answered(t0 + std::chrono::seconds(1));
-  scheduler.OnTick(t0 + std::chrono::seconds(5));
-  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ2DEF b", "OZ1ABC a"})) << "the retry came due";
-  EXPECT_EQ(actions.sent.size(), 2u) << "acknowledged once, when taken";
-}
-
-// An answer that did not go out is run again when the engine is back, within
-// its bounds, and never counted as answered until it is.
-TEST_F(ListenerTest, AnswersThatDidNotGoOutAreRunAgainWhenTheEngineIsBack) {
-  const auto not_sent = VelmoEnding::Exited(VelmoExitNotSent);
-  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  scheduler.SetLinkReady(Via::Radio, false, t0, "");
-  Ended(not_sent, t0 + std::chrono::seconds(2));
-  scheduler.OnTick(t0 + std::chrono::minutes(1));
-  EXPECT_EQ(actions.started.size(), 1u) << "nothing runs while the engine is down";
-  EXPECT_EQ(scheduler.waiting(), 1u);
-  scheduler.SetLinkReady(Via::Radio, true, t0 + std::chrono::minutes(2), "");
-  EXPECT_EQ(actions.started.size(), 2u) << "the engine is back: run again at once";
-  Answered(t0 + std::chrono::minutes(2));
-  EXPECT_EQ(actions.events, (std::vector<std::string>{"OZ1ABC not answered yet, will retry", "OZ1ABC answered"}));
-}
-
-TEST_F(ListenerTest, RetriesAreBoundedInNumberAndAge) {
-  const auto not_sent = VelmoEnding::Exited(VelmoExitNotSent);
-  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  auto now = t0;
-  for (int attempt = 1; attempt <= MaxAnswerAttempts; ++attempt) {
-    ASSERT_TRUE(scheduler.velmo_running()) << attempt;
-    Ended(not_sent, now);
-    now += std::chrono::seconds(100);
-    scheduler.OnTick(now);
-  }
-  EXPECT_EQ(actions.started.size(), static_cast<std::size_t>(MaxAnswerAttempts));
-  EXPECT_EQ(actions.events.back(), "OZ1ABC given up, not answered");
-  EXPECT_EQ(scheduler.waiting(), 0u);
-
-  Hear("OZ2DEF", ":OZ9QTH   :b{1", now);
-  Ended(VelmoEnding::CouldNotStart("No such file or directory"), now);
-  scheduler.OnTick(now + MaxAnswerAge);
-  EXPECT_EQ(actions.events.back(), "OZ2DEF given up, not answered") << "too old to answer";
-  // A velmo that failed on its own (a file problem) is not run again.
-  Hear("OZ3GHI", ":OZ9QTH   :c{1", now);
-  Ended(VelmoEnding::Exited(1), now);
-  EXPECT_EQ(actions.events.back(), "OZ3GHI velmo failed");
-}
-
-TEST_F(ListenerTest, AQuestionIsAnsweredOnlyFromTheCallItWasAskedOf) {
-  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  Hear("OZ2DEF", ":OZ9QTH   :b{2", t0);
-  listener.SetStationCallSign(Call("OZ9NEW"));
-  Answered(t0);
-  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC a"});
-  EXPECT_EQ(actions.events.back(), "OZ2DEF given up, not answered");
 }
 
 TEST_F(ListenerTest, WhileTheSettingsAreInvalidNothingIsTakenNorAcknowledged) {
@@ -364,25 +214,6 @@ TEST_F(ListenerTest, AQuestionOverALinkThatCannotAnswerIsNotTaken) {
   EXPECT_EQ(actions.started_via, std::vector<std::string>{"radio"}) << "the radio still answers";
 }
 
-// A taken question waits for its own link; the other link's questions go on.
-TEST_F(ListenerTest, QuestionsWaitForTheirOwnLinkAndAreGivenUpWhenItStaysDown) {
-  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  FromAprsIs("OZ2DEF", ":OZ9QTH   :b{1", t0);
-  FromAprsIs("OZ3GHI", ":OZ9QTH   :c{1", t0);
-  scheduler.SetLinkReady(Via::AprsIs, false, t0, "APRS-IS link lost");
-  Hear("OZ4JKL", ":OZ9QTH   :d{1", t0);
-  Answered(t0 + std::chrono::seconds(1));
-  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1ABC a", "OZ4JKL d"}));
-  Answered(t0 + std::chrono::seconds(2));
-  scheduler.SetLinkReady(Via::AprsIs, true, t0 + std::chrono::seconds(3), "");
-  EXPECT_EQ(actions.started.back(), "OZ2DEF b");
-  scheduler.SetLinkReady(Via::AprsIs, false, t0 + std::chrono::seconds(4), "APRS-IS link lost");
-  Answered(t0 + std::chrono::seconds(4));
-  scheduler.OnTick(t0 + MaxAnswerAge);
-  EXPECT_EQ(actions.events.back(), "OZ3GHI given up, not answered");
-  EXPECT_EQ(scheduler.waiting(), 0u);
-}
-
 }  // namespace
 
 namespace {
@@ -415,24 +246,6 @@ TEST_F(ListenerTest, SendersThatCannotBeAnsweredExactlyAreNotAcknowledged) {
   FromAprsIs("oz1abcdef", ":OZ9QTH   :a{1", t0);  // nine, in lower case
   EXPECT_EQ(actions.sent, std::vector<std::string>{":OZ1ABCDEF:ack1"});
   EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABCDEF a"});
-}
-
-// Every question taken and not answered counts against the bound: the
-// one running, those waiting their turn, and those waiting for their link
-// to come back.
-TEST_F(ListenerTest, QuestionsWaitingForTheirLinkCountAgainstTheBound) {
-  for (int i = 0; i < 50; ++i) FromAprsIs("OZ" + std::to_string(i) + "A", ":OZ9QTH   :k{1", t0);
-  EXPECT_EQ(actions.sent.size(), 50u);
-  // The server flaps: the running velmo's answer did not go out.
-  scheduler.SetLinkReady(Via::AprsIs, false, t0, "APRS-IS link lost");
-  Ended(VelmoEnding::Exited(VelmoExitNotSent), t0);
-  scheduler.SetLinkReady(Via::AprsIs, true, t0 + std::chrono::seconds(1), "");
-  scheduler.SetLinkReady(Via::AprsIs, false, t0 + std::chrono::seconds(1), "APRS-IS link lost");
-  Ended(VelmoEnding::Exited(VelmoExitNotSent), t0 + std::chrono::seconds(1));
-  scheduler.SetLinkReady(Via::AprsIs, true, t0 + std::chrono::seconds(2), "");
-  FromAprsIs("OZ1ZZ", ":OZ9QTH   :late{9", t0 + std::chrono::seconds(2));
-  EXPECT_EQ(actions.sent.size(), 50u) << "still full";
-  EXPECT_TRUE(Reported("question from OZ1ZZ for late not taken (not acknowledged): queue full"));
 }
 
 }  // namespace

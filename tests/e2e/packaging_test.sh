@@ -98,13 +98,16 @@ systemd-tmpfiles --create --root="$root" "$root/usr/lib/tmpfiles.d/velmo.conf" >
 uid=$(awk -F: '$1 == "velmo" {print $3}' "$root/etc/passwd")
 gid=$(awk -F: '$1 == "velmo" {print $4}' "$root/etc/passwd")
 [[ -n "$uid" && "$uid" != 0 ]] && echo "ok: a system user velmo ($uid)" || fail "no system user velmo in the staged root"
+expect_match "velmo may open a serial TNC (the group dialout)" '(^|,)velmo(,|$)' \
+  "$(awk -F: '$1 == "dialout" {print $4}' "$root/etc/group")"
 expect_eq "the station folder: owned by velmo, 755" "$uid:$gid 755 $uid:$gid 755" \
   "$(stat -c '%u:%g %a' "$root/var/lib/velmo") $(stat -c '%u:%g %a' "$root/var/lib/velmo/rcommand")"
 expect_eq "the station folder uses the settings in /etc/velmo" "/etc/velmo/rcsetup.txt" \
   "$(readlink "$root/var/lib/velmo/rcommand/rcsetup.txt")"
 expect_eq "velmod.conf: root and the group velmo may read it" "0:$gid 640" "$(stat -c '%u:%g %a' "$root/etc/velmo/velmod.conf")"
 # Every setting is listed, commented out: the service runs as before until one is set.
-for setting in AGWPE_HOST AGWPE_PORT VELMOD_ENGINE VELMOD_APRSIS VELMOD_APRSIS_PASSCODE VELMOD_APRSIS_FILTER \
+for setting in AGWPE_HOST AGWPE_PORT VELMOD_ENGINE VELMOD_KISS VELMOD_KISS_BAUD VELMOD_KISS_PORT \
+  VELMOD_APRSIS VELMOD_APRSIS_PASSCODE VELMOD_APRSIS_FILTER \
   VELMO_START_DELAY_MS VELMO_RESEND_DELAY_MS VELMOD_QUEUE VELMOD_SENDER_LIMIT VELMOD_SENDER_WINDOW_S VELMOD_HTTP; do
   grep -q "^#$setting=" "$root/etc/velmo/velmod.conf" || fail "velmod.conf does not list $setting"
 done

@@ -1,0 +1,141 @@
+// When velmo runs for each taken question: in turn by sender, one at a
+// time, retried within bounds when its answer did not go out, waiting for
+// its link, given up when asked of another call, and the bound on all of
+// them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/listener_fixture.h"
+
+namespace {
+
+using namespace velmod;
+using testing_support::Call;
+class AnswerSchedulerTest : public testing_support::ListenerTest {};
+
+TEST_F(AnswerSchedulerTest, QueueIsServedInTurnBySender) {
+  Hear("OZ1AAA", ":OZ9QTH   :first{1", t0);  // starts at once
+  for (int i = 1; i <= 3; ++i) Hear("OZ1AAA", ":OZ9QTH   :a" + std::to_string(i) + "{a" + std::to_string(i), t0);
+  Hear("OZ2BBB", ":OZ9QTH   :b1{1", t0);
+  Hear("OZ3CCC", ":OZ9QTH   :c1{1", t0);
+  Hear("OZ2BBB", ":OZ9QTH   :b2{2", t0);
+  for (int i = 0; i < 7; ++i) Answered(t0);
+  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1AAA first", "OZ1AAA a1", "OZ2BBB b1", "OZ3CCC c1",
+                                                       "OZ1AAA a2", "OZ2BBB b2", "OZ1AAA a3"}));
+}
+
+TEST_F(AnswerSchedulerTest, ShutdownDropsTheQueueAndHearsNoMore) {
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  Hear("OZ1ABC", ":OZ9QTH   :b{2", t0);
+  listener.Shutdown();
+  scheduler.Shutdown();
+  EXPECT_EQ(actions.events, std::vector<std::string>{"OZ1ABC given up, not answered"}) << "it has its event";
+  Hear("OZ1ABC", ":OZ9QTH   :c{3", t0);
+  Answered(t0);
+  EXPECT_EQ(actions.started.size(), 1u);
+  EXPECT_FALSE(scheduler.velmo_running());
+}
+
+TEST_F(AnswerSchedulerTest, AVelmoThatCannotStartIsKeptForARetryAndTheQueueMovesOn) {
+  actions.failing_starts = 1;
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  EXPECT_FALSE(scheduler.velmo_running());
+  EXPECT_TRUE(Reported("velmo could not be started for OZ1ABC a"));
+  EXPECT_EQ(actions.events, std::vector<std::string>{"OZ1ABC not answered yet, will retry"});
+  Hear("OZ2DEF", ":OZ9QTH   :b{2", t0);
+  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ2DEF b"});
+  Answered(t0 + std::chrono::seconds(1));
+  scheduler.OnTick(t0 + std::chrono::seconds(5));
+  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ2DEF b", "OZ1ABC a"})) << "the retry came due";
+  EXPECT_EQ(actions.sent.size(), 2u) << "acknowledged once, when taken";
+}
+
+// An answer that did not go out is run again when the engine is back, within
+// its bounds, and never counted as answered until it is.
+TEST_F(AnswerSchedulerTest, AnswersThatDidNotGoOutAreRunAgainWhenTheEngineIsBack) {
+  const auto not_sent = VelmoEnding::Exited(VelmoExitNotSent);
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  scheduler.SetLinkReady(Via::Radio, false, t0, "");
+  Ended(not_sent, t0 + std::chrono::seconds(2));
+  scheduler.OnTick(t0 + std::chrono::minutes(1));
+  EXPECT_EQ(actions.started.size(), 1u) << "nothing runs while the engine is down";
+  EXPECT_EQ(scheduler.waiting(), 1u);
+  scheduler.SetLinkReady(Via::Radio, true, t0 + std::chrono::minutes(2), "");
+  EXPECT_EQ(actions.started.size(), 2u) << "the engine is back: run again at once";
+  Answered(t0 + std::chrono::minutes(2));
+  EXPECT_EQ(actions.events, (std::vector<std::string>{"OZ1ABC not answered yet, will retry", "OZ1ABC answered"}));
+}
+
+TEST_F(AnswerSchedulerTest, RetriesAreBoundedInNumberAndAge) {
+  const auto not_sent = VelmoEnding::Exited(VelmoExitNotSent);
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  auto now = t0;
+  for (int attempt = 1; attempt <= MaxAnswerAttempts; ++attempt) {
+    ASSERT_TRUE(scheduler.velmo_running()) << attempt;
+    Ended(not_sent, now);
+    now += std::chrono::seconds(100);
+    scheduler.OnTick(now);
+  }
+  EXPECT_EQ(actions.started.size(), static_cast<std::size_t>(MaxAnswerAttempts));
+  EXPECT_EQ(actions.events.back(), "OZ1ABC given up, not answered");
+  EXPECT_EQ(scheduler.waiting(), 0u);
+
+  Hear("OZ2DEF", ":OZ9QTH   :b{1", now);
+  Ended(VelmoEnding::CouldNotStart("No such file or directory"), now);
+  scheduler.OnTick(now + MaxAnswerAge);
+  EXPECT_EQ(actions.events.back(), "OZ2DEF given up, not answered") << "too old to answer";
+  // A velmo that failed on its own (a file problem) is not run again.
+  Hear("OZ3GHI", ":OZ9QTH   :c{1", now);
+  Ended(VelmoEnding::Exited(1), now);
+  EXPECT_EQ(actions.events.back(), "OZ3GHI velmo failed");
+}
+
+TEST_F(AnswerSchedulerTest, AQuestionIsAnsweredOnlyFromTheCallItWasAskedOf) {
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  Hear("OZ2DEF", ":OZ9QTH   :b{2", t0);
+  listener.SetStationCallSign(Call("OZ9NEW"));
+  Answered(t0);
+  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC a"});
+  EXPECT_EQ(actions.events.back(), "OZ2DEF given up, not answered");
+}
+
+// A taken question waits for its own link; the other link's questions go on.
+TEST_F(AnswerSchedulerTest, QuestionsWaitForTheirOwnLinkAndAreGivenUpWhenItStaysDown) {
+  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  FromAprsIs("OZ2DEF", ":OZ9QTH   :b{1", t0);
+  FromAprsIs("OZ3GHI", ":OZ9QTH   :c{1", t0);
+  scheduler.SetLinkReady(Via::AprsIs, false, t0, "APRS-IS link lost");
+  Hear("OZ4JKL", ":OZ9QTH   :d{1", t0);
+  Answered(t0 + std::chrono::seconds(1));
+  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1ABC a", "OZ4JKL d"}));
+  Answered(t0 + std::chrono::seconds(2));
+  scheduler.SetLinkReady(Via::AprsIs, true, t0 + std::chrono::seconds(3), "");
+  EXPECT_EQ(actions.started.back(), "OZ2DEF b");
+  scheduler.SetLinkReady(Via::AprsIs, false, t0 + std::chrono::seconds(4), "APRS-IS link lost");
+  Answered(t0 + std::chrono::seconds(4));
+  scheduler.OnTick(t0 + MaxAnswerAge);
+  EXPECT_EQ(actions.events.back(), "OZ3GHI given up, not answered");
+  EXPECT_EQ(scheduler.waiting(), 0u);
+}
+
+// Every question taken and not answered counts against the bound: the
+// one running, those waiting their turn, and those waiting for their link
+// to come back.
+TEST_F(AnswerSchedulerTest, QuestionsWaitingForTheirLinkCountAgainstTheBound) {
+  for (int i = 0; i < 50; ++i) FromAprsIs("OZ" + std::to_string(i) + "A", ":OZ9QTH   :k{1", t0);
+  EXPECT_EQ(actions.sent.size(), 50u);
+  // The server flaps: the running velmo's answer did not go out.
+  scheduler.SetLinkReady(Via::AprsIs, false, t0, "APRS-IS link lost");
+  Ended(VelmoEnding::Exited(VelmoExitNotSent), t0);
+  scheduler.SetLinkReady(Via::AprsIs, true, t0 + std::chrono::seconds(1), "");
+  scheduler.SetLinkReady(Via::AprsIs, false, t0 + std::chrono::seconds(1), "APRS-IS link lost");
+  Ended(VelmoEnding::Exited(VelmoExitNotSent), t0 + std::chrono::seconds(1));
+  scheduler.SetLinkReady(Via::AprsIs, true, t0 + std::chrono::seconds(2), "");
+  FromAprsIs("OZ1ZZ", ":OZ9QTH   :late{9", t0 + std::chrono::seconds(2));
+  EXPECT_EQ(actions.sent.size(), 50u) << "still full";
+  EXPECT_TRUE(Reported("question from OZ1ZZ for late not taken (not acknowledged): queue full"));
+}
+
+}  // namespace
