@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "aprs/aprs_message.h"
 #include "velmod/answer_copies.h"
 
 namespace {
@@ -7,7 +8,11 @@ namespace {
 using namespace velmod;
 using namespace std::chrono_literals;
 
-AnswerCopy Copy(Via via, const std::string& info) { return {via, "OZ9QTH", {"APZVLM", {}}, info}; }
+AnswerCopy Copy(Via via, const std::string& info) {
+  const auto message = aprs::ParseAprsMessage(info);
+  return {via, "OZ9QTH", {"APZVLM", {}}, info, aprs::CallSign::Parse(message->addressee)->text(), *message->number};
+}
+aprs::CallSign Call(const std::string& text) { return *aprs::CallSign::Parse(text); }
 
 class AnswerCopiesTest : public ::testing::Test {
  protected:
@@ -49,10 +54,10 @@ TEST_F(AnswerCopiesTest, TheAskersAckDropsTheHeldCopy) {
   const auto answer = Copy(Via::AprsIs, ":OZ1ABC   :Ole, Odense{3");
   Hand(answer, t0);
   Hand(answer, t0 + 5s);
-  copies.Acknowledged("OZ1ABC", "4", t0 + 6s);
-  copies.Acknowledged("OZ2DEF", "3", t0 + 6s);
+  copies.Acknowledged(Call("OZ1ABC"), "4", t0 + 6s);
+  copies.Acknowledged(Call("OZ2DEF"), "3", t0 + 6s);
   EXPECT_EQ(copies.held(), 1u) << "another number, another asker: kept";
-  copies.Acknowledged("oz1abc", "3", t0 + 6s);
+  copies.Acknowledged(Call("oz1abc"), "3", t0 + 6s);
   EXPECT_EQ(copies.held(), 0u);
   EXPECT_TRUE(copies.TakeDue(t0 + 40s).empty());
 }
@@ -61,7 +66,7 @@ TEST_F(AnswerCopiesTest, TheAskersAckDropsTheHeldCopy) {
 TEST_F(AnswerCopiesTest, ACopyTheAskerAcknowledgedBeforeItCameIsNotNeeded) {
   const auto answer = Copy(Via::AprsIs, ":OZ1ABC   :Ole, Odense{3");
   EXPECT_TRUE(Hand(answer, t0));
-  copies.Acknowledged("OZ1ABC", "3", t0 + 1s);
+  copies.Acknowledged(Call("OZ1ABC"), "3", t0 + 1s);
   EXPECT_EQ(copies.Offer(answer, t0 + 5s), AnswerCopies::Decision::Acknowledged);
   EXPECT_EQ(copies.held(), 0u);
   EXPECT_EQ(copies.Offer(Copy(Via::Radio, answer.info), t0 + 5s), AnswerCopies::Decision::SendNow)
@@ -71,7 +76,7 @@ TEST_F(AnswerCopiesTest, ACopyTheAskerAcknowledgedBeforeItCameIsNotNeeded) {
 // A station on the radio alone hears an ack for every answer: the memory of
 // acks stays as small as the last two minutes' worth.
 TEST_F(AnswerCopiesTest, AcksAreForgottenAfterTwoMinutes) {
-  for (int i = 0; i < 1000; ++i) copies.Acknowledged("OZ1ABC", std::to_string(i), t0 + std::chrono::seconds(i));
+  for (int i = 0; i < 1000; ++i) copies.Acknowledged(Call("OZ1ABC"), std::to_string(i), t0 + std::chrono::seconds(i));
   EXPECT_LE(copies.acks_remembered(), 121u);
 }
 

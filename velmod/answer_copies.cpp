@@ -2,21 +2,14 @@
 
 #include <algorithm>
 
-#include "aprs/aprs_message.h"
-#include "base/cp1252.h"
 
 namespace velmod {
 
 namespace {
 
-// "ADDRESSEE\nNUMBER" of an APRS message, empty when it is none or has no number.
-std::string AckKey(const std::string& addressee, const std::string& number) {
-  return base::UpperCp1252(addressee) + '\n' + number;
-}
-std::string AckKeyOf(const std::string& info) {
-  const auto message = aprs::ParseAprsMessage(info);
-  return message && message->number ? AckKey(message->addressee, *message->number) : "";
-}
+// "ADDRESSEE\nNUMBER": what an ack names.
+std::string AckKey(const std::string& addressee, const std::string& number) { return addressee + '\n' + number; }
+std::string AckKeyOf(const AnswerCopy& copy) { return AckKey(copy.to, copy.number); }
 
 }  // namespace
 
@@ -28,7 +21,7 @@ AnswerCopies::Decision AnswerCopies::Offer(const AnswerCopy& copy, TimePoint now
   const auto twin = last_sent_.find(copy.info);
   const bool held_twin = std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.copy.info == copy.info; });
   if (twin == last_sent_.end() && !held_twin) return Decision::SendNow;
-  if (acked_.count(AckKeyOf(copy.info)) > 0) return Decision::Acknowledged;
+  if (acked_.count(AckKeyOf(copy)) > 0) return Decision::Acknowledged;
   if (held_twin) return Decision::Held;  // one held copy is enough: the servers would drop the next one too
   held_.push_back({copy, twin->second + AprsIsRepeatDelay});
   return Decision::Held;
@@ -38,11 +31,11 @@ void AnswerCopies::Sent(const AnswerCopy& copy, TimePoint now) {
   if (copy.via == Via::AprsIs) last_sent_[copy.info] = now;
 }
 
-void AnswerCopies::Acknowledged(const std::string& sender, const std::string& number, TimePoint now) {
-  const std::string key = AckKey(sender, number);
+void AnswerCopies::Acknowledged(const aprs::CallSign& sender, const std::string& number, TimePoint now) {
+  const std::string key = AckKey(sender.text(), number);
   std::erase_if(acked_, [&](const auto& acked) { return now - acked.second >= AckMemory; });
   acked_[key] = now;
-  std::erase_if(held_, [&](const Held& h) { return AckKeyOf(h.copy.info) == key; });
+  std::erase_if(held_, [&](const Held& h) { return AckKeyOf(h.copy) == key; });
 }
 
 std::vector<AnswerCopy> AnswerCopies::TakeDue(TimePoint now) {

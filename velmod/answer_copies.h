@@ -25,6 +25,9 @@ struct AnswerCopy {
   std::string from;
   aprs::AddressPath path;
   std::string info;  // the APRS message, ":ADDRESSEE:TEXT{N"
+  // Read from info once, where velmo handed it over: the asker (upper
+  // case) and the message number.
+  std::string to, number;
 };
 
 class AnswerCopies {
@@ -42,7 +45,7 @@ class AnswerCopies {
   void Sent(const AnswerCopy& copy, TimePoint now);
   // sender acknowledged message `number` at now: held copies of it to
   // sender are dropped, and so are copies offered within AckMemory.
-  void Acknowledged(const std::string& sender, const std::string& number, TimePoint now);
+  void Acknowledged(const aprs::CallSign& sender, const std::string& number, TimePoint now);
   // The held copies whose time has come, in the order they were handed over.
   std::vector<AnswerCopy> TakeDue(TimePoint now);
   // When the next held copy comes due, if any is held.

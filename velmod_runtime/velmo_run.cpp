@@ -84,11 +84,10 @@ void VelmoRun::OnRegister(const engine::FrameHeader& header) {
   }
 }
 
-std::string VelmoRun::Refusal(const engine::UnprotoFrame& frame) const {
+std::string VelmoRun::Refusal(const engine::UnprotoFrame& frame, const std::optional<aprs::AprsMessage>& message) const {
   if (!registered_) return "a frame before a registration";
   if (aprs::CallSign::Parse(frame.from) != taken_.asked_of) return "a frame from " + base::Sanitized(frame.from);
   if (!SamePath(frame.path, path_)) return "a frame through another path than the station's";
-  const auto message = aprs::ParseAprsMessage(frame.info);
   if (!message || message->is_ack_or_reject || aprs::CallSign::Parse(message->addressee) != taken_.sender) {
     return "a frame that is no answer to " + taken_.sender.text();
   }
@@ -107,9 +106,13 @@ void VelmoRun::OnFrame(const engine::FrameHeader& header, const std::string& dat
   }
   const auto frame = truncated ? std::nullopt : engine::DecodeUnprotoFrame(header, data);
   if (!frame) return Refuse("a frame that cannot be read");
-  if (const std::string why = Refusal(*frame); !why.empty()) return Refuse(why);
+  // The answer is read once, here: the copies carry what it holds.
+  const auto message = aprs::ParseAprsMessage(frame->info);
+  if (const std::string why = Refusal(*frame, message); !why.empty()) return Refuse(why);
   if (!hooks_.link_can_send()) return CloseStream("the " + std::string(velmod::ViaName(taken_.via)) + " link cannot send now");
-  if (auto passed = hooks_.pass_on({taken_.via, taken_.asked_of.text(), frame->path, frame->info}); !passed) {
+  const velmod::AnswerCopy copy{taken_.via,   taken_.asked_of.text(), frame->path, frame->info,
+                                taken_.sender.text(), message->number.value_or("")};
+  if (auto passed = hooks_.pass_on(copy); !passed) {
     // velmo's next send fails: it knows its answer did not go out.
     return CloseStream("its answer could not go out: " + passed.error().message());
   }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "aprs/aprs_message.h"
 #include "engine/agw_frame.h"
 #include "engine/frame_reader.h"
 #include "env/buffered_stream.h"
@@ -66,7 +67,7 @@ class VelmoRun {
   void OnFrame(const engine::FrameHeader& header, const std::string& data, bool truncated);
   void OnRegister(const engine::FrameHeader& header);
   // Why the frame may not go out; empty when it may.
-  std::string Refusal(const engine::UnprotoFrame& frame) const;
+  std::string Refusal(const engine::UnprotoFrame& frame, const std::optional<aprs::AprsMessage>& message) const;
   void Refuse(const std::string& why);
   void CloseStream(const std::string& why);
 

@@ -100,8 +100,7 @@ base::Status VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
 }
 
 base::Status VelmodDaemon::SendCopy(const velmod::AnswerCopy& copy) {
-  const auto message = aprs::ParseAprsMessage(copy.info);
-  const std::string to = message ? message->addressee : "?";
+  const std::string& to = copy.to;
   const auto sent = SendOver(copy.via, copy.from, copy.path, copy.info);
   if (!sent) {
     const std::string why = "not sent over " + std::string(velmod::ViaName(copy.via)) + ": " + sent.error().message();

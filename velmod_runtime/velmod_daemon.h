@@ -66,7 +66,7 @@ class VelmodDaemon : public velmod::ListenerActions {
   void Report(const std::string& line) override { report_(line); }
   void OnEvent(const velmod::QuestionEvent& event) override { recorder_.Record(event); }
   void OnAcknowledged(const aprs::CallSign& sender, const std::string& number) override {
-    copies_.Acknowledged(sender.text(), number, env_.Now());
+    copies_.Acknowledged(sender, number, env_.Now());
   }
 
  private:
