@@ -26,8 +26,7 @@ bool SamePath(const aprs::AddressPath& a, const aprs::AddressPath& b) {
 
 VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, aprs::AddressPath path, env::StartedProcess started,
                    Limits limits, Hooks hooks)
-    : env_(env),
-      taken_(std::move(taken)),
+    : taken_(std::move(taken)),
       path_(std::move(path)),
       process_(std::move(started.process)),
       reader_(engine::Connection::KeptDataBytes),

@@ -71,7 +71,6 @@ class VelmoRun {
   void Refuse(const std::string& why);
   void CloseStream(const std::string& why);
 
-  env::Env& env_;
   velmod::TakenQuestion taken_;
   aprs::AddressPath path_;
   std::unique_ptr<env::Process> process_;
