@@ -52,6 +52,7 @@ class AprsIsLink : public Link {
   base::Status Send(const std::string& from, const aprs::AddressPath& path, const std::string& info) override;
   bool CanSend() override;
   std::string WhyNotSending() const override;
+  std::size_t Unsent() const override { return stream_ ? stream_->unsent() : 0; }
   LinkStatus status() const override { return status_; }
 
   // The next login uses the new call (the link is dropped and made again

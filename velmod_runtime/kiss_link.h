@@ -40,6 +40,7 @@ class KissLink : public Link {
   base::Status Send(const std::string& from, const aprs::AddressPath& path, const std::string& info) override;
   bool CanSend() override;
   std::string WhyNotSending() const override { return stream_ ? "" : status_.problem; }
+  std::size_t Unsent() const override { return stream_ ? stream_->unsent() : 0; }
   LinkStatus status() const override;
 
   void StationCallChanged(const std::string& call) override { listening_for_ = call; }

@@ -46,6 +46,8 @@ class Link {
   // Why not, for the log and the page; empty when it can.
   virtual std::string WhyNotSending() const = 0;
   virtual LinkStatus status() const = 0;
+  // Bytes queued for the peer and not yet taken by it.
+  virtual std::size_t Unsent() const = 0;
   // The station's call sign changed (the settings were read again).
   virtual void StationCallChanged(const std::string& call) = 0;
 };

@@ -31,6 +31,7 @@ class PacketEngineLink : public Link {
   base::Status Send(const std::string& from, const aprs::AddressPath& path, const std::string& info) override;
   bool CanSend() override;
   std::string WhyNotSending() const override { return up_ ? "" : status_.problem; }
+  std::size_t Unsent() const override { return stream_ ? stream_->unsent() : 0; }
   LinkStatus status() const override { return status_; }
 
   void StationCallChanged(const std::string& call) override { listening_for_ = call; }

@@ -21,6 +21,7 @@ const std::vector<std::string> kAprsIsVelmoDelays = {"VELMO_START_DELAY_MS=0", "
 
 constexpr auto kTick = std::chrono::seconds(1);
 constexpr auto kPageUpdate = std::chrono::milliseconds(250);
+constexpr auto kDrainTime = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -265,6 +266,11 @@ bool VelmodDaemon::Turn() {
     return false;
   }
   if (stopping_ && !run_) {
+    // What the links still hold for their peers (the last ack, the last
+    // answer) goes out first, for a second at most.
+    if (drain_until_ == env::SteadyTime{}) drain_until_ = env_.Now() + kDrainTime;
+    const bool unsent = (radio_ && radio_->Unsent() > 0) || (aprs_is_ && aprs_is_->Unsent() > 0);
+    if (unsent && env_.Now() < drain_until_) return true;
     if (copies_.held() > 0) {
       report_(std::to_string(copies_.held()) + " held second cop" + (copies_.held() == 1 ? "y" : "ies") +
               " of answers not sent: velmod stops (the first copies went out)");

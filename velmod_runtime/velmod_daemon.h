@@ -109,6 +109,7 @@ class VelmodDaemon : public velmod::ListenerActions {
   std::unique_ptr<VelmoRun> run_;             // the velmo running now, if any
   env::Timer tick_, copies_due_;
   env::SteadyTime page_updated_{};
+  env::SteadyTime drain_until_{};  // set once velmod stops
   bool stopping_ = false, stopped_ = false;
   int status_ = 0;
   os::HttpServer status_server_;  // last: stops before what it reads goes
