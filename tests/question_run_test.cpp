@@ -1,107 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <functional>
-#include <set>
-
-#include "velmo/exit_status.h"
-#include "velmo/question_run.h"
-#include "velmo/run_options.h"
-#include "qthfile/station_record.h"
-#include "tests/station_fixture.h"
-#include "tests/temp_folder.h"
+#include "tests/question_run_fixture.h"
 
 namespace {
 
 using namespace velmo;
-using testing_support::ReadFile;
-using testing_support::WriteFile;
-
-// Everything the run does to the outside world, in order.
-using Events = std::vector<std::string>;
-
-struct FakeFrontEnd : FrontEnd {
-  Events& events;
-  std::function<void()> during_failure_box;
-  explicit FakeFrontEnd(Events& e) : events(e) {}
-  void AddListEntry(const std::string& entry) override { events.push_back("list " + entry); }
-  void ShowEngineFailure() override {
-    events.push_back("failure box");
-    if (during_failure_box) during_failure_box();
-    events.push_back("failure box dismissed");
-  }
-  void ShowRunError(const std::string& message) override { events.push_back("error " + message); }
-};
-
-struct FakeHost : RunHost {
-  Events& events;
-  int timers[2] = {0, 0};
-  std::optional<int> ended;
-  explicit FakeHost(Events& e) : events(e) {}
-  void SetTimerInterval(RunTimer timer, int ms) override {
-    timers[static_cast<int>(timer)] = ms;
-    events.push_back(std::string(timer == RunTimer::StartDelay ? "timer1 " : "timer2 ") + std::to_string(ms));
-  }
-  void EndProcess(int status) override {
-    ended = status;
-    events.push_back("end " + std::to_string(status));
-  }
-};
-
-struct FakeLink : EngineLink {
-  Events& events;
-  std::int16_t start_poll_result = 1;
-  std::vector<std::int16_t> put_data_results;  // one per send, in order; 1 once they run out
-  int closes = 0;
-  std::vector<std::string> sends;
-  explicit FakeLink(Events& e) : events(e) {}
-  std::int16_t AGWStartPoll(const std::string& name, const std::string& app) override {
-    events.push_back("start poll " + name + " " + app);
-    return start_poll_result;
-  }
-  std::int16_t AGWPutData(const std::string& address, const std::string& data, std::int32_t kind,
-                          std::int32_t length, std::int32_t port) override {
-    const std::string send = address + " " + data + " kind=" + std::to_string(kind) + " len=" +
-                             std::to_string(length) + " port=" + std::to_string(port);
-    sends.push_back(send);
-    events.push_back("send " + send);
-    return sends.size() <= put_data_results.size() ? put_data_results[sends.size() - 1] : 1;
-  }
-  void AGWClose() override {
-    ++closes;
-    events.push_back("close");
-  }
-};
-
-struct FakeClock : RunClock {
-  std::uint64_t seed = 1;
-  std::uint64_t Seed() override { return seed; }
-  std::string DateText() override { return "16-12-2026"; }
-  std::string TimeText() override { return "14:41:25"; }
-};
-
-class QuestionRunTest : public ::testing::Test {
- protected:
-  QuestionRunTest() : fixture("; who asked\r\nOZ1ABC\r\nwhere is OZ7XYZ\r\n\r\nu\r\n14:41\r\n") {}
-
-  QuestionRun& Start(const std::string& key = "oz7xyz") {
-    run.emplace(RunConfig{root, key, 10000, 5000, asked_of}, ui, host, link, clock);
-    run->Start();
-    return *run;
-  }
-  std::string Log() { return ReadFile(root.log()); }
-
-  testing_support::StationFixture fixture;
-  testing_support::TempFolder& folder = fixture.folder;
-  const station_folder::StationFolder& root = fixture.station;
-  Events events;
-  FakeFrontEnd ui{events};
-  FakeHost host{events};
-  FakeLink link{events};
-  FakeClock clock;
-  std::optional<QuestionRun> run;
-  std::string asked_of;  // VELMO_STATION_CALL; empty: velmo run by hand
-};
+using namespace testing_support;
 
 TEST_F(QuestionRunTest, AnswersAQuestionInOrder) {
   QuestionRun& r = Start();
@@ -244,66 +148,6 @@ TEST_F(QuestionRunTest, ClosingWhileWaitingToResendSendsOnce) {
   EXPECT_EQ(link.closes, 1);
   EXPECT_EQ(host.ended, 130);
   EXPECT_FALSE(testing_support::Exists(root.log()));
-}
-
-struct BrokenFolderCase {
-  std::string name;
-  std::function<void(const station_folder::StationFolder&)> break_it;
-};
-
-void PrintTo(const BrokenFolderCase& c, std::ostream* os) { *os << c.name; }
-
-class RunErrorTest : public QuestionRunTest, public ::testing::WithParamInterface<BrokenFolderCase> {};
-
-TEST_P(RunErrorTest, StopsBeforeSendingWithTheReason) {
-  GetParam().break_it(root);
-  QuestionRun& r = Start();
-  r.OnStartDelayElapsed();
-  r.OnResendDelayElapsed();
-  EXPECT_TRUE(link.sends.empty());
-  EXPECT_EQ(link.closes, 1);
-  EXPECT_EQ(host.ended, ExitFileProblem);
-  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](auto& e) { return e.rfind("error ", 0) == 0; }), 1);
-  EXPECT_EQ(host.timers[0], 0);
-  EXPECT_FALSE(testing_support::Exists(root.log()));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RunErrorTest,
-    ::testing::Values(
-        BrokenFolderCase{"MissingSettings", [](const station_folder::StationFolder& f) { std::filesystem::remove(f.settings()); }},
-        BrokenFolderCase{"ShortSettings", [](const station_folder::StationFolder& f) { WriteFile(f.settings(), "OZ9QTH\r\nAPRS\r\n"); }},
-        BrokenFolderCase{"MissingRequest", [](const station_folder::StationFolder& f) { std::filesystem::remove(f.request()); }},
-        BrokenFolderCase{"CallTooLong", [](const station_folder::StationFolder& f) { WriteFile(f.request(), "OZ1ABCD-15\r\n"); }},
-        BrokenFolderCase{"StationFileUnreadable",
-                         [](const station_folder::StationFolder& f) {
-                           std::filesystem::remove(f.stations());
-                           std::filesystem::create_directory(f.stations());
-                         }}),
-    [](const auto& info) { return info.param.name; });
-
-TEST_F(QuestionRunTest, LogFailureIsReportedAfterTheSends) {
-  std::filesystem::create_directory(root.log());  // a folder where the log should be
-  QuestionRun& r = Start();
-  r.OnStartDelayElapsed();
-  r.OnResendDelayElapsed();
-  EXPECT_EQ(link.sends.size(), 2u);
-  EXPECT_EQ(link.closes, 1);
-  EXPECT_EQ(host.ended, ExitFileProblem);
-  EXPECT_NE(events.at(events.size() - 2).find("qthserv.txt"), std::string::npos) << events.at(events.size() - 2);
-}
-
-TEST_F(QuestionRunTest, OwnerCountIsShownSentAndLogged) {
-  WriteFile(root.request(), "OZ1OWN\r\n");
-  WriteFile(root.log(), "a\r\nb\r\n");
-  std::filesystem::remove(root.stations());
-  QuestionRun& r = Start("Antal");
-  r.OnStartDelayElapsed();
-  r.OnResendDelayElapsed();
-  EXPECT_NE(std::find(events.begin(), events.end(), "list Antal = 2"), events.end());
-  EXPECT_EQ(link.sends.at(0).rfind("APRS,WIDE2-2 :OZ1OWN   :Antal = 2{", 0), 0u);
-  EXPECT_EQ(Log(), "a\r\nb\r\n16-12-2026-14:41:25 OZ1OWN   Antal = 2\r\n");
-  EXPECT_FALSE(testing_support::Exists(root.stations()));
 }
 
 }  // namespace
