@@ -31,8 +31,8 @@ struct StatusEvent {
   Via via = Via::Radio;  // the way the question came
 };
 
-// A link as the page shows it: the engine (radio), APRS-IS, or velmo's
-// endpoint (the packet engine velmo talks to, inside velmod).
+// A link as the page shows it: the radio (an AGW engine or a KISS TNC) or
+// APRS-IS.
 struct LinkView {
   std::string name;
   bool up = false;
