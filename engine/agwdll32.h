@@ -1,8 +1,10 @@
 /* The packet engine's client library, libagwdll32.so: the three routines
  * that velmo looks up by name at run time. Texts are zero-terminated 8-bit
  * windows-1252; lengths count characters. The library keeps one link to the
- * engine for the process; the engine is reached over TCP at AGWPE_HOST
- * (default 127.0.0.1), port AGWPE_PORT (default 8000). */
+ * engine for the process: the stream handed over as descriptor AGWPE_FD
+ * when that is set (velmod does, for the velmo it starts; taken once),
+ * otherwise TCP to AGWPE_HOST (default 127.0.0.1), port AGWPE_PORT
+ * (default 8000). */
 #ifndef AGWDLL32_H
 #define AGWDLL32_H
 
