@@ -187,13 +187,18 @@ bool Service(Connection& c, short revents, Clock::time_point now, const std::vec
 }
 
 // Takes the connections waiting; when full, the one that has waited longest
-// for its request goes to make room.
+// for its request goes to make room. Half the places at most per turn, and
+// never one taken in this same turn: every connection is read at least
+// once before a flood of new ones can push it out, so a client that sends
+// its request at once is answered however fast others connect.
 void AcceptNew(int listener, std::list<Connection>& connections, Clock::time_point now) {
-  for (int accepted = 0; accepted < 64; ++accepted) {
+  for (std::size_t accepted = 0; accepted < HttpServer::MaxConnections / 2; ++accepted) {
     base::UniqueFd fd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!fd.valid()) return;
     if (connections.size() >= HttpServer::MaxConnections) {
-      connections.erase(std::min_element(connections.begin(), connections.end(),
+      // The ones taken in this turn are the last `accepted`.
+      const auto served = std::next(connections.begin(), static_cast<std::ptrdiff_t>(connections.size() - accepted));
+      connections.erase(std::min_element(connections.begin(), served,
                                          [](const Connection& a, const Connection& b) { return a.deadline < b.deadline; }));
     }
     connections.push_back(
