@@ -4,7 +4,8 @@
 // It is bounded, because a status page on a LAN meets careless and hostile
 // clients: at most MaxConnections at once (a new one pushes out the one
 // that has waited longest for its request, so idle or slow connections never
-// keep others out); a request's line and headers within MaxHeadBytes and
+// keep others out; at most half the places are taken a turn, and no
+// connection is pushed out before it was read once); a request's line and headers within MaxHeadBytes and
 // MaxHeaderLines, and within HeadSeconds; no request body (anything but GET
 // and HEAD, or a body, is refused and the connection closed); a client that
 // does not read its answers is closed after the same time. Pipelined
