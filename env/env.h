@@ -70,7 +70,7 @@ class Process {
   virtual void Stop(bool force) = 0;
 };
 
-struct ProcessSpec {
+struct ChildLaunch {
   std::string program;
   std::vector<std::string> arguments;    // argv, the program's name first
   std::vector<std::string> environment;  // "NAME=value", added to or replacing the parent's
@@ -123,7 +123,7 @@ class Env {
   // Starts a child without a shell: standard input from /dev/null, no other
   // descriptor inherited but the handed stream's end, in a process group of
   // its own. The error names the program.
-  virtual base::Result<StartedProcess> StartProcess(const ProcessSpec& spec) = 0;
+  virtual base::Result<StartedProcess> StartProcess(const ChildLaunch& launch) = 0;
 
   // on_signal runs from the loop for each signal velmod handles (SIGCHLD,
   // SIGTERM, SIGINT, SIGHUP).

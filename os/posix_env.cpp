@@ -91,24 +91,24 @@ base::Result<std::unique_ptr<env::Stream>> PosixEnv::OpenSerial(const std::strin
   return std::unique_ptr<env::Stream>(std::make_unique<FdStream>(std::move(*fd), *this));
 }
 
-base::Result<env::StartedProcess> PosixEnv::StartProcess(const env::ProcessSpec& spec) {
+base::Result<env::StartedProcess> PosixEnv::StartProcess(const env::ChildLaunch& launch) {
   env::StartedProcess started;
   base::UniqueFd child_end;
-  if (spec.handed_fd >= 0) {
+  if (launch.handed_fd >= 0) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-      return base::Error("cannot start " + spec.program + ": no socket pair: " + std::strerror(errno));
+      return base::Error("cannot start " + launch.program + ": no socket pair: " + std::strerror(errno));
     }
     base::UniqueFd ours(ends[0]), theirs(ends[1]);
     // Above the number it is handed on as, so that dup2 always makes a new
     // descriptor without close-on-exec.
-    child_end.reset(::fcntl(theirs.get(), F_DUPFD_CLOEXEC, spec.handed_fd + 1));
-    if (!child_end.valid()) return base::Error("cannot start " + spec.program + ": " + std::strerror(errno));
+    child_end.reset(::fcntl(theirs.get(), F_DUPFD_CLOEXEC, launch.handed_fd + 1));
+    if (!child_end.valid()) return base::Error("cannot start " + launch.program + ": " + std::strerror(errno));
     started.stream = std::make_unique<FdStream>(std::move(ours), *this);
   }
   auto handle = std::make_unique<ChildProcessHandle>();
-  if (auto run = handle->child.Start(spec.program, spec.arguments, spec.environment,
-                                     {child_end.get(), spec.handed_fd});
+  if (auto run = handle->child.Start(launch.program, launch.arguments, launch.environment,
+                                     {child_end.get(), launch.handed_fd});
       !run) {
     return run.error();
   }

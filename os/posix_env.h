@@ -32,7 +32,7 @@ class PosixEnv : public env::Env, public DescriptorWatch {
   std::unique_ptr<env::Attempt> ConnectTcp(const std::string& host, const std::string& port, env::Duration timeout,
                                            Connected done) override;
   base::Result<std::unique_ptr<env::Stream>> OpenSerial(const std::string& device, int baud) override;
-  base::Result<env::StartedProcess> StartProcess(const env::ProcessSpec& spec) override;
+  base::Result<env::StartedProcess> StartProcess(const env::ChildLaunch& launch) override;
   void OnSignal(std::function<void(const env::Signal&)> on_signal) override { on_signal_ = std::move(on_signal); }
   base::Status RunOnce(const Callback& after_turn) override;
   env::TurnStats turn_stats() const override { return turns_.Stats(Now()); }

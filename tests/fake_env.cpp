@@ -127,12 +127,12 @@ void FakeEnv::Unplug(const std::string& device) {
   if (auto peer = LastOpened(device)) peer->closed = true;
 }
 
-base::Result<env::StartedProcess> FakeEnv::StartProcess(const env::ProcessSpec& spec) {
-  if (refuse_start) return base::Error("cannot start " + spec.program + ": No such file or directory");
+base::Result<env::StartedProcess> FakeEnv::StartProcess(const env::ChildLaunch& launch) {
+  if (refuse_start) return base::Error("cannot start " + launch.program + ": No such file or directory");
   auto child = std::make_shared<FakeChild>();
-  child->spec = spec;
+  child->launch = launch;
   env::StartedProcess started;
-  if (spec.handed_fd >= 0) {
+  if (launch.handed_fd >= 0) {
     child->peer = std::make_shared<FakePeer>();
     started.stream = std::make_unique<FakeStream>(*this, child->peer);
   }

@@ -31,7 +31,7 @@ struct FakePeer {
 };
 
 struct FakeChild {
-  env::ProcessSpec spec;
+  env::ChildLaunch launch;
   std::shared_ptr<FakePeer> peer;  // the child's end of the handed stream
   std::optional<env::ChildExit> exit;
   int stop_requests = 0, kills = 0;
@@ -50,7 +50,7 @@ class FakeEnv : public env::Env {
   std::unique_ptr<env::Attempt> ConnectTcp(const std::string& host, const std::string& port, env::Duration timeout,
                                            Connected done) override;
   base::Result<std::unique_ptr<env::Stream>> OpenSerial(const std::string& device, int baud) override;
-  base::Result<env::StartedProcess> StartProcess(const env::ProcessSpec& spec) override;
+  base::Result<env::StartedProcess> StartProcess(const env::ChildLaunch& launch) override;
   void OnSignal(std::function<void(const env::Signal&)> on_signal) override { on_signal_ = std::move(on_signal); }
   base::Status RunOnce(const Callback& after_turn) override;
   env::TurnStats turn_stats() const override { return turns_.Stats(now_); }

@@ -86,11 +86,11 @@ TEST(PosixEnv, ConnectsToANumericAddressAndTellsARefusal) {
 TEST(PosixEnv, AChildGetsItsStreamAsDescriptorThreeAndNothingElse) {
   os::PosixEnv env(-1);
   base::UniqueFd stray(::socket(AF_INET, SOCK_STREAM, 0));  // no close-on-exec
-  env::ProcessSpec spec;
-  spec.program = "/bin/sh";
-  spec.arguments = {"sh", "-c", "ls /proc/self/fd | tr '\\n' ' ' >&3"};
-  spec.handed_fd = 3;
-  auto started = env.StartProcess(spec);
+  env::ChildLaunch launch;
+  launch.program = "/bin/sh";
+  launch.arguments = {"sh", "-c", "ls /proc/self/fd | tr '\\n' ' ' >&3"};
+  launch.handed_fd = 3;
+  auto started = env.StartProcess(launch);
   ASSERT_TRUE(started.ok()) << started.error().message();
   std::string heard;
   bool ended = false;

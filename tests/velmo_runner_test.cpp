@@ -24,10 +24,10 @@ TEST(VelmoRunner, PutsTheRequestInPlaceAndHandsVelmoItsStream) {
   const auto started = runner.Start(Question("-h"), {"VELMO_START_DELAY_MS=0"});
   ASSERT_TRUE(started.ok()) << started.error().message();
   ASSERT_EQ(env.children.size(), 1u);
-  const auto& spec = env.children[0]->spec;
-  EXPECT_EQ(spec.arguments, (std::vector<std::string>{"/opt/velmo", "--", "-h"}));
-  EXPECT_EQ(spec.handed_fd, 3);
-  EXPECT_EQ(spec.environment,
+  const auto& launch = env.children[0]->launch;
+  EXPECT_EQ(launch.arguments, (std::vector<std::string>{"/opt/velmo", "--", "-h"}));
+  EXPECT_EQ(launch.handed_fd, 3);
+  EXPECT_EQ(launch.environment,
             (std::vector<std::string>{"AGWPE_FD=3", "VELMO_STATION_CALL=OZ9QTH", "VELMO_START_DELAY_MS=0"}));
   EXPECT_NE(testing_support::ReadFile(station.request()).find("OZ1ABC\r\n-h\r\n"), std::string::npos);
 }

@@ -25,7 +25,7 @@ TEST_F(VelmodDaemonTest, AQuestionHeardIsAcknowledgedAndVelmosAnswerGoesOnTheAir
   Run(10ms);
   EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack12"});
   ASSERT_EQ(env_.children.size(), 1u);
-  EXPECT_EQ(Velmo().spec.handed_fd, 3);
+  EXPECT_EQ(Velmo().launch.handed_fd, 3);
 
   VelmoAnswers("OZ1ABC-7", "OZ7XYZ - Jens Hansen{5");
   Run(10ms);
@@ -116,8 +116,8 @@ TEST_F(VelmodDaemonTest, AnAprsIsAnswersSecondCopyIsHeldUnlessAcknowledged) {
   server.Say("# logresp OZ9QTH verified, server T2TEST\r\nOZ1ABC>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :oz7xyz{7\r\n");
   Run(10ms);
   EXPECT_NE(server.Heard().find("OZ9QTH>APZVLM,TCPIP*::OZ1ABC   :ack7\r\n"), std::string::npos);
-  EXPECT_NE(std::find(Velmo().spec.environment.begin(), Velmo().spec.environment.end(), "VELMO_RESEND_DELAY_MS=0"),
-            Velmo().spec.environment.end());
+  EXPECT_NE(std::find(Velmo().launch.environment.begin(), Velmo().launch.environment.end(), "VELMO_RESEND_DELAY_MS=0"),
+            Velmo().launch.environment.end());
   VelmoAnswers("OZ1ABC", "answer{3");
   Run(10ms);
   VelmoEnds(0);

@@ -31,13 +31,13 @@ base::Result<env::StartedProcess> VelmoRunner::Start(const velmod::TakenQuestion
     return written.error().Within("cannot write the request file");
   }
   if (auto committed = request->Commit(); !committed) return committed.error().Within("cannot write the request file");
-  env::ProcessSpec spec;
-  spec.program = program_;
-  spec.arguments = {program_, "--", taken.question.key};
-  spec.environment = {"AGWPE_FD=" + std::to_string(VelmoStreamFd), "VELMO_STATION_CALL=" + taken.asked_of.text()};
-  spec.environment.insert(spec.environment.end(), extra.begin(), extra.end());
-  spec.handed_fd = VelmoStreamFd;
-  return env_.StartProcess(spec);
+  env::ChildLaunch launch;
+  launch.program = program_;
+  launch.arguments = {program_, "--", taken.question.key};
+  launch.environment = {"AGWPE_FD=" + std::to_string(VelmoStreamFd), "VELMO_STATION_CALL=" + taken.asked_of.text()};
+  launch.environment.insert(launch.environment.end(), extra.begin(), extra.end());
+  launch.handed_fd = VelmoStreamFd;
+  return env_.StartProcess(launch);
 }
 
 }  // namespace velmod_runtime
