@@ -40,21 +40,34 @@ Result<UniqueFd> ConnectTcp(const std::string& host, const std::string& port, st
   }
 }
 
-Result<TcpConnect> TcpConnect::Start(const std::string& host, const std::string& port) {
+Result<std::vector<SocketAddress>> ResolveTcp(const std::string& host, const std::string& port, bool numeric_only) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = numeric_only ? AI_NUMERICHOST | AI_NUMERICSERV : 0;
   addrinfo* list = nullptr;
   const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
   if (rc != 0) return Error("cannot resolve " + host + ": " + ::gai_strerror(rc));
+  std::vector<SocketAddress> addresses;
+  for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(ai->ai_addr);
+    addresses.push_back({ai->ai_family, ai->ai_socktype, ai->ai_protocol, {bytes, bytes + ai->ai_addrlen}});
+  }
+  ::freeaddrinfo(list);
+  return addresses;
+}
+
+Result<TcpConnect> TcpConnect::Start(const std::string& host, const std::string& port) {
+  auto addresses = ResolveTcp(host, port);
+  if (!addresses) return addresses.error();
+  return To(host, port, std::move(*addresses));
+}
+
+TcpConnect TcpConnect::To(const std::string& host, const std::string& port, std::vector<SocketAddress> addresses) {
   TcpConnect connect;
   connect.host_ = host;
   connect.port_ = port;
-  for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(ai->ai_addr);
-    connect.addresses_.push_back({ai->ai_family, ai->ai_socktype, ai->ai_protocol, {bytes, bytes + ai->ai_addrlen}});
-  }
-  ::freeaddrinfo(list);
+  connect.addresses_ = std::move(addresses);
   connect.Next();
   return connect;
 }
@@ -62,7 +75,7 @@ Result<TcpConnect> TcpConnect::Start(const std::string& host, const std::string&
 bool TcpConnect::Next() {
   fd_.reset();
   while (next_ < addresses_.size()) {
-    const Address& a = addresses_[next_++];
+    const SocketAddress& a = addresses_[next_++];
     UniqueFd fd(::socket(a.family, a.type | SOCK_CLOEXEC | SOCK_NONBLOCK, a.protocol));
     if (!fd.valid()) {
       last_error_ = std::strerror(errno);

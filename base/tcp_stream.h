@@ -18,13 +18,27 @@ namespace base {
 // name resolves to. The error names host and port and says why.
 Result<UniqueFd> ConnectTcp(const std::string& host, const std::string& port, std::chrono::milliseconds timeout);
 
+// One address a host name resolved to: what socket(2) and connect(2) take.
+struct SocketAddress {
+  int family = 0, type = 0, protocol = 0;
+  std::vector<unsigned char> bytes;  // the sockaddr
+};
+
+// getaddrinfo(3) for stream sockets of any family; may wait as long as the
+// name service does, unless numeric_only (then host must be an address, and
+// nothing is asked of the name service). The error names host.
+Result<std::vector<SocketAddress>> ResolveTcp(const std::string& host, const std::string& port,
+                                              bool numeric_only = false);
+
 // A connection made without waiting for it, for a loop that must go on
-// meanwhile: Start resolves the name (getaddrinfo waits, but a name service
-// answers or fails quickly) and starts connecting to the first address;
-// Poll, called again and again, tries each address in turn.
+// meanwhile: it starts connecting to the first address; Poll, called again
+// and again, tries each address in turn.
 class TcpConnect {
  public:
+  // Resolves the name first (ResolveTcp waits for the name service).
   static Result<TcpConnect> Start(const std::string& host, const std::string& port);
+  // To addresses resolved already; host and port name them in errors.
+  static TcpConnect To(const std::string& host, const std::string& port, std::vector<SocketAddress> addresses);
   // nullopt while a connection is under way; then the connected socket, or
   // the error (naming host and port) once every address failed.
   std::optional<Result<UniqueFd>> Poll();
@@ -37,11 +51,7 @@ class TcpConnect {
   bool Next();
 
   std::string host_, port_;
-  struct Address {
-    int family, type, protocol;
-    std::vector<unsigned char> bytes;
-  };
-  std::vector<Address> addresses_;
+  std::vector<SocketAddress> addresses_;
   std::size_t next_ = 0;
   UniqueFd fd_;
   std::string last_error_ = "no address";

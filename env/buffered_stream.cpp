@@ -34,7 +34,7 @@ base::Status BufferedStream::Flush() {
 void BufferedStream::OnWritable() {
   if (auto flushed = Flush(); !flushed) {
     const auto on_end = on_end_;  // the owner may drop this object in it
-    on_end(flushed.error().message());
+    on_end(stream_->PeerClosed(), flushed.error().message());
   }
 }
 
@@ -47,7 +47,7 @@ void BufferedStream::OnReadable() {
   for (std::size_t read = 0; read < limits_.max_read_per_turn;) {
     const auto got = stream_->Read(chunk, std::min(sizeof chunk, limits_.max_read_per_turn - read));
     if (!got) {
-      on_end(got.error().message());
+      on_end(stream_->PeerClosed(), got.error().message());
       return;
     }
     if (*got == 0) return;

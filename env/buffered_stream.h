@@ -24,10 +24,11 @@ struct StreamLimits {
 
 class BufferedStream {
  public:
-  // on_bytes: what was read; on_end: the peer closed the stream or it
-  // failed (once; the owner may drop this object in either callback).
+  // on_bytes: what was read; on_end: the stream ended, closed by the peer
+  // (peer_closed) or failed (why says how); once. The owner may drop this
+  // object in either callback.
   using OnBytes = std::function<void(std::string_view bytes)>;
-  using OnEnd = std::function<void(const std::string& why)>;
+  using OnEnd = std::function<void(bool peer_closed, const std::string& why)>;
 
   BufferedStream(std::unique_ptr<Stream> stream, StreamLimits limits, OnBytes on_bytes, OnEnd on_end);
   ~BufferedStream();

@@ -10,23 +10,21 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/tcp_stream.h"
 #include "env/env.h"
 #include "os/fd_stream.h"
 
 namespace os {
 
-struct SocketAddress {
-  int family = 0, type = 0, protocol = 0;
-  std::vector<unsigned char> bytes;  // the sockaddr
-};
+using base::SocketAddress;
 
 // Looks a host and port up; may wait as long as the name service does.
 using NameLookup =
     std::function<base::Result<std::vector<SocketAddress>>(const std::string& host, const std::string& port)>;
 // getaddrinfo(3), for stream sockets of any family.
-base::Result<std::vector<SocketAddress>> SystemNameLookup(const std::string& host, const std::string& port);
-// Without the name service: nullopt when host is no numeric address.
-std::optional<std::vector<SocketAddress>> NumericAddresses(const std::string& host, const std::string& port);
+inline base::Result<std::vector<SocketAddress>> SystemNameLookup(const std::string& host, const std::string& port) {
+  return base::ResolveTcp(host, port);
+}
 
 // Hands work from another thread to the loop: Post queues it and wakes
 // the loop, which runs it.

@@ -58,8 +58,8 @@ void AprsIsLink::OnConnected(base::Result<std::unique_ptr<env::Stream>> stream) 
         });
         status_.skipped += reader_.overlong_lines() - overlong;
       },
-      [this](const std::string& why) {
-        Lost(why == "the peer closed the connection" ? "the server closed the connection" : why);
+      [this](bool peer_closed, const std::string& why) {
+        Lost(peer_closed ? "the server closed the connection" : why);
       });
   // The login goes at once; the server answers it after its banner. The
   // passcode is in this line only: it is never logged.

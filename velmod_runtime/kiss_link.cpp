@@ -22,6 +22,8 @@ std::string KissLink::Where() const {
   return (v6 ? "[" + setting_.host + "]" : setting_.host) + ":" + setting_.port;
 }
 
+std::string KissLink::Closed() const { return setting_.serial ? "the device closed" : "the TNC closed the link"; }
+
 void KissLink::Open() {
   if (setting_.serial) return OnOpened(env_.OpenSerial(setting_.device, setting_.baud));
   attempt_ = env_.ConnectTcp(setting_.host, setting_.port, KissConnectTime,
@@ -53,10 +55,7 @@ void KissLink::OnOpened(base::Result<std::unique_ptr<env::Stream>> stream) {
           if (stream_) OnFrame(ax25);
         });
       },
-      [this](const std::string& why) {
-        Lost(why == "the peer closed the connection" ? (setting_.serial ? "the device closed" : "the TNC closed the link")
-                                                     : why);
-      });
+      [this](bool peer_closed, const std::string& why) { Lost(peer_closed ? Closed() : why); });
   backoff_.Reset();
   said_problem_.clear();
   status_.up = true;
@@ -94,7 +93,7 @@ void KissLink::Lost(const std::string& why) {
 bool KissLink::CanSend() {
   if (!stream_) return false;
   if (stream_->PeerClosed()) {
-    Lost(setting_.serial ? "the device closed" : "the TNC closed the link");
+    Lost(Closed());
     return false;
   }
   return true;

@@ -51,6 +51,8 @@ class KissLink : public Link {
   void OnFrame(std::string_view ax25);
   void Lost(const std::string& why);
   std::string Where() const;
+  // What a peer that closed is called in the log.
+  std::string Closed() const;
 
   env::Env& env_;
   KissSetting setting_;

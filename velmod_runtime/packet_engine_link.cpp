@@ -38,7 +38,7 @@ void PacketEngineLink::OnConnected(base::Result<std::unique_ptr<env::Stream>> st
   reader_ = engine::FrameReader(engine::Connection::KeptDataBytes);
   stream_ = std::make_unique<env::BufferedStream>(
       std::move(*stream), LinkStreamLimits, [this](std::string_view bytes) { OnBytes(bytes); },
-      [this](const std::string& why) { Lost(why == "the peer closed the connection" ? "the engine closed the link" : why); });
+      [this](bool peer_closed, const std::string& why) { Lost(peer_closed ? "the engine closed the link" : why); });
   // The engine may reset a new client's monitoring a moment after
   // accepting it, so raw frames are asked for only after one round trip.
   if (auto sent = stream_->Send(engine::VersionRequestFrame()); !sent) return Lost(sent.error().message());

@@ -42,7 +42,7 @@ VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, aprs::AddressPath
             if (stream_) OnFrame(header, data, truncated);
           });
         },
-        [this](const std::string&) { stream_.reset(); });
+        [this](bool, const std::string&) { stream_.reset(); });
   }
   stop_.Start(limits_.time_limit, [this] {
     stopped_ = true;
