@@ -18,6 +18,7 @@ struct QuietActions : velmod::ListenerActions {
     return base::Ok();
   }
   void Report(const std::string&) override {}
+  base::Status Keep(const velmod::TakenQuestion&) override { return base::Ok(); }
   std::optional<velmod::TakenQuestion> running;
 };
 

@@ -99,6 +99,13 @@ std::string RegisterAnswerFrame(const std::string& callsign, bool accepted) {
   return Frame(h, std::string(1, accepted ? '\1' : '\0'));
 }
 
+std::string PassedOnAnswerFrame(const std::string& callsign, bool passed) {
+  FrameHeader h;
+  h.kind = FrameKind::SendUnprotoVia;
+  h.call_from = callsign;
+  return Frame(h, std::string(1, passed ? '\1' : '\0'));
+}
+
 std::optional<UnprotoFrame> DecodeUnprotoFrame(const FrameHeader& header, std::string_view data) {
   UnprotoFrame frame{header.call_from, {header.call_to, {}}, {}};
   if (header.kind == FrameKind::SendUnproto) {

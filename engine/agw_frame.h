@@ -51,6 +51,13 @@ std::string RawFramesToggleFrame();
 // The engine's answer to a registration ("X"): one byte, 1 when it took the call.
 std::string RegisterAnswerFrame(const std::string& callsign, bool accepted);
 
+// velmod's answer to a UI frame on the stream it hands to velmo ("V", one
+// byte, 1 when the frame was passed on to the link its question came on, 0
+// when it was refused), as an engine answers a registration: velmo logs an
+// answer only when a copy of it was passed on. Sent only on that stream;
+// an engine reached over TCP sends none.
+std::string PassedOnAnswerFrame(const std::string& callsign, bool passed);
+
 // What a client's UI frame ("V" through digipeaters, "M" without) carries.
 struct UnprotoFrame {
   std::string from;

@@ -23,6 +23,9 @@ constexpr auto kCloseLinger = std::chrono::seconds(2);
 struct LinkState {
   std::unique_ptr<engine::Connection> connection;
   std::string source_call;  // empty when the registered name is no valid call sign
+  // The stream velmod handed over: it answers each frame with whether it
+  // passed it on, and a frame it did not pass on was not sent.
+  bool answers_frames = false;
 };
 
 LinkState& Link() {
@@ -46,9 +49,21 @@ base::Result<bool> AwaitRegistration(engine::Connection& connection) {
   }
 }
 
+// velmod's answer to a frame handed over on its stream: whether it passed
+// the frame on, passing over frames nobody asked for.
+base::Result<bool> AwaitPassedOn(engine::Connection& connection) {
+  const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
+  for (;;) {
+    const auto frame = connection.ReadFrame(deadline);
+    if (!frame) return frame.error();
+    if (frame->header.kind == engine::FrameKind::SendUnprotoVia && frame->data.size() == 1) return frame->data[0] == 1;
+  }
+}
+
 struct OpenedLink {
   std::unique_ptr<engine::Connection> connection;
   std::string where;  // "at HOST port PORT", for messages
+  bool handed = false;  // the stream of AGWPE_FD
 };
 
 // The link to the engine: the stream the starting program handed over as
@@ -62,7 +77,7 @@ base::Result<OpenedLink> OpenLink() {
     // Taken once: a second registration in this process cannot reuse it.
     ::unsetenv("AGWPE_FD");
     ::fcntl(*fd, F_SETFD, FD_CLOEXEC);
-    return OpenedLink{engine::Connection::Adopt(*fd), "on descriptor " + std::to_string(*fd) + " (AGWPE_FD)"};
+    return OpenedLink{engine::Connection::Adopt(*fd), "on descriptor " + std::to_string(*fd) + " (AGWPE_FD)", true};
   }
   const auto address = engine::EngineAddressFromEnvironment();
   if (!address) return address.error();
@@ -117,6 +132,7 @@ int16_t StartPoll(const char* callsign, const char* appname, int32_t callsign_le
   }
   link.connection = std::move(connection);
   link.source_call = *call;
+  link.answers_frames = opened->handed;
   return 1;
 }
 
@@ -141,6 +157,11 @@ int16_t PutData(const char* address, const char* data, int32_t kind, int32_t dat
   const std::string frame = engine::UnprotoViaFrame(static_cast<std::uint8_t>(port), link.source_call, *path,
                                                  std::string_view(data ? data : "", static_cast<std::size_t>(data_len)));
   if (auto sent = link.connection->Send(frame); !sent) return refuse(sent.error().message());
+  if (link.answers_frames) {
+    const auto passed = AwaitPassedOn(*link.connection);
+    if (!passed) return refuse("no answer from the program that handed over the link: " + passed.error().message());
+    if (!*passed) return refuse("the program that handed over the link did not pass it on");
+  }
   return 1;
 }
 

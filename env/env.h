@@ -73,7 +73,8 @@ class Process {
 struct ChildLaunch {
   std::string program;
   std::vector<std::string> arguments;    // argv, the program's name first
-  std::vector<std::string> environment;  // "NAME=value", added to or replacing the parent's
+  // "NAME=value", added to or replacing the parent's; "NAME" alone: removed.
+  std::vector<std::string> environment;
   // The child's end of a new stream pair is its descriptor handed_fd; -1: none.
   int handed_fd = -1;
 };

@@ -41,12 +41,17 @@ base::Status ChildProcess::Start(const std::string& program, const std::vector<s
   std::vector<std::string> variables;
   for (char** v = environ; *v; ++v) {
     const std::string variable = *v;
-    const auto name = variable.substr(0, variable.find('=') + 1);
+    const auto name = variable.substr(0, variable.find('='));
     bool replaced = false;
-    for (const auto& added : environment) replaced = replaced || added.rfind(name, 0) == 0;
+    for (const auto& added : environment) {
+      // "NAME=value" replaces NAME, "NAME" alone removes it.
+      replaced = replaced || added.substr(0, added.find('=')) == name;
+    }
     if (!replaced) variables.push_back(variable);
   }
-  variables.insert(variables.end(), environment.begin(), environment.end());
+  for (const auto& added : environment) {
+    if (added.find('=') != std::string::npos) variables.push_back(added);
+  }
   std::vector<char*> envp;
   for (auto& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);

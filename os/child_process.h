@@ -25,7 +25,7 @@ class ChildProcess {
  public:
   // Starts program with arguments (argv[0] is the program) and the parent's
   // environment plus `environment` ("NAME=value", replacing a variable of
-  // that name). handed: a descriptor of the parent's (first) that the
+  // that name; "NAME" alone removes it). handed: a descriptor of the parent's (first) that the
   // child gets as the second; {-1, -1}: none. An error naming the program
   // when the system refused.
   base::Status Start(const std::string& program, const std::vector<std::string>& arguments,

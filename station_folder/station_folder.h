@@ -16,6 +16,8 @@ struct StationFolder {
   std::string velmod_lock() const { return root + "/rcommand/velmod.lock"; }
   // velmod's questions per hour, for its status page.
   std::string velmod_history() const { return root + "/rcommand/velmod-history.txt"; }
+  // The questions velmod acknowledged and has not answered yet.
+  std::string velmod_questions() const { return root + "/rcommand/velmod-questions.txt"; }
 };
 
 }  // namespace station_folder

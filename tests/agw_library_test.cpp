@@ -174,19 +174,25 @@ namespace {
 
 // The stream its starting program handed over (AGWPE_FD) is used instead
 // of a connection, and taken once; a value that names no socket is no link.
+// That program answers each frame with whether it passed it on: a frame it
+// did not pass on was not sent.
 TEST(AgwLibraryHandedStream, UsesTheHandedDescriptorInsteadOfConnecting) {
   int ends[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   base::UniqueFd engine_end(ends[0]);
-  const std::string answer = engine::RegisterAnswerFrame("OZ9QTH", true);
+  const std::string answer = engine::RegisterAnswerFrame("OZ9QTH", true) +
+                             engine::PassedOnAnswerFrame("OZ9QTH", true) +
+                             engine::PassedOnAnswerFrame("OZ9QTH", false);
   ASSERT_EQ(::write(engine_end.get(), answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
   setenv("AGWPE_PORT", std::to_string(testing_support::ClosedPort()).c_str(), 1);  // never tried
   setenv("AGWPE_FD", std::to_string(ends[1]).c_str(), 1);
   ASSERT_NE(AGWStartPoll("OZ9QTH", "VELMO", 6, 5), 0);
   EXPECT_EQ(std::getenv("AGWPE_FD"), nullptr) << "taken once";
   const std::string info = ":OZ1ABC   :hi{7";
-  EXPECT_NE(AGWPutData("APRS", info.c_str(), 'V', static_cast<std::int32_t>(info.size()), 0), 0);
+  EXPECT_NE(AGWPutData("APRS", info.c_str(), 'V', static_cast<std::int32_t>(info.size()), 0), 0) << "passed on";
+  EXPECT_EQ(AGWPutData("APRS", info.c_str(), 'V', static_cast<std::int32_t>(info.size()), 0), 0) << "refused";
   ::shutdown(engine_end.get(), SHUT_WR);  // the close need not wait for the engine
+  EXPECT_EQ(AGWPutData("APRS", info.c_str(), 'V', static_cast<std::int32_t>(info.size()), 0), 0) << "no answer";
   AGWClose();
   std::string heard;
   char chunk[512];
@@ -194,7 +200,7 @@ TEST(AgwLibraryHandedStream, UsesTheHandedDescriptorInsteadOfConnecting) {
   std::vector<char> kinds;
   engine::FrameReader reader(4096);
   reader.Feed(heard, [&](const engine::FrameHeader& h, const std::string&, bool) { kinds.push_back(static_cast<char>(h.kind)); });
-  EXPECT_EQ(kinds, (std::vector<char>{'X', 'V', 'x'}));
+  EXPECT_EQ(kinds, (std::vector<char>{'X', 'V', 'V', 'x'})) << "nothing sent once it closed its side";
 
   for (const std::string bad : {"abc", "0", "1", "999"}) {
     setenv("AGWPE_FD", bad.c_str(), 1);

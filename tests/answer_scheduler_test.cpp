@@ -26,16 +26,22 @@ TEST_F(AnswerSchedulerTest, QueueIsServedInTurnBySender) {
                                                        "OZ1AAA a2", "OZ2BBB b2", "OZ1AAA a3"}));
 }
 
-TEST_F(AnswerSchedulerTest, ShutdownDropsTheQueueAndHearsNoMore) {
+// A stop gives nothing up: what was acknowledged stays kept, for the next
+// velmod to answer, and so does the running question whose velmo could not
+// get its answer out.
+TEST_F(AnswerSchedulerTest, ShutdownKeepsWhatWaitsAndHearsNoMore) {
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   Hear("OZ1ABC", ":OZ9QTH   :b{2", t0);
   listener.Shutdown();
   scheduler.Shutdown();
-  EXPECT_EQ(actions.events, std::vector<std::string>{"OZ1ABC given up, not answered"}) << "it has its event";
+  EXPECT_TRUE(actions.events.empty()) << "nothing given up";
+  EXPECT_TRUE(Reported("1 question(s) acknowledged and not answered yet: kept for velmod's next start"));
   Hear("OZ1ABC", ":OZ9QTH   :c{3", t0);
-  Answered(t0);
+  Ended(VelmoEnding::Exited(VelmoExitNotSent), t0);
   EXPECT_EQ(actions.started.size(), 1u);
   EXPECT_FALSE(scheduler.velmo_running());
+  EXPECT_TRUE(actions.settled.empty()) << "both stay kept";
+  EXPECT_EQ(actions.kept, (std::vector<std::string>{"OZ1ABC a", "OZ1ABC b"}));
 }
 
 TEST_F(AnswerSchedulerTest, AVelmoThatCannotStartIsKeptForARetryAndTheQueueMovesOn) {

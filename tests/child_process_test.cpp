@@ -33,14 +33,16 @@ TEST(ChildProcess, InheritsOnlyTheStandardStreamsAndDefaultSignals) {
   ::close(opened);
   ASSERT_EQ(leaked, 57);
   ::signal(SIGXFSZ, SIG_IGN);
+  ::setenv("VELMO_TEST_GONE", "inherited", 1);
   const std::string report = folder / "report.txt";
   os::ChildProcess child;
   ASSERT_TRUE(child
                   .Start("/bin/sh",
                          {"sh", "-c",
                           "ls /proc/self/fd >/dev/null; for f in /proc/$$/fd/*; do echo ${f##*/}; done >" + report +
-                              "; grep -E '^SigIgn' /proc/$$/status >>" + report + "; echo \"$MARK\" >>" + report},
-                         {"MARK=given"})
+                              "; grep -E '^SigIgn' /proc/$$/status >>" + report + "; echo \"$MARK\" >>" + report +
+                              "; echo \"${VELMO_TEST_GONE-removed}\" >>" + report},
+                         {"MARK=given", "VELMO_TEST_GONE"})
                   .ok());
   const auto exit = WaitFor(child);
   ::signal(SIGXFSZ, SIG_DFL);
@@ -55,6 +57,8 @@ TEST(ChildProcess, InheritsOnlyTheStandardStreamsAndDefaultSignals) {
     EXPECT_EQ(ignored & (1ULL << (sig - 1)), 0u) << "signal " << sig << " ignored in the child: " << text;
   }
   EXPECT_NE(text.find("given"), std::string::npos) << "the added variable";
+  EXPECT_NE(text.find("removed"), std::string::npos) << "a variable named alone is not inherited: " << text;
+  ::unsetenv("VELMO_TEST_GONE");
 }
 
 }  // namespace

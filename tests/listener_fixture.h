@@ -29,6 +29,8 @@ struct FakeActions : ListenerActions {
   std::optional<TakenQuestion> running;
   int failing_starts = 0;     // this many StartVelmo calls fail first
   bool request_writable = true;
+  bool keepable = true;
+  std::vector<std::string> kept, settled;  // "SENDER QUESTION" of each question kept, and each settled
   base::Status SendMessage(Via via, const std::string& info) override {
     sent.push_back(info);
     sent_via.push_back(ViaName(via));
@@ -51,6 +53,12 @@ struct FakeActions : ListenerActions {
     started.push_back(q.sender + " " + q.key + (q.long_form ? " u" : ""));
     return base::Ok();
   }
+  base::Status Keep(const TakenQuestion& taken) override {
+    if (!keepable) return base::Error("cannot keep the acknowledged questions: rcommand: No space left on device");
+    kept.push_back(taken.question.sender + " " + taken.question.heard);
+    return base::Ok();
+  }
+  void Settled(const TakenQuestion& taken) override { settled.push_back(taken.question.sender + " " + taken.question.heard); }
   void Report(const std::string& line) override { reports.push_back(line); }
   void OnEvent(const QuestionEvent& event) override {
     if (event.kind != QuestionEventKind::Taken) events.push_back(event.sender + " " + QuestionEventName(event.kind));

@@ -90,6 +90,44 @@ TEST_F(ListenerTest, RequestThatCannotBeWrittenIsNotAcknowledged) {
   EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC oz7xyz"});
 }
 
+// Kept before the ack goes out; a question that cannot be kept is not
+// acknowledged, so the sender's retry brings it again. Settled once answered.
+TEST_F(ListenerTest, AQuestionIsKeptBeforeItsAckAndSettledWhenAnswered) {
+  actions.keepable = false;
+  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
+  EXPECT_TRUE(actions.sent.empty());
+  EXPECT_TRUE(Reported("not taken (not acknowledged): it cannot be kept for a restart"));
+  actions.keepable = true;
+  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0 + std::chrono::seconds(30));
+  EXPECT_EQ(actions.kept, std::vector<std::string>{"OZ1ABC oz7xyz"});
+  EXPECT_EQ(actions.sent, std::vector<std::string>{":OZ1ABC   :ack1"});
+  EXPECT_TRUE(actions.settled.empty());
+  Answered(t0);
+  EXPECT_EQ(actions.settled, std::vector<std::string>{"OZ1ABC oz7xyz"});
+}
+
+// A repeat is the same sender, number and text. A radio switched on again
+// numbers from 1 again: a new text under an old number is a new question.
+TEST_F(ListenerTest, AnOldNumberWithANewTextIsANewQuestion) {
+  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
+  Answered(t0);
+  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0 + std::chrono::minutes(2));
+  EXPECT_EQ(actions.started.size(), 1u) << "the same text: a repeat";
+  Hear("OZ1ABC", ":OZ9QTH   :oz2kb{1", t0 + std::chrono::minutes(3));
+  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1ABC oz7xyz", "OZ1ABC oz2kb"}));
+  EXPECT_EQ(actions.sent, (std::vector<std::string>(3, ":OZ1ABC   :ack1")));
+}
+
+// Every question counts against its sender's limit, an empty one too: one
+// sender's empty numbered messages put no more acks on the air than five.
+TEST_F(ListenerTest, EmptyQuestionsCountAgainstTheSendersLimit) {
+  for (int i = 1; i <= 20; ++i) Hear("OZ1ABC", ":OZ9QTH   :{" + std::to_string(i), t0);
+  EXPECT_EQ(actions.sent.size(), 5u);
+  EXPECT_TRUE(actions.started.empty());
+  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{21", t0);
+  EXPECT_EQ(actions.sent.size(), 5u) << "the limit holds for real questions after them";
+}
+
 TEST_F(ListenerTest, SenderLimitWithinItsWindow) {
   // Five questions taken in ten minutes; the sixth waits for the window.
   for (int i = 1; i <= 6; ++i) Hear("OZ1ABC", ":OZ9QTH   :k" + std::to_string(i) + "{" + std::to_string(i), t0);

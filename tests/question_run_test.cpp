@@ -139,6 +139,23 @@ TEST_F(QuestionRunTest, ClosingWhileWaitingToStartSendsNothing) {
   EXPECT_FALSE(testing_support::Exists(root.log()));
 }
 
+// SIGTERM, SIGINT or SIGHUP while the failure box waits for OK (the front
+// end takes the box down): the run ends with the signal's status once the
+// pass is back, before anything is sent or logged.
+TEST_F(QuestionRunTest, ASignalWhileTheFailureBoxWaitsEndsTheRunBeforeItSends) {
+  link.start_poll_result = 0;
+  QuestionRun& r = Start();
+  ui.during_failure_box = [&] { r.Close(143); };
+  r.OnStartDelayElapsed();
+  EXPECT_TRUE(link.sends.empty());
+  EXPECT_EQ(host.ended, 143);
+  EXPECT_EQ(link.closes, 1);
+  EXPECT_EQ(events.back(), "end 143");
+  r.OnResendDelayElapsed();  // no late tick sends either
+  EXPECT_TRUE(link.sends.empty());
+  EXPECT_FALSE(testing_support::Exists(root.log()));
+}
+
 TEST_F(QuestionRunTest, ClosingWhileWaitingToResendSendsOnce) {
   QuestionRun& r = Start();
   r.OnStartDelayElapsed();

@@ -56,8 +56,8 @@ inline std::vector<std::string> Frames(const std::string& bytes) {
   std::vector<std::string> frames;
   engine::FrameReader reader(4096);
   reader.Feed(bytes, [&](const engine::FrameHeader& h, const std::string& data, bool) {
-    if (h.kind == engine::FrameKind::SendUnprotoVia) {
-      const auto frame = engine::DecodeUnprotoFrame(h, data);
+    const auto frame = h.kind == engine::FrameKind::SendUnprotoVia ? engine::DecodeUnprotoFrame(h, data) : std::nullopt;
+    if (frame) {
       std::string path = frame->path.destination;
       for (const auto& digi : frame->path.digipeaters) path += "," + digi;
       frames.push_back("V " + frame->from + ">" + path + ":" + frame->info);

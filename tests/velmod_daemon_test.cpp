@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ TEST_F(VelmodDaemonTest, AQuestionHeardIsAcknowledgedAndVelmosAnswerGoesOnTheAir
 
   VelmoAnswers("OZ1ABC-7", "OZ7XYZ - Jens Hansen{5");
   Run(10ms);
-  EXPECT_EQ(Frames(Velmo().peer->Heard()), std::vector<std::string>{std::string("X OZ9QTH:\1")}) << "registered";
+  EXPECT_EQ(Frames(Velmo().peer->Heard()),
+            (std::vector<std::string>{"X OZ9QTH:\1", "V OZ9QTH:\1", "V OZ9QTH:\1"}))
+      << "registered, and each copy answered: passed on";
   EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>(2, "V OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :OZ7XYZ - Jens Hansen{5"));
   VelmoEnds(0);
   EXPECT_EQ(Logged("velmo for OZ1ABC-7 oz7xyz ended with status 0"), 1);
@@ -146,11 +149,73 @@ TEST_F(VelmodDaemonTest, SigtermLetsTheRunningVelmoFinish) {
   Run(10ms);
   EXPECT_TRUE(daemon_->Turn()) << "still running: velmo has not ended";
   EXPECT_EQ(Logged("stopping on Terminated; letting the running velmo finish"), 1);
+  VelmoAnswers("OZ1ABC", "OZ7XYZ - Jens{2");
+  Run(10ms);
   VelmoEnds(0);
   EXPECT_FALSE(daemon_->Turn());
   EXPECT_EQ(daemon_->status(), velmod::ExitStopped);
   EXPECT_EQ(env_.children.size(), 1u) << "the waiting question was not started";
-  EXPECT_EQ(Logged("1 question(s) waiting were not answered: velmod stops"), 1);
+  EXPECT_EQ(Logged("1 question(s) acknowledged and not answered yet: kept for velmod's next start"), 1);
+
+  // Started again, velmod answers what it kept, with no second ack, once.
+  daemon_.reset();
+  StartDaemon();
+  Run(10ms);
+  ASSERT_EQ(env_.children.size(), 2u);
+  EXPECT_EQ(Velmo().launch.arguments.back(), "oz2kb");
+  Engine().Heard();
+  VelmoAnswers("OZ2DEF", "OZ2KB - Karl{7");
+  Run(10ms);
+  VelmoEnds(0);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>(2, "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :OZ2KB - Karl{7"))
+      << "no ack again: it went out before the stop";
+  daemon_.reset();
+  StartDaemon();
+  Run(1s);
+  EXPECT_EQ(env_.children.size(), 2u) << "nothing is kept once answered";
+}
+
+// A crash (nothing more written) at any moment: a question whose answer
+// was not passed on yet is answered by the next velmod; one whose first
+// copy was passed on is never answered a second time, and that is said.
+TEST_F(VelmodDaemonTest, AfterACrashKeptQuestionsAreAnsweredOnceAndNeverTwice) {
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1") + Heard("OZ2DEF", ":OZ9QTH   :oz2kb{1"));
+  Run(10ms);
+  const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
+  Velmo().peer->Say(engine::RegisterFrame("OZ9QTH"));
+  Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :OZ7XYZ - Jens{3"));
+  Run(10ms);
+  EXPECT_EQ(Frames(Engine().Heard()).size(), 3u) << "two acks and the answer's first copy";
+  daemon_.reset();  // killed: nothing of velmod runs on, velmo neither
+
+  StartDaemon();
+  Run(10ms);
+  ASSERT_EQ(env_.children.size(), 2u);
+  EXPECT_EQ(Velmo().launch.arguments.back(), "oz2kb") << "the question whose answer had not gone out";
+  EXPECT_EQ(Logged("kept question from OZ1ABC \"oz7xyz\" (heard on radio): its answer was going out when velmod "
+                   "stopped; not answered again"),
+            1);
+  EXPECT_EQ(Logged("kept question from OZ2DEF \"oz2kb\" (heard on radio) taken again"), 1);
+}
+
+// A file of kept questions that is not velmod's, or damaged, is set aside
+// under a name of its own and said; nothing in it is answered.
+TEST_F(VelmodDaemonTest, ADamagedFileOfKeptQuestionsIsSetAsideNotTrusted) {
+  testing_support::WriteFile(fixture_.station.velmod_questions(), "velmod questions 1\nwaiting garbage\n");
+  StartDaemon();
+  Run(1s);
+  EXPECT_TRUE(env_.children.empty());
+  EXPECT_EQ(Logged("velmod-questions.txt: line 2 \"waiting garbage\": no time heard"), 1);
+  EXPECT_EQ(Logged("; none of it is answered: set aside as " + fixture_.station.velmod_questions() + ".damaged-"), 1);
+  std::size_t aside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(fixture_.folder / "rcommand")) {
+    if (entry.path().filename().string().starts_with("velmod-questions.txt.damaged-")) {
+      ++aside;
+      EXPECT_EQ(testing_support::ReadFile(entry.path()), "velmod questions 1\nwaiting garbage\n");
+    }
+  }
+  EXPECT_EQ(aside, 1u);
 }
 
 }  // namespace

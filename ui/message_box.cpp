@@ -7,8 +7,18 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
+namespace {
+
+Fl_Window* shown_box = nullptr;  // the box waiting for OK, if any
+
+}  // namespace
+
+void DismissMessageBox() {
+  if (shown_box) shown_box->hide();
+}
 
 void ShowMessageBox(const std::string& title, const std::string& text) {
   fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
@@ -24,7 +34,9 @@ void ShowMessageBox(const std::string& title, const std::string& text) {
   box.end();
   box.set_modal();
   box.show();
+  Fl_Window* const outer = std::exchange(shown_box, &box);
   while (box.shown()) Fl::wait();
+  shown_box = outer;
 }
 
 }  // namespace ui

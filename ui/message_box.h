@@ -9,5 +9,8 @@ namespace ui {
 
 // text: UTF-8.
 void ShowMessageBox(const std::string& title, const std::string& text);
+// Takes down the box shown now, if any, as OK would: a signal that ends the
+// program must not wait for a person to dismiss it.
+void DismissMessageBox();
 
 }  // namespace ui

@@ -96,6 +96,9 @@ int WindowFrontEnd::Run(velmo::RunEvents& events) {
           const auto received = os::ReadSignal(fd);
           if (received && *received) {
             static_cast<WindowFrontEnd*>(data)->events_->OnClose(velmo::ExitForSignal((*received)->number));
+            // A box waiting for OK would keep the run from ending: the
+            // signal takes it down, and the run ends where it stands.
+            DismissMessageBox();
           }
         },
         this);

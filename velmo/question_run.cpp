@@ -47,6 +47,10 @@ void QuestionRun::OnStartDelayElapsed() {
     End(ExitFileProblem, &prepared.error().message());
     return;
   }
+  if (closed_in_pass_) {
+    End(*closed_in_pass_, nullptr);
+    return;
+  }
 
   std::mt19937_64 generator(clock_.Seed());
   const int message_number = std::uniform_int_distribution<int>(MessageNumberMin, MessageNumberMax)(generator);
@@ -124,8 +128,12 @@ void QuestionRun::SendReply() {
 }
 
 void QuestionRun::Close(int status) {
-  // The window can be closed only while the run waits; the message box keeps
-  // it from taking input during the first pass.
+  // A signal during the first pass (the engine failure box may wait for OK)
+  // ends the run once the pass is back, before it sends.
+  if (phase_ == RunPhase::FirstPass) {
+    if (!closed_in_pass_) closed_in_pass_ = status;
+    return;
+  }
   if (phase_ != RunPhase::WaitingToStart && phase_ != RunPhase::WaitingToResend) return;
   End(status, nullptr);
 }

@@ -5,6 +5,7 @@
 // process ends.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -46,7 +47,9 @@ class QuestionRun : public RunEvents {
   // run ends with ExitNotSent and nothing is logged.
   void OnResendDelayElapsed();
   // Closing while the run waits: the link is closed, nothing more is sent or
-  // logged, and the process ends with status. Ignored in the passes.
+  // logged, and the process ends with status. In the first pass (a message
+  // box may be up, taken down by the front end) the run ends with status
+  // as soon as the pass has read what it reads, before anything is sent.
   void Close(int status);
 
   void OnTimer(RunTimer timer) override;
@@ -74,6 +77,7 @@ class QuestionRun : public RunEvents {
   bool link_closed_ = false;
   bool registered_ = false;
   bool reached_engine_ = false;
+  std::optional<int> closed_in_pass_;  // the status of a close that came during the first pass
 
   station_folder::Settings settings_;
   station_folder::RequestLines request_;

@@ -19,6 +19,7 @@ void AnswerScheduler::Add(TakenQuestion taken, TimePoint now) {
 void AnswerScheduler::GiveUp(const TakenQuestion& taken, const std::string& why) {
   actions_.Report("question from " + taken.who() + " given up: " + why);
   actions_.OnEvent(EventOf(QuestionEventKind::GivenUp, taken, why));
+  actions_.Settled(taken);
 }
 
 void AnswerScheduler::StartNext(TimePoint now) {
@@ -50,11 +51,17 @@ void AnswerScheduler::StartNext(TimePoint now) {
 
 void AnswerScheduler::RetryOrGiveUp(TakenQuestion taken, const std::string& why, TimePoint now) {
   const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - taken.taken_at);
-  if (shut_down_ || taken.attempts >= MaxAnswerAttempts || now - taken.taken_at >= MaxAnswerAge) {
+  if (taken.attempts >= MaxAnswerAttempts || now - taken.taken_at >= MaxAnswerAge) {
     const std::string detail = why + "; given up after " + std::to_string(taken.attempts) + " attempt(s) in " +
                                std::to_string(age.count()) + " s";
     actions_.Report("question from " + taken.who() + " not answered: " + detail);
     actions_.OnEvent(EventOf(QuestionEventKind::GivenUp, taken, detail));
+    actions_.Settled(taken);
+    return;
+  }
+  if (shut_down_) {
+    // Still kept: the next velmod answers it.
+    actions_.Report("question from " + taken.who() + " not answered yet: " + why + "; kept for velmod's next start");
     return;
   }
   const std::string detail = why + "; attempt " + std::to_string(taken.attempts) + " of " +
@@ -70,10 +77,12 @@ void AnswerScheduler::OnVelmoEnded(TakenQuestion taken, const VelmoEnding& endin
   actions_.Report("velmo for " + taken.who() + " " + ending.Text());
   if (ending.answered()) {
     actions_.OnEvent(EventOf(QuestionEventKind::Answered, taken, ""));
+    actions_.Settled(taken);
   } else if (ending.worth_retrying()) {
     RetryOrGiveUp(std::move(taken), "velmo " + ending.Text(), now);
   } else {
     actions_.OnEvent(EventOf(QuestionEventKind::Failed, taken, ending.Text()));
+    actions_.Settled(taken);
   }
   StartNext(now);
 }
@@ -99,12 +108,11 @@ void AnswerScheduler::SetLinkReady(Via via, bool ready, TimePoint now, const std
 
 void AnswerScheduler::Shutdown() {
   shut_down_ = true;
-  const auto dropped = queue_.TakeAll();
-  if (!dropped.empty()) {
-    actions_.Report(std::to_string(dropped.size()) + " question(s) waiting were not answered: velmod stops");
-  }
-  for (const auto& question : dropped) {
-    actions_.OnEvent(EventOf(QuestionEventKind::GivenUp, question, "velmod stopped before answering it"));
+  // What waits stays kept (ListenerActions::Keep): the next velmod answers it.
+  const auto waiting = queue_.TakeAll();
+  if (!waiting.empty()) {
+    actions_.Report(std::to_string(waiting.size()) + " question(s) acknowledged and not answered yet: kept for "
+                    "velmod's next start");
   }
 }
 

@@ -35,7 +35,8 @@ class AnswerScheduler {
   const std::string& WhyNotReady(Via via) const { return why_not_[static_cast<int>(via)]; }
   // The station's call changed: a question asked of the old one is given up.
   void SetStationCallSign(aprs::CallSign call) { station_call_ = std::move(call); }
-  // No more runs; what waits is given up (each an event).
+  // No more runs; what waits stays kept for the next velmod, and so does a
+  // run that ends without its answer out.
   void Shutdown();
 
   bool velmo_running() const { return running_; }

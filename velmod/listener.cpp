@@ -1,5 +1,6 @@
 #include "velmod/listener.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/sanitized.h"
@@ -37,15 +38,15 @@ void Listener::SetStationCallSign(const aprs::CallSign& station_call) {
 }
 
 void Listener::OnPacket(std::string_view source, std::string_view info, Via via, TimePoint now,
-                        const std::string& heard_at) {
+                        const std::string& heard_at, WallTime heard_wall) {
   if (shut_down_) return;
-  OnMessage(source, info, via, now, heard_at, 0);
+  OnMessage(source, info, via, now, heard_at, heard_wall, 0);
 }
 
 void Listener::OnMessage(std::string_view source, std::string_view info, Via via, TimePoint now,
-                         const std::string& heard_at, int depth) {
+                         const std::string& heard_at, WallTime heard_wall, int depth) {
   if (const auto inner = aprs::ParseThirdParty(info)) {
-    if (depth < kMaxThirdPartyDepth) OnMessage(inner->source, inner->info, via, now, heard_at, depth + 1);
+    if (depth < kMaxThirdPartyDepth) OnMessage(inner->source, inner->info, via, now, heard_at, heard_wall, depth + 1);
     return;
   }
   const auto message = aprs::ParseAprsMessage(info);
@@ -74,7 +75,9 @@ void Listener::OnMessage(std::string_view source, std::string_view info, Via via
     if (message->acknowledged) actions_.OnAcknowledged(*sender, *message->acknowledged);
     return;
   }
-  if (message->number && memory_.Numbered(*sender, *message->number, now)) return OnRepeat(*sender, *message, via, now);
+  if (message->number && memory_.Numbered(*sender, *message->number, message->text, now)) {
+    return OnRepeat(*sender, *message, via, now);
+  }
   if (!message->number && memory_.Unnumbered(*sender, message->text, now)) {
     actions_.Report("copy of \"" + base::Sanitized(message->text) + "\" from " + sender->text() + " on " +
                     ViaName(via) + " within " +
@@ -82,7 +85,7 @@ void Listener::OnMessage(std::string_view source, std::string_view info, Via via
                     ": not answered again");
     return;
   }
-  Take(*sender, *message, via, now, heard_at);
+  Take(*sender, *message, via, now, heard_at, heard_wall);
 }
 
 void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now) {
@@ -111,7 +114,7 @@ void Listener::Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage
 }
 
 void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now,
-                    const std::string& heard_at) {
+                    const std::string& heard_at, WallTime heard_wall) {
   const std::string heard = base::Sanitized(message.text);
   const auto refuse = [&](const std::string& prefix, const std::string& why) {
     actions_.Report(prefix + " not taken (not acknowledged): " + why);
@@ -122,29 +125,39 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   const std::string why_not = !paused_because_.empty() ? paused_because_ : scheduler_.WhyNotReady(via);
   if (!why_not.empty()) return refuse("question from " + sender.text() + " on " + ViaName(via), why_not);
   const Question question = ParseQuestion(message.text);
-  if (question.key.empty()) {
-    // Nothing to look up, and nothing a retry would change: acknowledged so
-    // that the sender stops.
-    memory_.Taken(sender, message.number, message.text, now);
-    if (message.number) Acknowledge(sender, message, via, now);
-    actions_.Report("empty question from " + sender.text() + ": nothing to look up");
-    return;
-  }
   const std::string key = base::Sanitized(question.key);
   // A question that is not taken is neither acknowledged nor remembered: the
-  // sender's own retry brings it again.
-  const std::string prefix = "question from " + sender.text() + " for " + key;
+  // sender's own retry brings it again. Every question the sender asks
+  // counts, an empty one too: each would put an ack on the air.
+  const std::string prefix = "question from " + sender.text() + (key.empty() ? "" : " for " + key);
   if (!sender_limit_.Allows(sender.text(), now)) {
     return refuse(prefix, std::to_string(limits_.sender_limit) + " questions from " + sender.text() + " within " +
                               DurationText(limits_.sender_window) + " already");
+  }
+  if (key.empty()) {
+    // Nothing to look up, and nothing a retry would change: acknowledged so
+    // that the sender stops.
+    memory_.Taken(sender, message.number, message.text, now);
+    sender_limit_.Count(sender.text(), now);
+    if (message.number) Acknowledge(sender, message, via, now);
+    actions_.Report("empty question from " + sender.text() + ": nothing to look up");
+    return;
   }
   if (!scheduler_.HasRoom()) return refuse(prefix, "queue full");
   TakenQuestion taken{next_id_++, sender,
                       station_folder::HeardQuestion{sender.text(), heard, key, question.long_form, heard_at},
                       station_call_, via, now};
+  taken.heard_wall = heard_wall;
+  taken.number = message.number;
   if (const auto writable = actions_.CheckRequestWritable(taken.question); !writable) {
     actions_.Report(writable.error().message());
     return refuse(prefix, "the request cannot be written");
+  }
+  // Kept before it is acknowledged: what velmod acknowledges it answers,
+  // also after a restart.
+  if (const auto kept = actions_.Keep(taken); !kept) {
+    actions_.Report(kept.error().message());
+    return refuse(prefix, "it cannot be kept for a restart");
   }
   actions_.OnEvent({QuestionEventKind::Taken, sender.text(), heard, "", via});
   memory_.Taken(sender, message.number, message.text, now);
@@ -153,6 +166,51 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   actions_.Report("question heard from " + sender.text() + " on " + ViaName(via) + ": " + key +
                   (question.long_form ? " (long form)" : ""));
   scheduler_.Add(std::move(taken), now);
+}
+
+}  // namespace velmod
+
+namespace velmod {
+
+void Listener::Restore(const std::vector<KeptQuestion>& kept, TimePoint now, WallTime wall_now,
+                       const std::function<std::string(WallTime)>& heard_at) {
+  for (const auto& k : kept) {
+    const std::string who = k.sender.text() + " \"" + base::Sanitized(k.text) + "\" (heard on " + ViaName(k.via) + ")";
+    const QuestionEvent settled{QuestionEventKind::GivenUp, k.sender.text(), k.text, "", k.via};
+    if (k.state == KeptQuestion::State::Answering) {
+      // Its answer was being passed on when velmod stopped: answering it
+      // again could put it on the air twice and log it twice.
+      const std::string why = "its answer was going out when velmod stopped; not answered again";
+      actions_.Report("kept question from " + who + ": " + why);
+      actions_.OnEvent({QuestionEventKind::Answered, k.sender.text(), k.text, why, k.via});
+      continue;
+    }
+    // A wall clock that went back makes a question look younger, never
+    // older than it is: age 0 then.
+    const auto age = std::max<TimePoint::duration>(
+        std::chrono::duration_cast<TimePoint::duration>(wall_now - k.heard), TimePoint::duration::zero());
+    if (age >= MaxAnswerAge) {
+      const std::string why = "not answered within " +
+                              std::to_string(std::chrono::duration_cast<std::chrono::minutes>(MaxAnswerAge).count()) +
+                              " min of being asked: velmod was stopped";
+      actions_.Report("kept question from " + who + " given up: " + why);
+      actions_.OnEvent({settled.kind, settled.sender, settled.heard, why, settled.via});
+      continue;
+    }
+    const Question question = ParseQuestion(k.text);
+    TakenQuestion taken{next_id_++, k.sender,
+                        station_folder::HeardQuestion{k.sender.text(), k.text, base::Sanitized(question.key),
+                                                      question.long_form, heard_at(k.heard)},
+                        k.asked_of, k.via, now - age};
+    taken.heard_wall = k.heard;
+    taken.number = k.number;
+    if (taken.question.key.empty()) continue;  // nothing to look up: it was never kept
+    memory_.Taken(k.sender, k.number, k.text, now);
+    sender_limit_.Count(k.sender.text(), now);
+    if (const auto kept_again = actions_.Keep(taken); !kept_again) actions_.Report(kept_again.error().message());
+    actions_.Report("kept question from " + who + " taken again after velmod's restart");
+    scheduler_.Add(std::move(taken), now);
+  }
 }
 
 }  // namespace velmod

@@ -6,13 +6,16 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "aprs/aprs_message.h"
 #include "aprs/call_sign.h"
 #include "velmod/answer_scheduler.h"
+#include "velmod/kept_questions.h"
 #include "velmod/listener_actions.h"
 #include "velmod/repeat_memory.h"
 #include "velmod/sender_limit.h"
@@ -45,9 +48,15 @@ class Listener {
 
   // A packet from source (as the link gave it) with this information
   // field, come over `via`, at now; heard_at is the local time as text for
-  // the request.
+  // the request, heard_wall the same by the wall clock (kept with it).
   void OnPacket(std::string_view source, std::string_view info, Via via, TimePoint now,
-                const std::string& heard_at);
+                const std::string& heard_at, WallTime heard_wall = {});
+  // At start: the questions kept by the velmod before this one. Each that is
+  // still waiting and younger than MaxAnswerAge is taken again (kept,
+  // remembered, so that the sender's retry is a repeat, and scheduled);
+  // the rest are said and settled. heard_at formats a time heard.
+  void Restore(const std::vector<KeptQuestion>& kept, TimePoint now, WallTime wall_now,
+               const std::function<std::string(WallTime)>& heard_at);
   // The station's call sign changed (the settings were read again).
   void SetStationCallSign(const aprs::CallSign& station_call);
   // While the settings hold no valid station, no question is taken (nor
@@ -65,12 +74,12 @@ class Listener {
   // A message from sender (heard directly or unwrapped from third-party
   // form, depth levels deep).
   void OnMessage(std::string_view source, std::string_view info, Via via, TimePoint now,
-                 const std::string& heard_at, int depth);
+                 const std::string& heard_at, WallTime heard_wall, int depth);
   // A numbered question taken before: acknowledged again unless the ack
   // went over this link lately, never answered again.
   void OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now);
   void Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now,
-            const std::string& heard_at);
+            const std::string& heard_at, WallTime heard_wall);
   void Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now);
 
   aprs::CallSign station_call_;

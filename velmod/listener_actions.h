@@ -23,6 +23,12 @@ class ListenerActions {
   // aside and dropped): a question that could not be answered is not
   // taken. Nothing is kept open.
   virtual base::Status CheckRequestWritable(const station_folder::HeardQuestion& question) = 0;
+  // Keeps a question about to be acknowledged where a restart finds it
+  // (written through before the ack goes out); an error when it cannot be
+  // kept, and then it is not taken.
+  virtual base::Status Keep(const TakenQuestion& taken) = 0;
+  // The question is settled (answered, failed or given up): no longer kept.
+  virtual void Settled(const TakenQuestion& /*taken*/) {}
   // Writes the question's request file, puts it in place and starts velmo
   // for it, answering from taken.asked_of over taken.via; the daemon keeps
   // the run and hands `taken` back when velmo ends. An error when either

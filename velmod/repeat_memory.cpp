@@ -7,8 +7,9 @@ std::string Key(std::string_view a, std::string_view b) { return std::string(a) 
 
 }  // namespace
 
-bool RepeatMemory::Numbered(const aprs::CallSign& sender, std::string_view number, TimePoint now) {
-  return numbered_.Contains(Key(sender.text(), number), now);
+bool RepeatMemory::Numbered(const aprs::CallSign& sender, std::string_view number, std::string_view text,
+                            TimePoint now) {
+  return numbered_.Contains(Key(sender.text(), Key(number, text)), now);
 }
 
 bool RepeatMemory::Unnumbered(const aprs::CallSign& sender, std::string_view text, TimePoint now) {
@@ -18,7 +19,7 @@ bool RepeatMemory::Unnumbered(const aprs::CallSign& sender, std::string_view tex
 void RepeatMemory::Taken(const aprs::CallSign& sender, const std::optional<std::string>& number,
                          std::string_view text, TimePoint now) {
   if (number) {
-    numbered_.Remember(Key(sender.text(), *number), now);
+    numbered_.Remember(Key(sender.text(), Key(*number, text)), now);
   } else {
     unnumbered_.Remember(Key(sender.text(), text), now);
   }

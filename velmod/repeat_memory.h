@@ -27,8 +27,10 @@ class RepeatMemory {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  // Whether sender's message number was taken already.
-  bool Numbered(const aprs::CallSign& sender, std::string_view number, TimePoint now);
+  // Whether sender's message number was taken already with this text. A
+  // number with another text is a new question: radios number from 1 again
+  // when they are switched on.
+  bool Numbered(const aprs::CallSign& sender, std::string_view number, std::string_view text, TimePoint now);
   // Whether sender's unnumbered text was taken already.
   bool Unnumbered(const aprs::CallSign& sender, std::string_view text, TimePoint now);
   // Remembers a question taken: by its number, or by its text when it has none.

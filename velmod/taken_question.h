@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "aprs/call_sign.h"
@@ -14,6 +15,7 @@
 namespace velmod {
 
 using TimePoint = std::chrono::steady_clock::time_point;
+using WallTime = std::chrono::system_clock::time_point;
 // Questions are numbered from the moment they are taken.
 using QuestionId = std::uint64_t;
 
@@ -26,6 +28,10 @@ struct TakenQuestion {
   TimePoint taken_at{};
   int attempts = 0;  // velmo runs so far
   TimePoint not_before{};
+  // Kept with the question until it is answered, so that a restart
+  // answers it: when it was heard by the wall clock, and its number.
+  WallTime heard_wall{};
+  std::optional<std::string> number;
 
   // "SENDER KEY", for the log and the page.
   std::string who() const { return question.sender + " " + question.key; }

@@ -57,10 +57,11 @@ VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, aprs::AddressPath
 
 VelmoRun::~VelmoRun() = default;
 
-void VelmoRun::Refuse(const std::string& why) {
-  if (said_refusal_) return;
+bool VelmoRun::Refuse(const std::string& why) {
+  if (said_refusal_) return false;
   said_refusal_ = true;
   hooks_.report("velmo's stream: " + why + "; not passed on (said once per run)");
+  return false;
 }
 
 void VelmoRun::CloseStream(const std::string& why) {
@@ -101,21 +102,37 @@ void VelmoRun::OnFrame(const engine::FrameHeader& header, const std::string& dat
     case engine::FrameKind::Unregister: return;
     case engine::FrameKind::SendUnproto:
     case engine::FrameKind::SendUnprotoVia: break;
-    default: return Refuse("a frame of a kind velmo does not send");
+    default: Refuse("a frame of a kind velmo does not send"); return;
   }
+  // Every UI frame gets its answer: velmo counts and logs an answer only
+  // when a copy of it was passed on.
+  const bool passed = PassOn(header, data, truncated);
+  if (stream_) {
+    if (auto sent = stream_->Send(engine::PassedOnAnswerFrame(header.call_from, passed)); !sent) {
+      CloseStream(sent.error().message());
+    }
+  }
+}
+
+bool VelmoRun::PassOn(const engine::FrameHeader& header, const std::string& data, bool truncated) {
   const auto frame = truncated ? std::nullopt : engine::DecodeUnprotoFrame(header, data);
   if (!frame) return Refuse("a frame that cannot be read");
   // The answer is read once, here: the copies carry what it holds.
   const auto message = aprs::ParseAprsMessage(frame->info);
   if (const std::string why = Refusal(*frame, message); !why.empty()) return Refuse(why);
-  if (!hooks_.link_can_send()) return CloseStream("the " + std::string(velmod::ViaName(taken_.via)) + " link cannot send now");
+  if (!hooks_.link_can_send()) {
+    hooks_.report("velmo's stream: a copy of the answer not passed on: the " +
+                  std::string(velmod::ViaName(taken_.via)) + " link cannot send now");
+    return false;
+  }
   const velmod::AnswerCopy copy{taken_.via,   taken_.asked_of.text(), frame->path, frame->info,
                                 taken_.sender.text(), message->number.value_or("")};
-  if (auto passed = hooks_.pass_on(copy); !passed) {
-    // velmo's next send fails: it knows its answer did not go out.
-    return CloseStream("its answer could not go out: " + passed.error().message());
+  if (auto passed = hooks_.pass_on(copy, copies_passed_ == 0); !passed) {
+    hooks_.report("velmo's stream: a copy of the answer not passed on: " + passed.error().message());
+    return false;
   }
   if (copies_passed_++ == 0) first_copy_ = frame->info;
+  return true;
 }
 
 std::optional<velmod::VelmoEnding> VelmoRun::Reap() {

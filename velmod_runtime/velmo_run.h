@@ -8,7 +8,9 @@
 // of, while the question's link can send; then at most the two copies of
 // one answer, from that call, to the asker, through the path of the
 // station's settings, each an APRS message. Anything else is dropped, and
-// said once per run.
+// said once per run. Each UI frame is answered on the stream with whether
+// it was passed on (engine::PassedOnAnswerFrame), so that velmo logs an
+// answer only when a copy of it went to the link.
 #pragma once
 
 #include <functional>
@@ -37,8 +39,9 @@ class VelmoRun {
   struct Hooks {
     // Whether the question's link can send now.
     std::function<bool()> link_can_send;
-    // Passes a copy on over the question's link; an error when it could not go out.
-    std::function<base::Status(const velmod::AnswerCopy& copy)> pass_on;
+    // Passes a copy on over the question's link (first: the run's first
+    // copy to pass); an error when it could not go out.
+    std::function<base::Status(const velmod::AnswerCopy& copy, bool first)> pass_on;
     std::function<void(const std::string& line)> report;
     std::function<void(const velmod::QuestionEvent& event)> on_event;
   };
@@ -68,7 +71,10 @@ class VelmoRun {
   void OnRegister(const engine::FrameHeader& header);
   // Why the frame may not go out; empty when it may.
   std::string Refusal(const engine::UnprotoFrame& frame, const std::optional<aprs::AprsMessage>& message) const;
-  void Refuse(const std::string& why);
+  // Passes a UI frame on when it is a copy of the answer; whether it did.
+  bool PassOn(const engine::FrameHeader& header, const std::string& data, bool truncated);
+  // Says why (once per run); false, as nothing was passed on.
+  bool Refuse(const std::string& why);
   void CloseStream(const std::string& why);
 
   velmod::TakenQuestion taken_;

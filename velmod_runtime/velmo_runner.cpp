@@ -34,7 +34,11 @@ base::Result<env::StartedProcess> VelmoRunner::Start(const velmod::TakenQuestion
   env::ChildLaunch launch;
   launch.program = program_;
   launch.arguments = {program_, "--", taken.question.key};
-  launch.environment = {"AGWPE_FD=" + std::to_string(VelmoStreamFd), "VELMO_STATION_CALL=" + taken.asked_of.text()};
+  // velmo under velmod is a background job whatever velmod's environment
+  // holds (a desktop session's DISPLAY): a window or a message box there
+  // would wait for a person nobody expects to come.
+  launch.environment = {"AGWPE_FD=" + std::to_string(VelmoStreamFd), "VELMO_STATION_CALL=" + taken.asked_of.text(),
+                        "VELMO_UI=terminal", "DISPLAY", "WAYLAND_DISPLAY"};
   launch.environment.insert(launch.environment.end(), extra.begin(), extra.end());
   launch.handed_fd = VelmoStreamFd;
   return env_.StartProcess(launch);

@@ -34,6 +34,7 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       folder_(std::move(folder)),
       lock_(lock),
       limits_(options.limits),
+      kept_(folder_.velmod_questions(), report_),
       settings_watch_(folder_.settings()),
       recorder_(folder_, report_),
       scheduler_(*aprs::CallSign::Parse(identity_.call_sign), *this, options.limits.max_queued),
@@ -81,7 +82,8 @@ void VelmodDaemon::OnPacket(std::string_view source, std::string_view info, velm
   // The links as they stand now: a login answered in this same read lets
   // the packets behind it be taken.
   UpdateLinks();
-  listener_.OnPacket(source, info, via, env_.Now(), VelmodTimeText(env_.WallNow()));
+  const auto wall = env_.WallNow();
+  listener_.OnPacket(source, info, via, env_.Now(), VelmodTimeText(wall), wall);
 }
 
 base::Status VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
@@ -92,7 +94,14 @@ base::Status VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
     Link* link = LinkFor(via);
     return link && link->CanSend();
   };
-  hooks.pass_on = [this](const velmod::AnswerCopy& copy) { return ForwardAnswer(copy); };
+  hooks.pass_on = [this, id = taken.id](const velmod::AnswerCopy& copy, bool first) {
+    // Kept as being answered before the first copy goes: a velmod that
+    // dies after it never answers the question a second time.
+    if (first) kept_.MarkAnswering(id, true);
+    auto passed = ForwardAnswer(copy);
+    if (first && !passed) kept_.MarkAnswering(id, false);
+    return passed;
+  };
   hooks.report = report_;
   hooks.on_event = [this](const velmod::QuestionEvent& event) { recorder_.Record(event); };
   run_ = std::make_unique<VelmoRun>(env_, taken, identity_.path, std::move(*started),
@@ -209,6 +218,12 @@ void VelmodDaemon::Start() {
   if (radio_) radio_->Start();
   if (aprs_is_) aprs_is_->Start();
   tick_.Start(kTick, [this] { OnTick(); });
+  // What the velmod before this one acknowledged and did not answer is
+  // answered once its link stands (the links are not up yet).
+  UpdateLinks();
+  kept_.Hold();
+  listener_.Restore(kept_.Load(env_.WallNow()), env_.Now(), env_.WallNow(), VelmodTimeText);
+  kept_.Release();
 }
 
 std::vector<LinkStatus> VelmodDaemon::LinkStatuses() const {

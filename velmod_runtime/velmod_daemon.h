@@ -20,6 +20,7 @@
 #include "velmod/listener.h"
 #include "velmod_runtime/aprs_is_link.h"
 #include "velmod_runtime/file_watch.h"
+#include "velmod_runtime/kept_question_file.h"
 #include "velmod_runtime/kiss_link.h"
 #include "velmod_runtime/packet_engine_link.h"
 #include "velmod_runtime/status_recorder.h"
@@ -63,6 +64,8 @@ class VelmodDaemon : public velmod::ListenerActions {
     return runner_.CheckRequestWritable(question);
   }
   base::Status StartVelmo(const velmod::TakenQuestion& taken) override;
+  base::Status Keep(const velmod::TakenQuestion& taken) override { return kept_.Keep(taken); }
+  void Settled(const velmod::TakenQuestion& taken) override { kept_.Settle(taken.id); }
   void Report(const std::string& line) override { report_(line); }
   void OnEvent(const velmod::QuestionEvent& event) override { recorder_.Record(event); }
   void OnAcknowledged(const aprs::CallSign& sender, const std::string& number) override {
@@ -98,6 +101,7 @@ class VelmodDaemon : public velmod::ListenerActions {
   station_folder::StationFolder folder_;
   const os::FileLock& lock_;
   velmod::ListenerLimits limits_;
+  KeptQuestionFile kept_;
   FileWatch settings_watch_;
   StatusRecorder recorder_;
   velmod::AnswerScheduler scheduler_;

@@ -1,0 +1,105 @@
+// The file of questions velmod acknowledged and has not answered yet: what
+// it writes it reads back whole, and anything else (another program's file,
+// a damaged line, a file cut short) is refused as a whole, saying where.
+#include <gtest/gtest.h>
+
+#include "tests/listener_fixture.h"
+#include "velmod/kept_questions.h"
+
+namespace {
+
+using namespace velmod;
+using testing_support::Call;
+
+WallTime At(long long seconds) { return WallTime(std::chrono::seconds(seconds)); }
+
+const std::vector<KeptQuestion> kQuestions = {
+    {KeptQuestion::State::Waiting, At(1797465600), Via::Radio, Call("OZ1ABC-7"), "12", Call("OZ9QTH"), "oz7xyz u"},
+    {KeptQuestion::State::Answering, At(1797465661), Via::AprsIs, Call("OZ2DEF"), std::nullopt, Call("OZ9QTH-10"),
+     " two  spaces \xE6\xF8"},
+};
+
+TEST(KeptQuestions, WhatIsWrittenIsReadBackWhole) {
+  const std::string text = FormatKeptQuestions(kQuestions);
+  EXPECT_NE(text.find("\nwaiting 2026-12-17T00:00:00Z radio OZ1ABC-7 12 OZ9QTH oz7xyz u\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nanswering 2026-12-17T00:01:01Z APRS-IS OZ2DEF - OZ9QTH-10  two  spaces"), std::string::npos);
+  const auto read = ParseKeptQuestions(text);
+  ASSERT_TRUE(read.ok()) << read.error().message();
+  EXPECT_EQ(*read, kQuestions);
+  EXPECT_TRUE(ParseKeptQuestions(FormatKeptQuestions({}))->empty());
+}
+
+TEST(KeptQuestions, AnythingButAWholeFileOfOursIsRefusedSayingWhere) {
+  const std::string good = FormatKeptQuestions(kQuestions);
+  const std::string line3 = "waiting 2026-12-17T00:00:00Z radio OZ1ABC-7 12 OZ9QTH oz7xyz u";
+  const auto replaced = [&](const std::string& with) {
+    std::string text = good;
+    return text.replace(text.find(line3), line3.size(), with);
+  };
+  const struct {
+    std::string text, says;
+  } cases[] = {
+      {"", "not velmod's file"},
+      {"# velmod: questions per hour\n1 2\n", "not velmod's file"},
+      {good.substr(0, good.size() - 8), "cut short"},
+      {good.substr(0, good.find(line3) + 20), "line"},
+      {good + "waiting\n", "more after the end"},
+      {replaced("done 2026-12-17T00:00:00Z radio OZ1ABC-7 12 OZ9QTH oz7xyz"), "no state"},
+      {replaced("waiting 2026-02-30T00:00:00Z radio OZ1ABC-7 12 OZ9QTH oz7xyz"), "no time heard"},
+      {replaced("waiting 2026-12-17T00:00:00Z air OZ1ABC-7 12 OZ9QTH oz7xyz"), "no link"},
+      {replaced("waiting 2026-12-17T00:00:00Z radio OZ1ABC-7/X 12 OZ9QTH oz7xyz"), "no sender"},
+      {replaced("waiting 2026-12-17T00:00:00Z radio OZ1ABC-7 123456 OZ9QTH oz7xyz"), "no message number"},
+      {replaced("waiting 2026-12-17T00:00:00Z radio OZ1ABC-7 12 OZ9QTH"), "no question"},
+      {replaced("waiting 2026-12-17T00:00:00Z radio OZ1ABC-7 12 OZ9QTH oz7xyz u\nwaiting 2026-12-17T00:00:00Z "
+                "radio OZ1ABC-7 13 OZ9QTH oz7xyz"),
+       "counts other questions"},
+  };
+  for (const auto& c : cases) {
+    const auto read = ParseKeptQuestions(c.text);
+    ASSERT_FALSE(read.ok()) << c.text;
+    EXPECT_NE(read.error().message().find(c.says), std::string::npos) << read.error().message();
+  }
+}
+
+class RestoreTest : public testing_support::ListenerTest {
+ protected:
+  std::vector<std::string> Restore(const std::vector<KeptQuestion>& kept, WallTime wall_now) {
+    listener.Restore(kept, t0, wall_now, [](WallTime) { return std::string("then"); });
+    return actions.started;
+  }
+};
+
+// After a restart: a waiting question younger than the answer age limit is
+// answered, and its sender's retry is a repeat (acknowledged, not answered
+// again); an older one is given up, said; one whose answer was going out is
+// not answered again.
+TEST_F(RestoreTest, WaitingQuestionsAreAnsweredOnceTheRestSaid) {
+  const WallTime now = At(1797465600) + std::chrono::minutes(5);
+  std::vector<KeptQuestion> kept = kQuestions;
+  kept.push_back(
+      {KeptQuestion::State::Waiting, now - std::chrono::minutes(11), Via::Radio, Call("OZ3GHI"), "4", Call("OZ9QTH"),
+       "oz2kb"});
+  EXPECT_EQ(Restore(kept, now), std::vector<std::string>{"OZ1ABC-7 oz7xyz u"});
+  EXPECT_EQ(actions.running->question.heard_at, "then");
+  EXPECT_EQ(actions.running->number, "12");
+  EXPECT_EQ(actions.kept, std::vector<std::string>{"OZ1ABC-7 oz7xyz u"}) << "kept again under its new number";
+  EXPECT_TRUE(actions.sent.empty()) << "acknowledged before the restart already";
+  EXPECT_EQ(actions.events, (std::vector<std::string>{"OZ2DEF answered", "OZ3GHI given up, not answered"}));
+  EXPECT_TRUE(Reported("its answer was going out when velmod stopped; not answered again"));
+  EXPECT_TRUE(Reported("not answered within 10 min of being asked: velmod was stopped"));
+
+  Hear("OZ1ABC-7", ":OZ9QTH   :oz7xyz u{12", t0 + std::chrono::seconds(40));
+  EXPECT_EQ(actions.sent, std::vector<std::string>{":OZ1ABC-7 :ack12"}) << "the sender's retry is acknowledged";
+  Answered(t0 + std::chrono::seconds(41));
+  EXPECT_EQ(actions.started.size(), 1u) << "and not answered again";
+}
+
+// A wall clock that went back makes a kept question look as if it came
+// from the future: it is answered, not taken for an old one.
+TEST_F(RestoreTest, AQuestionFromTheFutureIsAnswered) {
+  std::vector<KeptQuestion> kept = {kQuestions[0]};
+  EXPECT_EQ(Restore(kept, kept[0].heard - std::chrono::hours(1)).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The questions velmod acknowledged and has not answered yet, as they are
+// kept in the station folder (rcommand/velmod-questions.txt) from the
+// moment they are acknowledged, so that a stop, a restart or a crash does
+// not lose them: velmod answers what is kept when it starts again.
+//
+// The file is text a person can read, one question a line:
+//
+//   velmod questions 1
+//   # STATE HEARD(UTC) LINK SENDER NUMBER ASKED-OF QUESTION
+//   waiting 2026-12-17T10:56:47Z radio OZ1ABC-7 12 OZ9QTH oz7xyz u
+//   end 1
+//
+// STATE is "waiting" or "answering" (its answer was being passed on: it is
+// never answered again, so that no question is answered twice); NUMBER is
+// "-" for an unnumbered question. The last line counts the questions, so a
+// file cut short is seen as damaged.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "aprs/call_sign.h"
+#include "base/result.h"
+#include "velmod/taken_question.h"
+#include "velmod/via.h"
+
+namespace velmod {
+
+struct KeptQuestion {
+  enum class State { Waiting, Answering };
+  State state = State::Waiting;
+  WallTime heard{};  // whole seconds
+  Via via = Via::Radio;
+  aprs::CallSign sender;
+  std::optional<std::string> number;
+  aprs::CallSign asked_of;
+  std::string text;  // the question as heard (control characters as "?")
+
+  bool operator==(const KeptQuestion&) const = default;
+};
+
+// "2026-12-17T10:56:47Z": a time in whole seconds, UTC.
+std::string UtcText(WallTime at);
+
+// What is kept of a taken question.
+KeptQuestion KeptOf(const TakenQuestion& taken);
+
+// The file's text for these questions, in this order.
+std::string FormatKeptQuestions(const std::vector<KeptQuestion>& questions);
+// The questions of a file's text; an error saying what is wrong (a line by
+// its number) when it is not velmod's, damaged or cut short.
+base::Result<std::vector<KeptQuestion>> ParseKeptQuestions(std::string_view text);
+
+// The kept questions by the id velmod gave them, in the order taken.
+class KeptQuestions {
+ public:
+  void Add(QuestionId id, KeptQuestion question) { kept_.insert_or_assign(id, std::move(question)); }
+  // Marks the question as being answered (or, its answer refused, waiting
+  // again); false when it is not kept.
+  bool MarkAnswering(QuestionId id, bool answering);
+  // Forgets it (answered or given up); false when it was not kept.
+  bool Remove(QuestionId id) { return kept_.erase(id) > 0; }
+  std::string Text() const;
+  std::size_t size() const { return kept_.size(); }
+
+ private:
+  std::map<QuestionId, KeptQuestion> kept_;
+};
+
+}  // namespace velmod
