@@ -7,6 +7,8 @@
 //   not-reading an APRS-IS server that sends 1,000 questions and reads nothing
 //   no-dns      an APRS-IS server named by a host the name server never answers for
 //   connecting  a local program opening connections to velmod as fast as it can
+//   ack-flood   an APRS-IS server sending acks addressed to the station, from
+//               60,000 senders in turn, as fast as velmod takes them
 // It prints p50 and p99 of the ack latency, velmod's peak resident memory,
 // and the loop's longest turn from /metrics.
 //
@@ -93,7 +95,7 @@ Result RunCase(const std::string& bin, const std::string& name, int questions) {
                                           "VELMOD_QUEUE=1000", "VELMOD_SENDER_LIMIT=1000",
                                           "VELMO_START_DELAY_MS=60000"};
   std::vector<std::string> argv = {bin + "/velmod"};
-  if (name == "streaming" || name == "not-reading") {
+  if (name == "streaming" || name == "not-reading" || name == "ack-flood") {
     environment.push_back("VELMOD_APRSIS=127.0.0.1:" + std::to_string(aprs_port));
     environment.push_back("VELMOD_APRSIS_PASSCODE=13023");
   }
@@ -132,7 +134,7 @@ Result RunCase(const std::string& bin, const std::string& name, int questions) {
     ::_exit(127);
   }
 
-  if (name == "streaming" || name == "not-reading") {
+  if (name == "streaming" || name == "not-reading" || name == "ack-flood") {
     hostile.emplace_back([&, name] {
       const int fd = ::accept4(aprs_listener, nullptr, nullptr, SOCK_CLOEXEC);
       SendAll(fd, "# bench server\r\n# logresp OZ9QTH verified, server BENCH\r\n");
@@ -144,14 +146,31 @@ Result RunCase(const std::string& bin, const std::string& name, int questions) {
         SendAll(fd, questions);
         while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       } else {
-        std::string lines;
-        while (lines.size() < 65536) lines += "OZ1XYZ>APRS,TCPIP*,qAC,BENCH::OZ5ABC   :traffic for another station\r\n";
+        // Whole lines only: a chunk is sent again from where the last send stopped.
+        int next_ack = 0;
+        const auto chunk = [&] {
+          std::string lines;
+          while (lines.size() < 65536) {
+            if (name == "ack-flood") {
+              const int i = next_ack++ % 60000;
+              lines += "AF" + std::to_string(i) + ">APRS,TCPIP*,qAC,BENCH::OZ9QTH   :ack" + std::to_string(i % 999 + 1) +
+                       "\r\n";
+            } else {
+              lines += "OZ1XYZ>APRS,TCPIP*,qAC,BENCH::OZ5ABC   :traffic for another station\r\n";
+            }
+          }
+          return lines;
+        };
+        std::string pending = chunk();
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         char sink[4096];
         while (!done) {
           (void)!::recv(fd, sink, sizeof sink, 0);
           pollfd p{fd, POLLOUT, 0};
-          if (::poll(&p, 1, 100) > 0) (void)!::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL);
+          if (::poll(&p, 1, 100) <= 0) continue;
+          const ssize_t n = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL);
+          if (n > 0) pending.erase(0, static_cast<std::size_t>(n));
+          if (pending.empty()) pending = chunk();
         }
       }
       ::close(fd);
@@ -255,7 +274,7 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   const int questions = argc > 2 ? std::atoi(argv[2]) : 200;
   std::printf("%-12s %10s %10s %10s %14s %14s\n", "case", "acks", "p50 ms", "p99 ms", "longest turn", "peak RSS");
-  for (const std::string name : {"quiet", "streaming", "not-reading", "no-dns", "connecting"}) {
+  for (const std::string name : {"quiet", "streaming", "not-reading", "no-dns", "connecting", "ack-flood"}) {
     const Result r = RunCase(argv[1], name, questions);
     std::printf("%-12s %10zu %10.2f %10.2f %11s us %11ld kB\n", name.c_str(), r.latencies_ms.size(),
                 Percentile(r.latencies_ms, 0.5), Percentile(r.latencies_ms, 0.99), r.longest_turn_us.c_str(),

@@ -3,6 +3,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -117,7 +118,7 @@ HttpServer::~HttpServer() {
 }
 
 base::Status HttpServer::Start(const std::string& what, const std::string& address, int port,
-                               const std::vector<std::string>& paths, Render render) {
+                               const std::vector<std::string>& paths, Render render, Report report) {
   const std::string where = what + " on " + address + " port " + std::to_string(port);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -138,6 +139,8 @@ base::Status HttpServer::Start(const std::string& what, const std::string& addre
   listener_ = std::move(fd);
   paths_ = paths;
   render_ = std::move(render);
+  report_ = std::move(report);
+  what_ = what;
   thread_ = std::thread([this] { Serve(); });
   return base::Ok();
 }
@@ -191,11 +194,12 @@ bool Service(Connection& c, short revents, Clock::time_point now, const std::vec
 // never one taken in this same turn: every connection is read at least
 // once before a flood of new ones can push it out, so a client that sends
 // its request at once is answered however fast others connect.
-void AcceptNew(int listener, std::list<Connection>& connections, Clock::time_point now) {
-  for (std::size_t accepted = 0; accepted < HttpServer::MaxConnections / 2; ++accepted) {
+// Returns the error that stopped it (0: none, or nothing more waiting).
+int AcceptNew(int listener, std::list<Connection>& connections, std::size_t max_connections, Clock::time_point now) {
+  for (std::size_t accepted = 0; accepted < std::max<std::size_t>(max_connections / 2, 1); ++accepted) {
     base::UniqueFd fd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (!fd.valid()) return;
-    if (connections.size() >= HttpServer::MaxConnections) {
+    if (!fd.valid()) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : errno;
+    if (connections.size() >= max_connections) {
       // The ones taken in this turn are the last `accepted`.
       const auto served = std::next(connections.begin(), static_cast<std::ptrdiff_t>(connections.size() - accepted));
       connections.erase(std::min_element(connections.begin(), served,
@@ -204,15 +208,35 @@ void AcceptNew(int listener, std::list<Connection>& connections, Clock::time_poi
     connections.push_back(
         Connection{std::move(fd), {}, {}, 0, false, now + std::chrono::seconds(HttpServer::HeadSeconds)});
   }
+  return 0;
 }
+
+// A connection that could not be taken for want of memory or descriptors
+// stays in the listener's queue, which then stays readable: taking none for
+// a while keeps the thread from spinning on it.
+bool OutOfResources(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+constexpr auto kResourcePause = std::chrono::seconds(1);
 
 }  // namespace
 
+std::size_t HttpServer::ConnectionsFor(std::uint64_t descriptor_limit) {
+  if (descriptor_limit <= ReservedDescriptors) return 1;
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(descriptor_limit - ReservedDescriptors, 1, MaxConnections));
+}
+
 void HttpServer::Serve() {
   std::list<Connection> connections;
+  rlimit limit{};
+  const std::size_t max_connections =
+      ConnectionsFor(::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : ReservedDescriptors);
+  Clock::time_point paused_until{};
+  bool said_paused = false;
   for (;;) {
-    std::vector<pollfd> fds{{wake_.get(), POLLIN, 0}, {listener_.get(), POLLIN, 0}};
-    auto next_deadline = Clock::now() + std::chrono::hours(1);
+    const bool paused = Clock::now() < paused_until;
+    std::vector<pollfd> fds{{wake_.get(), POLLIN, 0}, {listener_.get(), static_cast<short>(paused ? 0 : POLLIN), 0}};
+    auto next_deadline = paused ? paused_until : Clock::now() + std::chrono::hours(1);
     for (const auto& c : connections) {
       const short events = c.out.empty() ? (c.close_after ? 0 : POLLIN) : POLLOUT;
       fds.push_back({c.fd.get(), events, 0});
@@ -227,7 +251,18 @@ void HttpServer::Serve() {
     for (auto it = connections.begin(); it != connections.end(); ++i) {
       it = Service(*it, fds[i].revents, now, paths_, render_) ? std::next(it) : connections.erase(it);
     }
-    if (fds[1].revents & POLLIN) AcceptNew(listener_.get(), connections, now);
+    if (!(fds[1].revents & POLLIN)) continue;
+    const int error = AcceptNew(listener_.get(), connections, max_connections, now);
+    if (OutOfResources(error)) {
+      paused_until = now + kResourcePause;
+      if (!said_paused && report_) {
+        report_(what_ + ": cannot take a new connection (" + std::strerror(error) +
+                "); taking none for a second at a time until it can");
+      }
+      said_paused = true;
+    } else if (error == 0) {
+      said_paused = false;
+    }
   }
 }
 

@@ -2,7 +2,9 @@
 // the paths it is given, each page made by a callback when it is asked for.
 //
 // It is bounded, because a status page on a LAN meets careless and hostile
-// clients: at most MaxConnections at once (a new one pushes out the one
+// clients: at most MaxConnections at once (fewer under a low descriptor
+// limit: ReservedDescriptors stay for the program it serves; out of
+// descriptors it takes no connection for a second and says so once) (a new one pushes out the one
 // that has waited longest for its request, so idle or slow connections never
 // keep others out; at most half the places are taken a turn, and no
 // connection is pushed out before it was read once); a request's line and headers within MaxHeadBytes and
@@ -12,6 +14,7 @@
 // requests are answered in order. Every descriptor is close-on-exec.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,10 +38,18 @@ class HttpServer {
   static constexpr std::size_t MaxHeadBytes = 8192;
   static constexpr std::size_t MaxHeaderLines = 64;
   static constexpr int HeadSeconds = 5;
+  // Descriptors the page never takes for its clients, for the program it
+  // serves (its links, its child's stream, its files): the page takes at
+  // most the descriptor limit less these, and MaxConnections at most.
+  static constexpr std::uint64_t ReservedDescriptors = 48;
+  static std::size_t ConnectionsFor(std::uint64_t descriptor_limit);
 
   // The page for a path; nullopt when there is no such page (404). Called
   // from the server's thread: it locks what it reads.
   using Render = std::function<std::optional<HttpPage>(const std::string& path)>;
+  // A line for the log, from the server's thread: what stops it taking
+  // connections (out of descriptors), said once while it lasts.
+  using Report = std::function<void(const std::string& line)>;
 
   HttpServer();
   ~HttpServer();  // stops serving
@@ -49,7 +60,7 @@ class HttpServer {
   // error naming `what` is served when the address cannot be used (the port
   // is taken).
   base::Status Start(const std::string& what, const std::string& address, int port,
-                     const std::vector<std::string>& paths, Render render);
+                     const std::vector<std::string>& paths, Render render, Report report = {});
 
  private:
   void Serve();
@@ -58,6 +69,8 @@ class HttpServer {
   base::UniqueFd wake_;  // an eventfd: written to stop the thread
   std::vector<std::string> paths_;
   Render render_;
+  Report report_;
+  std::string what_;
   std::thread thread_;
 };
 

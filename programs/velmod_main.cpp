@@ -33,6 +33,7 @@
 namespace {
 
 using velmod_runtime::VelmodSay;
+using velmod_runtime::VelmodSayUtf8;
 
 constexpr char kUsage[] =
     "Usage: velmod\n"
@@ -91,7 +92,7 @@ int Main(int argc, char** argv) {
   const auto options = velmod_runtime::ParseVelmodOptions(std::vector<std::string>(argv + 1, argv + argc),
                                                           base::ProcessEnvironment);
   if (!options) {
-    VelmodSay(options.error().message());
+    VelmodSayUtf8(options.error().message());
     if (argc > 1) std::fputs(kUsage, stderr);
     return velmod::ExitUsage;
   }

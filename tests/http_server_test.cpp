@@ -44,4 +44,14 @@ TEST(HttpServer, AnswersGetAndHeadOfItsPathsOnly) {
   EXPECT_EQ(AnswerRequest(many + "\r\n", kPaths, kRender).bytes.substr(0, 12), "HTTP/1.1 431");
 }
 
+// The page's clients take at most the descriptor limit less what the
+// program it serves needs, and never more than MaxConnections.
+TEST(HttpServer, PageClientsLeaveTheProgramItsDescriptors) {
+  const struct {
+    std::uint64_t limit;
+    std::size_t connections;
+  } cases[] = {{1024, os::HttpServer::MaxConnections}, {64, 16}, {56, 8}, {49, 1}, {48, 1}, {8, 1}};
+  for (const auto& c : cases) EXPECT_EQ(os::HttpServer::ConnectionsFor(c.limit), c.connections) << c.limit;
+}
+
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -49,7 +51,19 @@ TEST(RunOptions, CommandLineAndEnvironmentInOnePlace) {
       {{{"VELMO_UI", "x11"}}, "VELMO_UI=\"x11\" is neither window nor terminal"},
       {{{"AGWPE_PORT", "abc"}}, "AGWPE_PORT=\"abc\" is not a whole number from 1 to 65535"},
       {{{"AGWPE_PORT", "65536"}}, "AGWPE_PORT=\"65536\" is not a whole number from 1 to 65535"},
+      {{{"AGWPE_FD", "three"}}, "AGWPE_FD=\"three\" is not a whole number from 3 to 1048576"},
+      {{{"AGWPE_FD", "1"}}, "AGWPE_FD=\"1\" is not a whole number from 3 to 1048576"},
+      {{{"AGWPE_FD", "999"}}, "AGWPE_FD=\"999\" names no open socket handed to this program"},
+      // A value from the environment is UTF-8 and shown as it came.
+      {{{"VELMO_START_DELAY_MS", "\xEF\xBC\x99"}},
+       "VELMO_START_DELAY_MS=\"\xEF\xBC\x99\" is not a whole number from 0 to 86400000 ms"},
   };
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  EXPECT_TRUE(ParseVelmoOptions({"oz7xyz"}, environment({{"AGWPE_FD", std::to_string(ends[1])}})))
+      << "a socket handed over";
+  ::close(ends[0]);
+  ::close(ends[1]);
   for (const auto& [values, message] : refused) {
     const auto options = ParseVelmoOptions({"oz7xyz"}, environment(values));
     ASSERT_FALSE(options) << message;

@@ -55,6 +55,11 @@ base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arg
     return base::Error("VELMO_UI=\"" + forced + "\" is neither window nor terminal");
   }
   if (const auto address = engine::EngineAddressFromEnvironment(environment); !address) return address.error();
+  // A stream handed over that is no stream would fail only at the
+  // registration, after the start delay: it is checked with the rest.
+  if (const char* handed = environment("AGWPE_FD"); handed && *handed) {
+    if (const auto fd = engine::ParseHandedDescriptor(handed); !fd) return fd.error();
+  }
   if (const char* asked_of = environment("VELMO_STATION_CALL"); asked_of && *asked_of) {
     const auto call_sign = aprs::NormalizeCallSign(asked_of);
     if (!call_sign) return base::Error(std::string("VELMO_STATION_CALL=\"") + asked_of + "\" is not a call sign");

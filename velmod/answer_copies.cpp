@@ -15,27 +15,23 @@ std::string AckKeyOf(const AnswerCopy& copy) { return AckKey(copy.to, copy.numbe
 
 AnswerCopies::Decision AnswerCopies::Offer(const AnswerCopy& copy, TimePoint now) {
   if (copy.via == Via::Radio) return Decision::SendNow;
-  // Forget what is too old to matter, so the memory stays small.
-  std::erase_if(last_sent_, [&](const auto& sent) { return now - sent.second >= AprsIsRepeatDelay; });
-  std::erase_if(acked_, [&](const auto& acked) { return now - acked.second >= AckMemory; });
-  const auto twin = last_sent_.find(copy.info);
+  const auto twin = last_sent_.RememberedAt(copy.info, now);
   const bool held_twin = std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.copy.info == copy.info; });
-  if (twin == last_sent_.end() && !held_twin) return Decision::SendNow;
-  if (acked_.count(AckKeyOf(copy)) > 0) return Decision::Acknowledged;
+  if (!twin && !held_twin) return Decision::SendNow;
+  if (acked_.Contains(AckKeyOf(copy), now)) return Decision::Acknowledged;
   if (held_twin) return Decision::Held;  // one held copy is enough: the servers would drop the next one too
-  held_.push_back({copy, twin->second + AprsIsRepeatDelay});
+  held_.push_back({copy, *twin + AprsIsRepeatDelay});
   return Decision::Held;
 }
 
 void AnswerCopies::Sent(const AnswerCopy& copy, TimePoint now) {
-  if (copy.via == Via::AprsIs) last_sent_[copy.info] = now;
+  if (copy.via == Via::AprsIs) last_sent_.Remember(copy.info, now);
 }
 
 void AnswerCopies::Acknowledged(const aprs::CallSign& sender, const std::string& number, TimePoint now) {
   const std::string key = AckKey(sender.text(), number);
-  std::erase_if(acked_, [&](const auto& acked) { return now - acked.second >= AckMemory; });
-  acked_[key] = now;
-  std::erase_if(held_, [&](const Held& h) { return AckKeyOf(h.copy) == key; });
+  acked_.Remember(key, now);
+  if (!held_.empty()) std::erase_if(held_, [&](const Held& h) { return AckKeyOf(h.copy) == key; });
 }
 
 std::vector<AnswerCopy> AnswerCopies::TakeDue(TimePoint now) {

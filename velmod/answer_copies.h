@@ -8,12 +8,13 @@
 
 #include <chrono>
 #include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "aprs/call_sign.h"
+#include "velmod/repeat_memory.h"
+#include "velmod/repeat_window.h"
 #include "velmod/via.h"
 
 namespace velmod {
@@ -61,9 +62,11 @@ class AnswerCopies {
   // How long an ack is kept for copies still to come (velmo hands its
   // second copy over a few seconds after the first).
   static constexpr auto AckMemory = std::chrono::minutes(2);
-  std::deque<Held> held_;
-  std::map<std::string, TimePoint> acked_;  // "ADDRESSEE\nNUMBER" -> when acknowledged
-  std::map<std::string, TimePoint> last_sent_;  // APRS-IS: info -> when it last went out
+  std::deque<Held> held_;  // a few at most: the answers of the last 31 s
+  // Both forget in the order they remember, at a constant cost per entry:
+  // an APRS-IS feed may carry thousands of acks to the station a second.
+  RepeatWindow acked_{AckMemory, MaxRememberedQuestions};              // "ADDRESSEE\nNUMBER"
+  RepeatWindow last_sent_{AprsIsRepeatDelay, MaxRememberedQuestions};  // APRS-IS: info -> when it last went out
 };
 
 }  // namespace velmod

@@ -8,9 +8,11 @@ void RepeatWindow::Forget(const std::string& key, TimePoint at) {
   if (const auto it = latest_.find(key); it != latest_.end() && it->second == at) latest_.erase(it);
 }
 
-bool RepeatWindow::Contains(const std::string& key, TimePoint now) {
+std::optional<RepeatWindow::TimePoint> RepeatWindow::RememberedAt(const std::string& key, TimePoint now) {
   order_.Expire(now, [this](const std::string& k, TimePoint at) { Forget(k, at); });
-  return latest_.contains(key);
+  const auto it = latest_.find(key);
+  if (it == latest_.end()) return std::nullopt;
+  return it->second;
 }
 
 void RepeatWindow::Remember(const std::string& key, TimePoint now) {

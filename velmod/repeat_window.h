@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -21,7 +22,9 @@ class RepeatWindow {
       : order_(window), max_entries_(max_entries) {}
 
   // Whether key was remembered less than the window ago.
-  bool Contains(const std::string& key, TimePoint now);
+  bool Contains(const std::string& key, TimePoint now) { return RememberedAt(key, now).has_value(); }
+  // When key was last remembered, if less than the window ago.
+  std::optional<TimePoint> RememberedAt(const std::string& key, TimePoint now);
   // Remembers key from now on (a key already remembered starts over).
   void Remember(const std::string& key, TimePoint now);
   std::size_t size() const { return latest_.size(); }

@@ -60,7 +60,8 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
 
 base::Status VelmodDaemon::ServeStatusPage(const HttpSetting& http) {
   return status_server_.Start("the status page", http.address, http.port, StatusPaths(),
-                              [this](const std::string& path) { return RenderStatusPath(path, recorder_.Snapshot()); });
+                              [this](const std::string& path) { return RenderStatusPath(path, recorder_.Snapshot()); },
+                              report_);
 }
 
 Link* VelmodDaemon::LinkFor(velmod::Via via) {

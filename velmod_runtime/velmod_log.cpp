@@ -13,4 +13,8 @@ std::string VelmodLogLine(std::string_view line) {
 
 void VelmodSay(const std::string& line) { std::fputs(VelmodLogLine(line).c_str(), stderr); }
 
+void VelmodSayUtf8(const std::string& line) {
+  std::fputs(("velmod: " + base::Sanitized(line) + "\n").c_str(), stderr);
+}
+
 }  // namespace velmod_runtime

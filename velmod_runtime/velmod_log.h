@@ -14,5 +14,8 @@ std::string VelmodLogLine(std::string_view line);
 // Writes the line; a closed standard error is ignored (SIGPIPE is ignored):
 // the station goes on answering.
 void VelmodSay(const std::string& line);
+// The same for a line that is UTF-8 already (a message about the command
+// line or the environment, which hold UTF-8): a value shows as it came.
+void VelmodSayUtf8(const std::string& line);
 
 }  // namespace velmod_runtime

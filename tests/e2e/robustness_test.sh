@@ -56,6 +56,13 @@ restore
 (cd "$station" && AGWPE_PORT=abc "$BIN/velmo" oz2kb </dev/null >/dev/null 2>"$WORK/err")
 expect_eq "velmo, AGWPE_PORT=abc: status" 2 $?
 expect_match "velmo, AGWPE_PORT=abc: message" 'AGWPE_PORT="abc" is not a whole number from 1 to 65535' "$(cat "$WORK/err")"
+# A handed descriptor that is no socket ends velmo at once, before its delay.
+(cd "$station" && AGWPE_FD=0 VELMO_START_DELAY_MS=60000 timeout 10 "$BIN/velmo" oz2kb </dev/null >/dev/null 2>"$WORK/err")
+expect_eq "velmo, AGWPE_FD=0: status" 2 $?
+expect_match "velmo, AGWPE_FD=0: message" 'AGWPE_FD="0" is not a whole number from 3' "$(cat "$WORK/err")"
+(cd "$station" && AGWPE_FD=7 VELMO_START_DELAY_MS=60000 timeout 10 "$BIN/velmo" oz2kb 7</dev/null </dev/null >/dev/null 2>"$WORK/err")
+expect_eq "velmo, AGWPE_FD naming a file: status" 2 $?
+expect_match "velmo, AGWPE_FD naming a file: message" 'AGWPE_FD="7" names no open socket' "$(cat "$WORK/err")"
 
 # --- Closed pipes -------------------------------------------------------------
 quiet_channel "$WORK/dw"

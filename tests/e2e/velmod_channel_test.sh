@@ -75,6 +75,8 @@ check_refused "a start delay no daemon should wait" 2 'VELMO_START_DELAY_MS=7000
   VELMO_START_DELAY_MS=70000
 check_refused "VELMOD_SENDER_LIMIT=0" 2 'VELMOD_SENDER_LIMIT="0" is not a whole number from 1 to 1000' \
   VELMOD_SENDER_LIMIT=0
+check_refused "a value from the environment, shown as it came (UTF-8)" 2 \
+  'VELMOD_QUEUE="９" is not a whole number from 1 to 1000' VELMOD_QUEUE=９
 printf 'N0CALL-10\r\nAPRS,WIDE2-2\r\nN0CALL\r\n' >"$station/rcommand/rcsetup.txt"
 check_refused "the placeholder call sign" 1 'rcsetup.txt: line 1 is still the placeholder call sign N0CALL-10' \
   AGWPE_PORT="$a_port"
