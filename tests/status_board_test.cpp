@@ -34,15 +34,15 @@ TEST(StatusBoard, HoursAcrossMidnightAndARestart) {
   // velmod restarts: the chart comes back from the saved text, an hour later.
   StatusBoard restarted;
   // Two bad lines, and the hour that is now more than a week old.
-  EXPECT_EQ(restarted.Load(board.Serialize() + "junk line\n123\n", now + hours(1)).size(), 3u);
+  EXPECT_EQ(restarted.Load(board.Serialize(now) + "junk line\n123\n", now + hours(1)).size(), 3u);
   const StatusSnapshot again = restarted.Snapshot(now + hours(1), kDay2);
   EXPECT_EQ(again.per_hour[166], 2u);
   EXPECT_EQ(again.per_hour[165], 1u);
   EXPECT_EQ(again.today, 2u);
   // Loaded a week later, nothing is left.
   StatusBoard late;
-  EXPECT_EQ(late.Load(board.Serialize(), now + hours(8 * 24)).size(), 3u) << "each old hour is noted";
-  EXPECT_EQ(late.Serialize(), "# velmod: questions per hour (hours since 1970 UTC)\n");
+  EXPECT_EQ(late.Load(board.Serialize(now), now + hours(8 * 24)).size(), 3u) << "each old hour is noted";
+  EXPECT_EQ(late.Serialize(now + hours(8 * 24)), "# velmod: questions per hour (hours since 1970 UTC)\n");
 }
 
 // A damaged or hostile history file: every line that is not a plausible
@@ -58,7 +58,7 @@ TEST(StatusBoard, TheHistoryIsCheckedWhenRead) {
       {h + " many", "is not a whole number"},
       {h + " 4294967296", "is not a whole number from 0 to 1000000"},
       {h + " 1000001", "is not a whole number from 0 to 1000000"},
-      {std::to_string(hour + 1) + " 3", "not in the future"},
+      {std::to_string(hour + 2) + " 3", "not in the future"},
       {std::to_string(hour - 7 * 24) + " 3", "older than a week"},
       {"-1 3", "is not a whole number"},
       {h, "no count"},
@@ -72,6 +72,32 @@ TEST(StatusBoard, TheHistoryIsCheckedWhenRead) {
     const auto s = board.Snapshot(now, kDay2);
     EXPECT_EQ(s.per_hour.back(), 2u) << c.line << ": only the good line counts";
   }
+}
+
+// The wall clock jumps a week ahead and back, then an hour back: the week
+// counted before stays on the page and in the file; what was counted while
+// the clock ran a week ahead is not trusted once it is back.
+TEST(StatusBoard, AWallClockThatJumpsNeverErasesTheWeek) {
+  StatusBoard board;
+  for (int h = 0; h < 24 * 6; h += 5) board.QuestionTaken(kDay2 + hours(h));
+  const WallTime now = kDay2 + hours(24 * 6);
+  const std::string week = board.Serialize(now);
+  board.QuestionTaken(now + hours(24 * 7));  // the clock a week ahead
+  EXPECT_NE(board.Serialize(now + hours(24 * 7)).find(week.substr(week.find('\n') + 1)), std::string::npos)
+      << "a week ahead, the week before is still in the file";
+  const auto back = [&](WallTime at) {
+    const StatusSnapshot s = board.Snapshot(at, kDay2);
+    std::uint32_t sum = 0;
+    for (auto n : s.per_hour) sum += n;
+    return sum;
+  };
+  EXPECT_EQ(back(now), 29u) << "back again: the week on the page";
+  EXPECT_EQ(board.Serialize(now), week) << "and in the file, without the hour a week ahead";
+  board.QuestionTaken(now - hours(1));  // an hour back
+  EXPECT_EQ(back(now - hours(1)), 30u);
+  StatusBoard reloaded;
+  EXPECT_TRUE(reloaded.Load(board.Serialize(now - hours(1)), now - hours(1)).empty()) << "the hour ahead is kept";
+  EXPECT_EQ(reloaded.Snapshot(now, kDay2).per_hour.back(), board.Snapshot(now, kDay2).per_hour.back());
 }
 
 TEST(StatusBoard, EventsAreBoundedNewestFirst) {

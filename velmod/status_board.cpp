@@ -38,10 +38,10 @@ void StatusBoard::Prune(std::int64_t current_hour) {
 }
 
 void StatusBoard::QuestionTaken(WallTime at) {
-  const std::int64_t hour = HourOf(at);
-  ++per_hour_[hour];
+  ++per_hour_[HourOf(at)];
   ++facts_.taken_total;
-  Prune(hour);
+  // Never by the time `at`, which may be a wall clock gone wrong.
+  while (per_hour_.size() > MaxHoursKept) per_hour_.erase(per_hour_.begin());
 }
 
 void StatusBoard::AddEvent(StatusEvent event) {
@@ -85,9 +85,12 @@ StatusSnapshot StatusBoard::Snapshot(WallTime now, WallTime local_midnight) cons
   return s;
 }
 
-std::string StatusBoard::Serialize() const {
+std::string StatusBoard::Serialize(WallTime now) const {
+  const std::int64_t latest_trusted = HourOf(now) + 1;
   std::string text = "# velmod: questions per hour (hours since 1970 UTC)\n";
-  for (const auto& [hour, count] : per_hour_) text += std::to_string(hour) + " " + std::to_string(count) + "\n";
+  for (const auto& [hour, count] : per_hour_) {
+    if (hour <= latest_trusted) text += std::to_string(hour) + " " + std::to_string(count) + "\n";
+  }
   return text;
 }
 
@@ -100,7 +103,7 @@ std::vector<std::string> StatusBoard::Load(const std::string& text, WallTime now
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     const auto space = line.find(' ');
-    const auto hour = base::ParseWholeNumber("hour", line.substr(0, space), 0, current);
+    const auto hour = base::ParseWholeNumber("hour", line.substr(0, space), 0, current + 1);
     const auto count = space == std::string::npos
                            ? base::Result<long long>(base::Error("no count"))
                            : base::ParseWholeNumber("count", line.substr(space + 1), 0, MaxPerHour);

@@ -97,12 +97,20 @@ class StatusBoard {
   // can take, so a larger count is a damaged file.
   static constexpr std::uint32_t MaxPerHour = 1000000;
 
+  // The hours counted, at most this many: two weeks. The wall clock may jump
+  // (a week ahead and back, an hour back: a Raspberry Pi without a clock
+  // before its time is set, a hand that sets it): a count is never dropped
+  // because of a time, only the oldest beyond this bound.
+  static constexpr std::size_t MaxHoursKept = 2 * HoursShown;
+
   // The hour counts as text ("HOUR COUNT" lines, HOUR counted from the epoch
-  // in UTC), and back. Load keeps the last week before now; every other line
-  // but comments and blank ones (not two whole numbers, a count past
-  // MaxPerHour, an hour in the future or older than a week) is dropped, and
-  // the returned notes say which and why.
-  std::string Serialize() const;
+  // in UTC), and back. An hour more than an hour after now (counted while
+  // the clock ran ahead) is not trusted: not written, not loaded. Load keeps
+  // the last week before now; every other line but comments and blank ones
+  // (not two whole numbers, a count past MaxPerHour, an hour in the future
+  // or older than a week) is dropped, and the returned notes say which and
+  // why.
+  std::string Serialize(WallTime now) const;
   std::vector<std::string> Load(const std::string& text, WallTime now);
 
  private:

@@ -49,7 +49,7 @@ void StatusRecorder::SaveHistoryIfChanged() {
 }
 
 void StatusRecorder::SaveHistory() {
-  const auto saved = base::ReplaceFileContent(folder_.velmod_history(), board_.Serialize(),
+  const auto saved = base::ReplaceFileContent(folder_.velmod_history(), board_.Serialize(std::chrono::system_clock::now()),
                                               base::ReplacementFile::Links::Refuse);
   if (!saved) {
     report_("status page: cannot save the history: " + saved.error().message());
