@@ -73,10 +73,18 @@ TEST_F(AnswerCopiesTest, ACopyTheAskerAcknowledgedBeforeItCameIsNotNeeded) {
       << "on the radio nothing changes";
 }
 
-// A station on the radio alone hears an ack for every answer: the memory of
-// acks stays as small as the last two minutes' worth.
-TEST_F(AnswerCopiesTest, AcksAreForgottenAfterTwoMinutes) {
-  for (int i = 0; i < 1000; ++i) copies.Acknowledged(Call("OZ1ABC"), std::to_string(i), t0 + std::chrono::seconds(i));
+// Acks are remembered for two minutes, and only those of answers that went
+// out: a feed that carries thousands of acks to the station a second
+// (60,000 here, in one second) costs no memory, and each costs the same.
+TEST_F(AnswerCopiesTest, OnlyAcksOfOurAnswersAreRememberedForTwoMinutes) {
+  for (int i = 0; i < 1000; ++i) {
+    const auto at = t0 + std::chrono::seconds(i);
+    const auto answer = Copy(Via::AprsIs, ":OZ1ABC   :Ole, Odense{" + std::to_string(i));
+    EXPECT_TRUE(Hand(answer, at));
+    copies.Acknowledged(Call("OZ1ABC"), std::to_string(i), at);
+  }
+  EXPECT_LE(copies.acks_remembered(), 121u);
+  for (int i = 0; i < 60000; ++i) copies.Acknowledged(Call("AF" + std::to_string(i)), "1", t0 + 2000s);
   EXPECT_LE(copies.acks_remembered(), 121u);
 }
 

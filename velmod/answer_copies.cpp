@@ -25,11 +25,14 @@ AnswerCopies::Decision AnswerCopies::Offer(const AnswerCopy& copy, TimePoint now
 }
 
 void AnswerCopies::Sent(const AnswerCopy& copy, TimePoint now) {
-  if (copy.via == Via::AprsIs) last_sent_.Remember(copy.info, now);
+  if (copy.via != Via::AprsIs) return;
+  last_sent_.Remember(copy.info, now);
+  answered_.Remember(AckKeyOf(copy), now);
 }
 
 void AnswerCopies::Acknowledged(const aprs::CallSign& sender, const std::string& number, TimePoint now) {
   const std::string key = AckKey(sender.text(), number);
+  if (!answered_.Contains(key, now)) return;  // no answer of ours: nothing to drop
   acked_.Remember(key, now);
   if (!held_.empty()) std::erase_if(held_, [&](const Held& h) { return AckKeyOf(h.copy) == key; });
 }

@@ -65,7 +65,10 @@ class AnswerCopies {
   std::deque<Held> held_;  // a few at most: the answers of the last 31 s
   // Both forget in the order they remember, at a constant cost per entry:
   // an APRS-IS feed may carry thousands of acks to the station a second.
-  RepeatWindow acked_{AckMemory, MaxRememberedQuestions};              // "ADDRESSEE\nNUMBER"
+  // Only an ack of an answer that went out is remembered: memory follows
+  // what velmod sent, not what a feed carries.
+  RepeatWindow answered_{AckMemory, MaxRememberedQuestions};  // "ADDRESSEE\nNUMBER" of answers sent
+  RepeatWindow acked_{AckMemory, MaxRememberedQuestions};     // "ADDRESSEE\nNUMBER"
   RepeatWindow last_sent_{AprsIsRepeatDelay, MaxRememberedQuestions};  // APRS-IS: info -> when it last went out
 };
 

@@ -36,37 +36,24 @@ std::vector<velmod::KeptQuestion> KeptQuestionFile::Load(velmod::WallTime wall_n
 
 base::Status KeptQuestionFile::Keep(const velmod::TakenQuestion& taken) {
   kept_.Add(taken.id, velmod::KeptOf(taken));
-  if (held_) return base::Ok();
-  if (auto written = Write(); !written) {
-    kept_.Remove(taken.id);
-    return written;
-  }
+  changed_ = true;
   return base::Ok();
 }
 
 void KeptQuestionFile::MarkAnswering(velmod::QuestionId id, bool answering) {
-  if (kept_.MarkAnswering(id, answering)) WriteOrSay("marking an answer going out");
+  if (kept_.MarkAnswering(id, answering)) Write("marking an answer going out");
 }
 
-void KeptQuestionFile::Settle(velmod::QuestionId id) {
-  if (kept_.Remove(id)) WriteOrSay("a settled question");
+void KeptQuestionFile::Settle(velmod::QuestionId id) { changed_ = kept_.Remove(id) || changed_; }
+
+void KeptQuestionFile::Flush() {
+  if (changed_) Write("keeping the acknowledged questions");
 }
 
-void KeptQuestionFile::Release() {
-  held_ = false;
-  WriteOrSay("taking back the kept questions");
-}
-
-base::Status KeptQuestionFile::Write() {
-  if (held_) return base::Ok();
-  const auto written = base::ReplaceFileContent(path_, kept_.Text(), base::ReplacementFile::Links::Refuse,
-                                                base::ReplacementFile::Durability::WaitForDisk);
-  if (!written) return written.error().Within("cannot keep the acknowledged questions");
-  return base::Ok();
-}
-
-void KeptQuestionFile::WriteOrSay(const char* after) {
-  if (const auto written = Write(); !written) report_(written.error().message() + " (after " + after + ")");
+void KeptQuestionFile::Write(const char* after) {
+  changed_ = false;
+  const auto written = base::ReplaceFileContent(path_, kept_.Text(), base::ReplacementFile::Links::Refuse);
+  if (!written) report_("cannot keep the acknowledged questions (" + std::string(after) + "): " + written.error().message());
 }
 
 }  // namespace velmod_runtime

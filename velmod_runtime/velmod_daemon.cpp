@@ -76,7 +76,25 @@ base::Status VelmodDaemon::SendOver(velmod::Via via, const std::string& from, co
 }
 
 base::Status VelmodDaemon::SendMessage(velmod::Via via, const std::string& info) {
-  return SendOver(via, identity_.call_sign, identity_.path, info);
+  // An ack goes out after the turn, once what it acknowledges is kept
+  // (SendAcks): the questions of one read are kept in one write.
+  Link* link = LinkFor(via);
+  if (!link) return base::Error(std::string("velmod has no ") + velmod::ViaName(via) + " link");
+  if (!link->CanSend()) return base::Error(link->WhyNotSending());
+  acks_.push_back({via, info});
+  return base::Ok();
+}
+
+void VelmodDaemon::SendAcks() {
+  kept_.Flush();
+  for (const auto& [via, info] : std::exchange(acks_, {})) {
+    if (const auto sent = SendOver(via, identity_.call_sign, identity_.path, info); !sent) {
+      const std::string why = "not sent over " + std::string(velmod::ViaName(via)) + ": " + sent.error().message();
+      report_("an acknowledgement (" + info.substr(info.rfind(':') + 1) + ") " + why);
+      const auto ack = aprs::ParseAprsMessage(info);
+      recorder_.Record({velmod::QuestionEventKind::NotSent, ack ? ack->addressee : "", "", why, via});
+    }
+  }
 }
 
 void VelmodDaemon::OnPacket(std::string_view source, std::string_view info, velmod::Via via) {
@@ -222,9 +240,8 @@ void VelmodDaemon::Start() {
   // What the velmod before this one acknowledged and did not answer is
   // answered once its link stands (the links are not up yet).
   UpdateLinks();
-  kept_.Hold();
   listener_.Restore(kept_.Load(env_.WallNow()), env_.Now(), env_.WallNow(), VelmodTimeText);
-  kept_.Release();
+  kept_.Flush();
 }
 
 std::vector<LinkStatus> VelmodDaemon::LinkStatuses() const {
@@ -256,6 +273,7 @@ void VelmodDaemon::UpdateLinks() {
 }
 
 void VelmodDaemon::AfterTurn() {
+  SendAcks();
   UpdateLinks();
   if (run_ && !scheduler_.LinkReady(run_->taken().via)) {
     run_->LinkDown("the " + std::string(velmod::ViaName(run_->taken().via)) + " link cannot send now");

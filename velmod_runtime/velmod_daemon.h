@@ -90,6 +90,8 @@ class VelmodDaemon : public velmod::ListenerActions {
   base::Status ForwardAnswer(const velmod::AnswerCopy& copy);
   base::Status SendCopy(const velmod::AnswerCopy& copy);
   void SendDueCopies();
+  // What was kept this turn written, then the turn's acks sent.
+  void SendAcks();
   void ReapVelmo();
   void UpdateLinks();
   void UpdatePage();
@@ -111,6 +113,11 @@ class VelmodDaemon : public velmod::ListenerActions {
   std::unique_ptr<Link> radio_;               // the AGW engine or a KISS TNC; null with VELMOD_ENGINE=off
   std::unique_ptr<AprsIsLink> aprs_is_;       // null unless VELMOD_APRSIS is set
   std::unique_ptr<VelmoRun> run_;             // the velmo running now, if any
+  struct Ack {
+    velmod::Via via;
+    std::string info;
+  };
+  std::vector<Ack> acks_;  // this turn's, sent after it
   env::Timer tick_, copies_due_;
   env::SteadyTime page_updated_{};
   env::SteadyTime drain_until_{};  // set once velmod stops

@@ -67,6 +67,25 @@ expect_eq "after OK the run goes on to its end, nothing sent (status 4)" 4 $?
 expect_eq "the terminal gets no list lines" "" "$(cat "$WORK/out")"
 expect_eq "nothing went out, nothing was logged" 0 "$(log_lines)"
 
+# SIGTERM, SIGINT or SIGHUP while the failure box waits for OK: velmo ends at
+# once with the signal's status, the box gone, nothing sent or logged.
+lines=$(log_lines)
+for sig in TERM INT HUP; do
+  (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=300 exec "$BIN/velmo" oz7xyz >/dev/null 2>"$WORK/err") &
+  pid=$!
+  box=$(find_window '^velmo$')
+  expect_eq "SIG$sig: the failure box is up" 0 $?
+  kill -s "$sig" "$pid"
+  for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  expect_eq "SIG$sig: velmo ended within 3 s" "" "$(kill -0 "$pid" 2>/dev/null && echo running)"
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  expect_eq "SIG$sig: its status" $((128 + $(kill -l "$sig"))) "$status"
+done
+expect_eq "no box left behind" "" "$(xdotool search --onlyvisible --name '^velmo$' 2>/dev/null)"
+expect_eq "nothing logged after the signals" "$lines" "$(log_lines)"
+
 # Closing the window during the first wait: nothing read, sent or logged.
 lines=$(log_lines)
 (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=20000 exec "$BIN/velmo" oz7xyz >"$WORK/out" 2>"$WORK/err") &

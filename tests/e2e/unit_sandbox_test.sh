@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The packaged unit's sandbox against what README documents: velmod may open
+# the serial TNCs README names and Dire Wolf's pseudo-terminal link, and no
+# other device; SIGTERM goes to velmod alone (it lets velmo finish); and
+# systemd-analyze finds nothing to say about the unit.
+SRC=$1
+BIN=$2
+source "$(dirname "$0")/lib.sh"
+
+unit=$SRC/packaging/systemd/velmod.service
+# Verified with ExecStart on the built velmod: no system path is touched.
+sed "s|^ExecStart=/usr/bin/velmod|ExecStart=$BIN/velmod|" "$unit" >"$WORK/velmod.service"
+said=$(systemd-analyze verify --man=no "$WORK/velmod.service" 2>&1)
+expect_eq "systemd-analyze verify: status" 0 $?
+expect_eq "systemd-analyze verify: nothing to say" "" "$said"
+
+setting() { grep -E "^$1=" "$unit" | sed "s/^$1=//"; }
+expect_eq "SIGTERM to velmod alone" "mixed" "$(setting KillMode)"
+expect_eq "devices: only those allowed" "closed" "$(setting DevicePolicy)"
+expect_eq "no private /dev (it hides every serial device)" "" "$(setting PrivateDevices)"
+expect_eq "no private /tmp (it hides Dire Wolf's /tmp/kisstnc)" "" "$(setting PrivateTmp)"
+
+# README's line of devices the unit allows, and the kernel's name for each
+# (the class in /proc/devices that DeviceAllow=char-NAME means).
+documented=$(grep -m1 '^The unit lets velmod open' "$SRC/README.md")
+expect_match "README names the devices the unit allows" '/dev/ttyUSB' "$documented"
+declare -A class=([/dev/ttyUSB*]=ttyUSB [/dev/ttyACM*]=ttyACM [/dev/rfcomm*]=rfcomm [/dev/pts/*]=pts)
+wanted=()
+while read -r device; do
+  [[ -n "$device" ]] || continue
+  name=${class[$device]:-}
+  [[ -n "$name" ]] || { fail "README names $device, whose kernel class this test does not know"; continue; }
+  wanted+=("char-$name rw")
+  # Where the kernel has the driver loaded, its class bears exactly that name.
+  if grep -qE "^ *[0-9]+ $name\$" /proc/devices; then echo "ok: /proc/devices names the class $name"; fi
+done < <(grep -oE '`/dev/[A-Za-z]+(/\*|\*)`' <<<"$documented" | tr -d '`' | grep -v '^/dev/serial')
+expect_eq "every documented device allowed, and nothing more" \
+  "$(printf '%s\n' "${wanted[@]}" | sort)" "$(setting DeviceAllow | sort)"
+expect_match "the stable names (by-id) are documented too" '/dev/serial/by-id' "$documented"
+grep -q 'DevicePolicy=closed' "$SRC/packaging/man/velmod.8" && echo "ok: velmod(8) says what the unit allows" ||
+  fail "velmod(8) does not say what the unit allows"
+finish

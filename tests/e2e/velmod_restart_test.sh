@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Acked means answered, in the field. velmod run from a desktop session
+# (DISPLAY set, on a real Xvfb): the engine gone while velmo waits puts up no
+# window, and the question is answered once the engine is back. velmod killed
+# (kill -9) with a question running and one waiting, then started again:
+# both answered, each once, one log line each, no second ack. SIGTERM with a
+# question waiting: kept, and answered by the next velmod.
+BIN=$1
+SEND_AUDIO=$2
+source "$(dirname "$0")/lib.sh"
+
+display=:$((100 + RANDOM % 400))
+Xvfb "$display" -screen 0 640x480x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+track_pid $!
+export DISPLAY=$display
+for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# Orphaned velmos (their velmod killed) are stopped too, also on failure.
+trap 'pkill -KILL -f "^$BIN/velmo -- " 2>/dev/null; cleanup' EXIT
+# Visible windows but the root.
+windows() {
+  xdotool search --onlyvisible --name '' 2>/dev/null |
+    grep -vx "$(xwininfo -root | awk '/Window id/ {print $4}' | xargs printf '%d')" | wc -l
+}
+
+station=$WORK/station
+make_station "$station"
+kept=$station/rcommand/velmod-questions.txt
+port=$(free_port)
+udp=$(free_port)
+dw_start "$WORK/dw" "$port" "$udp"
+start_velmod() {
+  (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=${DELAY:-3000} VELMO_RESEND_DELAY_MS=500 \
+    exec "$BIN/velmod" >>"$WORK/velmod.out" 2>>"$WORK/velmod.err" </dev/null) &
+  velmod=$!
+  track_pid "$velmod"
+}
+said() { grep -c -- "$1" "$WORK/velmod.err"; }
+
+# --- A desktop session: the engine gone while velmo waits --------------------
+start_velmod
+wait_for_log "$WORK/velmod.err" "listening on the engine"
+hear "$udp" 'OZ1ABC>APRS::OZ9QTH   :oz7xyz{1'
+wait_for_log "$WORK/velmod.err" "velmo started for OZ1ABC"
+wait_for_transmissions "$WORK/dw" 1
+dw_stop
+wait_for_log "$WORK/velmod.err" "velmo for OZ1ABC oz7xyz ended with status 4" 1 30
+expect_eq "no window or message box appeared" 0 "$(windows)"
+on_air "$WORK/dw" >"$WORK/on_air.txt"
+dw_start "$WORK/dw" "$port" "$udp"
+wait_for_log "$WORK/velmod.err" "velmo for OZ1ABC oz7xyz ended with status 0" 1 40
+wait_for_transmissions "$WORK/dw" 2
+expect_eq "still no window" 0 "$(windows)"
+expect_eq "answered once the engine was back" 1 "$(log_lines)"
+
+# --- kill -9 with one question running and one waiting ------------------------
+hear "$udp" 'OZ2DEF>APRS::OZ9QTH   :oz2kb{2' 'OZ3GHI>APRS::OZ9QTH   :oz7xyz{3'
+wait_for_log "$WORK/velmod.err" "acknowledged OZ3GHI {3}"
+wait_for_log "$WORK/velmod.err" "velmo started for OZ2DEF"
+expect_match "both kept, readable" 'waiting .* radio OZ2DEF 2 OZ9QTH oz2kb.*waiting .* radio OZ3GHI 3 OZ9QTH oz7xyz.*end 2' \
+  "$(tr '\n' ' ' <"$kept")"
+kill -KILL "$velmod"
+wait "$velmod" 2>/dev/null
+sleep 4  # the orphaned velmo finds its stream gone: nothing sent, nothing logged
+expect_eq "the orphaned velmo logged nothing" 1 "$(log_lines)"
+DELAY=200 start_velmod
+wait_for_log "$WORK/velmod.err" "velmo for OZ3GHI oz7xyz ended with status 0" 1 60
+wait_for_log "$WORK/velmod.err" "velmo for OZ2DEF oz2kb ended with status 0" 1 60
+expect_eq "each answered once, one log line each" 3 "$(log_lines)"
+expect_eq "taken again, not acknowledged again" "2 1 1" \
+  "$(said 'taken again after velmod.s restart') $(said 'acknowledged OZ2DEF') $(said 'acknowledged OZ3GHI')"
+expect_eq "nothing kept once answered" "end 0" "$(tail -n 1 "$kept")"
+
+# --- SIGTERM with a question waiting ---------------------------------------------
+kill "$velmod"; wait "$velmod" 2>/dev/null
+DELAY=2000 start_velmod
+wait_for_log "$WORK/velmod.err" "listening on the engine" 3
+hear "$udp" 'OZ4JKL>APRS::OZ9QTH   :oz2kb{4' 'OZ5MNO>APRS::OZ9QTH   :oz7xyz{5'
+wait_for_log "$WORK/velmod.err" "acknowledged OZ5MNO {5}"
+kill -TERM "$velmod"
+wait "$velmod"
+expect_eq "velmod's status after SIGTERM" 0 $?
+wait_for_log "$WORK/velmod.err" "1 question(s) acknowledged and not answered yet: kept for velmod's next start"
+expect_match "the waiting one kept" 'OZ5MNO 5 OZ9QTH oz7xyz' "$(cat "$kept")"
+DELAY=200 start_velmod
+wait_for_log "$WORK/velmod.err" "velmo for OZ5MNO oz7xyz ended with status 0" 1 60
+expect_eq "every question acknowledged was answered, and logged once" 5 "$(log_lines)"
+wait_for_transmissions "$WORK/dw" 15
+on_air "$WORK/dw" >>"$WORK/on_air.txt"
+expect_eq "each answer twice on the air, no more" "2 2 2 2 2" \
+  "$(for c in OZ1ABC OZ2DEF OZ3GHI OZ4JKL OZ5MNO; do grep -v ':ack' "$WORK/on_air.txt" | grep -c "::$c "; done | tr '\n' ' ' | sed 's/ $//')"
+finish
