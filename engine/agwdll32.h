@@ -25,7 +25,9 @@ AGWDLL32_API int16_t AGWStartPoll(const char* callsign, const char* appname, int
  * digipeaters, separated by commas ("APRS,WIDE2-2"). kind 86 ("V") sends data
  * (data_len bytes, exactly as given) as the information field of a UI frame
  * from the registered call sign on the given port. Non-zero when the frame
- * was handed to the engine; 0 and one line on standard error otherwise. */
+ * was handed to the engine; 0 and one line on standard error otherwise. On
+ * the stream of AGWPE_FD (velmod's) the frame counts as handed over only
+ * when velmod answers that it passed it on (within 3 s). */
 AGWDLL32_API int16_t AGWPutData(const char* address, const char* data, int32_t kind, int32_t data_len, int32_t port);
 
 /* Closes the link without losing a frame already handed over; harmless when

@@ -19,41 +19,49 @@ const std::vector<KeptQuestion> kQuestions = {
      " two  spaces \xE6\xF8"},
 };
 
-TEST(KeptQuestions, WhatIsWrittenIsReadBackWhole) {
-  const std::string text = FormatKeptQuestions(kQuestions);
-  EXPECT_NE(text.find("\nwaiting 2026-12-17T00:00:00Z radio OZ1ABC-7 12 OZ9QTH oz7xyz u\n"), std::string::npos)
-      << text;
-  EXPECT_NE(text.find("\nanswering 2026-12-17T00:01:01Z APRS-IS OZ2DEF - OZ9QTH-10  two  spaces"), std::string::npos);
+// The file as velmod appends to it: each change a line; what it reads back
+// is what is kept at the end, with its state.
+TEST(KeptQuestions, TheChangesAreReadBackAsWhatIsKept) {
+  const KeptQuestion waiting = kQuestions[0];
+  KeptQuestion answering = kQuestions[1];
+  answering.state = KeptQuestion::State::Waiting;
+  const std::string text = KeptFileHead() + KeptLine(1, waiting) + KeptLine(2, answering) +
+                           ChangeLine("answering", 2) + KeptLine(3, waiting) + ChangeLine("settled", 3) +
+                           KeptLine(4, waiting) + ChangeLine("answering", 4) + ChangeLine("waiting", 4);
+  EXPECT_NE(text.find("\nkept 1 2026-12-17T00:00:00Z radio OZ1ABC-7 12 OZ9QTH oz7xyz u\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nkept 2 2026-12-17T00:01:01Z APRS-IS OZ2DEF - OZ9QTH-10  two  spaces"), std::string::npos);
   const auto read = ParseKeptQuestions(text);
   ASSERT_TRUE(read.ok()) << read.error().message();
-  EXPECT_EQ(*read, kQuestions);
-  EXPECT_TRUE(ParseKeptQuestions(FormatKeptQuestions({}))->empty());
+  EXPECT_EQ(*read, (std::vector<KeptQuestion>{waiting, kQuestions[1], waiting}));
+
+  KeptQuestions kept;  // written anew: the same questions, one line each
+  kept.Add(7, waiting);
+  kept.Add(9, answering);
+  EXPECT_TRUE(kept.MarkAnswering(9, true));
+  EXPECT_EQ(*ParseKeptQuestions(kept.Text()), (std::vector<KeptQuestion>{waiting, kQuestions[1]}));
+  EXPECT_TRUE(ParseKeptQuestions(KeptFileHead())->empty());
 }
 
 TEST(KeptQuestions, AnythingButAWholeFileOfOursIsRefusedSayingWhere) {
-  const std::string good = FormatKeptQuestions(kQuestions);
-  const std::string line3 = "waiting 2026-12-17T00:00:00Z radio OZ1ABC-7 12 OZ9QTH oz7xyz u";
-  const auto replaced = [&](const std::string& with) {
-    std::string text = good;
-    return text.replace(text.find(line3), line3.size(), with);
-  };
+  const std::string head = KeptFileHead();
+  const std::string good = head + KeptLine(1, kQuestions[0]);
   const struct {
     std::string text, says;
   } cases[] = {
       {"", "not velmod's file"},
       {"# velmod: questions per hour\n1 2\n", "not velmod's file"},
-      {good.substr(0, good.size() - 8), "cut short"},
-      {good.substr(0, good.find(line3) + 20), "line"},
-      {good + "waiting\n", "more after the end"},
-      {replaced("done 2026-12-17T00:00:00Z radio OZ1ABC-7 12 OZ9QTH oz7xyz"), "no state"},
-      {replaced("waiting 2026-02-30T00:00:00Z radio OZ1ABC-7 12 OZ9QTH oz7xyz"), "no time heard"},
-      {replaced("waiting 2026-12-17T00:00:00Z air OZ1ABC-7 12 OZ9QTH oz7xyz"), "no link"},
-      {replaced("waiting 2026-12-17T00:00:00Z radio OZ1ABC-7/X 12 OZ9QTH oz7xyz"), "no sender"},
-      {replaced("waiting 2026-12-17T00:00:00Z radio OZ1ABC-7 123456 OZ9QTH oz7xyz"), "no message number"},
-      {replaced("waiting 2026-12-17T00:00:00Z radio OZ1ABC-7 12 OZ9QTH"), "no question"},
-      {replaced("waiting 2026-12-17T00:00:00Z radio OZ1ABC-7 12 OZ9QTH oz7xyz u\nwaiting 2026-12-17T00:00:00Z "
-                "radio OZ1ABC-7 13 OZ9QTH oz7xyz"),
-       "counts other questions"},
+      {"velmod questions 1\nend 0\n", "not velmod's file"},
+      {good.substr(0, good.size() - 5), "cut short"},
+      {good + "settled 1", "cut short"},
+      {good + "settled 2\n", "line 6 \"settled 2\": no question kept under that ID"},
+      {good + "done 1\n", "no change velmod makes"},
+      {good + "settled one\n", "ID=\"one\" is not a whole number"},
+      {good + KeptLine(1, kQuestions[0]), "kept twice"},
+      {head + "kept 1 2026-02-30T00:00:00Z radio OZ1ABC-7 12 OZ9QTH oz7xyz\n", "no time heard"},
+      {head + "kept 1 2026-12-17T00:00:00Z air OZ1ABC-7 12 OZ9QTH oz7xyz\n", "no link"},
+      {head + "kept 1 2026-12-17T00:00:00Z radio OZ1ABC-7/X 12 OZ9QTH oz7xyz\n", "no sender"},
+      {head + "kept 1 2026-12-17T00:00:00Z radio OZ1ABC-7 123456 OZ9QTH oz7xyz\n", "no message number"},
+      {head + "kept 1 2026-12-17T00:00:00Z radio OZ1ABC-7 12 OZ9QTH\n", "no question"},
   };
   for (const auto& c : cases) {
     const auto read = ParseKeptQuestions(c.text);

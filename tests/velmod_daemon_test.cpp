@@ -202,17 +202,17 @@ TEST_F(VelmodDaemonTest, AfterACrashKeptQuestionsAreAnsweredOnceAndNeverTwice) {
 // A file of kept questions that is not velmod's, or damaged, is set aside
 // under a name of its own and said; nothing in it is answered.
 TEST_F(VelmodDaemonTest, ADamagedFileOfKeptQuestionsIsSetAsideNotTrusted) {
-  testing_support::WriteFile(fixture_.station.velmod_questions(), "velmod questions 1\nwaiting garbage\n");
+  testing_support::WriteFile(fixture_.station.velmod_questions(), "velmod questions 2\nkept 1 garbage\n");
   StartDaemon();
   Run(1s);
   EXPECT_TRUE(env_.children.empty());
-  EXPECT_EQ(Logged("velmod-questions.txt: line 2 \"waiting garbage\": no time heard"), 1);
+  EXPECT_EQ(Logged("velmod-questions.txt: line 2 \"kept 1 garbage\": no time heard"), 1);
   EXPECT_EQ(Logged("; none of it is answered: set aside as " + fixture_.station.velmod_questions() + ".damaged-"), 1);
   std::size_t aside = 0;
   for (const auto& entry : std::filesystem::directory_iterator(fixture_.folder / "rcommand")) {
     if (entry.path().filename().string().starts_with("velmod-questions.txt.damaged-")) {
       ++aside;
-      EXPECT_EQ(testing_support::ReadFile(entry.path()), "velmod questions 1\nwaiting garbage\n");
+      EXPECT_EQ(testing_support::ReadFile(entry.path()), "velmod questions 2\nkept 1 garbage\n");
     }
   }
   EXPECT_EQ(aside, 1u);

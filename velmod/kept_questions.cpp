@@ -4,20 +4,18 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "base/sanitized.h"
+#include "base/whole_number.h"
 
 namespace velmod {
 namespace {
 
-constexpr std::string_view kFirstLine = "velmod questions 1";
-constexpr std::string_view kFields = "# STATE HEARD(UTC) LINK SENDER NUMBER ASKED-OF QUESTION";
+constexpr std::string_view kFirstLine = "velmod questions 2";
 constexpr std::size_t kMaxNumberLength = 5;
 
-const char* StateName(KeptQuestion::State state) {
-  return state == KeptQuestion::State::Waiting ? "waiting" : "answering";
-}
 
 }  // namespace
 
@@ -57,17 +55,11 @@ bool IsNumber(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
-std::string Line(const KeptQuestion& q) {
-  return std::string(StateName(q.state)) + " " + UtcText(q.heard) + " " + ViaName(q.via) + " " + q.sender.text() +
-         " " + q.number.value_or("-") + " " + q.asked_of.text() + " " + base::Sanitized(q.text);
-}
 
-// One question's line; an error saying which field is wrong.
-base::Result<KeptQuestion> ParseLine(const std::string& line) {
-  std::istringstream fields(line);
-  std::string state, heard, via, sender, number, asked_of;
-  fields >> state >> heard >> via >> sender >> number >> asked_of;
-  if (state != "waiting" && state != "answering") return base::Error("no state (waiting or answering)");
+// A "kept" line's fields after "kept ID "; an error saying which is wrong.
+base::Result<KeptQuestion> ParseKept(std::istringstream& fields, const std::string& line) {
+  std::string heard, via, sender, number, asked_of;
+  fields >> heard >> via >> sender >> number >> asked_of;
   const auto at = ParseUtc(heard);
   if (!at) return base::Error("no time heard (YYYY-MM-DDTHH:MM:SSZ)");
   if (via != ViaName(Via::Radio) && via != ViaName(Via::AprsIs)) return base::Error("no link (radio or APRS-IS)");
@@ -79,7 +71,7 @@ base::Result<KeptQuestion> ParseLine(const std::string& line) {
   // The question is the rest of the line after one space, as it was heard.
   const auto rest = fields.tellg();
   if (rest < 0 || static_cast<std::size_t>(rest) + 1 >= line.size()) return base::Error("no question");
-  return KeptQuestion{state == "waiting" ? KeptQuestion::State::Waiting : KeptQuestion::State::Answering,
+  return KeptQuestion{KeptQuestion::State::Waiting,
                       *at,
                       via == ViaName(Via::Radio) ? Via::Radio : Via::AprsIs,
                       *from,
@@ -95,37 +87,58 @@ KeptQuestion KeptOf(const TakenQuestion& taken) {
           taken.sender, taken.number, taken.asked_of, taken.question.heard};
 }
 
-std::string FormatKeptQuestions(const std::vector<KeptQuestion>& questions) {
-  std::string text = std::string(kFirstLine) + "\n" +
-                     "# Questions velmod acknowledged and has not answered yet; it answers them when it starts\n"
-                     "# again. velmod writes this file: do not edit it while velmod runs.\n" +
-                     std::string(kFields) + "\n";
-  for (const auto& q : questions) text += Line(q) + "\n";
-  return text + "end " + std::to_string(questions.size()) + "\n";
+std::string KeptFileHead() {
+  return std::string(kFirstLine) +
+         "\n# Questions velmod acknowledged and has not answered yet, a line for each change; velmod\n"
+         "# answers the kept ones when it starts again. velmod writes this file: do not edit it.\n"
+         "# kept ID HEARD(UTC) LINK SENDER NUMBER ASKED-OF QUESTION | answering ID | waiting ID | settled ID\n";
+}
+
+std::string KeptLine(QuestionId id, const KeptQuestion& q) {
+  return "kept " + std::to_string(id) + " " + UtcText(q.heard) + " " + ViaName(q.via) + " " + q.sender.text() + " " +
+         q.number.value_or("-") + " " + q.asked_of.text() + " " + base::Sanitized(q.text) + "\n";
+}
+
+std::string ChangeLine(const char* change, QuestionId id) {
+  return std::string(change) + " " + std::to_string(id) + "\n";
 }
 
 base::Result<std::vector<KeptQuestion>> ParseKeptQuestions(std::string_view text) {
-  std::istringstream lines{std::string(text)};
-  std::string line;
-  if (!std::getline(lines, line) || line != kFirstLine) {
+  if (!text.starts_with(std::string(kFirstLine) + "\n")) {
     return base::Error("line 1 is not \"" + std::string(kFirstLine) + "\": not velmod's file of kept questions");
   }
-  std::vector<KeptQuestion> questions;
+  if (!text.ends_with("\n")) return base::Error("the last line has no line end: the file was cut short");
+  std::map<QuestionId, KeptQuestion> kept;
+  std::istringstream lines{std::string(text)};
+  std::string line;
+  std::getline(lines, line);
   for (int number = 2; std::getline(lines, line); ++number) {
     if (line.starts_with("#")) continue;
-    const std::string where = "line " + std::to_string(number);
-    if (line.starts_with("end ")) {
-      if (line != "end " + std::to_string(questions.size())) {
-        return base::Error(where + " counts other questions than the file holds: it is damaged");
-      }
-      if (std::getline(lines, line)) return base::Error("more after the end (line " + std::to_string(number + 1) + ")");
-      return questions;
+    const std::string where = "line " + std::to_string(number) + " \"" + base::Sanitized(line.substr(0, 60)) + "\"";
+    std::istringstream fields(line);
+    std::string change, id_text;
+    fields >> change >> id_text;
+    const auto id = base::ParseWholeNumber("ID", id_text, 1, 1LL << 62);
+    if (!id) return id.error().Within(where);
+    const auto known = kept.find(static_cast<QuestionId>(*id));
+    if (change == "kept") {
+      if (known != kept.end()) return base::Error(where + ": a question kept twice");
+      auto question = ParseKept(fields, line);
+      if (!question) return question.error().Within(where);
+      kept.emplace(static_cast<QuestionId>(*id), std::move(*question));
+    } else if (change != "answering" && change != "waiting" && change != "settled") {
+      return base::Error(where + ": no change velmod makes (kept, answering, waiting or settled)");
+    } else if (known == kept.end()) {
+      return base::Error(where + ": no question kept under that ID");
+    } else if (change == "settled") {
+      kept.erase(known);
+    } else {
+      known->second.state = change == "answering" ? KeptQuestion::State::Answering : KeptQuestion::State::Waiting;
     }
-    auto question = ParseLine(line);
-    if (!question) return question.error().Within(where + " \"" + base::Sanitized(line.substr(0, 60)) + "\"");
-    questions.push_back(std::move(*question));
   }
-  return base::Error("the last line (\"end N\") is missing: the file was cut short");
+  std::vector<KeptQuestion> questions;
+  for (auto& [id, question] : kept) questions.push_back(std::move(question));
+  return questions;
 }
 
 bool KeptQuestions::MarkAnswering(QuestionId id, bool answering) {
@@ -136,10 +149,12 @@ bool KeptQuestions::MarkAnswering(QuestionId id, bool answering) {
 }
 
 std::string KeptQuestions::Text() const {
-  std::vector<KeptQuestion> questions;
-  questions.reserve(kept_.size());
-  for (const auto& [id, question] : kept_) questions.push_back(question);
-  return FormatKeptQuestions(questions);
+  std::string text = KeptFileHead();
+  for (const auto& [id, question] : kept_) {
+    text += KeptLine(id, question);
+    if (question.state == KeptQuestion::State::Answering) text += ChangeLine("answering", id);
+  }
+  return text;
 }
 
 }  // namespace velmod

@@ -3,17 +3,21 @@
 // moment they are acknowledged, so that a stop, a restart or a crash does
 // not lose them: velmod answers what is kept when it starts again.
 //
-// The file is text a person can read, one question a line:
+// The file is text a person can read, a line for each change, appended:
 //
-//   velmod questions 1
-//   # STATE HEARD(UTC) LINK SENDER NUMBER ASKED-OF QUESTION
-//   waiting 2026-12-17T10:56:47Z radio OZ1ABC-7 12 OZ9QTH oz7xyz u
-//   end 1
+//   velmod questions 2
+//   # ...
+//   kept 1 2026-12-17T10:56:47Z radio OZ1ABC-7 12 OZ9QTH oz7xyz u
+//   answering 1
+//   settled 1
 //
-// STATE is "waiting" or "answering" (its answer was being passed on: it is
-// never answered again, so that no question is answered twice); NUMBER is
-// "-" for an unnumbered question. The last line counts the questions, so a
-// file cut short is seen as damaged.
+// "kept ID HEARD(UTC) LINK SENDER NUMBER ASKED-OF QUESTION" (NUMBER "-" for
+// an unnumbered question); "answering ID": its first copy is being passed
+// on, so it is never answered again (no question is answered twice);
+// "waiting ID": the copy was refused after all; "settled ID": answered or
+// given up. Appending costs the same however many are kept; now and then
+// the file is written anew with what is kept. Every line ends with a line
+// end, so a file cut short is seen as damaged.
 #pragma once
 
 #include <cstddef>
@@ -48,10 +52,14 @@ std::string UtcText(WallTime at);
 // What is kept of a taken question.
 KeptQuestion KeptOf(const TakenQuestion& taken);
 
-// The file's text for these questions, in this order.
-std::string FormatKeptQuestions(const std::vector<KeptQuestion>& questions);
-// The questions of a file's text; an error saying what is wrong (a line by
-// its number) when it is not velmod's, damaged or cut short.
+// The file's lines: its head, a question kept, and a change of one.
+std::string KeptFileHead();
+std::string KeptLine(QuestionId id, const KeptQuestion& question);
+std::string ChangeLine(const char* change, QuestionId id);  // "answering", "waiting", "settled"
+
+// The questions kept at the end of a file's text, in the order kept; an
+// error saying what is wrong (a line by its number) when it is not
+// velmod's, damaged or cut short.
 base::Result<std::vector<KeptQuestion>> ParseKeptQuestions(std::string_view text);
 
 // The kept questions by the id velmod gave them, in the order taken.
@@ -63,6 +71,7 @@ class KeptQuestions {
   bool MarkAnswering(QuestionId id, bool answering);
   // Forgets it (answered or given up); false when it was not kept.
   bool Remove(QuestionId id) { return kept_.erase(id) > 0; }
+  // The whole file for what is kept now.
   std::string Text() const;
   std::size_t size() const { return kept_.size(); }
 

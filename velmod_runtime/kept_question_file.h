@@ -1,10 +1,11 @@
 // The questions velmod acknowledged and has not answered yet, kept in the
-// station folder (velmod/kept_questions.h says what the file holds). The
-// file is replaced in one step, before the acks of the turn go out, so a
-// velmod killed at any moment leaves every question it acknowledged in it.
-// It does not wait for the disk (base::ReplacementFile says why a power
-// cut still leaves the old file or the new one whole): waiting would hold
-// the radio's acks a disk's time.
+// station folder (velmod/kept_questions.h says what the file holds). Each
+// change is a line appended, the lines of a turn in one write before the
+// turn's acks go out, so a velmod killed at any moment leaves every question
+// it acknowledged in the file, at a cost that does not grow with what is
+// kept. When the file holds many more lines than questions kept, it is
+// written anew in one step. It does not wait for the disk: waiting would
+// hold the radio's acks a disk's time.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 #include "velmod/kept_questions.h"
 #include "velmod/taken_question.h"
 
@@ -28,10 +30,8 @@ class KeptQuestionFile {
   // is renamed aside (PATH.damaged-TIME), and said. wall_now names it.
   std::vector<velmod::KeptQuestion> Load(velmod::WallTime wall_now);
 
-  // Keeps a question. It is written by Flush, which velmod calls before
-  // the acks of the turn go out: many questions heard in one read cost one
-  // write. (Always Ok: a folder that cannot be written refuses the question
-  // earlier, when its request is tried.)
+  // Keeps a question (written by Flush; always Ok: a folder that cannot be
+  // written refuses the question earlier, when its request is tried).
   base::Status Keep(const velmod::TakenQuestion& taken);
   // Its answer is being passed on: after a restart it is not answered
   // again. (false: the copy was refused after all.) Written at once, before
@@ -39,18 +39,22 @@ class KeptQuestionFile {
   void MarkAnswering(velmod::QuestionId id, bool answering);
   // Answered, failed or given up: no longer kept (written by Flush).
   void Settle(velmod::QuestionId id);
-  // Writes what changed since the last write, if anything did.
+  // Writes the changes not written yet.
   void Flush();
 
   std::size_t size() const { return kept_.size(); }
 
  private:
-  void Write(const char* after);
+  // The file anew: what is kept now, in one step.
+  void Rewrite();
+  void Say(const std::string& what, const base::Error& error);
 
   std::string path_;
   Report report_;
   velmod::KeptQuestions kept_;
-  bool changed_ = false;
+  std::string unwritten_;   // lines not written yet
+  std::size_t lines_ = 0;   // change lines in the file
+  base::UniqueFd file_;     // open for appending; closed: written anew next time
 };
 
 }  // namespace velmod_runtime

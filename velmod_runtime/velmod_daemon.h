@@ -120,6 +120,8 @@ class VelmodDaemon : public velmod::ListenerActions {
   std::vector<Ack> acks_;  // this turn's, sent after it
   env::Timer tick_, copies_due_;
   env::SteadyTime page_updated_{};
+  env::WallTime heard_second_{};  // the second heard_text_ names
+  std::string heard_text_;
   env::SteadyTime drain_until_{};  // set once velmod stops
   bool stopping_ = false, stopped_ = false;
   int status_ = 0;

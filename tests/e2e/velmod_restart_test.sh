@@ -56,8 +56,10 @@ expect_eq "answered once the engine was back" 1 "$(log_lines)"
 hear "$udp" 'OZ2DEF>APRS::OZ9QTH   :oz2kb{2' 'OZ3GHI>APRS::OZ9QTH   :oz7xyz{3'
 wait_for_log "$WORK/velmod.err" "acknowledged OZ3GHI {3}"
 wait_for_log "$WORK/velmod.err" "velmo started for OZ2DEF"
-expect_match "both kept, readable" 'waiting .* radio OZ2DEF 2 OZ9QTH oz2kb.*waiting .* radio OZ3GHI 3 OZ9QTH oz7xyz.*end 2' \
-  "$(tr '\n' ' ' <"$kept")"
+# Questions kept: those with a "kept" line and no "settled" line.
+kept_now() { awk '$1 == "kept" {k[$2] = $0} $1 == "settled" {delete k[$2]} END {for (i in k) print k[i]}' "$kept"; }
+expect_match "both kept, readable" 'kept [0-9]+ .* radio OZ2DEF 2 OZ9QTH oz2kb.*kept [0-9]+ .* radio OZ3GHI 3 OZ9QTH oz7xyz' \
+  "$(kept_now | sort -k2n | tr '\n' ' ')"
 kill -KILL "$velmod"
 wait "$velmod" 2>/dev/null
 sleep 4  # the orphaned velmo finds its stream gone: nothing sent, nothing logged
@@ -68,7 +70,7 @@ wait_for_log "$WORK/velmod.err" "velmo for OZ2DEF oz2kb ended with status 0" 1 6
 expect_eq "each answered once, one log line each" 3 "$(log_lines)"
 expect_eq "taken again, not acknowledged again" "2 1 1" \
   "$(said 'taken again after velmod.s restart') $(said 'acknowledged OZ2DEF') $(said 'acknowledged OZ3GHI')"
-expect_eq "nothing kept once answered" "end 0" "$(tail -n 1 "$kept")"
+expect_eq "nothing kept once answered" "" "$(kept_now)"
 
 # --- SIGTERM with a question waiting ---------------------------------------------
 kill "$velmod"; wait "$velmod" 2>/dev/null
@@ -80,7 +82,7 @@ kill -TERM "$velmod"
 wait "$velmod"
 expect_eq "velmod's status after SIGTERM" 0 $?
 wait_for_log "$WORK/velmod.err" "1 question(s) acknowledged and not answered yet: kept for velmod's next start"
-expect_match "the waiting one kept" 'OZ5MNO 5 OZ9QTH oz7xyz' "$(cat "$kept")"
+expect_match "the waiting one kept" 'OZ5MNO 5 OZ9QTH oz7xyz' "$(kept_now)"
 DELAY=200 start_velmod
 wait_for_log "$WORK/velmod.err" "velmo for OZ5MNO oz7xyz ended with status 0" 1 60
 expect_eq "every question acknowledged was answered, and logged once" 5 "$(log_lines)"

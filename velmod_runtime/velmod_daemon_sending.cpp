@@ -1,0 +1,78 @@
+// What the daemon sends: the acks of a turn once what they acknowledge is
+// kept, the copies of velmo's answers over the question's link, and the
+// APRS-IS twins held until they are due.
+#include "aprs/aprs_message.h"
+#include "velmod_runtime/velmod_daemon.h"
+
+namespace velmod_runtime {
+
+Link* VelmodDaemon::LinkFor(velmod::Via via) {
+  return via == velmod::Via::Radio ? radio_.get() : static_cast<Link*>(aprs_is_.get());
+}
+
+base::Status VelmodDaemon::SendOver(velmod::Via via, const std::string& from, const aprs::AddressPath& path,
+                                    const std::string& info) {
+  Link* link = LinkFor(via);
+  if (!link) return base::Error(std::string("velmod has no ") + velmod::ViaName(via) + " link");
+  return link->Send(from, path, info);
+}
+
+base::Status VelmodDaemon::SendMessage(velmod::Via via, const std::string& info) {
+  // An ack goes out after the turn, once what it acknowledges is kept
+  // (SendAcks): the questions of one read are kept in one write.
+  Link* link = LinkFor(via);
+  if (!link) return base::Error(std::string("velmod has no ") + velmod::ViaName(via) + " link");
+  if (!link->CanSend()) return base::Error(link->WhyNotSending());
+  acks_.push_back({via, info});
+  return base::Ok();
+}
+
+void VelmodDaemon::SendAcks() {
+  kept_.Flush();
+  for (const auto& [via, info] : std::exchange(acks_, {})) {
+    if (const auto sent = SendOver(via, identity_.call_sign, identity_.path, info); !sent) {
+      const std::string why = "not sent over " + std::string(velmod::ViaName(via)) + ": " + sent.error().message();
+      report_("an acknowledgement (" + info.substr(info.rfind(':') + 1) + ") " + why);
+      const auto ack = aprs::ParseAprsMessage(info);
+      recorder_.Record({velmod::QuestionEventKind::NotSent, ack ? ack->addressee : "", "", why, via});
+    }
+  }
+}
+
+base::Status VelmodDaemon::SendCopy(const velmod::AnswerCopy& copy) {
+  const std::string& to = copy.to;
+  const auto sent = SendOver(copy.via, copy.from, copy.path, copy.info);
+  if (!sent) {
+    const std::string why = "not sent over " + std::string(velmod::ViaName(copy.via)) + ": " + sent.error().message();
+    report_("a copy of the answer to " + to + " " + why);
+    recorder_.Record({velmod::QuestionEventKind::NotSent, to, "", why, copy.via});
+    return sent;
+  }
+  copies_.Sent(copy, env_.Now());
+  return base::Ok();
+}
+
+base::Status VelmodDaemon::ForwardAnswer(const velmod::AnswerCopy& copy) {
+  const std::string& asker = run_->taken().sender.text();
+  switch (copies_.Offer(copy, env_.Now())) {
+    case velmod::AnswerCopies::Decision::SendNow: return SendCopy(copy);
+    case velmod::AnswerCopies::Decision::Held:
+      report_("second copy of the answer to " + asker + " held for " +
+              std::to_string(velmod::AprsIsRepeatDelay.count()) +
+              " s after the first (APRS-IS drops a copy within 30 s), unless " + asker + " acknowledges it first");
+      return base::Ok();
+    case velmod::AnswerCopies::Decision::Acknowledged:
+      report_("second copy of the answer to " + asker + " not needed: " + asker + " acknowledged it");
+      return base::Ok();
+  }
+  return base::Ok();
+}
+
+void VelmodDaemon::SendDueCopies() {
+  for (const auto& copy : copies_.TakeDue(env_.Now())) {
+    if (SendCopy(copy)) report_("second copy of the answer sent over " + std::string(velmod::ViaName(copy.via)));
+  }
+  if (const auto due = copies_.NextDue()) copies_due_.Start(*due - env_.Now(), [this] { SendDueCopies(); });
+}
+
+}  // namespace velmod_runtime
