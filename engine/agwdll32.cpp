@@ -35,28 +35,17 @@ LinkState& Link() {
 
 void Complain(const std::string& message) { std::fprintf(stderr, "libagwdll32: %s\n", message.c_str()); }
 
-// Waits for the engine's answer to the registration, passing over frames
-// nobody asked for. The engine's one data byte is 1 when it took the call.
-// Whether the engine took the call.
-base::Result<bool> AwaitRegistration(engine::Connection& connection) {
+// Waits for the one-byte answer of `kind` (the engine's to a registration,
+// velmod's to a UI frame on the stream it handed over), passing over frames
+// nobody asked for. Whether the byte is 1: the call taken, the frame
+// passed on.
+base::Result<bool> AwaitAnswer(engine::Connection& connection, engine::FrameKind kind) {
   const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
   for (;;) {
     const auto frame = connection.ReadFrame(deadline);
     if (!frame) return frame.error();
-    // The answer carries one byte, 1 when the engine took the call; an X
-    // frame without it answers nothing and is passed over.
-    if (frame->header.kind == engine::FrameKind::Register && frame->data.size() == 1) return frame->data[0] == 1;
-  }
-}
-
-// velmod's answer to a frame handed over on its stream: whether it passed
-// the frame on, passing over frames nobody asked for.
-base::Result<bool> AwaitPassedOn(engine::Connection& connection) {
-  const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
-  for (;;) {
-    const auto frame = connection.ReadFrame(deadline);
-    if (!frame) return frame.error();
-    if (frame->header.kind == engine::FrameKind::SendUnprotoVia && frame->data.size() == 1) return frame->data[0] == 1;
+    // A frame of that kind without the one byte answers nothing.
+    if (frame->header.kind == kind && frame->data.size() == 1) return frame->data[0] == 1;
   }
 }
 
@@ -114,7 +103,7 @@ int16_t StartPoll(const char* callsign, const char* appname, int32_t callsign_le
   if (auto sent = connection->Send(engine::RegisterFrame(*call)); !sent) {
     accepted = sent.error();
   } else {
-    accepted = AwaitRegistration(*connection);
+    accepted = AwaitAnswer(*connection, engine::FrameKind::Register);
   }
   if (!accepted) {
     Complain("registering " + *call + " with the engine " + where + ": " +
@@ -158,7 +147,7 @@ int16_t PutData(const char* address, const char* data, int32_t kind, int32_t dat
                                                  std::string_view(data ? data : "", static_cast<std::size_t>(data_len)));
   if (auto sent = link.connection->Send(frame); !sent) return refuse(sent.error().message());
   if (link.answers_frames) {
-    const auto passed = AwaitPassedOn(*link.connection);
+    const auto passed = AwaitAnswer(*link.connection, engine::FrameKind::SendUnprotoVia);
     if (!passed) return refuse("no answer from the program that handed over the link: " + passed.error().message());
     if (!*passed) return refuse("the program that handed over the link did not pass it on");
   }

@@ -87,7 +87,28 @@ DELAY=200 start_velmod
 wait_for_log "$WORK/velmod.err" "velmo for OZ5MNO oz7xyz ended with status 0" 1 60
 expect_eq "every question acknowledged was answered, and logged once" 5 "$(log_lines)"
 wait_for_transmissions "$WORK/dw" 15
+
+# --- The settings' path changed while velmo waits ------------------------------
+# velmo reads the new path; velmod refuses its copies (not the path of the
+# question's run) and says so on velmo's stream: velmo logs nothing and
+# ends with status 4, and the run again answers through the new path. One
+# answer, one log line.
+kill "$velmod"; wait "$velmod" 2>/dev/null
+cp "$station/rcommand/rcsetup.txt" "$WORK/rcsetup.good"
+DELAY=2500 start_velmod
+wait_for_log "$WORK/velmod.err" "listening on the engine" 5
+hear "$udp" 'OZ6PQR>APRS::OZ9QTH   :oz2kb{6'
+wait_for_log "$WORK/velmod.err" "velmo started for OZ6PQR"
+printf 'OZ9QTH\r\nAPRS,WIDE1-1\r\nOZ1OWN\r\n' >"$station/rcommand/rcsetup.txt"
+wait_for_log "$WORK/velmod.err" "velmo for OZ6PQR oz2kb ended with status 4" 1 30
+wait_for_log "$WORK/velmod.err" "velmo for OZ6PQR oz2kb ended with status 0" 1 60
+expect_eq "one log line for the question changed mid-run" 6 "$(log_lines)"
+cp "$WORK/rcsetup.good" "$station/rcommand/rcsetup.txt"
+wait_for_transmissions "$WORK/dw" 18
+grep -q 'OZ9QTH>APRS,WIDE1-1::OZ6PQR' "$WORK/dw/direwolf.out" && echo "ok: answered through the new path" ||
+  fail "OZ6PQR's answer did not go through the new path"
+expect_eq "no answer through the old path" 0 "$(grep 'OZ9QTH>APRS,WIDE2-2::OZ6PQR' "$WORK/dw/direwolf.out" | grep -vc ':ack')"
 on_air "$WORK/dw" >>"$WORK/on_air.txt"
-expect_eq "each answer twice on the air, no more" "2 2 2 2 2" \
-  "$(for c in OZ1ABC OZ2DEF OZ3GHI OZ4JKL OZ5MNO; do grep -v ':ack' "$WORK/on_air.txt" | grep -c "::$c "; done | tr '\n' ' ' | sed 's/ $//')"
+expect_eq "each answer twice on the air, no more" "2 2 2 2 2 2" \
+  "$(for c in OZ1ABC OZ2DEF OZ3GHI OZ4JKL OZ5MNO OZ6PQR; do grep -v ':ack' "$WORK/on_air.txt" | grep -c "::$c "; done | tr '\n' ' ' | sed 's/ $//')"
 finish
