@@ -39,7 +39,8 @@ constexpr char kUsage[] =
     "  AGWPE_HOST, AGWPE_PORT    the packet engine (default 127.0.0.1 port 8000)\n"
     "  VELMO_START_DELAY_MS      wait before reading the request (default 10000)\n"
     "  VELMO_RESEND_DELAY_MS     wait before the second send (default 5000)\n"
-    "  VELMO_UI                  window or terminal (default: the window when DISPLAY is set)\n";
+    "  VELMO_UI                  window or terminal (default: the window when DISPLAY is set)\n"
+    "  VELMO_AIR_TEXT            the answer's text on the air: utf-8 (default) or windows-1252\n";
 
 // The window when a display is there, the terminal otherwise, unless
 // VELMO_UI chose one; false (with a message) when the choice cannot be had.
@@ -86,7 +87,7 @@ int Main(int argc, char** argv) {
   bool use_window = false;
   if (!UseWindow(options->front_end, &use_window)) return velmo::ExitBadEnvironment;
   velmo::RunConfig config{station_folder::StationFolder{}, options->key, options->start_delay_ms,
-                          options->resend_delay_ms, options->station_call_sign};
+                          options->resend_delay_ms, options->station_call_sign, options->air_text};
 
   const auto signals = os::OpenSignalFd(os::CloseSignals());
   if (!signals) {

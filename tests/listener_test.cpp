@@ -6,6 +6,7 @@
 #include "aprs/aprs_message.h"
 #include "station_folder/request_writer.h"
 #include "tests/listener_fixture.h"
+#include "velmod/question.h"
 #include "velmod/listener.h"
 
 namespace {
@@ -126,6 +127,35 @@ TEST_F(ListenerTest, EmptyQuestionsCountAgainstTheSendersLimit) {
   EXPECT_TRUE(actions.started.empty());
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{21", t0);
   EXPECT_EQ(actions.sent.size(), 5u) << "the limit holds for real questions after them";
+}
+
+// A question's text is read as UTF-8 when it is (APRS clients send it so),
+// as windows-1252 otherwise: velmo's request is windows-1252 either way.
+TEST_F(ListenerTest, AQuestionInUtf8OrWindows1252ReachesVelmoInWindows1252) {
+  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz \xC3\xA6\xE2\x82\xAC\xE2\x88\x9E{1", t0);  // "æ€∞"
+  ASSERT_TRUE(actions.running);
+  EXPECT_EQ(actions.running->question.heard, "oz7xyz \xE6\x80?") << "∞ is not in windows-1252";
+  Answered(t0);
+  Hear("OZ2DEF", ":OZ9QTH   :oz7xyz \xE6{1", t0);
+  EXPECT_EQ(actions.running->question.heard, "oz7xyz \xE6");
+}
+
+// "?" or "help" (any case, spaces around) is answered by velmod itself: an
+// ack and one numbered message telling how to ask, on the link it came by;
+// no velmo, and the sender's limit counts it.
+TEST_F(ListenerTest, AQuestionOfHowToAskIsAnsweredWithoutVelmo) {
+  const std::string how = ":OZ1ABC   :" + std::string(HowToAskText) + "{";
+  FromAprsIs("OZ1ABC", ":OZ9QTH   : Help {1", t0);
+  EXPECT_EQ(actions.sent, (std::vector<std::string>{":OZ1ABC   :ack1", how + "1"}));
+  EXPECT_EQ(actions.sent_via, (std::vector<std::string>{"APRS-IS", "APRS-IS"}));
+  Hear("OZ1ABC", ":OZ9QTH   :?", t0);
+  EXPECT_EQ(actions.sent.back(), how + "2") << "unnumbered: answered, not acknowledged";
+  for (int i = 3; i <= 6; ++i) Hear("OZ1ABC", ":OZ9QTH   :HELP{" + std::to_string(i), t0);
+  EXPECT_EQ(actions.sent.size(), 3u + 2u * 3u) << "five in all from one sender";
+  EXPECT_TRUE(actions.started.empty());
+  EXPECT_LE(std::string(HowToAskText).size(), 67u);
+  Hear("OZ2DEF", ":OZ9QTH   :helpful{1", t0);
+  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ2DEF helpful"}) << "a key like any other";
 }
 
 TEST_F(ListenerTest, SenderLimitWithinItsWindow) {

@@ -89,7 +89,7 @@ class QuestionRunTest : public ::testing::Test {
   QuestionRunTest() : fixture("; who asked\r\nOZ1ABC\r\nwhere is OZ7XYZ\r\n\r\nu\r\n14:41\r\n") {}
 
   QuestionRun& Start(const std::string& key = "oz7xyz") {
-    run.emplace(RunConfig{root, key, 10000, 5000, asked_of}, ui, host, link, clock);
+    run.emplace(RunConfig{root, key, 10000, 5000, asked_of, air_text}, ui, host, link, clock);
     run->Start();
     return *run;
   }
@@ -105,6 +105,7 @@ class QuestionRunTest : public ::testing::Test {
   FakeClock clock;
   std::optional<QuestionRun> run;
   std::string asked_of;  // VELMO_STATION_CALL; empty: velmo run by hand
+  AirText air_text = AirText::Utf8;  // VELMO_AIR_TEXT
 };
 
 }  // namespace testing_support

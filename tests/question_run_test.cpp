@@ -129,6 +129,37 @@ TEST_F(QuestionRunTest, AnsweredOnlyFromTheCallItWasAskedOf) {
   EXPECT_TRUE(Log().empty());
 }
 
+// The answer goes on the air in UTF-8, as APRS clients show it, or in
+// windows-1252 when the station says so; the window and the log keep
+// windows-1252 either way.
+TEST_F(QuestionRunTest, TheAnswerGoesOnTheAirInUtf8OrWindows1252AsSet) {
+  qthfile::StationRecord r;
+  r.set_field(qthfile::StationField::Name, "\xC5se \xC6r\xF8");  // Åse Ærø
+  r.set_field(qthfile::StationField::Town, "\xC5rhus C");
+  r.set_field(qthfile::StationField::CallSign, "OZ1AE");
+  WriteFile(root.stations(), std::string(r.bytes().data(), qthfile::StationRecordSize));
+  const struct {
+    AirText air_text;
+    std::string on_the_air;
+  } cases[] = {{AirText::Utf8, "\xC3\x85se \xC3\x86r\xC3\xB8"}, {AirText::Windows1252, "\xC5se \xC6r\xF8"}};
+  for (const auto& c : cases) {
+    WriteFile(root.log(), "");
+    events.clear();
+    link.sends.clear();
+    air_text = c.air_text;
+    QuestionRun& r2 = Start("oz1ae");
+    r2.OnStartDelayElapsed();
+    r2.OnResendDelayElapsed();
+    ASSERT_EQ(link.sends.size(), 2u);
+    EXPECT_NE(link.sends[0].find(":OZ1ABC   :OZ1AE - " + c.on_the_air + " - "), std::string::npos) << link.sends[0];
+    EXPECT_EQ(link.sends[0], link.sends[1]);
+    EXPECT_NE(std::find(events.begin(), events.end(), "list OZ1AE - \xC5se \xC6r\xF8 -  -  \xC5rhus C"), events.end())
+        << "the window shows windows-1252, as before";
+    EXPECT_EQ(Log(), "16-12-2026-14:41:25 OZ1ABC   OZ1AE - \xC5se \xC6r\xF8 -  -  \xC5rhus C\r\n")
+        << "the log is unchanged";
+  }
+}
+
 TEST_F(QuestionRunTest, ClosingWhileWaitingToStartSendsNothing) {
   std::filesystem::remove(root.settings());  // nothing may be read
   QuestionRun& r = Start();

@@ -54,7 +54,9 @@ void QuestionRun::OnStartDelayElapsed() {
 
   std::mt19937_64 generator(clock_.Seed());
   const int message_number = std::uniform_int_distribution<int>(MessageNumberMin, MessageNumberMax)(generator);
-  reply_message_ = ReplyMessage(request_.asking_station(), reply_text_, message_number);
+  reply_message_ = ReplyMessage(request_.asking_station(),
+                                config_.air_text == AirText::Utf8 ? base::Cp1252ToUtf8(reply_text_) : reply_text_,
+                                message_number);
 
   SendReply();
 

@@ -28,6 +28,9 @@ struct RunConfig {
   // When set, the settings' call sign must be this one (the call the
   // question was asked of), or the run stops with nothing sent.
   std::string station_call_sign;
+  // The answer's text on the air; the window, the terminal and the log show
+  // and keep it in windows-1252 whatever this is.
+  AirText air_text = AirText::Utf8;
 };
 
 enum class RunPhase { NotStarted, WaitingToStart, FirstPass, WaitingToResend, FinalPass, Ended };

@@ -19,6 +19,15 @@ base::Result<int> DelayFromEnvironment(const base::Environment& environment, con
   return ParseDelayMs(name, text);
 }
 
+base::Result<AirText> AirTextFromEnvironment(const base::Environment& environment) {
+  const char* value = environment("VELMO_AIR_TEXT");
+  if (!value) return AirText::Utf8;
+  const std::string lower = base::LowerCp1252(value);
+  if (lower == "utf-8") return AirText::Utf8;
+  if (lower == "windows-1252") return AirText::Windows1252;
+  return base::Error(std::string("VELMO_AIR_TEXT=\"") + value + "\" is neither utf-8 nor windows-1252");
+}
+
 std::string KeyFromArguments(const std::vector<std::string>& arguments) {
   std::string joined;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -65,6 +74,9 @@ base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arg
     if (!call_sign) return base::Error(std::string("VELMO_STATION_CALL=\"") + asked_of + "\" is not a call sign");
     options.station_call_sign = *call_sign;
   }
+  const auto air_text = AirTextFromEnvironment(environment);
+  if (!air_text) return air_text.error();
+  options.air_text = *air_text;
   const std::size_t first_key = !arguments.empty() && arguments[0] == "--" ? 1 : 0;
   options.key = KeyFromArguments(std::vector<std::string>(arguments.begin() + static_cast<long>(first_key),
                                                           arguments.end()));

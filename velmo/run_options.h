@@ -20,6 +20,14 @@ base::Result<int> ParseDelayMs(std::string_view name, std::string_view text);
 // The delay in the environment variable `name`, or fallback when it is unset.
 base::Result<int> DelayFromEnvironment(const base::Environment& environment, const char* name, int fallback);
 
+// How an answer's text goes on the air: UTF-8 (what APRS clients show,
+// the default) or windows-1252 (for askers whose software is single-byte).
+// The station's files stay windows-1252 either way.
+enum class AirText { Utf8, Windows1252 };
+// VELMO_AIR_TEXT: "utf-8" (or unset) or "windows-1252", either case; the
+// error names the variable and its value.
+base::Result<AirText> AirTextFromEnvironment(const base::Environment& environment);
+
 // The key: the arguments joined by single spaces, untrimmed, in windows-1252.
 std::string KeyFromArguments(const std::vector<std::string>& arguments);
 
@@ -37,6 +45,7 @@ struct VelmoOptions {
   // VELMO_STATION_CALL: the call sign the question was asked of (velmod sets
   // it); velmo answers only when the settings' call sign is this one.
   std::string station_call_sign;
+  AirText air_text = AirText::Utf8;  // VELMO_AIR_TEXT
 };
 
 // arguments: argv without the program name. A first "--" only ends the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/cp1252.h"
 #include "base/sanitized.h"
 #include "velmod/question.h"
 
@@ -115,7 +116,10 @@ void Listener::Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage
 
 void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now,
                     const std::string& heard_at, WallTime heard_wall) {
-  const std::string heard = base::Sanitized(message.text);
+  // A question in UTF-8 (what APRS clients send) is read as UTF-8, any
+  // other as windows-1252: what velmo reads is windows-1252 either way.
+  const std::string text = base::ExternalTextToCp1252(message.text);
+  const std::string heard = base::Sanitized(text);
   const auto refuse = [&](const std::string& prefix, const std::string& why) {
     actions_.Report(prefix + " not taken (not acknowledged): " + why);
     actions_.OnEvent({QuestionEventKind::NotTaken, sender.text(), heard, why, via});
@@ -124,16 +128,17 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   // once velmod can answer (or over the other link).
   const std::string why_not = !paused_because_.empty() ? paused_because_ : scheduler_.WhyNotReady(via);
   if (!why_not.empty()) return refuse("question from " + sender.text() + " on " + ViaName(via), why_not);
-  const Question question = ParseQuestion(message.text);
+  const Question question = ParseQuestion(text);
   const std::string key = base::Sanitized(question.key);
   // A question that is not taken is neither acknowledged nor remembered: the
   // sender's own retry brings it again. Every question the sender asks
   // counts, an empty one too: each would put an ack on the air.
   const std::string prefix = "question from " + sender.text() + (key.empty() ? "" : " for " + key);
   if (!sender_limit_.Allows(sender.text(), now)) {
-    return refuse(prefix, std::to_string(limits_.sender_limit) + " questions from " + sender.text() + " within " +
-                              DurationText(limits_.sender_window) + " already");
+    return refuse(prefix, std::to_string(limits_.sender_limit) + (limits_.sender_limit == 1 ? " question" : " questions") +
+                              " from " + sender.text() + " within " + DurationText(limits_.sender_window) + " already");
   }
+  if (AsksHowToAsk(text)) return AnswerHowToAsk(sender, message, via, now);
   if (key.empty()) {
     // Nothing to look up, and nothing a retry would change: acknowledged so
     // that the sender stops.
@@ -171,6 +176,21 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
 }  // namespace velmod
 
 namespace velmod {
+
+void Listener::AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now) {
+  // No velmo run, no log line: velmod answers it itself, acknowledged and
+  // numbered as any answer, on the link it came by.
+  memory_.Taken(sender, message.number, message.text, now);
+  sender_limit_.Count(sender.text(), now);
+  if (message.number) Acknowledge(sender, message, via, now);
+  how_to_ask_number_ = how_to_ask_number_ % 99999 + 1;
+  const auto sent =
+      actions_.SendMessage(via, aprs::FormatMessage(sender.text(), HowToAskText, std::to_string(how_to_ask_number_)));
+  actions_.Report("\"" + base::Sanitized(message.text) + "\" from " + sender.text() + " on " + ViaName(via) + ": " +
+                  (sent ? "answered with how to ask" : "how to ask not sent: " + sent.error().message()));
+  actions_.OnEvent({sent ? QuestionEventKind::HowToAsk : QuestionEventKind::NotSent, sender.text(),
+                    base::Sanitized(message.text), sent ? "" : sent.error().message(), via});
+}
 
 void Listener::Restore(const std::vector<KeptQuestion>& kept, TimePoint now, WallTime wall_now,
                        const std::function<std::string(WallTime)>& heard_at) {

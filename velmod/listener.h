@@ -81,6 +81,8 @@ class Listener {
   void Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now,
             const std::string& heard_at, WallTime heard_wall);
   void Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now);
+  // "?" or "help": one message telling how to ask (velmod::HowToAskText).
+  void AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now);
 
   aprs::CallSign station_call_;
   ListenerActions& actions_;
@@ -89,6 +91,7 @@ class Listener {
   RepeatMemory memory_;
   SenderLimit sender_limit_;
   QuestionId next_id_ = 1;
+  int how_to_ask_number_ = 0;  // the message number of the last how-to-ask answer
   bool shut_down_ = false;
   std::string paused_because_;
 };

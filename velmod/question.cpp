@@ -1,6 +1,8 @@
 #include "velmod/question.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 namespace velmod {
 
@@ -17,6 +19,14 @@ Question ParseQuestion(std::string_view text) {
     question.long_form = flag == "u" || flag == "U";
   }
   return question;
+}
+
+bool AsksHowToAsk(std::string_view text) {
+  const auto start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return false;
+  std::string word(text.substr(start, text.find_last_not_of(' ') + 1 - start));
+  std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return word == "?" || word == "help";
 }
 
 }  // namespace velmod

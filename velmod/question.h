@@ -14,4 +14,9 @@ struct Question {
 
 Question ParseQuestion(std::string_view text);
 
+// Whether the text asks how to ask: "?" or "help", any case, spaces around.
+bool AsksHowToAsk(std::string_view text);
+// The answer to that, one APRS message's text (67 characters at most).
+inline constexpr const char* HowToAskText = "QTH: send a call sign, e.g. OZ1ABC. Add \" u\" for the long form";
+
 }  // namespace velmod

@@ -13,6 +13,7 @@ const char* QuestionEventName(QuestionEventKind kind) {
     case QuestionEventKind::Stopped: return "velmo stopped after the time limit";
     case QuestionEventKind::NotSent: return "message not sent";
     case QuestionEventKind::Failed: return "velmo failed";
+    case QuestionEventKind::HowToAsk: return "answered with how to ask";
   }
   return "";
 }

@@ -18,6 +18,7 @@ enum class QuestionEventKind {
   GivenUp,   // a question taken but never answered: out of attempts or time, the call sign changed, velmod stopped
   Stopped,   // velmo ran past its time limit and was stopped
   NotSent,   // an ack or a copy of an answer could not go out: its link was down
+  HowToAsk,  // "?" or "help": answered by velmod with how to ask (no velmo run, not logged)
 };
 
 struct QuestionEvent {

@@ -54,6 +54,7 @@ void StatusBoard::AddEvent(StatusEvent event) {
     case QuestionEventKind::WillRetry: ++facts_.retries_total; break;
     case QuestionEventKind::GivenUp: ++facts_.given_up_total; break;
     case QuestionEventKind::NotSent: ++facts_.not_sent_total; break;
+    case QuestionEventKind::HowToAsk: ++facts_.how_to_ask_total; break;
     case QuestionEventKind::Taken: break;
   }
   events_.push_front(std::move(event));

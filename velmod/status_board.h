@@ -60,6 +60,7 @@ struct StatusSnapshot {
   std::uint64_t log_total = 0;           // lines in the request log
   std::uint64_t taken_total = 0, answered_total = 0, not_taken_total = 0, repeats_total = 0, stopped_total = 0;
   std::uint64_t failed_total = 0, retries_total = 0, given_up_total = 0, not_sent_total = 0;
+  std::uint64_t how_to_ask_total = 0;  // "?" and "help" answered by velmod
   std::string not_taking;  // why no question is taken now (the settings), empty while they are
   std::vector<LinkView> links;
   // The longest turn of velmod's loop (the work between two waits), since

@@ -8,6 +8,9 @@
 namespace velmod {
 namespace {
 
+// "1 question", "2 questions": counts as a person writes them.
+std::string Plural(std::uint64_t count, const std::string& noun) { return count == 1 ? noun : noun + "s"; }
+
 std::string Number(std::uint64_t n) { return std::to_string(n); }
 
 std::string LinkText(const StatusSnapshot& s, const TimeText& time_text) {
@@ -113,8 +116,10 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
   html += "</table>\n";
   html += "<p>Answering: <span id=\"answering\">" + (s.answering.empty() ? "nothing" : HtmlText(s.answering)) +
           "</span>; waiting: <span id=\"queued\">" + Number(s.queued) + "</span>.</p>\n";
-  html += "<p>Today <span id=\"today\">" + Number(s.today) + "</span> questions; the request log holds <span "
-          "id=\"log-total\">" + Number(s.log_total) + "</span> lines.</p>\n";
+  html += "<p>Today <span id=\"today\">" + Number(s.today) + "</span> " + Plural(s.today, "question") +
+          "; the request log holds <span id=\"log-total\">" + Number(s.log_total) + "</span> " +
+          Plural(s.log_total, "line") + "; <span id=\"how-to-ask\">" + Number(s.how_to_ask_total) + "</span> " +
+          Plural(s.how_to_ask_total, "question") + " of how to ask answered since velmod started.</p>\n";
   const auto ms = [](std::uint64_t us) {
     return std::to_string(us / 1000) + "." + std::to_string(us % 1000 / 100) + " ms";
   };
@@ -143,7 +148,8 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
   json += ",\"totals\":{\"taken\":" + Number(s.taken_total) + ",\"answered\":" + Number(s.answered_total) +
           ",\"not_taken\":" + Number(s.not_taken_total) + ",\"repeats\":" + Number(s.repeats_total) +
           ",\"stopped\":" + Number(s.stopped_total) + ",\"failed\":" + Number(s.failed_total) +
-          ",\"will_retry\":" + Number(s.retries_total) + ",\"given_up\":" + Number(s.given_up_total) + "}";
+          ",\"will_retry\":" + Number(s.retries_total) + ",\"given_up\":" + Number(s.given_up_total) +
+          ",\"how_to_ask\":" + Number(s.how_to_ask_total) + "}";
   json += ",\"not_taking\":" + (s.not_taking.empty() ? std::string("null") : JsonString(s.not_taking));
   json += ",\"links\":[";
   for (std::size_t i = 0; i < s.links.size(); ++i) {
@@ -197,6 +203,8 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   metric("velmod_repeats_total", "counter", "Repeats acknowledged again.", s.repeats_total);
   metric("velmod_velmo_stopped_total", "counter", "velmo runs stopped after the time limit.", s.stopped_total);
   metric("velmod_request_log_lines", "gauge", "Lines in the request log.", s.log_total);
+  metric("velmod_how_to_ask_answered_total", "counter", "Questions of how to ask (\"?\", \"help\") answered by velmod.",
+         s.how_to_ask_total);
   metric("velmod_answer_not_sent_total", "counter", "Answer copies that could not go out (their link was down).",
          s.not_sent_total);
   metric("velmod_loop_longest_turn_microseconds", "gauge",

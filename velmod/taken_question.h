@@ -31,7 +31,7 @@ struct TakenQuestion {
   // Kept with the question until it is answered, so that a restart
   // answers it: when it was heard by the wall clock, and its number.
   WallTime heard_wall{};
-  std::optional<std::string> number;
+  std::optional<std::string> number{};
 
   // "SENDER KEY", for the log and the page.
   std::string who() const { return question.sender + " " + question.key; }

@@ -155,6 +155,8 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
   if (!options.engine_enabled && !options.aprs_is.enabled) {
     return base::Error("VELMOD_ENGINE=off and VELMOD_APRSIS unset: velmod would have no link to hear questions on");
   }
+  // velmo reads it; a wrong one is refused here, before any question is acknowledged.
+  if (const auto air_text = velmo::AirTextFromEnvironment(environment); !air_text) return air_text.error();
   const auto start = DaemonDelay(environment, "VELMO_START_DELAY_MS", velmo::DefaultStartDelayMs);
   if (!start) return start.error();
   const auto resend = DaemonDelay(environment, "VELMO_RESEND_DELAY_MS", velmo::DefaultResendDelayMs);
