@@ -51,7 +51,7 @@ constexpr char kUsage[] =
     "  VELMOD_APRSIS_PASSCODE  the APRS-IS passcode of the station's call sign (required with it)\n"
     "  VELMOD_APRSIS_FILTER    a server-side filter added to the login (optional)\n"
     "  VELMO_START_DELAY_MS, VELMO_RESEND_DELAY_MS   passed on to velmo (at most 60000 each)\n"
-    "  VELMO_AIR_TEXT           passed on to velmo: utf-8 (default) or windows-1252\n"
+    "  VELMO_AIR_TEXT          passed on to velmo: utf-8 (default) or windows-1252\n"
     "  VELMOD_QUEUE            questions taken and not answered yet (default 50)\n"
     "  VELMOD_SENDER_LIMIT     questions taken from one sender per window (default 5)\n"
     "  VELMOD_SENDER_WINDOW_S  that window in seconds (default 600)\n"
