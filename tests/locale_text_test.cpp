@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "os/locale_text.h"
@@ -19,6 +22,19 @@ TEST(LogDateAndTime, Windows1252InEveryLocale) {
       {"16. d\xE9" "c.", "ISO-8859-1", "16. d\xE9" "c."},
   };
   for (const auto& c : cases) EXPECT_EQ(os::LocaleTextToCp1252(c.text, c.codeset), c.log) << c.text;
+}
+
+// The log's date and time come from the same formatting on every build: on
+// a 32-bit one (armhf, run under qemu-user by the tests) time is 64 bits
+// too, so a date after January 2038 is right.
+TEST(LogDateAndTime, ADateAfter2038) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const auto at = std::chrono::system_clock::time_point(std::chrono::seconds(2208988800LL + 3600 * 13 + 60 * 5));
+  EXPECT_EQ(os::LocalTimeText("%Y-%m-%d %H:%M", at), "2040-01-01 13:05");
+  EXPECT_EQ(sizeof(std::time_t), 8u);
+  ::unsetenv("TZ");
+  ::tzset();
 }
 
 }  // namespace
