@@ -17,3 +17,10 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${VELMO_CROSS_TRIPLET})
 # every architecture).
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${VELMO_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
+# Programs built for the target run under qemu-user where the build runs
+# them (the test list of a test program).
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${CMAKE_SYSTEM_PROCESSOR})
+endif()

@@ -45,8 +45,9 @@ for arch in arm64 armhf; do
   expect_eq "$arch: ordwin's status under $qemu" 0 $?
   cmp -s "$WORK/native.dat" "$WORK/$arch.dat" && echo "ok: $arch: the same qth.dat, byte for byte" ||
     fail "$arch: ordwin made another qth.dat"
-  frames "$root/usr/bin/velmo" "$WORK/$arch" "$qemu"
-  expect_eq "$arch: velmo's frames to the engine, byte for byte" "$(cat "$WORK/native")" "$(cat "$WORK/$arch")"
+  frames "$root/usr/bin/velmo" "$WORK/$arch-frames" "$qemu"
+  cmp -s "$WORK/native" "$WORK/$arch-frames" && echo "ok: $arch: velmo's frames to the engine, byte for byte" ||
+    fail "$arch: velmo's frames differ: $(diff "$WORK/native" "$WORK/$arch-frames" | cat -v)"
 done
 
 finish
