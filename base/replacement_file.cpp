@@ -113,7 +113,7 @@ ReplacementFile::~ReplacementFile() {
 
 Status ReplacementFile::Append(std::string_view bytes) { return WriteAll(fd_.get(), bytes, target_); }
 
-Status ReplacementFile::Commit(Durability durability) {
+Status ReplacementFile::Commit() {
   if (temp_name_.empty()) {
     // Give the unnamed file a name first; rename then replaces atomically.
     const std::string fd_path = "/proc/self/fd/" + std::to_string(fd_.get());
@@ -126,25 +126,17 @@ Status ReplacementFile::Commit(Durability durability) {
       }
     }
   }
-  const bool wait = durability == Durability::WaitForDisk;
-  if (wait && ::fdatasync(fd_.get()) != 0) return Error::FromErrno(target_, "cannot write", errno);
   if (auto closed = CloseChecked(fd_, target_); !closed) return closed;
   if (::rename(temp_name_.c_str(), target_.c_str()) != 0) return Error::FromErrno(target_, "cannot replace", errno);
   committed_ = true;
-  if (wait) {
-    // The rename is the folder's change: it is on the disk once the folder is.
-    const UniqueFd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid() || ::fsync(folder.get()) != 0) return Error::FromErrno(folder_, "cannot write", errno);
-  }
   return Ok();
 }
 
-Status ReplaceFileContent(const std::string& path, std::string_view content, ReplacementFile::Links links,
-                          ReplacementFile::Durability durability) {
+Status ReplaceFileContent(const std::string& path, std::string_view content, ReplacementFile::Links links) {
   auto file = ReplacementFile::Create(path, ReplacementFile::Creation::UnnamedWhereSupported, links);
   if (!file) return file.error();
   if (auto appended = file->Append(content); !appended) return appended;
-  return file->Commit(durability);
+  return file->Commit();
 }
 
 }  // namespace base

@@ -53,14 +53,9 @@ class ReplacementFile {
   const std::string& target() const { return target_; }
   // Writes all of bytes at the current end of the new file.
   Status Append(std::string_view bytes);
-  enum class Durability {
-    Ordered,      // no wait: the rename is ordered after the data (see above)
-    WaitForDisk,  // the data and the rename are on the disk when Commit returns (a small file whose
-                  // loss would be noticed: velmod's acknowledged questions)
-  };
   // Names, closes and renames the new file over the target. On an error the
   // target is unchanged.
-  Status Commit(Durability durability = Durability::Ordered);
+  Status Commit();
 
  private:
   ReplacementFile(std::string target, std::string folder, std::string temp_name, UniqueFd fd);
@@ -73,7 +68,6 @@ class ReplacementFile {
 
 // Replaces the file at path with content through a ReplacementFile.
 Status ReplaceFileContent(const std::string& path, std::string_view content,
-                          ReplacementFile::Links links = ReplacementFile::Links::ReplaceTarget,
-                          ReplacementFile::Durability durability = ReplacementFile::Durability::Ordered);
+                          ReplacementFile::Links links = ReplacementFile::Links::ReplaceTarget);
 
 }  // namespace base

@@ -103,6 +103,18 @@ TEST_F(RestoreTest, WaitingQuestionsAreAnsweredOnceTheRestSaid) {
   EXPECT_EQ(actions.started.size(), 1u) << "and not answered again";
 }
 
+// A question asked in UTF-8 is kept as velmo reads it (windows-1252); the
+// sender's retry after the restart, in UTF-8 again, is still a repeat.
+TEST_F(RestoreTest, TheRetryOfAUtf8QuestionIsARepeatAfterTheRestart) {
+  KeptQuestion kept = kQuestions[0];
+  kept.text = "oz7xyz \xE6";
+  EXPECT_EQ(Restore({kept}, kept.heard + std::chrono::minutes(1)).size(), 1u);
+  Hear("OZ1ABC-7", ":OZ9QTH   :oz7xyz \xC3\xA6{12", t0 + std::chrono::seconds(40));
+  EXPECT_EQ(actions.sent, std::vector<std::string>{":OZ1ABC-7 :ack12"});
+  Answered(t0 + std::chrono::seconds(41));
+  EXPECT_EQ(actions.started.size(), 1u) << "not answered again";
+}
+
 // A wall clock that went back makes a kept question look as if it came
 // from the future: it is answered, not taken for an old one.
 TEST_F(RestoreTest, AQuestionFromTheFutureIsAnswered) {

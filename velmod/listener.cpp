@@ -19,6 +19,12 @@ std::string DurationText(std::chrono::seconds window) {
   return minutes * 60 == window.count() ? std::to_string(minutes) + " min" : std::to_string(window.count()) + " s";
 }
 
+// A question's text as velmod keeps and remembers it: read as UTF-8 when it
+// is valid UTF-8 (APRS clients send it so), as windows-1252 otherwise, and
+// made safe for one line. A repeat is recognised by it, also after a
+// restart, from the file of kept questions.
+std::string HeardText(std::string_view raw) { return base::Sanitized(base::ExternalTextToCp1252(raw)); }
+
 }  // namespace
 
 std::chrono::milliseconds VelmoTimeLimit(int start_delay_ms, int resend_delay_ms) {
@@ -76,11 +82,11 @@ void Listener::OnMessage(std::string_view source, std::string_view info, Via via
     if (message->acknowledged) actions_.OnAcknowledged(*sender, *message->acknowledged);
     return;
   }
-  if (message->number && memory_.Numbered(*sender, *message->number, message->text, now)) {
+  if (message->number && memory_.Numbered(*sender, *message->number, HeardText(message->text), now)) {
     return OnRepeat(*sender, *message, via, now);
   }
-  if (!message->number && memory_.Unnumbered(*sender, message->text, now)) {
-    actions_.Report("copy of \"" + base::Sanitized(message->text) + "\" from " + sender->text() + " on " +
+  if (!message->number && memory_.Unnumbered(*sender, HeardText(message->text), now)) {
+    actions_.Report("copy of \"" + HeardText(message->text) + "\" from " + sender->text() + " on " +
                     ViaName(via) + " within " +
                     DurationText(std::chrono::duration_cast<std::chrono::seconds>(CopyWindowTime)) +
                     ": not answered again");
@@ -99,7 +105,7 @@ void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& m
   actions_.Report("duplicate from " + sender.text() + " {" + *message.number + "} on " + ViaName(via) +
                   ": not answered again" +
                   (acked_lately ? " (acknowledged there within " + std::to_string(AckRepeatTime.count()) + " s)" : ""));
-  actions_.OnEvent({QuestionEventKind::Repeat, sender.text(), base::Sanitized(message.text), "", via});
+  actions_.OnEvent({QuestionEventKind::Repeat, sender.text(), HeardText(message.text), "", via});
 }
 
 void Listener::Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now) {
@@ -107,7 +113,7 @@ void Listener::Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage
   if (sent) {
     memory_.AckCarried(via, sender, message.ack_id, now);
   } else {
-    actions_.OnEvent({QuestionEventKind::NotSent, sender.text(), base::Sanitized(message.text),
+    actions_.OnEvent({QuestionEventKind::NotSent, sender.text(), HeardText(message.text),
                       "ack" + message.ack_id + " not sent over " + ViaName(via) + ": " + sent.error().message(), via});
   }
   actions_.Report(std::string(sent ? "acknowledged " : "could not acknowledge ") + sender.text() + " {" +
@@ -116,10 +122,9 @@ void Listener::Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage
 
 void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now,
                     const std::string& heard_at, WallTime heard_wall) {
-  // A question in UTF-8 (what APRS clients send) is read as UTF-8, any
-  // other as windows-1252: what velmo reads is windows-1252 either way.
-  const std::string text = base::ExternalTextToCp1252(message.text);
-  const std::string heard = base::Sanitized(text);
+  // What velmo reads is windows-1252, whichever way the question came.
+  const std::string heard = HeardText(message.text);
+  const std::string& text = heard;
   const auto refuse = [&](const std::string& prefix, const std::string& why) {
     actions_.Report(prefix + " not taken (not acknowledged): " + why);
     actions_.OnEvent({QuestionEventKind::NotTaken, sender.text(), heard, why, via});
@@ -142,7 +147,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   if (key.empty()) {
     // Nothing to look up, and nothing a retry would change: acknowledged so
     // that the sender stops.
-    memory_.Taken(sender, message.number, message.text, now);
+    memory_.Taken(sender, message.number, heard, now);
     sender_limit_.Count(sender.text(), now);
     if (message.number) Acknowledge(sender, message, via, now);
     actions_.Report("empty question from " + sender.text() + ": nothing to look up");
@@ -165,7 +170,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     return refuse(prefix, "it cannot be kept for a restart");
   }
   actions_.OnEvent({QuestionEventKind::Taken, sender.text(), heard, "", via});
-  memory_.Taken(sender, message.number, message.text, now);
+  memory_.Taken(sender, message.number, heard, now);
   sender_limit_.Count(sender.text(), now);
   if (message.number) Acknowledge(sender, message, via, now);
   actions_.Report("question heard from " + sender.text() + " on " + ViaName(via) + ": " + key +
@@ -180,23 +185,22 @@ namespace velmod {
 void Listener::AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now) {
   // No velmo run, no log line: velmod answers it itself, acknowledged and
   // numbered as any answer, on the link it came by.
-  memory_.Taken(sender, message.number, message.text, now);
+  memory_.Taken(sender, message.number, HeardText(message.text), now);
   sender_limit_.Count(sender.text(), now);
   if (message.number) Acknowledge(sender, message, via, now);
   how_to_ask_number_ = how_to_ask_number_ % 99999 + 1;
   const auto sent =
       actions_.SendMessage(via, aprs::FormatMessage(sender.text(), HowToAskText, std::to_string(how_to_ask_number_)));
-  actions_.Report("\"" + base::Sanitized(message.text) + "\" from " + sender.text() + " on " + ViaName(via) + ": " +
+  actions_.Report("\"" + HeardText(message.text) + "\" from " + sender.text() + " on " + ViaName(via) + ": " +
                   (sent ? "answered with how to ask" : "how to ask not sent: " + sent.error().message()));
   actions_.OnEvent({sent ? QuestionEventKind::HowToAsk : QuestionEventKind::NotSent, sender.text(),
-                    base::Sanitized(message.text), sent ? "" : sent.error().message(), via});
+                    HeardText(message.text), sent ? "" : sent.error().message(), via});
 }
 
 void Listener::Restore(const std::vector<KeptQuestion>& kept, TimePoint now, WallTime wall_now,
                        const std::function<std::string(WallTime)>& heard_at) {
   for (const auto& k : kept) {
     const std::string who = k.sender.text() + " \"" + base::Sanitized(k.text) + "\" (heard on " + ViaName(k.via) + ")";
-    const QuestionEvent settled{QuestionEventKind::GivenUp, k.sender.text(), k.text, "", k.via};
     if (k.state == KeptQuestion::State::Answering) {
       // Its answer was being passed on when velmod stopped: answering it
       // again could put it on the air twice and log it twice.
@@ -214,7 +218,7 @@ void Listener::Restore(const std::vector<KeptQuestion>& kept, TimePoint now, Wal
                               std::to_string(std::chrono::duration_cast<std::chrono::minutes>(MaxAnswerAge).count()) +
                               " min of being asked: velmod was stopped";
       actions_.Report("kept question from " + who + " given up: " + why);
-      actions_.OnEvent({settled.kind, settled.sender, settled.heard, why, settled.via});
+      actions_.OnEvent({QuestionEventKind::GivenUp, k.sender.text(), k.text, why, k.via});
       continue;
     }
     const Question question = ParseQuestion(k.text);
