@@ -14,8 +14,16 @@ Xvfb "$display" -screen 0 640x480x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>
 track_pid $!
 export DISPLAY=$display
 for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-# Orphaned velmos (their velmod killed) are stopped too, also on failure.
-trap 'pkill -KILL -f "^$BIN/velmo -- " 2>/dev/null; cleanup' EXIT
+# Orphaned velmos (their velmod killed) are stopped too, also on failure:
+# those running in this test's station folder, not another test's.
+stop_orphans() {
+  local pid
+  for pid in $(pgrep -f "^$BIN/velmo -- "); do
+    [[ "$(readlink "/proc/$pid/cwd")" == "$station" ]] && kill -KILL "$pid" 2>/dev/null
+  done
+  return 0
+}
+trap 'stop_orphans; cleanup' EXIT
 # Visible windows but the root.
 windows() {
   xdotool search --onlyvisible --name '' 2>/dev/null |
@@ -29,7 +37,7 @@ port=$(free_port)
 udp=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 start_velmod() {
-  (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=${DELAY:-3000} VELMO_RESEND_DELAY_MS=500 \
+  (cd "$station" && AGWPE_PORT=$port VELMOD_HTTP=off VELMO_START_DELAY_MS=${DELAY:-3000} VELMO_RESEND_DELAY_MS=500 \
     exec "$BIN/velmod" >>"$WORK/velmod.out" 2>>"$WORK/velmod.err" </dev/null) &
   velmod=$!
   track_pid "$velmod"
