@@ -16,8 +16,10 @@ namespace velmod {
 class ListenerActions {
  public:
   virtual ~ListenerActions() = default;
-  // Sends an APRS message (the info field) from the station over the link
-  // `via`; an error when it could not be handed to that link.
+  // Sends an APRS message (the info field: an ack, how to ask) from the
+  // station over the link `via`. It goes out at the end of the turn, after
+  // what the turn kept (Keep) is written; an error when that link cannot
+  // send now.
   virtual base::Status SendMessage(Via via, const std::string& info) = 0;
   // Whether the question's request file can be written now (it is written
   // aside and dropped): a question that could not be answered is not
