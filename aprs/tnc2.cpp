@@ -14,11 +14,11 @@ bool PlainField(std::string_view text, std::size_t longest) {
 
 }  // namespace
 
-std::optional<Tnc2Packet> ParseTnc2(std::string_view line) {
+std::optional<Packet> ParseTnc2(std::string_view line) {
   const auto colon = line.find(':');
   const auto arrow = line.find('>');
   if (colon == std::string_view::npos || arrow == std::string_view::npos || arrow > colon) return std::nullopt;
-  Tnc2Packet packet;
+  Packet packet;
   packet.source = std::string(line.substr(0, arrow));
   if (!PlainField(packet.source, 9)) return std::nullopt;
   std::string_view route = line.substr(arrow + 1, colon - arrow - 1);
@@ -38,7 +38,7 @@ std::optional<Tnc2Packet> ParseTnc2(std::string_view line) {
   return packet;
 }
 
-std::string FormatTnc2(const Tnc2Packet& packet) {
+std::string FormatTnc2(const Packet& packet) {
   std::string line = packet.source + ">" + packet.destination;
   for (const auto& element : packet.path) line += "," + element;
   return line + ":" + packet.info;

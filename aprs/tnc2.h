@@ -7,22 +7,17 @@
 #include <string_view>
 #include <vector>
 
-namespace aprs {
+#include "aprs/packet.h"
 
-struct Tnc2Packet {
-  std::string source;
-  std::string destination;
-  std::vector<std::string> path;  // digipeaters and q construct, "*" kept
-  std::string info;
-};
+namespace aprs {
 
 // nullopt when line is no packet: no ">" before the first ":", an empty or
 // over-long (more than 9 characters) source or destination, a path element
 // with a space, or a control character before the information.
-std::optional<Tnc2Packet> ParseTnc2(std::string_view line);
+std::optional<Packet> ParseTnc2(std::string_view line);
 
 // "SOURCE>DESTINATION,PATH...:INFO", the line for a packet.
-std::string FormatTnc2(const Tnc2Packet& packet);
+std::string FormatTnc2(const Packet& packet);
 
 // The APRS-IS passcode of a call sign: the public hash of its base call
 // (without SSID, upper case) that servers check a login against.

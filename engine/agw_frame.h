@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "aprs/call_sign.h"
+#include "aprs/packet.h"
 
 namespace engine {
 
@@ -63,6 +64,8 @@ struct UnprotoFrame {
   std::string from;
   aprs::AddressPath path;
   std::string info;
+
+  aprs::Packet packet() const { return aprs::Packet::Through(from, path, info); }
 };
 // nullopt when the frame is no UI frame or its data is malformed.
 std::optional<UnprotoFrame> DecodeUnprotoFrame(const FrameHeader& header, std::string_view data);
@@ -70,5 +73,9 @@ std::optional<UnprotoFrame> DecodeUnprotoFrame(const FrameHeader& header, std::s
 // A UI frame through digipeaters ("V"): one byte N, N 10-byte calls, the info.
 std::string UnprotoViaFrame(std::uint8_t port, const std::string& from, const aprs::AddressPath& path,
                             std::string_view info);
+// The frame that has the engine send the packet on its port.
+inline std::string UnprotoFrameOfPacket(std::uint8_t port, const aprs::Packet& packet) {
+  return UnprotoViaFrame(port, packet.source, packet.Route(), packet.info);
+}
 
 }  // namespace engine

@@ -25,6 +25,7 @@ base::Status BufferedStream::Flush() {
     const auto taken = stream_->Write(unsent_);
     if (!taken) return taken.error();
     if (*taken == 0) break;
+    written_ += *taken;
     unsent_.erase(0, *taken);
   }
   stream_->WantWrite(!unsent_.empty());

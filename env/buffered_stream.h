@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,11 @@ class BufferedStream {
   // Whether the peer is gone: a frame sent now would be lost.
   bool PeerClosed() { return stream_->PeerClosed(); }
   std::size_t unsent() const { return unsent_.size(); }
+  // Bytes sent so far, and of them those the peer has taken: written and
+  // no longer held for it by the kernel. A peer that takes nothing while
+  // bytes wait for it is gone, even if its connection stands.
+  std::uint64_t sent() const { return written_ + unsent_.size(); }
+  std::uint64_t taken() const { return written_ - stream_->Unacknowledged(); }
   // Reads what is there now, as the loop would (bounded the same way): for
   // a peer that has ended, whose last bytes must be read before its end is
   // handled.
@@ -57,6 +63,7 @@ class BufferedStream {
   OnBytes on_bytes_;
   OnEnd on_end_;
   std::string unsent_;
+  std::uint64_t written_ = 0;  // bytes the stream took
   // Cleared when this object goes, so that a callback that dropped it is
   // not followed by more work on it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -43,6 +43,9 @@ class Stream {
   // Whether the peer has closed its side (a write would be taken by the
   // kernel and lost) or the stream failed.
   virtual bool PeerClosed() = 0;
+  // Bytes written that the peer has not taken yet (a socket's send queue,
+  // a serial device's output queue): what the kernel still holds for it.
+  virtual std::size_t Unacknowledged() const { return 0; }
   // From the loop: on_readable whenever the stream can be read or has
   // ended; on_writable whenever it can be written, while write is wanted.
   virtual void Watch(std::function<void()> on_readable, std::function<void()> on_writable) = 0;
@@ -98,6 +101,12 @@ struct TurnStats {
   std::uint64_t turns = 0;
 };
 
+// How long a peer may leave what is sent to it untaken before its link is
+// lost. A TCP connection is made with the same bound (TCP_USER_TIMEOUT)
+// and with keepalive probes, so that a peer that vanished is noticed also
+// while nothing is sent.
+inline constexpr std::chrono::seconds LostPeerTime{60};
+
 class Env {
  public:
   using Callback = std::function<void()>;
@@ -114,7 +123,8 @@ class Env {
 
   // Looks host up off the loop and connects to port, both within timeout;
   // done runs from the loop once, with the stream or an error naming host
-  // and port, unless the returned attempt was dropped before.
+  // and port, unless the returned attempt was dropped before. The
+  // connection watches its peer within LostPeerTime.
   virtual std::unique_ptr<Attempt> ConnectTcp(const std::string& host, const std::string& port, Duration timeout,
                                               Connected done) = 0;
   // Opens a serial device (a TNC on USB or Bluetooth, a pseudo terminal)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +43,13 @@ base::Result<std::size_t> FdStream::Write(std::string_view bytes) {
 bool FdStream::PeerClosed() {
   pollfd p{fd_.get(), static_cast<short>(socket_ ? POLLRDHUP : 0), 0};
   return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+std::size_t FdStream::Unacknowledged() const {
+  // TIOCOUTQ is SIOCOUTQ on a socket: what the peer has not acknowledged
+  // (TCP) or read (a stream pair); on a serial device, what is not out yet.
+  int queued = 0;
+  return ::ioctl(fd_.get(), TIOCOUTQ, &queued) == 0 && queued > 0 ? static_cast<std::size_t>(queued) : 0;
 }
 
 void FdStream::Watch(std::function<void()> on_readable, std::function<void()> on_writable) {

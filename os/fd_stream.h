@@ -27,8 +27,10 @@ class FdStream : public env::Stream {
   base::Result<std::size_t> Read(char* buffer, std::size_t size) override;
   base::Result<std::size_t> Write(std::string_view bytes) override;
   bool PeerClosed() override;
+  std::size_t Unacknowledged() const override;
   void Watch(std::function<void()> on_readable, std::function<void()> on_writable) override;
   void WantWrite(bool want) override { watch_.WantWrite(fd_.get(), want); }
+  int fd() const { return fd_.get(); }
 
  private:
   base::UniqueFd fd_;

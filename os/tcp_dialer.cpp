@@ -1,5 +1,9 @@
 #include "os/tcp_dialer.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -8,6 +12,22 @@ namespace os {
 namespace {
 
 std::atomic<int> lookups_under_way{0};
+
+// A connected socket notices a peer that vanished within env::LostPeerTime:
+// unacknowledged data fails the connection after it (TCP_USER_TIMEOUT), and
+// keepalive probes ask an idle peer from half of it on.
+void WatchPeer(int fd) {
+  const int on = 1;
+  const int idle = static_cast<int>(env::LostPeerTime.count() / 2);
+  const int interval = 10;
+  const int count = 3;
+  const unsigned timeout_ms = static_cast<unsigned>(env::LostPeerTime.count()) * 1000u;
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout_ms, sizeof timeout_ms);
+}
 
 // One attempt: the lookup, then base::TcpConnect through the addresses,
 // each step from the loop.
@@ -60,6 +80,7 @@ class TcpDial : public env::Attempt, public std::enable_shared_from_this<TcpDial
     if (!done) return Watch(connect_->fd());
     Unwatch();
     if (!*done) return Finish(done->error());
+    WatchPeer((**done).get());
     Finish(std::unique_ptr<env::Stream>(std::make_unique<FdStream>(std::move(**done), watch_)));
   }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/environment.h"
+#include "base/host_port.h"
 #include "os/file_lock.h"
 #include "os/posix_env.h"
 #include "os/program_path.h"
@@ -78,9 +79,7 @@ void ServeStatusPage(velmod_runtime::VelmodDaemon& daemon, const velmod_runtime:
     VelmodSay(serving.error().message() + "; going on without the status page");
     return;
   }
-  const bool v6 = http.address.find(':') != std::string::npos;
-  VelmodSay("status page on http://" + (v6 ? "[" + http.address + "]" : http.address) + ":" +
-            std::to_string(http.port) + "/");
+  VelmodSay("status page on http://" + base::JoinHostPort(http.address, std::to_string(http.port)) + "/");
 }
 
 int Main(int argc, char** argv) {

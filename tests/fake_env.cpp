@@ -26,11 +26,17 @@ class FakeEnv::FakeStream : public env::Stream {
   base::Result<std::size_t> Write(std::string_view bytes) override {
     if (peer_->closed) return base::Error("the link failed: Broken pipe");
     const std::size_t n = std::min(bytes.size(), peer_->room);
-    peer_->from_runtime.append(bytes.substr(0, n));
+    peer_->Take();
+    (peer_->taking ? peer_->from_runtime : peer_->held).append(bytes.substr(0, n));
+    if (peer_->answer && peer_->taking && n > 0) peer_->answer(*peer_);
     if (peer_->room != static_cast<std::size_t>(-1)) peer_->room -= n;
     return n;
   }
   bool PeerClosed() override { return peer_->closed; }
+  std::size_t Unacknowledged() const override {
+    peer_->Take();
+    return peer_->held.size();
+  }
   void Watch(std::function<void()> on_readable, std::function<void()> on_writable) override {
     on_readable_ = std::move(on_readable);
     on_writable_ = std::move(on_writable);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,9 +26,21 @@ struct FakePeer {
   std::size_t room = static_cast<std::size_t>(-1);  // bytes the peer still takes (0: it stopped reading)
   bool closed = false;           // the test closed its end
   bool runtime_closed = false;   // the runtime dropped its end
+  // false: the peer takes nothing, while its kernel still accepts what is
+  // written (held, unacknowledged), as a hung program behind TCP does.
+  bool taking = true;
+  std::string held;
+  // Called after each write the peer took: a peer that answers by itself.
+  std::function<void(FakePeer&)> answer;
   void Say(std::string_view bytes) { to_runtime.append(bytes); }
-  // What the runtime wrote since the last call.
-  std::string Heard() { return std::exchange(from_runtime, {}); }
+  // What the runtime wrote since the last call (and the peer took).
+  std::string Heard() {
+    Take();
+    return std::exchange(from_runtime, {});
+  }
+  void Take() {
+    if (taking) from_runtime.append(std::exchange(held, {}));
+  }
 };
 
 struct FakeChild {

@@ -1,23 +1,26 @@
 // What a link under test tells its owner, kept: the packets it heard
-// ("SOURCE INFO") and its log lines.
+// ("SOURCE INFO"), the packets it never got out, and its log lines.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "station_folder/station_identity.h"
 #include "velmod_runtime/link.h"
 
 namespace testing_support {
 
-struct LinkRecorder {
-  std::vector<std::string> packets, reports;
+struct LinkRecorder : velmod_runtime::LinkListener {
+  std::vector<std::string> packets, not_sent, reports;
+  station_folder::StationIdentity station;
 
-  velmod_runtime::LinkHooks Hooks() {
-    return {[this](std::string_view source, std::string_view info) {
-              packets.push_back(std::string(source) + " " + std::string(info));
-            },
-            [this](const std::string& line) { reports.push_back(line); }};
+  explicit LinkRecorder(std::string call = "OZ9QTH") { station.call_sign = std::move(call); }
+
+  void OnPacket(velmod::Via, const aprs::Packet& packet) override { packets.push_back(packet.source + " " + packet.info); }
+  void OnNotSent(velmod::Via, const aprs::Packet& packet, const std::string& why) override {
+    not_sent.push_back(packet.info + " (" + why + ")");
   }
+  void Report(const std::string& line) override { reports.push_back(line); }
   // How many log lines hold part.
   int Said(const std::string& part) const {
     int n = 0;

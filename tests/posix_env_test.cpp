@@ -1,6 +1,8 @@
 // The real Env: a connection whose name lookup never returns does not hold
 // the loop, a child gets its stream and nothing else, timers fire in order.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "os/fd_stream.h"
 #include "os/posix_env.h"
 #include "tests/tools/loopback_listener.h"
 
@@ -72,6 +75,32 @@ TEST(PosixEnv, ConnectsToANumericAddressAndTellsARefusal) {
   });
   RunUntil(env, [&] { return result.has_value(); });
   EXPECT_EQ(result, "connected");
+  // The connection watches its peer: keepalive, and unacknowledged data
+  // fails it after env::LostPeerTime.
+  const int fd = dynamic_cast<os::FdStream&>(*stream).fd();
+  int keepalive = 0;
+  unsigned user_timeout = 0;
+  socklen_t size = sizeof keepalive;
+  ::getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &keepalive, &size);
+  size = sizeof user_timeout;
+  ::getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &user_timeout, &size);
+  EXPECT_EQ(keepalive, 1);
+  EXPECT_EQ(user_timeout, std::chrono::milliseconds(env::LostPeerTime).count());
+  // A peer that never reads: what the kernel holds for it shows as
+  // unacknowledged once its window is full.
+  base::UniqueFd peer(::accept(listener.get(), nullptr, nullptr));
+  const int small = 4096;
+  ::setsockopt(peer.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  const std::string block(256 * 1024, 'x');
+  std::size_t written = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const auto took = stream->Write(block);
+    if (!took || *took == 0) break;
+    written += *took;
+  }
+  EXPECT_GT(written, 0u);
+  EXPECT_GT(stream->Unacknowledged(), 0u);
+  EXPECT_LE(stream->Unacknowledged(), written);
   listener.reset();  // the port is closed now
   result.reset();
   attempt = env.ConnectTcp("127.0.0.1", port, 3s, [&](base::Result<std::unique_ptr<env::Stream>> s) {

@@ -68,6 +68,16 @@ inline std::vector<std::string> Frames(const std::string& bytes) {
   return frames;
 }
 
+// An engine that answers the version request velmod sends it when it has
+// been quiet a while (and the request is not among what the test reads).
+inline void AnswerVersionRequests(FakePeer& engine) {
+  const std::string request = engine::VersionRequestFrame();
+  auto& bytes = engine.from_runtime;
+  if (bytes.size() < request.size() || bytes.compare(bytes.size() - request.size(), request.size(), request) != 0) return;
+  bytes.erase(bytes.size() - request.size());
+  engine.Say(EngineFrame(engine::FrameKind::Version, std::string(8, '\0')));
+}
+
 class VelmodDaemonTest : public ::testing::Test {
  protected:
   VelmodDaemonTest() {
@@ -88,6 +98,7 @@ class VelmodDaemonTest : public ::testing::Test {
       Engine().Say(EngineFrame(engine::FrameKind::Version, std::string(8, '\0')));
       Run(10ms);
       ASSERT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"k :"}) << "then raw frames switched on";
+      Engine().answer = AnswerVersionRequests;
     }
   }
   void Run(env::Duration span) {

@@ -1,20 +1,33 @@
 // A link over which velmod hears questions and sends acknowledgements and
-// answers: the packet engine (the radio) and APRS-IS. Each keeps itself up
-// on the Env's loop (connects, reconnects after a backoff, drops a peer
-// that goes silent or stops reading) and never waits; the daemon knows a
-// link only through this interface.
+// answers: the radio (an AGW engine or a KISS TNC) or APRS-IS. One Link
+// holds what every link does the same way, on the Env's loop and never
+// waiting: it opens the connection (TCP, or a serial device), bounds the
+// stream both ways, pauses between attempts longer while the peer keeps
+// failing or dropping the link (1 s, doubling to 30 s; back to 1 s once the
+// link stood a minute or carried a packet), notices a lost peer (one that
+// closes, fails, stays silent past its protocol's limit, or takes nothing
+// of what waits for it within env::LostPeerTime), and keeps the link's
+// status, saying a lasting problem once. What a protocol adds (the
+// engine's handshake, KISS framing, the APRS-IS login and lines) is its
+// LinkProtocol, which frames and parses and tells the Link what it needs,
+// as one client with its phase's line handler swapped in.
 #pragma once
 
 #include <chrono>
-#include <functional>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "aprs/call_sign.h"
+#include "aprs/packet.h"
 #include "base/result.h"
 #include "env/buffered_stream.h"
 #include "env/env.h"
 #include "velmod/status_board.h"
+#include "velmod/via.h"
+#include "velmod_runtime/backoff.h"
 
 namespace velmod_runtime {
 
@@ -24,36 +37,151 @@ using WallTime = env::WallTime;
 // What the status page shows of a link.
 using LinkStatus = velmod::LinkView;
 
-// What a link tells its owner: each packet heard (source as the peer gave
-// it, the information field), and lines for the log.
-struct LinkHooks {
-  std::function<void(std::string_view source, std::string_view info)> on_packet;
-  std::function<void(const std::string& line)> report;
+// The limits on every link's stream: what a peer may leave unread before
+// it is dropped, what one turn reads of it.
+inline constexpr env::StreamLimits LinkStreamLimits{64 * 1024, 16 * 1024};
+// A link that stood this long starts its pauses over.
+inline constexpr auto LinkStableTime = std::chrono::seconds(60);
+
+// Where a link's peer is: a TCP host and port, or a serial device.
+struct PeerPlace {
+  std::string host, port;
+  std::string device;  // a serial device when not empty
+  int baud = 0;
+  bool serial() const { return !device.empty(); }
+  // "HOST:PORT" ("[V6]:PORT"), or "DEVICE at BAUD baud".
+  std::string Where() const;
+};
+
+// What the links tell velmod, each under its name.
+class LinkListener {
+ public:
+  virtual ~LinkListener() = default;
+  // A packet heard on the link `via`.
+  virtual void OnPacket(velmod::Via via, const aprs::Packet& packet) = 0;
+  // A packet the link accepted was never taken by its peer: the link was
+  // lost with it still waiting. It did not go out.
+  virtual void OnNotSent(velmod::Via via, const aprs::Packet& packet, const std::string& why) = 0;
+  // A line for the log.
+  virtual void Report(const std::string& line) = 0;
+};
+
+class Link;
+
+// A protocol on a link. Its calls come from the Link, with the Link to
+// answer to.
+class LinkProtocol {
+ public:
+  virtual ~LinkProtocol() = default;
+  // The stream stands: the protocol starts over (its parser, its
+  // handshake) and calls link.Ready once packets can flow.
+  virtual void Opened(Link& link) = 0;
+  // Bytes from the peer.
+  virtual void Feed(std::string_view bytes, Link& link) = 0;
+  // The link went down.
+  virtual void Closed() {}
+  // Why packets cannot be sent although the link stands; empty when they can.
+  virtual std::string NotReady() const { return ""; }
+  // The packet in the protocol's form, or why it cannot be sent.
+  virtual base::Result<std::string> Encode(const aprs::Packet& packet) const = 0;
+  // What the protocol adds to the link's status (skipped frames by
+  // reason, the server, the login).
+  virtual void AddStatus(LinkStatus& /*status*/) const {}
+  // The station's identity changed.
+  virtual void StationChanged(Link& /*link*/) {}
+};
+
+// What a protocol's link is, beyond its protocol.
+struct LinkSetup {
+  velmod::Via via = velmod::Via::Radio;
+  std::string name;    // "engine", "TNC", "APRS-IS": the page's and the log's
+  std::string kind;    // "AGW engine", "KISS over TCP", "KISS serial", or empty
+  PeerPlace place;
+  env::Duration connect_time = std::chrono::seconds(5);
+  std::string closed;  // what a peer that closed did, for the log
+  // The peer is lost after this long without a sign of life
+  // (Link::Alive); zero: a quiet peer is fine. With a probe, the peer is
+  // sent it half-way, to make it answer.
+  env::Duration quiet_limit{};
+  std::string quiet;   // what went missing, for the log: "no line from the server"
+  std::string probe;
 };
 
 class Link {
  public:
-  virtual ~Link() = default;
-  // Starts connecting; from then on the link keeps itself up.
-  virtual void Start() = 0;
-  // Queues a packet with this information field from `from`; path is the
-  // radio path (APRS-IS has its own and ignores it). An error when the
-  // link cannot send now, or the peer has stopped taking what is sent (the
-  // link is then dropped and made again).
-  virtual base::Status Send(const std::string& from, const aprs::AddressPath& path, const std::string& info) = 0;
-  // Whether acknowledgements and answers can go out over it now.
-  virtual bool CanSend() = 0;
-  // Why not, for the log and the page; empty when it can.
-  virtual std::string WhyNotSending() const = 0;
-  virtual LinkStatus status() const = 0;
-  // Bytes queued for the peer and not yet taken by it.
-  virtual std::size_t Unsent() const = 0;
-  // The station's call sign changed (the settings were read again).
-  virtual void StationCallChanged(const std::string& call) = 0;
-};
+  Link(env::Env& env, LinkSetup setup, std::unique_ptr<LinkProtocol> protocol, LinkListener& listener);
+  ~Link();
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
 
-// The limits on every link's stream: what a peer may leave unread before
-// it is dropped, what one turn reads of it.
-inline constexpr env::StreamLimits LinkStreamLimits{64 * 1024, 16 * 1024};
+  // Starts opening; from then on the link keeps itself up.
+  void Start() { Open(); }
+  // Queues the packet for the peer; an error when the link cannot send
+  // now, the protocol cannot carry it, or the peer is gone (the link is
+  // then lost and made again).
+  base::Status Send(const aprs::Packet& packet);
+  // Whether acknowledgements and answers can go out over it now.
+  bool CanSend() const { return stream_ && ready_ && protocol_->NotReady().empty(); }
+  // Why not, for the log and the page; empty when it can.
+  std::string WhyNotSending() const;
+  LinkStatus status() const;
+  // Bytes queued for the peer and not yet written to it.
+  std::size_t Unsent() const { return stream_ ? stream_->unsent() : 0; }
+  velmod::Via via() const { return setup_.via; }
+  // The station's identity changed (the settings were read again).
+  void StationChanged() { protocol_->StationChanged(*this); }
+
+  // For the protocol.
+  env::Env& env() const { return env_; }
+  const PeerPlace& place() const { return setup_.place; }
+  // Whether the link stood before (a new one is "restored").
+  bool restored() const { return had_link_; }
+  // Packets can flow: said with line.
+  void Ready(const std::string& line);
+  // A packet from the peer; a frame or line from it (counted); any sign
+  // of life.
+  void Heard(const aprs::Packet& packet);
+  void Received() {
+    ++status_.frames_in;
+    Alive();
+  }
+  void Alive() { last_alive_ = env_.Now(); }
+  void Skipped() { ++status_.skipped; }
+  void Report(const std::string& line) { listener_.Report(line); }
+  // Protocol bytes for the peer (a handshake, a login); an error, and the
+  // link lost, when they cannot go.
+  base::Status Write(std::string_view bytes);
+  // The link is lost (or could not be made): said, and opened again after
+  // `pause`, by default the growing one.
+  void Lost(const std::string& why, std::optional<env::Duration> pause = std::nullopt);
+
+ private:
+  void Open();
+  void OnOpened(base::Result<std::unique_ptr<env::Stream>> stream);
+  // Watches what was sent until the peer has taken it all.
+  void WatchTaking();
+  void CheckTaking();
+  void CheckQuiet(env::Duration after);
+  void TellNotTaken(const std::string& why);
+
+  env::Env& env_;
+  LinkSetup setup_;
+  std::unique_ptr<LinkProtocol> protocol_;
+  LinkListener& listener_;
+  std::unique_ptr<env::Attempt> attempt_;
+  std::unique_ptr<env::BufferedStream> stream_;
+  bool ready_ = false, had_link_ = false;
+  std::string said_problem_;  // the failure said last, so that one that lasts is said once
+  Backoff backoff_;
+  env::Timer retry_, stable_, taking_, quiet_;
+  SteadyTime last_alive_{}, moved_at_{}, probed_at_{};
+  std::uint64_t last_taken_ = 0;
+  struct Outgoing {
+    std::uint64_t end;  // the stream's count of bytes sent once it is in
+    aprs::Packet packet;
+  };
+  std::deque<Outgoing> outgoing_;  // sent, and not known to be taken
+  LinkStatus status_;
+};
 
 }  // namespace velmod_runtime

@@ -6,6 +6,9 @@
 
 #include "aprs/aprs_message.h"
 #include "velmod/exit_status.h"
+#include "velmod_runtime/aprs_is_protocol.h"
+#include "velmod_runtime/engine_protocol.h"
+#include "velmod_runtime/kiss_protocol.h"
 #include "velmod_runtime/status_routes.h"
 #include "velmod_runtime/velmod_log.h"
 
@@ -42,19 +45,12 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       runner_(env, std::move(velmo_program), folder_),
       tick_(env),
       copies_due_(env) {
-  const auto hooks = [this](velmod::Via via) {
-    return LinkHooks{[this, via](std::string_view source, std::string_view info) { OnPacket(source, info, via); },
-                     report_};
-  };
   if (options.kiss.enabled) {
-    radio_ = std::make_unique<KissLink>(env_, options.kiss, identity_.call_sign, hooks(velmod::Via::Radio));
+    radio_ = MakeKissLink(env_, options.kiss, identity_, *this);
   } else if (options.engine_enabled) {
-    radio_ = std::make_unique<PacketEngineLink>(env_, options.engine, identity_.call_sign, hooks(velmod::Via::Radio));
+    radio_ = MakeEngineLink(env_, options.engine, identity_, *this);
   }
-  if (options.aprs_is.enabled) {
-    aprs_is_ = std::make_unique<AprsIsLink>(env_, options.aprs_is, identity_.call_sign, VELMO_VERSION,
-                                            hooks(velmod::Via::AprsIs));
-  }
+  if (options.aprs_is.enabled) aprs_is_ = MakeAprsIsLink(env_, options.aprs_is, identity_, VELMO_VERSION, *this);
   recorder_.Update(identity_, LinkStatuses(), "", 0, "");
 }
 
@@ -64,7 +60,7 @@ base::Status VelmodDaemon::ServeStatusPage(const HttpSetting& http) {
                               report_);
 }
 
-void VelmodDaemon::OnPacket(std::string_view source, std::string_view info, velmod::Via via) {
+void VelmodDaemon::OnPacket(velmod::Via via, const aprs::Packet& packet) {
   // The links as they stand now: a login answered in this same read lets
   // the packets behind it be taken.
   Link* link = LinkFor(via);
@@ -77,7 +73,7 @@ void VelmodDaemon::OnPacket(std::string_view source, std::string_view info, velm
     heard_second_ = second;
     heard_text_ = VelmodTimeText(wall);
   }
-  listener_.OnPacket(source, info, via, env_.Now(), heard_text_, wall);
+  listener_.OnPacket(packet.source, packet.info, via, env_.Now(), heard_text_, wall);
 }
 
 base::Status VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
@@ -132,8 +128,9 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
           ", path " + identity_.path_text + " -> " + identity->path_text);
   identity_ = std::move(*identity);
   listener_.SetStationCallSign(*aprs::CallSign::Parse(identity_.call_sign));
-  if (radio_) radio_->StationCallChanged(identity_.call_sign);
-  if (aprs_is_) aprs_is_->StationCallChanged(identity_.call_sign);
+  // The links read the identity they were given: this one.
+  if (radio_) radio_->StationChanged();
+  if (aprs_is_) aprs_is_->StationChanged();
 }
 
 void VelmodDaemon::Stop(const std::string& why, int status) {

@@ -18,11 +18,9 @@
 #include "velmod/answer_copies.h"
 #include "velmod/answer_scheduler.h"
 #include "velmod/listener.h"
-#include "velmod_runtime/aprs_is_link.h"
 #include "velmod_runtime/file_watch.h"
 #include "velmod_runtime/kept_question_file.h"
-#include "velmod_runtime/kiss_link.h"
-#include "velmod_runtime/packet_engine_link.h"
+#include "velmod_runtime/link.h"
 #include "velmod_runtime/status_recorder.h"
 #include "velmod_runtime/velmo_run.h"
 #include "velmod_runtime/velmo_runner.h"
@@ -30,7 +28,7 @@
 
 namespace velmod_runtime {
 
-class VelmodDaemon : public velmod::ListenerActions {
+class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
  public:
   // lock: the station folder's lock, held by the caller for as long as the
   // daemon runs; report: the log.
@@ -67,6 +65,10 @@ class VelmodDaemon : public velmod::ListenerActions {
   base::Status Keep(const velmod::TakenQuestion& taken) override { return kept_.Keep(taken); }
   void Settled(const velmod::TakenQuestion& taken) override { kept_.Settle(taken.id); }
   void Report(const std::string& line) override { report_(line); }
+
+  // LinkListener
+  void OnPacket(velmod::Via via, const aprs::Packet& packet) override;
+  void OnNotSent(velmod::Via via, const aprs::Packet& packet, const std::string& why) override;
   void OnEvent(const velmod::QuestionEvent& event) override { recorder_.Record(event); }
   void OnAcknowledged(const aprs::CallSign& sender, const std::string& number) override {
     copies_.Acknowledged(sender, number, env_.Now());
@@ -77,7 +79,6 @@ class VelmodDaemon : public velmod::ListenerActions {
   Link* LinkFor(velmod::Via via);
   base::Status SendOver(velmod::Via via, const std::string& from, const aprs::AddressPath& path,
                         const std::string& info);
-  void OnPacket(std::string_view source, std::string_view info, velmod::Via via);
   void OnSignal(const env::Signal& signal);
   void Stop(const std::string& why, int status);
   // Once a second: the folder and the settings checked, the schedule moved on.
@@ -110,8 +111,8 @@ class VelmodDaemon : public velmod::ListenerActions {
   velmod::Listener listener_;
   velmod::AnswerCopies copies_;
   VelmoRunner runner_;
-  std::unique_ptr<Link> radio_;               // the AGW engine or a KISS TNC; null with VELMOD_ENGINE=off
-  std::unique_ptr<AprsIsLink> aprs_is_;       // null unless VELMOD_APRSIS is set
+  std::unique_ptr<Link> radio_;    // the AGW engine or a KISS TNC; null with VELMOD_ENGINE=off
+  std::unique_ptr<Link> aprs_is_;  // null unless VELMOD_APRSIS is set
   std::unique_ptr<VelmoRun> run_;             // the velmo running now, if any
   struct Ack {
     velmod::Via via;

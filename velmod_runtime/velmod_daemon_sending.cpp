@@ -7,14 +7,14 @@
 namespace velmod_runtime {
 
 Link* VelmodDaemon::LinkFor(velmod::Via via) {
-  return via == velmod::Via::Radio ? radio_.get() : static_cast<Link*>(aprs_is_.get());
+  return via == velmod::Via::Radio ? radio_.get() : aprs_is_.get();
 }
 
 base::Status VelmodDaemon::SendOver(velmod::Via via, const std::string& from, const aprs::AddressPath& path,
                                     const std::string& info) {
   Link* link = LinkFor(via);
   if (!link) return base::Error(std::string("velmod has no ") + velmod::ViaName(via) + " link");
-  return link->Send(from, path, info);
+  return link->Send(aprs::Packet::Through(from, path, info));
 }
 
 base::Status VelmodDaemon::SendMessage(velmod::Via via, const std::string& info) {
@@ -37,6 +37,18 @@ void VelmodDaemon::SendAcks() {
       recorder_.Record({velmod::QuestionEventKind::NotSent, ack ? ack->addressee : "", "", why, via});
     }
   }
+}
+
+void VelmodDaemon::OnNotSent(velmod::Via via, const aprs::Packet& packet, const std::string& why) {
+  // Passed to the link, and never taken by its peer: said, not counted as sent.
+  const auto message = aprs::ParseAprsMessage(packet.info);
+  const std::string to = message ? message->addressee : "";
+  const std::string what = message && message->is_ack_or_reject
+                               ? "an acknowledgement (" + packet.info.substr(packet.info.rfind(':') + 1) + ")"
+                               : "a copy of the answer to " + to;
+  const std::string line = "not sent over " + std::string(velmod::ViaName(via)) + ": " + why;
+  report_(what + " " + line);
+  recorder_.Record({velmod::QuestionEventKind::NotSent, to, "", line, via});
 }
 
 base::Status VelmodDaemon::SendCopy(const velmod::AnswerCopy& copy) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/host_port.h"
 #include "base/sanitized.h"
 #include "base/whole_number.h"
 #include "os/serial_port.h"
@@ -23,15 +24,11 @@ base::Result<int> DaemonDelay(const base::Environment& environment, const char* 
   return delay;
 }
 
-// "HOST:PORT" or "[V6ADDRESS]:PORT": host and port, or nullopt.
-std::optional<std::pair<std::string, std::string>> SplitHostPort(const std::string& text, const char* name) {
-  const auto colon = text.rfind(':');
-  if (colon == std::string::npos) return std::nullopt;
-  std::string host = text.substr(0, colon);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  const std::string port = text.substr(colon + 1);
-  if (host.empty() || !base::ParseWholeNumber(std::string(name) + " port", port, 1, 65535)) return std::nullopt;
-  return std::make_pair(host, port);
+// "HOST:PORT" or "[V6ADDRESS]:PORT" with a port number, or nullopt.
+std::optional<base::HostPort> SplitHostPort(const std::string& text, const char* name) {
+  auto where = base::SplitHostPort(text);
+  if (!where || !base::ParseWholeNumber(std::string(name) + " port", where->port, 1, 65535)) return std::nullopt;
+  return where;
 }
 
 }  // namespace
@@ -41,12 +38,12 @@ base::Result<AprsIsSetting> ParseAprsIsSetting(const base::Environment& environm
   const char* server = environment("VELMOD_APRSIS");
   if (!server || !*server) return setting;
   const auto where = SplitHostPort(server, "VELMOD_APRSIS");
-  if (!where || where->first.find_first_of(" \t") != std::string::npos) {
+  if (!where || where->host.find_first_of(" \t") != std::string::npos) {
     return base::Error("VELMOD_APRSIS=\"" + std::string(server) + "\" is not HOST:PORT (e.g. rotate.aprs2.net:14580)");
   }
   setting.enabled = true;
-  setting.host = where->first;
-  setting.port = where->second;
+  setting.host = where->host;
+  setting.port = where->port;
   const char* passcode = environment("VELMOD_APRSIS_PASSCODE");
   if (!passcode || !*passcode) {
     return base::Error("VELMOD_APRSIS is set but VELMOD_APRSIS_PASSCODE is not: give the APRS-IS passcode of the "
@@ -88,12 +85,12 @@ base::Result<KissSetting> ParseKissSetting(const base::Environment& environment)
     setting.baud = static_cast<int>(*baud);
   } else {
     const auto host_port = SplitHostPort(text, "VELMOD_KISS");
-    if (!host_port || host_port->first.find_first_of(" \t") != std::string::npos) {
+    if (!host_port || host_port->host.find_first_of(" \t") != std::string::npos) {
       return base::Error("VELMOD_KISS=\"" + base::Sanitized(text) +
                          "\" is neither HOST:PORT (e.g. 127.0.0.1:8001) nor a device (e.g. /dev/ttyUSB0)");
     }
-    setting.host = host_port->first;
-    setting.port = host_port->second;
+    setting.host = host_port->host;
+    setting.port = host_port->port;
     if (const char* baud = environment("VELMOD_KISS_BAUD"); baud && *baud) {
       return base::Error("VELMOD_KISS_BAUD is set but VELMOD_KISS is no serial device");
     }
@@ -116,8 +113,8 @@ base::Result<HttpSetting> ParseHttpSetting(const char* value) {
   if (!where) {
     return base::Error("VELMOD_HTTP=\"" + text + "\" is neither off nor ADDRESS:PORT (e.g. 127.0.0.1:8073)");
   }
-  setting.address = where->first;
-  setting.port = std::stoi(where->second);
+  setting.address = where->host;
+  setting.port = std::stoi(where->port);
   return setting;
 }
 

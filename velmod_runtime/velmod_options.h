@@ -8,8 +8,8 @@
 #include "base/result.h"
 #include "engine/engine_address.h"
 #include "velmod/listener.h"
-#include "velmod_runtime/aprs_is_link.h"
-#include "velmod_runtime/kiss_link.h"
+#include "velmod_runtime/aprs_is_protocol.h"
+#include "velmod_runtime/kiss_protocol.h"
 
 namespace velmod_runtime {
 

@@ -12,12 +12,16 @@
 #include "engine/kiss_frame.h"
 #include "tests/fake_env.h"
 #include "tests/link_recorder.h"
-#include "velmod_runtime/kiss_link.h"
+#include "velmod_runtime/kiss_protocol.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using velmod_runtime::KissLink;
+using velmod_runtime::Link;
+
+base::Status Send(Link& link, const std::string& from, const aprs::AddressPath& path, const std::string& info) {
+  return link.Send(aprs::Packet::Through(from, path, info));
+}
 
 std::string Kiss(const std::string& source, const std::string& info, int port = 0) {
   return engine::KissDataFrame(port, *aprs::EncodeUiFrame(source, {"APRS", {"WIDE1-1"}}, info));
@@ -25,16 +29,15 @@ std::string Kiss(const std::string& source, const std::string& info, int port = 
 
 class KissLinkTest : public ::testing::Test {
  protected:
-  std::unique_ptr<KissLink> Make(velmod_runtime::KissSetting setting) {
+  std::unique_ptr<Link> Make(velmod_runtime::KissSetting setting) {
     setting.enabled = true;
-    auto link = std::make_unique<KissLink>(
-        env_, setting, "OZ9QTH", links_.Hooks());
+    auto link = velmod_runtime::MakeKissLink(env_, setting, links_.station, links_);
     link->Start();
     env_.RunFor(10ms);
     return link;
   }
   int Said(const std::string& part) const { return links_.Said(part); }
-  std::uint64_t Skipped(const KissLink& link, const std::string& reason) const {
+  std::uint64_t Skipped(const Link& link, const std::string& reason) const {
     for (const auto& [why, count] : link.status().skipped_by) {
       if (why == reason) return count;
     }
@@ -79,7 +82,7 @@ TEST_F(KissLinkTest, ATncOverTcpAmongGarbage) {
   EXPECT_EQ(Skipped(*link, "too long, or no FEND"), 1u);
   EXPECT_TRUE(link->status().up);
 
-  ASSERT_TRUE(link->Send("OZ9QTH", {"APRS", {"WIDE2-2"}}, ":OZ1ABC-7 :ack1"));
+  ASSERT_TRUE(Send(*link, "OZ9QTH", {"APRS", {"WIDE2-2"}}, ":OZ1ABC-7 :ack1"));
   EXPECT_EQ(tnc.Heard(), engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", {"APRS", {"WIDE2-2"}},
                                                                         ":OZ1ABC-7 :ack1")));
   EXPECT_EQ(link->status().frames_out, 1u);
@@ -107,7 +110,7 @@ TEST_F(KissLinkTest, ASerialTncUnpluggedAndPluggedInAgain) {
   env_.Unplug("/dev/ttyUSB0");
   env_.RunFor(10ms);
   EXPECT_FALSE(link->CanSend());
-  EXPECT_FALSE(link->Send("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack1"));
+  EXPECT_FALSE(Send(*link, "OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack1"));
   EXPECT_EQ(Said("TNC link lost (the device closed)"), 1);
   env_.RunFor(1min);
   env_.PlugIn("/dev/ttyUSB0");

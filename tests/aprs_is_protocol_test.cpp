@@ -10,12 +10,16 @@
 
 #include "tests/fake_env.h"
 #include "tests/link_recorder.h"
-#include "velmod_runtime/aprs_is_link.h"
+#include "velmod_runtime/aprs_is_protocol.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using velmod_runtime::AprsIsLink;
+using velmod_runtime::Link;
+
+base::Status Send(Link& link, const std::string& from, const aprs::AddressPath& path, const std::string& info) {
+  return link.Send(aprs::Packet::Through(from, path, info));
+}
 
 class AprsIsLinkTest : public ::testing::Test {
  protected:
@@ -26,9 +30,9 @@ class AprsIsLinkTest : public ::testing::Test {
     setting_.passcode = 13023;
     env_.Listen("aprs.example", "14580");
   }
-  std::unique_ptr<AprsIsLink> Make(const std::string& call) {
-    auto link = std::make_unique<AprsIsLink>(
-        env_, setting_, call, "1.2", links_.Hooks());
+  std::unique_ptr<Link> Make(const std::string& call) {
+    links_.station.call_sign = call;
+    auto link = velmod_runtime::MakeAprsIsLink(env_, setting_, links_.station, "1.2", links_);
     link->Start();
     env_.RunFor(10ms);
     return link;
@@ -47,7 +51,7 @@ TEST_F(AprsIsLinkTest, LogsInTakesPacketsAndSkipsWhatIsNone) {
   auto link = Make("OZ9QTH-10");
   EXPECT_EQ(Server().Heard(), "user OZ9QTH-10 pass 13023 vers velmod 1.2 filter m/50\r\n");
   EXPECT_FALSE(link->CanSend()) << "not before the server verified the login";
-  EXPECT_FALSE(link->Send("OZ9QTH-10", {"APRS", {}}, ":OZ1ABC   :ack1"));
+  EXPECT_FALSE(Send(*link, "OZ9QTH-10", {"APRS", {}}, ":OZ1ABC   :ack1"));
 
   Server().Say("# aprsc 2.1.14\r\n# logresp OZ9QTH-10 verified, server T2TEST\n");
   Server().Say("not a packet at all\r" + std::string(600, 'x') + "\r\n# keepalive\r\n");
@@ -61,12 +65,12 @@ TEST_F(AprsIsLinkTest, LogsInTakesPacketsAndSkipsWhatIsNone) {
   EXPECT_EQ(status.skipped, 2u) << "the malformed line and the overlong one";
   EXPECT_EQ(status.frames_in, 5u);
 
-  ASSERT_TRUE(link->Send("OZ9QTH-10", {"APRS", {"WIDE2-2"}}, ":OZ1ABC   :ack12"));
+  ASSERT_TRUE(Send(*link, "OZ9QTH-10", {"APRS", {"WIDE2-2"}}, ":OZ1ABC   :ack12"));
   EXPECT_EQ(Server().Heard(), "OZ9QTH-10>APZVLM,TCPIP*::OZ1ABC   :ack12\r\n")
       << "its own tocall and TCPIP*, whatever the radio path";
-  EXPECT_FALSE(link->Send("OZ9QTH-10", {"APRS", {}}, ":OZ1ABC   :" + std::string(500, 'a')))
+  EXPECT_FALSE(Send(*link, "OZ9QTH-10", {"APRS", {}}, ":OZ1ABC   :" + std::string(500, 'a')))
       << "longer than 510 bytes";
-  EXPECT_FALSE(link->Send("OZ9QTH-10", {"APRS", {}}, ":OZ1ABC   :a\r\nOZ9QTH>X:injected"));
+  EXPECT_FALSE(Send(*link, "OZ9QTH-10", {"APRS", {}}, ":OZ1ABC   :a\r\nOZ9QTH>X:injected"));
   for (const auto& line : links_.reports) EXPECT_EQ(line.find("13023"), std::string::npos) << line;
 }
 
@@ -76,7 +80,7 @@ TEST_F(AprsIsLinkTest, UnverifiedIsSaidOnceAndNothingIsSent) {
   env_.RunFor(10ms);
   EXPECT_FALSE(link->CanSend());
   EXPECT_NE(link->WhyNotSending().find("unverified"), std::string::npos);
-  EXPECT_FALSE(link->Send("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack1"));
+  EXPECT_FALSE(Send(*link, "OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack1"));
   // The server closes; the link comes back and is unverified again: not said twice.
   Server().closed = true;
   env_.RunFor(2s);
@@ -140,7 +144,7 @@ TEST_F(AprsIsLinkTest, AServerThatStopsReadingIsDroppedWhenTheBufferIsFull) {
   env_.RunFor(10ms);
   Server().room = 0;
   int sent = 0;
-  while (link->Send("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack" + std::to_string(sent))) ++sent;
+  while (Send(*link, "OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack" + std::to_string(sent))) ++sent;
   EXPECT_GT(sent, 1000);
   EXPECT_LT(sent, 3000);
   EXPECT_FALSE(link->CanSend());
@@ -155,7 +159,7 @@ TEST_F(AprsIsLinkTest, ANameThatNeverResolvesIsGivenUpAfterItsTimeLimit) {
   env_.RunFor(9s);
   EXPECT_EQ(Said("not reachable"), 0);
   env_.RunFor(1s);
-  EXPECT_EQ(Said("APRS-IS server silent.example:14580 not reachable"), 1);
+  EXPECT_EQ(Said("APRS-IS not reachable (cannot connect to silent.example port 14580"), 1);
   EXPECT_NE(link->status().problem.find("no answer in time"), std::string::npos) << link->status().problem;
   env_.RunFor(12s);
   EXPECT_EQ(env_.connect_attempts, 2) << "one attempt at a time, after the backoff";

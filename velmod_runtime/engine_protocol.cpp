@@ -1,0 +1,83 @@
+#include "velmod_runtime/engine_protocol.h"
+
+#include "aprs/ax25_frame.h"
+#include "engine/agw_frame.h"
+#include "engine/connection.h"
+#include "engine/frame_reader.h"
+
+namespace velmod_runtime {
+namespace {
+
+class EngineProtocol : public LinkProtocol {
+ public:
+  EngineProtocol(env::Env& env, const station_folder::StationIdentity& station)
+      : station_(station), reader_(engine::Connection::KeptDataBytes), handshake_(env) {}
+
+  void Opened(Link& link) override {
+    reader_ = engine::FrameReader(engine::Connection::KeptDataBytes);
+    raw_on_ = false;
+    if (!link.Write(engine::VersionRequestFrame())) return;
+    handshake_.Start(EngineHandshakeTime, [&link] {
+      link.Lost("no answer to the version request in " + std::to_string(EngineHandshakeTime.count()) + " s");
+    });
+  }
+
+  void Feed(std::string_view bytes, Link& link) override {
+    reader_.Feed(bytes, [&](const engine::FrameHeader& header, const std::string& data, bool truncated) {
+      OnFrame(header, data, truncated, link);
+    });
+  }
+
+  void Closed() override {
+    handshake_.Stop();
+    raw_on_ = false;
+  }
+
+  base::Result<std::string> Encode(const aprs::Packet& packet) const override {
+    return engine::UnprotoFrameOfPacket(0, packet);
+  }
+
+ private:
+  void OnFrame(const engine::FrameHeader& header, const std::string& data, bool truncated, Link& link) {
+    link.Alive();  // any frame, the answer to a probe too
+    if (!raw_on_) {
+      if (header.kind != engine::FrameKind::Version || !handshake_.running()) return;
+      handshake_.Stop();
+      if (!link.Write(engine::RawFramesToggleFrame())) return;
+      raw_on_ = true;
+      link.Ready(std::string(link.restored() ? "link restored" : "listening") + " on the engine at " +
+                 link.place().Where() + " for messages to " + station_.call_sign);
+      return;
+    }
+    if (header.kind != engine::FrameKind::RawFrame) return;
+    link.Received();
+    const auto frame = truncated ? std::nullopt : aprs::DecodeRawFrameData(data);
+    if (!frame) return link.Skipped();
+    if (const auto packet = aprs::PacketOfUiFrame(*frame)) link.Heard(*packet);
+  }
+
+  const station_folder::StationIdentity& station_;
+  engine::FrameReader reader_;
+  bool raw_on_ = false;
+  env::Timer handshake_;
+};
+
+}  // namespace
+
+std::unique_ptr<Link> MakeEngineLink(env::Env& env, const engine::EngineAddress& address,
+                                     const station_folder::StationIdentity& station, LinkListener& listener) {
+  LinkSetup setup;
+  setup.via = velmod::Via::Radio;
+  setup.name = "engine";
+  setup.kind = "AGW engine";
+  setup.place.host = address.host;
+  setup.place.port = address.port;
+  setup.connect_time = EngineConnectTime;
+  setup.closed = "the engine closed the link";
+  setup.quiet_limit = EngineQuietLimit;
+  setup.quiet = "no answer from the engine";
+  setup.probe = engine::VersionRequestFrame();
+  return std::make_unique<Link>(env, std::move(setup), std::make_unique<EngineProtocol>(env, station), listener);
+}
+
+}  // namespace velmod_runtime

@@ -1,0 +1,87 @@
+#include "velmod_runtime/kiss_protocol.h"
+
+#include "aprs/ax25_frame.h"
+#include "engine/kiss_frame.h"
+
+namespace velmod_runtime {
+namespace {
+
+class KissProtocol : public LinkProtocol {
+ public:
+  KissProtocol(int tnc_port, std::string kind, const station_folder::StationIdentity& station)
+      : tnc_port_(tnc_port), kind_(std::move(kind)), station_(station), reader_(tnc_port) {}
+
+  void Opened(Link& link) override {
+    reader_.Restart();
+    link.Ready(std::string(link.restored() ? "link restored" : "listening") + " on the TNC (" + kind_ + ", " +
+               link.place().Where() + ", port " + std::to_string(tnc_port_) + ") for messages to " +
+               station_.call_sign);
+  }
+
+  void Feed(std::string_view bytes, Link& link) override {
+    reader_.Feed(bytes, [&](std::string_view ax25) { OnFrame(ax25, link); });
+  }
+
+  base::Result<std::string> Encode(const aprs::Packet& packet) const override {
+    const auto frame = aprs::UiFrameOfPacket(packet);
+    if (!frame) return base::Error("the frame's addresses are no AX.25 call signs");
+    if (frame->size() > engine::MaxAx25UiFrameBytes) return base::Error("the frame is longer than an AX.25 UI frame");
+    return engine::KissDataFrame(tnc_port_, *frame);
+  }
+
+  void AddStatus(LinkStatus& status) const override {
+    const auto& skipped = reader_.skipped();
+    status.skipped_by = {{"not a data frame of our port", skipped.other_port_or_command},
+                         {"too long, or no FEND", skipped.overlong},
+                         {"broken escape", skipped.bad_escape},
+                         {"bytes before the first FEND", skipped.unframed},
+                         {"no UI frame", not_ui_},
+                         {"malformed addresses", malformed_}};
+    for (const auto& [reason, count] : status.skipped_by) status.skipped += count;
+  }
+
+ private:
+  void OnFrame(std::string_view ax25, Link& link) {
+    link.Received();
+    const auto frame = aprs::DecodeAx25(ax25);
+    if (!frame) {
+      ++malformed_;
+      return;
+    }
+    const auto packet = aprs::PacketOfUiFrame(*frame);
+    if (!packet) {
+      ++not_ui_;
+      return;
+    }
+    link.Heard(*packet);
+  }
+
+  int tnc_port_;
+  std::string kind_;
+  const station_folder::StationIdentity& station_;
+  engine::KissReader reader_;
+  std::uint64_t not_ui_ = 0, malformed_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Link> MakeKissLink(env::Env& env, const KissSetting& setting,
+                                   const station_folder::StationIdentity& station, LinkListener& listener) {
+  LinkSetup setup;
+  setup.via = velmod::Via::Radio;
+  setup.name = "TNC";
+  setup.kind = setting.serial ? "KISS serial" : "KISS over TCP";
+  if (setting.serial) {
+    setup.place.device = setting.device;
+    setup.place.baud = setting.baud;
+  } else {
+    setup.place.host = setting.host;
+    setup.place.port = setting.port;
+  }
+  setup.connect_time = KissConnectTime;
+  setup.closed = setting.serial ? "the device closed" : "the TNC closed the link";
+  auto protocol = std::make_unique<KissProtocol>(setting.tnc_port, setup.kind, station);
+  return std::make_unique<Link>(env, std::move(setup), std::move(protocol), listener);
+}
+
+}  // namespace velmod_runtime
