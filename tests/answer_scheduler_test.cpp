@@ -63,12 +63,13 @@ TEST_F(AnswerSchedulerTest, AVelmoThatCannotStartIsKeptForARetryAndTheQueueMoves
 TEST_F(AnswerSchedulerTest, AnswersThatDidNotGoOutAreRunAgainWhenTheEngineIsBack) {
   const auto not_sent = VelmoEnding::Exited(VelmoExitNotSent);
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  scheduler.SetLinkReady(Via::Radio, false, t0, "");
+  actions.link_down[static_cast<int>(Via::Radio)] = "the link is down";
   Ended(not_sent, t0 + std::chrono::seconds(2));
   scheduler.OnTick(t0 + std::chrono::minutes(1));
   EXPECT_EQ(actions.started.size(), 1u) << "nothing runs while the engine is down";
   EXPECT_EQ(scheduler.waiting(), 1u);
-  scheduler.SetLinkReady(Via::Radio, true, t0 + std::chrono::minutes(2), "");
+  actions.link_down[static_cast<int>(Via::Radio)].clear();
+  scheduler.LinkBack(Via::Radio, t0 + std::chrono::minutes(2));
   EXPECT_EQ(actions.started.size(), 2u) << "the engine is back: run again at once";
   Answered(t0 + std::chrono::minutes(2));
   EXPECT_EQ(actions.events, (std::vector<std::string>{"OZ1ABC not answered yet, will retry", "OZ1ABC answered"}));
@@ -112,14 +113,15 @@ TEST_F(AnswerSchedulerTest, QuestionsWaitForTheirOwnLinkAndAreGivenUpWhenItStays
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   FromAprsIs("OZ2DEF", ":OZ9QTH   :b{1", t0);
   FromAprsIs("OZ3GHI", ":OZ9QTH   :c{1", t0);
-  scheduler.SetLinkReady(Via::AprsIs, false, t0, "APRS-IS link lost");
+  actions.link_down[static_cast<int>(Via::AprsIs)] = "APRS-IS link lost";
   Hear("OZ4JKL", ":OZ9QTH   :d{1", t0);
   Answered(t0 + std::chrono::seconds(1));
   EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1ABC a", "OZ4JKL d"}));
   Answered(t0 + std::chrono::seconds(2));
-  scheduler.SetLinkReady(Via::AprsIs, true, t0 + std::chrono::seconds(3), "");
+  actions.link_down[static_cast<int>(Via::AprsIs)].clear();
+  scheduler.LinkBack(Via::AprsIs, t0 + std::chrono::seconds(3));
   EXPECT_EQ(actions.started.back(), "OZ2DEF b");
-  scheduler.SetLinkReady(Via::AprsIs, false, t0 + std::chrono::seconds(4), "APRS-IS link lost");
+  actions.link_down[static_cast<int>(Via::AprsIs)] = "APRS-IS link lost";
   Answered(t0 + std::chrono::seconds(4));
   scheduler.OnTick(t0 + MaxAnswerAge);
   EXPECT_EQ(actions.events.back(), "OZ3GHI given up, not answered");
@@ -133,12 +135,14 @@ TEST_F(AnswerSchedulerTest, QuestionsWaitingForTheirLinkCountAgainstTheBound) {
   for (int i = 0; i < 50; ++i) FromAprsIs("OZ" + std::to_string(i) + "A", ":OZ9QTH   :k{1", t0);
   EXPECT_EQ(actions.sent.size(), 50u);
   // The server flaps: the running velmo's answer did not go out.
-  scheduler.SetLinkReady(Via::AprsIs, false, t0, "APRS-IS link lost");
+  actions.link_down[static_cast<int>(Via::AprsIs)] = "APRS-IS link lost";
   Ended(VelmoEnding::Exited(VelmoExitNotSent), t0);
-  scheduler.SetLinkReady(Via::AprsIs, true, t0 + std::chrono::seconds(1), "");
-  scheduler.SetLinkReady(Via::AprsIs, false, t0 + std::chrono::seconds(1), "APRS-IS link lost");
+  actions.link_down[static_cast<int>(Via::AprsIs)].clear();
+  scheduler.LinkBack(Via::AprsIs, t0 + std::chrono::seconds(1));
+  actions.link_down[static_cast<int>(Via::AprsIs)] = "APRS-IS link lost";
   Ended(VelmoEnding::Exited(VelmoExitNotSent), t0 + std::chrono::seconds(1));
-  scheduler.SetLinkReady(Via::AprsIs, true, t0 + std::chrono::seconds(2), "");
+  actions.link_down[static_cast<int>(Via::AprsIs)].clear();
+  scheduler.LinkBack(Via::AprsIs, t0 + std::chrono::seconds(2));
   FromAprsIs("OZ1ZZ", ":OZ9QTH   :late{9", t0 + std::chrono::seconds(2));
   EXPECT_EQ(actions.sent.size(), 50u) << "still full";
   EXPECT_TRUE(Reported("question from OZ1ZZ for late not taken (not acknowledged): queue full"));

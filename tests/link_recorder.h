@@ -20,7 +20,9 @@ struct LinkRecorder : velmod_runtime::LinkListener {
   void OnNotSent(velmod::Via, const aprs::Packet& packet, const std::string& why) override {
     not_sent.push_back(packet.info + " (" + why + ")");
   }
+  void OnLinkChanged(velmod::Via) override { ++changes; }
   void Report(const std::string& line) override { reports.push_back(line); }
+  int changes = 0;
   // How many log lines hold part.
   int Said(const std::string& part) const {
     int n = 0;

@@ -31,6 +31,9 @@ struct FakeActions : ListenerActions {
   bool request_writable = true;
   bool keepable = true;
   std::vector<std::string> kept, settled;  // "SENDER QUESTION" of each question kept, and each settled
+  // Why each link cannot send (empty: it can), as the test sets it.
+  std::string link_down[ViaCount];
+  std::string WhyLinkCannotSend(Via via) const override { return link_down[static_cast<int>(via)]; }
   base::Status SendMessage(Via via, const std::string& info) override {
     sent.push_back(info);
     sent_via.push_back(ViaName(via));

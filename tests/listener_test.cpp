@@ -273,7 +273,7 @@ TEST_F(ListenerTest, AQuestionHeardOnBothLinksIsAnsweredOnceWhereItCameFirst) {
 }
 
 TEST_F(ListenerTest, AQuestionOverALinkThatCannotAnswerIsNotTaken) {
-  scheduler.SetLinkReady(Via::AprsIs, false, t0, "the APRS-IS login is unverified");
+  actions.link_down[static_cast<int>(Via::AprsIs)] = "the APRS-IS login is unverified";
   FromAprsIs("OZ1ABC", ":OZ9QTH   :a{1", t0);
   EXPECT_TRUE(actions.sent.empty()) << "never acknowledged what will not be answered";
   EXPECT_TRUE(actions.started.empty());

@@ -24,7 +24,9 @@ void AnswerScheduler::GiveUp(const TakenQuestion& taken, const std::string& why)
 
 void AnswerScheduler::StartNext(TimePoint now) {
   while (!running_ && !shut_down_) {
-    auto next = queue_.NextDue(now, ready_);
+    const bool ready[ViaCount] = {actions_.WhyLinkCannotSend(Via::Radio).empty(),
+                                  actions_.WhyLinkCannotSend(Via::AprsIs).empty()};
+    auto next = queue_.NextDue(now, ready);
     if (!next) return;
     if (next->asked_of != station_call_) {
       // Asked of another call: answering it from this one would be an
@@ -96,13 +98,8 @@ void AnswerScheduler::OnTick(TimePoint now) {
   StartNext(now);
 }
 
-void AnswerScheduler::SetLinkReady(Via via, bool ready, TimePoint now, const std::string& why_not) {
-  const int i = static_cast<int>(via);
-  why_not_[i] = ready ? "" : !why_not.empty() ? why_not : std::string("the ") + ViaName(via) + " link cannot answer";
-  if (ready == ready_[i]) return;
-  ready_[i] = ready;
-  if (!ready) return;
-  queue_.LinkBack(via, now);  // what waits for it runs now
+void AnswerScheduler::LinkBack(Via via, TimePoint now) {
+  queue_.LinkBack(via, now);
   StartNext(now);
 }
 

@@ -29,10 +29,8 @@ class AnswerScheduler {
   void OnVelmoEnded(TakenQuestion taken, const VelmoEnding& ending, TimePoint now);
   // About once a second: gives up what waited too long, starts what is due.
   void OnTick(TimePoint now);
-  // Whether the link `via` can carry acks and answers (why_not: why not).
-  void SetLinkReady(Via via, bool ready, TimePoint now, const std::string& why_not);
-  bool LinkReady(Via via) const { return ready_[static_cast<int>(via)]; }
-  const std::string& WhyNotReady(Via via) const { return why_not_[static_cast<int>(via)]; }
+  // The link `via` stands again: what waits for it runs now.
+  void LinkBack(Via via, TimePoint now);
   // The station's call changed: a question asked of the old one is given up.
   void SetStationCallSign(aprs::CallSign call) { station_call_ = std::move(call); }
   // No more runs; what waits stays kept for the next velmod, and so does a
@@ -54,8 +52,6 @@ class AnswerScheduler {
   AnswerQueue queue_;
   bool running_ = false;
   bool shut_down_ = false;
-  bool ready_[ViaCount] = {true, true};
-  std::string why_not_[ViaCount];
 };
 
 }  // namespace velmod

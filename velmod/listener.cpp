@@ -101,7 +101,7 @@ void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& m
   // in the last 30 s (a digipeated copy; the radio's question gated to
   // APRS-IS whose ack an IGate passed back) gets no second ack.
   const bool acked_lately = memory_.AckedLately(via, sender, message.ack_id, now);
-  if (!acked_lately && scheduler_.LinkReady(via)) Acknowledge(sender, message, via, now);
+  if (!acked_lately && actions_.WhyLinkCannotSend(via).empty()) Acknowledge(sender, message, via, now);
   actions_.Report("duplicate from " + sender.text() + " {" + *message.number + "} on " + ViaName(via) +
                   ": not answered again" +
                   (acked_lately ? " (acknowledged there within " + std::to_string(AckRepeatTime.count()) + " s)" : ""));
@@ -131,7 +131,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   };
   // Not acknowledged while it cannot be answered: the sender's retry comes
   // once velmod can answer (or over the other link).
-  const std::string why_not = !paused_because_.empty() ? paused_because_ : scheduler_.WhyNotReady(via);
+  const std::string why_not = !paused_because_.empty() ? paused_because_ : actions_.WhyLinkCannotSend(via);
   if (!why_not.empty()) return refuse("question from " + sender.text() + " on " + ViaName(via), why_not);
   const Question question = ParseQuestion(text);
   const std::string key = base::Sanitized(question.key);

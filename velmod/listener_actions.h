@@ -21,6 +21,9 @@ class ListenerActions {
   // what the turn kept (Keep) is written; an error when that link cannot
   // send now.
   virtual base::Status SendMessage(Via via, const std::string& info) = 0;
+  // Why the link `via` cannot carry acks and answers now; empty when it
+  // can. Asked of the link itself each time, never remembered.
+  virtual std::string WhyLinkCannotSend(Via via) const = 0;
   // Whether the question's request file can be written now (it is written
   // aside and dropped): a question that could not be answered is not
   // taken. Nothing is kept open.

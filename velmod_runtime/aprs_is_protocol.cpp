@@ -103,6 +103,7 @@ class AprsIsProtocol : public LinkProtocol {
     login_.Stop();
     verified_ = response.verified;
     server_ = response.server;
+    link.Changed();
     if (response.verified) {
       link.Report("APRS-IS login as " + call_ + " verified by " + response.server + "; listening for messages to " +
                   call_);

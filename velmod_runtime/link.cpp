@@ -65,6 +65,7 @@ void Link::Ready(const std::string& line) {
   status_.problem.clear();
   said_problem_.clear();
   listener_.Report(line);
+  listener_.OnLinkChanged(setup_.via);
   had_link_ = true;
   stable_.Start(LinkStableTime, [this] { backoff_.Reset(); });
 }
@@ -175,6 +176,7 @@ void Link::Lost(const std::string& why, std::optional<env::Duration> pause) {
     }
   }
   retry_.Start(wait, [this] { Open(); });
+  if (was_ready) listener_.OnLinkChanged(setup_.via);
 }
 
 std::string Link::WhyNotSending() const {

@@ -62,6 +62,8 @@ class LinkListener {
   // A packet the link accepted was never taken by its peer: the link was
   // lost with it still waiting. It did not go out.
   virtual void OnNotSent(velmod::Via via, const aprs::Packet& packet, const std::string& why) = 0;
+  // Whether the link `via` can send may have changed: ask it (CanSend).
+  virtual void OnLinkChanged(velmod::Via via) = 0;
   // A line for the log.
   virtual void Report(const std::string& line) = 0;
 };
@@ -147,6 +149,8 @@ class Link {
   }
   void Alive() { last_alive_ = env_.Now(); }
   void Skipped() { ++status_.skipped; }
+  // Whether packets may be sent changed in the protocol (a login answered).
+  void Changed() { listener_.OnLinkChanged(setup_.via); }
   void Report(const std::string& line) { listener_.Report(line); }
   // Protocol bytes for the peer (a handshake, a login); an error, and the
   // link lost, when they cannot go.

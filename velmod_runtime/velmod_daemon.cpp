@@ -61,10 +61,6 @@ base::Status VelmodDaemon::ServeStatusPage(const HttpSetting& http) {
 }
 
 void VelmodDaemon::OnPacket(velmod::Via via, const aprs::Packet& packet) {
-  // The links as they stand now: a login answered in this same read lets
-  // the packets behind it be taken.
-  Link* link = LinkFor(via);
-  if (link && link->CanSend() != scheduler_.LinkReady(via)) UpdateLinks();
   // The time heard as text, made once a second: a streaming feed brings
   // hundreds of packets a turn, and few of them are questions.
   const auto wall = env_.WallNow();
@@ -175,7 +171,6 @@ void VelmodDaemon::Start() {
   tick_.Start(kTick, [this] { OnTick(); });
   // What the velmod before this one acknowledged and did not answer is
   // answered once its link stands (the links are not up yet).
-  UpdateLinks();
   listener_.Restore(kept_.Load(env_.WallNow()), env_.Now(), env_.WallNow(), VelmodTimeText);
   kept_.Flush();
 }
@@ -194,26 +189,21 @@ std::vector<LinkStatus> VelmodDaemon::LinkStatuses() const {
   return links;
 }
 
-void VelmodDaemon::UpdateLinks() {
-  const auto now = env_.Now();
-  if (radio_) {
-    scheduler_.SetLinkReady(velmod::Via::Radio, radio_->CanSend(), now, radio_->WhyNotSending());
-  } else {
-    scheduler_.SetLinkReady(velmod::Via::Radio, false, now, "no packet engine (VELMOD_ENGINE=off)");
+void VelmodDaemon::OnLinksChanged() {
+  for (const auto via : {velmod::Via::Radio, velmod::Via::AprsIs}) {
+    if (!std::exchange(link_changed_[static_cast<int>(via)], false)) continue;
+    if (WhyLinkCannotSend(via).empty()) scheduler_.LinkBack(via, env_.Now());
   }
-  if (aprs_is_) {
-    scheduler_.SetLinkReady(velmod::Via::AprsIs, aprs_is_->CanSend(), now, aprs_is_->WhyNotSending());
-  } else {
-    scheduler_.SetLinkReady(velmod::Via::AprsIs, false, now, "no APRS-IS link (VELMOD_APRSIS is not set)");
+  // velmo's answer cannot go out over a link that is down: its stream is
+  // closed, so that velmo knows at once instead of at its time limit.
+  if (run_) {
+    if (const auto why = WhyLinkCannotSend(run_->taken().via); !why.empty()) run_->LinkDown(why);
   }
 }
 
 void VelmodDaemon::AfterTurn() {
   SendAcks();
-  UpdateLinks();
-  if (run_ && !scheduler_.LinkReady(run_->taken().via)) {
-    run_->LinkDown("the " + std::string(velmod::ViaName(run_->taken().via)) + " link cannot send now");
-  }
+  OnLinksChanged();
   ReapVelmo();
   SendDueCopies();
   // The page is brought up to date a few times a second, not at every turn:

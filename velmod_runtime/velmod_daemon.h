@@ -58,6 +58,7 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
 
   // velmod::ListenerActions
   base::Status SendMessage(velmod::Via via, const std::string& info) override;
+  std::string WhyLinkCannotSend(velmod::Via via) const override;
   base::Status CheckRequestWritable(const station_folder::HeardQuestion& question) override {
     return runner_.CheckRequestWritable(question);
   }
@@ -69,6 +70,7 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
   // LinkListener
   void OnPacket(velmod::Via via, const aprs::Packet& packet) override;
   void OnNotSent(velmod::Via via, const aprs::Packet& packet, const std::string& why) override;
+  void OnLinkChanged(velmod::Via via) override { link_changed_[static_cast<int>(via)] = true; }
   void OnEvent(const velmod::QuestionEvent& event) override { recorder_.Record(event); }
   void OnAcknowledged(const aprs::CallSign& sender, const std::string& number) override {
     copies_.Acknowledged(sender, number, env_.Now());
@@ -76,15 +78,16 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
 
  private:
   // The link for `via`, or null when velmod runs without it.
-  Link* LinkFor(velmod::Via via);
+  Link* LinkFor(velmod::Via via) const;
   base::Status SendOver(velmod::Via via, const std::string& from, const aprs::AddressPath& path,
                         const std::string& info);
   void OnSignal(const env::Signal& signal);
   void Stop(const std::string& why, int status);
   // Once a second: the folder and the settings checked, the schedule moved on.
   void OnTick();
-  // After every turn: links' state to the scheduler, velmo reaped, held
-  // copies sent, the page brought up to date.
+  // After every turn: the turn's acks sent, a link that came back given
+  // what waits for it, velmo reaped, held copies sent, the page brought up
+  // to date.
   void AfterTurn();
   void ReloadSettings(const char* cause);
   // A copy velmo handed over: out now, or held (an APRS-IS twin).
@@ -94,7 +97,9 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
   // What was kept this turn written, then the turn's acks sent.
   void SendAcks();
   void ReapVelmo();
-  void UpdateLinks();
+  // What changed on the links this turn, carried out after it (never
+  // inside a link's own callback).
+  void OnLinksChanged();
   void UpdatePage();
   std::vector<LinkStatus> LinkStatuses() const;
 
@@ -119,6 +124,7 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
     std::string info;
   };
   std::vector<Ack> acks_;  // this turn's, sent after it
+  bool link_changed_[velmod::ViaCount] = {false, false};  // this turn
   env::Timer tick_, copies_due_;
   env::SteadyTime page_updated_{};
   env::WallTime heard_second_{};  // the second heard_text_ names

@@ -6,8 +6,17 @@
 
 namespace velmod_runtime {
 
-Link* VelmodDaemon::LinkFor(velmod::Via via) {
+Link* VelmodDaemon::LinkFor(velmod::Via via) const {
   return via == velmod::Via::Radio ? radio_.get() : aprs_is_.get();
+}
+
+std::string VelmodDaemon::WhyLinkCannotSend(velmod::Via via) const {
+  const Link* link = LinkFor(via);
+  if (!link) {
+    return via == velmod::Via::Radio ? "no packet engine (VELMOD_ENGINE=off)"
+                                     : "no APRS-IS link (VELMOD_APRSIS is not set)";
+  }
+  return link->CanSend() ? "" : link->WhyNotSending();
 }
 
 base::Status VelmodDaemon::SendOver(velmod::Via via, const std::string& from, const aprs::AddressPath& path,
@@ -20,9 +29,7 @@ base::Status VelmodDaemon::SendOver(velmod::Via via, const std::string& from, co
 base::Status VelmodDaemon::SendMessage(velmod::Via via, const std::string& info) {
   // An ack goes out after the turn, once what it acknowledges is kept
   // (SendAcks): the questions of one read are kept in one write.
-  Link* link = LinkFor(via);
-  if (!link) return base::Error(std::string("velmod has no ") + velmod::ViaName(via) + " link");
-  if (!link->CanSend()) return base::Error(link->WhyNotSending());
+  if (const auto why = WhyLinkCannotSend(via); !why.empty()) return base::Error(why);
   acks_.push_back({via, info});
   return base::Ok();
 }
