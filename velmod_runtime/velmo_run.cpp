@@ -24,14 +24,15 @@ bool SamePath(const aprs::AddressPath& a, const aprs::AddressPath& b) {
 
 }  // namespace
 
-VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, aprs::AddressPath path, env::StartedProcess started,
-                   Limits limits, Hooks hooks)
+VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, Link* link, aprs::AddressPath path,
+                   env::StartedProcess started, Limits limits, AnswerOutlet& outlet)
     : taken_(std::move(taken)),
       path_(std::move(path)),
       process_(std::move(started.process)),
       reader_(engine::Connection::KeptDataBytes),
+      link_(link),
       limits_(limits),
-      hooks_(std::move(hooks)),
+      outlet_(outlet),
       stop_(env),
       kill_(env) {
   if (started.stream) {
@@ -46,10 +47,10 @@ VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, aprs::AddressPath
   }
   stop_.Start(limits_.time_limit, [this] {
     stopped_ = true;
-    hooks_.report("velmo for " + taken_.who() + " still runs after " +
+    outlet_.Report("velmo for " + taken_.who() + " still runs after " +
                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.time_limit).count()) +
                   " s: stopping it");
-    hooks_.on_event(velmod::EventOf(velmod::QuestionEventKind::Stopped, taken_, ""));
+    outlet_.OnEvent(velmod::EventOf(velmod::QuestionEventKind::Stopped, taken_, ""));
     process_->Stop(false);
     kill_.Start(limits_.kill_grace, [this] { process_->Stop(true); });
   });
@@ -60,13 +61,13 @@ VelmoRun::~VelmoRun() = default;
 bool VelmoRun::Refuse(const std::string& why) {
   if (said_refusal_) return false;
   said_refusal_ = true;
-  hooks_.report("velmo's stream: " + why + "; not passed on (said once per run)");
+  outlet_.Report("velmo's stream: " + why + "; not passed on (said once per run)");
   return false;
 }
 
 void VelmoRun::CloseStream(const std::string& why) {
   if (!stream_) return;
-  hooks_.report("velmo's stream: closing it: " + why);
+  outlet_.Report("velmo's stream: closing it: " + why);
   stream_.reset();
 }
 
@@ -74,10 +75,10 @@ void VelmoRun::LinkDown(const std::string& why) { CloseStream(why); }
 
 void VelmoRun::OnRegister(const engine::FrameHeader& header) {
   const auto call = aprs::CallSign::Parse(header.call_from);
-  const bool accepted = call == taken_.asked_of && hooks_.link_can_send();
+  const bool accepted = call == taken_.asked_of && LinkCanSend();
   registered_ = registered_ || accepted;
   if (!accepted) {
-    hooks_.report("velmo's stream: registration of " + base::Sanitized(header.call_from) + " refused");
+    outlet_.Report("velmo's stream: registration of " + base::Sanitized(header.call_from) + " refused");
   }
   if (auto sent = stream_->Send(engine::RegisterAnswerFrame(header.call_from, accepted)); !sent) {
     CloseStream(sent.error().message());
@@ -120,15 +121,15 @@ bool VelmoRun::PassOn(const engine::FrameHeader& header, const std::string& data
   // The answer is read once, here: the copies carry what it holds.
   const auto message = aprs::ParseAprsMessage(frame->info);
   if (const std::string why = Refusal(*frame, message); !why.empty()) return Refuse(why);
-  if (!hooks_.link_can_send()) {
-    hooks_.report("velmo's stream: a copy of the answer not passed on: the " +
+  if (!LinkCanSend()) {
+    outlet_.Report("velmo's stream: a copy of the answer not passed on: the " +
                   std::string(velmod::ViaName(taken_.via)) + " link cannot send now");
     return false;
   }
   const velmod::AnswerCopy copy{taken_.via,   taken_.asked_of.text(), frame->path, frame->info,
                                 taken_.sender.text(), message->number.value_or("")};
-  if (auto passed = hooks_.pass_on(copy, copies_passed_ == 0); !passed) {
-    hooks_.report("velmo's stream: a copy of the answer not passed on: " + passed.error().message());
+  if (auto passed = outlet_.PassOn(*link_, taken_, copy, copies_passed_ == 0); !passed) {
+    outlet_.Report("velmo's stream: a copy of the answer not passed on: " + passed.error().message());
     return false;
   }
   if (copies_passed_++ == 0) first_copy_ = frame->info;
@@ -143,7 +144,7 @@ std::optional<velmod::VelmoEnding> VelmoRun::Reap() {
   kill_.Stop();
   auto ending = exit->signalled ? velmod::VelmoEnding::Signalled(exit->code) : velmod::VelmoEnding::Exited(exit->code);
   if (ending.answered() && copies_passed_ == 0) {
-    hooks_.report("velmo ended with status 0, but none of its answer went out");
+    outlet_.Report("velmo ended with status 0, but none of its answer went out");
     ending = velmod::VelmoEnding::Exited(velmod::VelmoExitNotSent);
   }
   ending.stopped = stopped_;

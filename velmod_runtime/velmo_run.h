@@ -34,25 +34,30 @@ namespace velmod_runtime {
 // The most copies of its answer a velmo sends.
 inline constexpr int MaxAnswerCopies = 2;
 
+// Where a run's answer goes, and what it tells.
+class AnswerOutlet {
+ public:
+  virtual ~AnswerOutlet() = default;
+  // Passes a copy of the answer to `taken` on over `link` (first: the
+  // run's first copy to pass); an error when it did not go out.
+  virtual base::Status PassOn(Link& link, const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy,
+                              bool first) = 0;
+  virtual void Report(const std::string& line) = 0;
+  virtual void OnEvent(const velmod::QuestionEvent& event) = 0;
+};
+
 class VelmoRun {
  public:
-  struct Hooks {
-    // Whether the question's link can send now.
-    std::function<bool()> link_can_send;
-    // Passes a copy on over the question's link (first: the run's first
-    // copy to pass); an error when it could not go out.
-    std::function<base::Status(const velmod::AnswerCopy& copy, bool first)> pass_on;
-    std::function<void(const std::string& line)> report;
-    std::function<void(const velmod::QuestionEvent& event)> on_event;
-  };
   struct Limits {
     std::chrono::milliseconds time_limit{60000};
     std::chrono::seconds kill_grace{5};
   };
 
-  // path: the path of the station's settings, which velmo's answer must take.
-  VelmoRun(env::Env& env, velmod::TakenQuestion taken, aprs::AddressPath path, env::StartedProcess started,
-           Limits limits, Hooks hooks);
+  // link: the question's, through which its answer goes (null: velmod
+  // has none now); path: the path of the station's settings, which velmo's
+  // answer must take.
+  VelmoRun(env::Env& env, velmod::TakenQuestion taken, Link* link, aprs::AddressPath path,
+           env::StartedProcess started, Limits limits, AnswerOutlet& outlet);
   ~VelmoRun();
 
   // How velmo ended, once it has; what it sent before is handled first. An
@@ -77,13 +82,17 @@ class VelmoRun {
   bool Refuse(const std::string& why);
   void CloseStream(const std::string& why);
 
+  // Whether the question's link can send now.
+  bool LinkCanSend() const { return link_ && link_->CanSend(); }
+
   velmod::TakenQuestion taken_;
   aprs::AddressPath path_;
   std::unique_ptr<env::Process> process_;
   std::unique_ptr<env::BufferedStream> stream_;
   engine::FrameReader reader_;
+  Link* link_;
   Limits limits_;
-  Hooks hooks_;
+  AnswerOutlet& outlet_;
   bool registered_ = false;
   bool said_refusal_ = false;
   bool stopped_ = false;

@@ -75,23 +75,8 @@ void VelmodDaemon::OnPacket(velmod::Via via, const aprs::Packet& packet) {
 base::Status VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
   auto started = runner_.Start(taken, taken.via == velmod::Via::AprsIs ? kAprsIsVelmoDelays : std::vector<std::string>{});
   if (!started) return started.error();
-  VelmoRun::Hooks hooks;
-  hooks.link_can_send = [this, via = taken.via] {
-    Link* link = LinkFor(via);
-    return link && link->CanSend();
-  };
-  hooks.pass_on = [this, id = taken.id](const velmod::AnswerCopy& copy, bool first) {
-    // Kept as being answered before the first copy goes: a velmod that
-    // dies after it never answers the question a second time.
-    if (first) kept_.MarkAnswering(id, true);
-    auto passed = ForwardAnswer(copy);
-    if (first && !passed) kept_.MarkAnswering(id, false);
-    return passed;
-  };
-  hooks.report = report_;
-  hooks.on_event = [this](const velmod::QuestionEvent& event) { recorder_.Record(event); };
-  run_ = std::make_unique<VelmoRun>(env_, taken, identity_.path, std::move(*started),
-                                    VelmoRun::Limits{limits_.velmo_time_limit, limits_.kill_grace}, std::move(hooks));
+  run_ = std::make_unique<VelmoRun>(env_, taken, LinkFor(taken.via), identity_.path, std::move(*started),
+                                    VelmoRun::Limits{limits_.velmo_time_limit, limits_.kill_grace}, *this);
   return base::Ok();
 }
 

@@ -28,7 +28,7 @@
 
 namespace velmod_runtime {
 
-class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
+class VelmodDaemon : public velmod::ListenerActions, public LinkListener, public AnswerOutlet {
  public:
   // lock: the station folder's lock, held by the caller for as long as the
   // daemon runs; report: the log.
@@ -72,6 +72,10 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
   void OnNotSent(velmod::Via via, const aprs::Packet& packet, const std::string& why) override;
   void OnLinkChanged(velmod::Via via) override { link_changed_[static_cast<int>(via)] = true; }
   void OnEvent(const velmod::QuestionEvent& event) override { recorder_.Record(event); }
+
+  // AnswerOutlet
+  base::Status PassOn(Link& link, const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy,
+                      bool first) override;
   void OnAcknowledged(const aprs::CallSign& sender, const std::string& number) override {
     copies_.Acknowledged(sender, number, env_.Now());
   }
@@ -90,9 +94,7 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
   // to date.
   void AfterTurn();
   void ReloadSettings(const char* cause);
-  // A copy velmo handed over: out now, or held (an APRS-IS twin).
-  base::Status ForwardAnswer(const velmod::AnswerCopy& copy);
-  base::Status SendCopy(const velmod::AnswerCopy& copy);
+  base::Status SendCopy(Link& link, const velmod::AnswerCopy& copy);
   void SendDueCopies();
   // What was kept this turn written, then the turn's acks sent.
   void SendAcks();

@@ -58,9 +58,9 @@ void VelmodDaemon::OnNotSent(velmod::Via via, const aprs::Packet& packet, const 
   recorder_.Record({velmod::QuestionEventKind::NotSent, to, "", line, via});
 }
 
-base::Status VelmodDaemon::SendCopy(const velmod::AnswerCopy& copy) {
+base::Status VelmodDaemon::SendCopy(Link& link, const velmod::AnswerCopy& copy) {
   const std::string& to = copy.to;
-  const auto sent = SendOver(copy.via, copy.from, copy.path, copy.info);
+  const auto sent = link.Send(aprs::Packet::Through(copy.from, copy.path, copy.info));
   if (!sent) {
     const std::string why = "not sent over " + std::string(velmod::ViaName(copy.via)) + ": " + sent.error().message();
     report_("a copy of the answer to " + to + " " + why);
@@ -71,25 +71,32 @@ base::Status VelmodDaemon::SendCopy(const velmod::AnswerCopy& copy) {
   return base::Ok();
 }
 
-base::Status VelmodDaemon::ForwardAnswer(const velmod::AnswerCopy& copy) {
-  const std::string& asker = run_->taken().sender.text();
+base::Status VelmodDaemon::PassOn(Link& link, const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy,
+                                  bool first) {
+  // Kept as being answered before the first copy goes: a velmod that dies
+  // after it never answers the question a second time.
+  if (first) kept_.MarkAnswering(taken.id, true);
+  const std::string& asker = taken.sender.text();
+  base::Status passed = base::Ok();
   switch (copies_.Offer(copy, env_.Now())) {
-    case velmod::AnswerCopies::Decision::SendNow: return SendCopy(copy);
+    case velmod::AnswerCopies::Decision::SendNow: passed = SendCopy(link, copy); break;
     case velmod::AnswerCopies::Decision::Held:
       report_("second copy of the answer to " + asker + " held for " +
               std::to_string(velmod::AprsIsRepeatDelay.count()) +
               " s after the first (APRS-IS drops a copy within 30 s), unless " + asker + " acknowledges it first");
-      return base::Ok();
+      break;
     case velmod::AnswerCopies::Decision::Acknowledged:
       report_("second copy of the answer to " + asker + " not needed: " + asker + " acknowledged it");
-      return base::Ok();
+      break;
   }
-  return base::Ok();
+  if (first && !passed) kept_.MarkAnswering(taken.id, false);
+  return passed;
 }
 
 void VelmodDaemon::SendDueCopies() {
   for (const auto& copy : copies_.TakeDue(env_.Now())) {
-    if (SendCopy(copy)) report_("second copy of the answer sent over " + std::string(velmod::ViaName(copy.via)));
+    Link* link = LinkFor(copy.via);
+    if (link && SendCopy(*link, copy)) report_("second copy of the answer sent over " + std::string(velmod::ViaName(copy.via)));
   }
   if (const auto due = copies_.NextDue()) copies_due_.Start(*due - env_.Now(), [this] { SendDueCopies(); });
 }
