@@ -52,7 +52,7 @@ void BM_ListenerFrame(benchmark::State& state) {
   QuietActions actions;
   velmod::ListenerLimits limits;
   limits.sender_limit = 1000000;
-  const auto station = *aprs::CallSign::Parse("OZ9QTH");
+  const station_folder::StationIdentity station{"OZ9QTH", {"APRS", {}}, "APRS"};
   velmod::AnswerScheduler scheduler(station, actions, limits.max_queued);
   velmod::Listener listener(station, actions, scheduler, limits);
   const auto now = std::chrono::steady_clock::now();

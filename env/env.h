@@ -1,8 +1,8 @@
 // What velmod's runtime needs of the operating system, behind one interface
 // (as LevelDB reaches the system only through its Env): the clocks, timers,
-// byte streams to peers (TCP connections made off the loop, the stream
-// handed to a child), child processes, signals, and the one loop that waits
-// for all of them. os::PosixEnv is the real one; the tests run the same
+// the station folder's files, byte streams to peers (TCP connections made
+// off the loop, the stream handed to a child), child processes, signals,
+// and the one loop that waits for all of them. os::PosixEnv is the real one; the tests run the same
 // runtime on a fake one in simulated time.
 //
 // Nothing here waits: reads and writes take what is there now, a
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "env/file_system.h"
 
 namespace env {
 
@@ -115,7 +116,10 @@ class Env {
 
   virtual ~Env() = default;
   virtual SteadyTime Now() const = 0;
+  // The wall clock: what the log, the page and the kept questions show.
   virtual WallTime WallNow() const = 0;
+  // The station folder's files.
+  virtual FileSystem& files() = 0;
 
   // callback runs from the loop once delay has passed, unless cancelled.
   virtual TimerId After(Duration delay, Callback callback) = 0;

@@ -14,6 +14,7 @@
 #include "env/timer_queue.h"
 #include "env/turn_stats.h"
 #include "os/fd_stream.h"
+#include "os/posix_file_system.h"
 #include "os/tcp_dialer.h"
 
 namespace os {
@@ -27,6 +28,7 @@ class PosixEnv : public env::Env, public DescriptorWatch {
 
   env::SteadyTime Now() const override { return std::chrono::steady_clock::now(); }
   env::WallTime WallNow() const override { return std::chrono::system_clock::now(); }
+  env::FileSystem& files() override { return files_; }
   TimerId After(env::Duration delay, Callback callback) override;
   void Cancel(TimerId id) override { timers_.Cancel(id); }
   std::unique_ptr<env::Attempt> ConnectTcp(const std::string& host, const std::string& port, env::Duration timeout,
@@ -41,6 +43,7 @@ class PosixEnv : public env::Env, public DescriptorWatch {
   void WantWrite(int fd, bool want) override;
 
  private:
+  PosixFileSystem files_;
   struct Watched {
     std::function<void()> on_readable, on_writable;
     bool want_write = false;

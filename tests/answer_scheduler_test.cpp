@@ -102,7 +102,7 @@ TEST_F(AnswerSchedulerTest, RetriesAreBoundedInNumberAndAge) {
 TEST_F(AnswerSchedulerTest, AQuestionIsAnsweredOnlyFromTheCallItWasAskedOf) {
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   Hear("OZ2DEF", ":OZ9QTH   :b{2", t0);
-  listener.SetStationCallSign(Call("OZ9NEW"));
+  station.call_sign = "OZ9NEW";
   Answered(t0);
   EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC a"});
   EXPECT_EQ(actions.events.back(), "OZ2DEF given up, not answered");

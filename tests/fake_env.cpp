@@ -55,6 +55,23 @@ class FakeEnv::FakeStream : public env::Stream {
 
 namespace {
 
+// Appends through the real file, failing while the disk is full.
+class SwitchedAppendFile : public env::AppendFile {
+ public:
+  SwitchedAppendFile(std::unique_ptr<env::AppendFile> real, SwitchedFiles& files, std::string path)
+      : real_(std::move(real)), files_(files), path_(std::move(path)) {}
+  base::Status Append(std::string_view bytes) override {
+    ++files_.writes;
+    if (files_.no_space) return base::Error(path_ + ": cannot write: No space left on device");
+    return real_->Append(bytes);
+  }
+
+ private:
+  std::unique_ptr<env::AppendFile> real_;
+  SwitchedFiles& files_;
+  std::string path_;
+};
+
 class FakeProcess : public env::Process {
  public:
   explicit FakeProcess(std::shared_ptr<FakeChild> child) : child_(std::move(child)) {}
@@ -82,6 +99,12 @@ class FakeAttempt : public env::Attempt {
 };
 
 }  // namespace
+
+base::Result<std::unique_ptr<env::AppendFile>> SwitchedFiles::OpenAppend(const std::string& path) {
+  auto real = real_.OpenAppend(path);
+  if (!real) return real.error();
+  return std::unique_ptr<env::AppendFile>(std::make_unique<SwitchedAppendFile>(std::move(*real), *this, path));
+}
 
 FakeEnv::FakeEnv() : now_(env::SteadyTime() + std::chrono::hours(1)), horizon_(now_) {}
 FakeEnv::~FakeEnv() = default;

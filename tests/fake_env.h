@@ -16,6 +16,7 @@
 #include "env/env.h"
 #include "env/timer_queue.h"
 #include "env/turn_stats.h"
+#include "os/posix_file_system.h"
 
 namespace testing_support {
 
@@ -43,6 +44,39 @@ struct FakePeer {
   }
 };
 
+// The test folder's real files, with switches (as LevelDB's SpecialEnv
+// has): a disk that is full, files that cannot be read.
+class SwitchedFiles : public env::FileSystem {
+ public:
+  bool no_space = false;    // every write fails as on a full disk
+  bool reads_fail = false;  // every read fails
+  int writes = 0;           // replacements and appends tried
+
+  base::Result<std::optional<std::string>> Read(const std::string& path, std::size_t max_bytes) override {
+    if (reads_fail) return base::Error(path + ": cannot read: Input/output error");
+    return real_.Read(path, max_bytes);
+  }
+  base::Result<std::string> LastLine(const std::string& path) override {
+    if (reads_fail) return base::Error(path + ": cannot read: Input/output error");
+    return real_.LastLine(path);
+  }
+  base::Result<std::size_t> CountLines(const std::string& path) override {
+    if (reads_fail) return base::Error(path + ": cannot read: Input/output error");
+    return real_.CountLines(path);
+  }
+  base::Status Replace(const std::string& path, std::string_view content) override {
+    ++writes;
+    if (no_space) return base::Error(path + ": cannot write: No space left on device");
+    return real_.Replace(path, content);
+  }
+  base::Result<std::unique_ptr<env::AppendFile>> OpenAppend(const std::string& path) override;
+  base::Status Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
+  env::FileIdentity Identify(const std::string& path) override { return real_.Identify(path); }
+
+ private:
+  os::PosixFileSystem real_;
+};
+
 struct FakeChild {
   env::ChildLaunch launch;
   std::shared_ptr<FakePeer> peer;  // the child's end of the handed stream
@@ -58,6 +92,7 @@ class FakeEnv : public env::Env {
 
   env::SteadyTime Now() const override { return now_; }
   env::WallTime WallNow() const override;
+  env::FileSystem& files() override { return disk; }
   TimerId After(env::Duration delay, Callback callback) override;
   void Cancel(TimerId id) override { timers_.Cancel(id); }
   std::unique_ptr<env::Attempt> ConnectTcp(const std::string& host, const std::string& port, env::Duration timeout,
@@ -101,6 +136,7 @@ class FakeEnv : public env::Env {
   // end); the number of turns taken.
   int RunFor(env::Duration span, const Callback& after_turn = nullptr);
   int connect_attempts = 0;
+  SwitchedFiles disk;
 
   class FakeStream;
 

@@ -95,8 +95,9 @@ class ListenerTest : public ::testing::Test {
   }
   FakeActions actions;
   ListenerLimits limits;
-  AnswerScheduler scheduler{Call("oz9qth"), actions, limits.max_queued};
-  Listener listener{Call("oz9qth"), actions, scheduler, limits};
+  StationIdentity station{"OZ9QTH", {"APRS", {}}, "APRS"};
+  AnswerScheduler scheduler{station, actions, limits.max_queued};
+  Listener listener{station, actions, scheduler, limits};
   TimePoint t0 = std::chrono::steady_clock::now();
 };
 

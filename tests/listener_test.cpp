@@ -191,8 +191,8 @@ TEST_F(ListenerTest, ThirdPartyQuestionsAreAnsweredToTheInnerSender) {
   };
   for (const auto& c : cases) {
     FakeActions fresh;
-    AnswerScheduler fresh_scheduler{Call("OZ9QTH"), fresh, 50};
-    Listener one{Call("OZ9QTH"), fresh, fresh_scheduler};
+    AnswerScheduler fresh_scheduler{station, fresh, 50};
+    Listener one{station, fresh, fresh_scheduler};
     one.OnPacket("OZ1IGT", c.info, Via::Radio, t0, "now");
     EXPECT_EQ(fresh.started, c.started.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.started})
         << c.info;
@@ -228,7 +228,7 @@ TEST_F(ListenerTest, WhileTheSettingsAreInvalidNothingIsTakenNorAcknowledged) {
 }
 
 TEST_F(ListenerTest, StationCallChangesWithTheSettings) {
-  listener.SetStationCallSign(Call("oz9qth-1"));
+  station.call_sign = "OZ9QTH-1";
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   EXPECT_TRUE(actions.started.empty());
   Hear("OZ1ABC", ":OZ9QTH-1 :a{1", t0);

@@ -28,10 +28,10 @@ void AnswerScheduler::StartNext(TimePoint now) {
                                   actions_.WhyLinkCannotSend(Via::AprsIs).empty()};
     auto next = queue_.NextDue(now, ready);
     if (!next) return;
-    if (next->asked_of != station_call_) {
+    if (next->asked_of.text() != station_.call_sign) {
       // Asked of another call: answering it from this one would be an
       // answer from a station nobody asked.
-      GiveUp(*next, "asked of " + next->asked_of.text() + ", but the station is now " + station_call_.text());
+      GiveUp(*next, "asked of " + next->asked_of.text() + ", but the station is now " + station_.call_sign);
       continue;
     }
     if (next->attempts > 0 && now - next->taken_at >= MaxAnswerAge) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+#include "station_folder/station_identity.h"
 #include "velmod/answer_queue.h"
 #include "velmod/listener_actions.h"
 #include "velmod/velmo_ending.h"
@@ -18,8 +19,10 @@ class AnswerScheduler {
  public:
   // max_waiting: the most questions taken and not answered yet, the one
   // running included.
-  AnswerScheduler(aprs::CallSign station_call, ListenerActions& actions, std::size_t max_waiting)
-      : station_call_(std::move(station_call)), actions_(actions), max_waiting_(max_waiting) {}
+  // station: the station's identity, the daemon's, read where it is used
+  // (a question asked of a call the station no longer has is given up).
+  AnswerScheduler(const station_folder::StationIdentity& station, ListenerActions& actions, std::size_t max_waiting)
+      : station_(station), actions_(actions), max_waiting_(max_waiting) {}
 
   bool HasRoom() const { return queue_.size() + (running_ ? 1 : 0) < max_waiting_; }
   // A question just taken: it waits its turn (or runs now).
@@ -31,8 +34,6 @@ class AnswerScheduler {
   void OnTick(TimePoint now);
   // The link `via` stands again: what waits for it runs now.
   void LinkBack(Via via, TimePoint now);
-  // The station's call changed: a question asked of the old one is given up.
-  void SetStationCallSign(aprs::CallSign call) { station_call_ = std::move(call); }
   // No more runs; what waits stays kept for the next velmod, and so does a
   // run that ends without its answer out.
   void Shutdown();
@@ -46,7 +47,7 @@ class AnswerScheduler {
   void RetryOrGiveUp(TakenQuestion taken, const std::string& why, TimePoint now);
   void GiveUp(const TakenQuestion& taken, const std::string& why);
 
-  aprs::CallSign station_call_;
+  const station_folder::StationIdentity& station_;
   ListenerActions& actions_;
   std::size_t max_waiting_;
   AnswerQueue queue_;

@@ -31,18 +31,13 @@ std::chrono::milliseconds VelmoTimeLimit(int start_delay_ms, int resend_delay_ms
   return std::chrono::milliseconds(start_delay_ms) + std::chrono::milliseconds(resend_delay_ms) + VelmoMargin;
 }
 
-Listener::Listener(aprs::CallSign station_call, ListenerActions& actions, AnswerScheduler& scheduler,
-                   ListenerLimits limits)
-    : station_call_(std::move(station_call)),
+Listener::Listener(const station_folder::StationIdentity& station, ListenerActions& actions,
+                   AnswerScheduler& scheduler, ListenerLimits limits)
+    : station_(station),
       actions_(actions),
       scheduler_(scheduler),
       limits_(limits),
       sender_limit_(limits.sender_limit, limits.sender_window) {}
-
-void Listener::SetStationCallSign(const aprs::CallSign& station_call) {
-  station_call_ = station_call;
-  scheduler_.SetStationCallSign(station_call);
-}
 
 void Listener::OnPacket(std::string_view source, std::string_view info, Via via, TimePoint now,
                         const std::string& heard_at, WallTime heard_wall) {
@@ -63,12 +58,12 @@ void Listener::OnMessage(std::string_view source, std::string_view info, Via via
   // Our own frames, however they came back, are never questions. Our own
   // ack heard on a link (an IGate passed it to the radio) means that link
   // carried it.
-  if (sender == station_call_) {
+  if (sender && sender->text() == station_.call_sign) {
     const auto to = addressee;
     if (to && message->acknowledged) memory_.AckCarried(via, *to, *message->acknowledged, now);
     return;
   }
-  if (addressee != station_call_) return;
+  if (!addressee || addressee->text() != station_.call_sign) return;
   if (!sender) {
     // An answer goes to the asker's call exactly; one that is no call
     // (too long, or other characters) cannot be answered, so it is not
@@ -156,7 +151,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   if (!scheduler_.HasRoom()) return refuse(prefix, "queue full");
   TakenQuestion taken{next_id_++, sender,
                       station_folder::HeardQuestion{sender.text(), heard, key, question.long_form, heard_at},
-                      station_call_, via, now};
+                      *aprs::CallSign::Parse(station_.call_sign), via, now};
   taken.heard_wall = heard_wall;
   taken.number = message.number;
   if (const auto writable = actions_.CheckRequestWritable(taken.question); !writable) {

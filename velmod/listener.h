@@ -43,7 +43,9 @@ std::chrono::milliseconds VelmoTimeLimit(int start_delay_ms, int resend_delay_ms
 
 class Listener {
  public:
-  Listener(aprs::CallSign station_call, ListenerActions& actions, AnswerScheduler& scheduler,
+  // station: the station's identity, the daemon's, read where it is used:
+  // messages to its call are questions.
+  Listener(const station_folder::StationIdentity& station, ListenerActions& actions, AnswerScheduler& scheduler,
            ListenerLimits limits = {});
 
   // A packet from source (as the link gave it) with this information
@@ -57,8 +59,6 @@ class Listener {
   // the rest are said and settled. heard_at formats a time heard.
   void Restore(const std::vector<KeptQuestion>& kept, TimePoint now, WallTime wall_now,
                const std::function<std::string(WallTime)>& heard_at);
-  // The station's call sign changed (the settings were read again).
-  void SetStationCallSign(const aprs::CallSign& station_call);
   // While the settings hold no valid station, no question is taken (nor
   // acknowledged); why says so in the log and on the page.
   void PauseTaking(const std::string& why) { paused_because_ = why; }
@@ -84,7 +84,7 @@ class Listener {
   // "?" or "help": one message telling how to ask (velmod::HowToAskText).
   void AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now);
 
-  aprs::CallSign station_call_;
+  const station_folder::StationIdentity& station_;
   ListenerActions& actions_;
   AnswerScheduler& scheduler_;
   ListenerLimits limits_;

@@ -1,34 +1,30 @@
-// Tells when a file has changed since it was last looked at: its inode,
-// size, modification and change times. For the settings file, which an
+// Tells when a file has changed since it was last looked at: another
+// file, or its size or times changed. For the settings file, which an
 // operator may edit while velmod runs.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
+
+#include "env/file_system.h"
 
 namespace velmod_runtime {
 
 class FileWatch {
  public:
-  explicit FileWatch(std::string path);
+  FileWatch(env::FileSystem& files, std::string path) : files_(files), path_(std::move(path)), last_(files_.Identify(path_)) {}
   // Whether the file looks different from the last call (or from the
   // construction); a file that vanished or came back counts as changed.
-  bool Changed();
+  bool Changed() {
+    const auto now = files_.Identify(path_);
+    if (now == last_) return false;
+    last_ = now;
+    return true;
+  }
 
  private:
-  struct Signature {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{}, changed{};
-    bool operator==(const Signature& other) const;
-  };
-  Signature Read() const;
-
+  env::FileSystem& files_;
   std::string path_;
-  Signature last_;
+  env::FileIdentity last_;
 };
 
 }  // namespace velmod_runtime

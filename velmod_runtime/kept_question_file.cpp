@@ -1,15 +1,6 @@
 #include "velmod_runtime/kept_question_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-
-#include "base/regular_file.h"
-#include "base/replacement_file.h"
-#include "station_folder/text_file.h"
 
 namespace velmod_runtime {
 namespace {
@@ -20,22 +11,19 @@ constexpr std::size_t kMaxFileBytes = 1 << 20;
 }  // namespace
 
 std::vector<velmod::KeptQuestion> KeptQuestionFile::Load(velmod::WallTime wall_now) {
-  std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path_, error))) return {};
-  const auto text = station_folder::ReadSmallFile(path_, kMaxFileBytes);
-  auto parsed = text ? velmod::ParseKeptQuestions(*text) : base::Result<std::vector<velmod::KeptQuestion>>(text.error());
+  const auto text = files_.Read(path_, kMaxFileBytes);
+  if (text && !*text) return {};
+  auto parsed = text ? velmod::ParseKeptQuestions(**text) : base::Result<std::vector<velmod::KeptQuestion>>(text.error());
   if (parsed) return std::move(*parsed);
   // Set aside under a name of its own, so that a person can look at it.
   std::string stamp = velmod::UtcText(wall_now);
   std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
   std::string aside = path_ + ".damaged-" + stamp;
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, error)); ++n) {
-    aside = path_ + ".damaged-" + stamp + "-" + std::to_string(n);
-  }
-  std::filesystem::rename(path_, aside, error);
+  for (int n = 2; files_.Identify(aside).exists; ++n) aside = path_ + ".damaged-" + stamp + "-" + std::to_string(n);
+  const auto renamed = files_.Rename(path_, aside);
   report_(path_ + ": " + parsed.error().message() + "; none of it is answered: " +
-          (error ? "it could not be set aside (" + error.message() + ") and stays as it is"
-                 : "set aside as " + aside));
+          (!renamed ? "it could not be set aside (" + renamed.error().message() + ") and stays as it is"
+                    : "set aside as " + aside));
   return {};
 }
 
@@ -57,38 +45,38 @@ void KeptQuestionFile::Settle(velmod::QuestionId id) {
 }
 
 void KeptQuestionFile::Flush() {
-  if (unwritten_.empty() && file_.valid()) return;
+  if (unwritten_.empty() && file_) return;
   // Written anew now and then, so that the file stays as small as what is
   // kept: the cost of it spread over the many lines appended before.
-  if (!file_.valid() || lines_ > 2 * kept_.size() + 64) return Rewrite();
-  const auto end = ::lseek(file_.get(), 0, SEEK_END);
-  if (const auto written = base::WriteAll(file_.get(), unwritten_, path_); !written) {
-    // Never half a line: what was written of it goes, and the file is
-    // written anew next time.
-    if (end >= 0) (void)::ftruncate(file_.get(), end);
+  if (!file_ || lines_ > 2 * kept_.size() + 64) return Rewrite();
+  if (const auto written = file_->Append(unwritten_); !written) {
+    // The file is written anew next time: it holds no part of these lines.
     file_.reset();
     return Say("appending", written.error());
   }
   lines_ += static_cast<std::size_t>(std::count(unwritten_.begin(), unwritten_.end(), '\n'));
   unwritten_.clear();
+  said_ = false;
 }
 
 void KeptQuestionFile::Rewrite() {
   unwritten_.clear();
   file_.reset();
-  if (const auto written = base::ReplaceFileContent(path_, kept_.Text(), base::ReplacementFile::Links::Refuse);
-      !written) {
-    return Say("writing it anew", written.error());
-  }
-  auto opened = base::OpenRegularFile(path_, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  if (const auto written = files_.Replace(path_, kept_.Text()); !written) return Say("writing it anew", written.error());
+  auto opened = files_.OpenAppend(path_);
   if (!opened) return Say("opening it", opened.error());
   file_ = std::move(*opened);
   lines_ = kept_.size();
+  if (said_) report_("the acknowledged questions are kept again in " + path_);
+  said_ = false;
 }
 
 void KeptQuestionFile::Say(const std::string& what, const base::Error& error) {
+  // Said once while it lasts: a full disk fails every turn.
+  if (said_) return;
+  said_ = true;
   report_("cannot keep the acknowledged questions (" + what + "): " + error.message() +
-          "; they are answered while velmod runs, and kept again at the next change");
+          "; they are answered while velmod runs, and kept again as soon as the file can be written");
 }
 
 }  // namespace velmod_runtime

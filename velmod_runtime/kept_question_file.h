@@ -9,11 +9,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
-#include "base/unique_fd.h"
+#include "env/file_system.h"
 #include "velmod/kept_questions.h"
 #include "velmod/taken_question.h"
 
@@ -23,7 +24,8 @@ class KeptQuestionFile {
  public:
   using Report = std::function<void(const std::string& line)>;
 
-  KeptQuestionFile(std::string path, Report report) : path_(std::move(path)), report_(std::move(report)) {}
+  KeptQuestionFile(env::FileSystem& files, std::string path, Report report)
+      : files_(files), path_(std::move(path)), report_(std::move(report)) {}
 
   // What an earlier velmod kept; empty when there is no file. A file that
   // is damaged, cut short or not velmod's is never trusted nor deleted: it
@@ -49,12 +51,14 @@ class KeptQuestionFile {
   void Rewrite();
   void Say(const std::string& what, const base::Error& error);
 
+  env::FileSystem& files_;
   std::string path_;
   Report report_;
   velmod::KeptQuestions kept_;
   std::string unwritten_;   // lines not written yet
   std::size_t lines_ = 0;   // change lines in the file
-  base::UniqueFd file_;     // open for appending; closed: written anew next time
+  std::unique_ptr<env::AppendFile> file_;  // open for appending; closed: written anew next time
+  bool said_ = false;       // a failure said, until writing works again
 };
 
 }  // namespace velmod_runtime

@@ -1,21 +1,25 @@
 #include "velmod_runtime/status_recorder.h"
 
-#include "base/replacement_file.h"
 #include "os/locale_text.h"
 #include "station_folder/request_log.h"
-#include "station_folder/text_file.h"
 
 namespace velmod_runtime {
+namespace {
 
-StatusRecorder::StatusRecorder(station_folder::StationFolder folder, Report report)
-    : folder_(std::move(folder)), report_(std::move(report)) {
-  const auto now = std::chrono::system_clock::now();
-  if (const auto history = station_folder::ReadSmallFile(folder_.velmod_history()); history) {
-    for (const auto& note : board_.Load(*history, now)) report_("status page: " + folder_.velmod_history() + ": " + note);
-  } else {
+// The hour counts of two weeks, with room to spare.
+constexpr std::size_t kMaxHistoryBytes = 65536;
+
+}  // namespace
+
+StatusRecorder::StatusRecorder(env::Env& env, station_folder::StationFolder folder, Report report)
+    : env_(env), folder_(std::move(folder)), report_(std::move(report)) {
+  const auto now = env_.WallNow();
+  if (const auto history = env_.files().Read(folder_.velmod_history(), kMaxHistoryBytes); !history) {
     report_("status page: " + history.error().message());
+  } else if (*history) {
+    for (const auto& note : board_.Load(**history, now)) report_("status page: " + folder_.velmod_history() + ": " + note);
   }
-  if (const auto lines = station_folder::CountLines(folder_.log()); lines) {
+  if (const auto lines = env_.files().CountLines(folder_.log()); lines) {
     board_.SetLogTotal(*lines);
   } else {
     report_("status page: " + lines.error().message());
@@ -23,13 +27,13 @@ StatusRecorder::StatusRecorder(station_folder::StationFolder folder, Report repo
 }
 
 void StatusRecorder::Record(const velmod::QuestionEvent& event) {
-  const auto now = std::chrono::system_clock::now();
+  const auto now = env_.WallNow();
   velmod::QuestionEvent shown = event;
   bool logged = false;
   if (event.kind == velmod::QuestionEventKind::Answered) {
     // velmo logged its answer last; it is shown when the line is the
     // asker's. Only the log's tail is read: the loop reads no whole file.
-    const auto line = station_folder::LastLine(folder_.log());
+    const auto line = env_.files().LastLine(folder_.log());
     const auto reply = line ? station_folder::ReplyTextOfLogLine(*line, event.sender) : std::nullopt;
     if (reply) shown.detail = *reply;
     logged = reply.has_value();
@@ -49,11 +53,10 @@ void StatusRecorder::SaveHistoryIfChanged() {
 }
 
 void StatusRecorder::SaveHistory() {
-  const auto saved = base::ReplaceFileContent(folder_.velmod_history(), board_.Serialize(std::chrono::system_clock::now()),
-                                              base::ReplacementFile::Links::Refuse);
-  if (!saved) {
-    report_("status page: cannot save the history: " + saved.error().message());
-  }
+  const auto saved = env_.files().Replace(folder_.velmod_history(), board_.Serialize(env_.WallNow()));
+  // Said once while it lasts: a full disk fails every save.
+  if (!saved && !said_unsaved_) report_("status page: cannot save the history: " + saved.error().message());
+  said_unsaved_ = !saved;
 }
 
 void StatusRecorder::Update(const station_folder::StationIdentity& identity, const std::vector<LinkStatus>& links,
@@ -75,7 +78,7 @@ void StatusRecorder::Update(const station_folder::StationIdentity& identity, con
 }
 
 velmod::StatusSnapshot StatusRecorder::Snapshot() const {
-  const auto now = std::chrono::system_clock::now();
+  const auto now = env_.WallNow();
   std::lock_guard<std::mutex> lock(mutex_);
   return board_.Snapshot(now, os::LocalMidnight(now));
 }

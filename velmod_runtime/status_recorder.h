@@ -24,7 +24,8 @@ class StatusRecorder {
 
   // Loads the history and the request log's length; a file that cannot be
   // read is reported and the page starts without it.
-  StatusRecorder(station_folder::StationFolder folder, Report report);
+  // The wall clock and the files are env's.
+  StatusRecorder(env::Env& env, station_folder::StationFolder folder, Report report);
 
   // An event of the listener. An answered question shows velmo's answer,
   // read back from the request log's last line; a taken one is counted in
@@ -45,12 +46,14 @@ class StatusRecorder {
   // Replaces the history file with the hour counts (board_mutex_ held).
   void SaveHistory();
 
+  env::Env& env_;
   station_folder::StationFolder folder_;
   Report report_;
   mutable std::mutex mutex_;
   velmod::StatusBoard board_;
   bool link_up_ = false;
   bool history_changed_ = false;
+  bool said_unsaved_ = false;
 };
 
 }  // namespace velmod_runtime

@@ -37,11 +37,11 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       folder_(std::move(folder)),
       lock_(lock),
       limits_(options.limits),
-      kept_(folder_.velmod_questions(), report_),
-      settings_watch_(folder_.settings()),
-      recorder_(folder_, report_),
-      scheduler_(*aprs::CallSign::Parse(identity_.call_sign), *this, options.limits.max_queued),
-      listener_(*aprs::CallSign::Parse(identity_.call_sign), *this, scheduler_, options.limits),
+      kept_(env.files(), folder_.velmod_questions(), report_),
+      settings_watch_(env.files(), folder_.settings()),
+      recorder_(env, folder_, report_),
+      scheduler_(identity_, *this, options.limits.max_queued),
+      listener_(identity_, *this, scheduler_, options.limits),
       runner_(env, std::move(velmo_program), folder_),
       tick_(env),
       copies_due_(env) {
@@ -107,9 +107,8 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
   }
   report_(std::string(cause) + ": settings changed: call sign " + identity_.call_sign + " -> " + identity->call_sign +
           ", path " + identity_.path_text + " -> " + identity->path_text);
+  // Held here only: the listener, the scheduler and the links read this one.
   identity_ = std::move(*identity);
-  listener_.SetStationCallSign(*aprs::CallSign::Parse(identity_.call_sign));
-  // The links read the identity they were given: this one.
   if (radio_) radio_->StationChanged();
   if (aprs_is_) aprs_is_->StationChanged();
 }

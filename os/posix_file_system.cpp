@@ -1,0 +1,85 @@
+#include "os/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "base/regular_file.h"
+#include "base/replacement_file.h"
+#include "station_folder/text_file.h"
+
+namespace os {
+namespace {
+
+class PosixAppendFile : public env::AppendFile {
+ public:
+  PosixAppendFile(base::UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+
+  base::Status Append(std::string_view bytes) override {
+    const auto end = ::lseek(fd_.get(), 0, SEEK_END);
+    if (auto written = base::WriteAll(fd_.get(), bytes, path_); !written) {
+      // Never a part: what was written of it goes.
+      if (end >= 0) (void)::ftruncate(fd_.get(), end);
+      return written;
+    }
+    return base::Ok();
+  }
+
+ private:
+  base::UniqueFd fd_;
+  std::string path_;
+};
+
+std::int64_t Nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+}  // namespace
+
+base::Result<std::optional<std::string>> PosixFileSystem::Read(const std::string& path, std::size_t max_bytes) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return std::optional<std::string>();
+  auto text = station_folder::ReadSmallFile(path, max_bytes);
+  if (!text) return text.error();
+  return std::optional<std::string>(std::move(*text));
+}
+
+base::Result<std::string> PosixFileSystem::LastLine(const std::string& path) { return station_folder::LastLine(path); }
+
+base::Result<std::size_t> PosixFileSystem::CountLines(const std::string& path) {
+  return station_folder::CountLines(path);
+}
+
+base::Status PosixFileSystem::Replace(const std::string& path, std::string_view content) {
+  return base::ReplaceFileContent(path, content, base::ReplacementFile::Links::Refuse);
+}
+
+base::Result<std::unique_ptr<env::AppendFile>> PosixFileSystem::OpenAppend(const std::string& path) {
+  auto opened = base::OpenRegularFile(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  if (!opened) return opened.error();
+  return std::unique_ptr<env::AppendFile>(std::make_unique<PosixAppendFile>(std::move(*opened), path));
+}
+
+base::Status PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    return base::Error(from + ": cannot rename it to " + to + ": " + std::strerror(errno));
+  }
+  return base::Ok();
+}
+
+env::FileIdentity PosixFileSystem::Identify(const std::string& path) {
+  struct stat st {};
+  env::FileIdentity identity;
+  if (::stat(path.c_str(), &st) != 0) return identity;
+  identity.exists = true;
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
+  identity.size = static_cast<std::uint64_t>(st.st_size);
+  identity.modified_ns = Nanoseconds(st.st_mtim);
+  identity.changed_ns = Nanoseconds(st.st_ctim);
+  return identity;
+}
+
+}  // namespace os
