@@ -18,6 +18,7 @@ struct QuietActions : velmod::ListenerActions {
     running = taken;
     return base::Ok();
   }
+  bool VelmoRunning() const override { return running.has_value(); }
   void Report(const std::string&) override {}
   base::Status Keep(const velmod::TakenQuestion&) override { return base::Ok(); }
   std::optional<velmod::TakenQuestion> running;

@@ -39,7 +39,7 @@ TEST_F(AnswerSchedulerTest, ShutdownKeepsWhatWaitsAndHearsNoMore) {
   Hear("OZ1ABC", ":OZ9QTH   :c{3", t0);
   Ended(VelmoEnding::Exited(VelmoExitNotSent), t0);
   EXPECT_EQ(actions.started.size(), 1u);
-  EXPECT_FALSE(scheduler.velmo_running());
+  EXPECT_FALSE(actions.VelmoRunning());
   EXPECT_TRUE(actions.settled.empty()) << "both stay kept";
   EXPECT_EQ(actions.kept, (std::vector<std::string>{"OZ1ABC a", "OZ1ABC b"}));
 }
@@ -47,7 +47,7 @@ TEST_F(AnswerSchedulerTest, ShutdownKeepsWhatWaitsAndHearsNoMore) {
 TEST_F(AnswerSchedulerTest, AVelmoThatCannotStartIsKeptForARetryAndTheQueueMovesOn) {
   actions.failing_starts = 1;
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  EXPECT_FALSE(scheduler.velmo_running());
+  EXPECT_FALSE(actions.VelmoRunning());
   EXPECT_TRUE(Reported("velmo could not be started for OZ1ABC a"));
   EXPECT_EQ(actions.events, std::vector<std::string>{"OZ1ABC not answered yet, will retry"});
   Hear("OZ2DEF", ":OZ9QTH   :b{2", t0);
@@ -80,7 +80,7 @@ TEST_F(AnswerSchedulerTest, RetriesAreBoundedInNumberAndAge) {
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   auto now = t0;
   for (int attempt = 1; attempt <= MaxAnswerAttempts; ++attempt) {
-    ASSERT_TRUE(scheduler.velmo_running()) << attempt;
+    ASSERT_TRUE(actions.VelmoRunning()) << attempt;
     Ended(not_sent, now);
     now += std::chrono::seconds(100);
     scheduler.OnTick(now);

@@ -43,6 +43,7 @@ struct FakeActions : ListenerActions {
     if (!request_writable) return base::Error("rcommand/Rcommand.txt: cannot write: No space left on device");
     return base::Ok();
   }
+  bool VelmoRunning() const override { return running.has_value(); }
   base::Status StartVelmo(const TakenQuestion& taken) override {
     last_asked_of = taken.asked_of.text();
     started_via.push_back(ViaName(taken.via));

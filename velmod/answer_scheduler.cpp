@@ -23,7 +23,7 @@ void AnswerScheduler::GiveUp(const TakenQuestion& taken, const std::string& why)
 }
 
 void AnswerScheduler::StartNext(TimePoint now) {
-  while (!running_ && !shut_down_) {
+  while (!actions_.VelmoRunning() && !shut_down_) {
     const bool ready[ViaCount] = {actions_.WhyLinkCannotSend(Via::Radio).empty(),
                                   actions_.WhyLinkCannotSend(Via::AprsIs).empty()};
     auto next = queue_.NextDue(now, ready);
@@ -45,7 +45,6 @@ void AnswerScheduler::StartNext(TimePoint now) {
       RetryOrGiveUp(std::move(*next), "velmo could not be started: " + started.error().message(), now);
       continue;
     }
-    running_ = true;
     actions_.Report("velmo started for " + next->who() +
                     (next->attempts > 1 ? " (attempt " + std::to_string(next->attempts) + ")" : ""));
   }
@@ -75,7 +74,6 @@ void AnswerScheduler::RetryOrGiveUp(TakenQuestion taken, const std::string& why,
 }
 
 void AnswerScheduler::OnVelmoEnded(TakenQuestion taken, const VelmoEnding& ending, TimePoint now) {
-  running_ = false;
   actions_.Report("velmo for " + taken.who() + " " + ending.Text());
   if (ending.answered()) {
     actions_.OnEvent(EventOf(QuestionEventKind::Answered, taken, ""));

@@ -2,7 +2,7 @@
 // a question whose link cannot answer now waiting for it, a run whose
 // answer did not go out run again within its bounds, and questions asked
 // of a call the station no longer has given up. The velmo running now is
-// the daemon's; this knows only that one runs.
+// the daemon's; this asks it whether one runs.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,7 @@ class AnswerScheduler {
   AnswerScheduler(const station_folder::StationIdentity& station, ListenerActions& actions, std::size_t max_waiting)
       : station_(station), actions_(actions), max_waiting_(max_waiting) {}
 
-  bool HasRoom() const { return queue_.size() + (running_ ? 1 : 0) < max_waiting_; }
+  bool HasRoom() const { return queue_.size() + (actions_.VelmoRunning() ? 1 : 0) < max_waiting_; }
   // A question just taken: it waits its turn (or runs now).
   void Add(TakenQuestion taken, TimePoint now);
   // The velmo of `taken` ended. One that did not get its answer out is run
@@ -38,7 +38,6 @@ class AnswerScheduler {
   // run that ends without its answer out.
   void Shutdown();
 
-  bool velmo_running() const { return running_; }
   // Questions waiting, not counting the one running.
   std::size_t waiting() const { return queue_.size(); }
 
@@ -51,7 +50,6 @@ class AnswerScheduler {
   ListenerActions& actions_;
   std::size_t max_waiting_;
   AnswerQueue queue_;
-  bool running_ = false;
   bool shut_down_ = false;
 };
 

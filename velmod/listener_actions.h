@@ -39,6 +39,8 @@ class ListenerActions {
   // the run and hands `taken` back when velmo ends. An error when either
   // step failed.
   virtual base::Status StartVelmo(const TakenQuestion& taken) = 0;
+  // Whether the velmo started last still runs: the one place that knows.
+  virtual bool VelmoRunning() const = 0;
   // One line of the daemon's log, windows-1252.
   virtual void Report(const std::string& line) = 0;
   // What happened to a question; nothing by default.

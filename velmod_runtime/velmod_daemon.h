@@ -63,6 +63,7 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener, public
     return runner_.CheckRequestWritable(question);
   }
   base::Status StartVelmo(const velmod::TakenQuestion& taken) override;
+  bool VelmoRunning() const override { return run_ != nullptr; }
   base::Status Keep(const velmod::TakenQuestion& taken) override { return kept_.Keep(taken); }
   void Settled(const velmod::TakenQuestion& taken) override { kept_.Settle(taken.id); }
   void Report(const std::string& line) override { report_(line); }
