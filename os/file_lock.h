@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "base/unique_fd.h"
+#include "env/file_system.h"
 
 namespace os {
 
@@ -30,6 +31,15 @@ class FileLock {
   // Whether path still names the locked file: not when its folder was
   // renamed away or replaced, or the file removed.
   bool StillAt(const std::string& path) const;
+  // The locked file as env::FileSystem::Identify names it (its device and
+  // inode), for the same check through an Env.
+  env::FileIdentity identity() const {
+    env::FileIdentity identity;
+    identity.exists = true;
+    identity.device = device_;
+    identity.inode = inode_;
+    return identity;
+  }
 
   FileLock(FileLock&&) = default;
   FileLock& operator=(FileLock&&) = default;

@@ -130,7 +130,7 @@ int Main(int argc, char** argv) {
     return velmod::ExitSystemFailure;
   }
   os::PosixEnv env(signals->get());
-  velmod_runtime::VelmodDaemon daemon(env, std::move(*identity), *options, velmo, folder, *lock, VelmodSay);
+  velmod_runtime::VelmodDaemon daemon(env, std::move(*identity), *options, velmo, folder, lock->identity(), VelmodSay);
   ServeStatusPage(daemon, options->http);
   return daemon.Run();
 }

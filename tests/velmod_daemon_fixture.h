@@ -90,7 +90,7 @@ class VelmodDaemonTest : public ::testing::Test {
   void StartDaemon() {
     daemon_ = std::make_unique<velmod_runtime::VelmodDaemon>(
         env_, *station_folder::ReadStationIdentity(fixture_.station), options_, "/opt/velmo", fixture_.station,
-        *lock_, [this](const std::string& line) { log_.push_back(line); });
+        lock_->identity(), [this](const std::string& line) { log_.push_back(line); });
     daemon_->Start();
     Run(10ms);
     if (options_.engine_enabled) {

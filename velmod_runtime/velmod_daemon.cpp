@@ -29,13 +29,13 @@ constexpr auto kDrainTime = std::chrono::seconds(1);
 }  // namespace
 
 VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identity, const VelmodOptions& options,
-                           std::string velmo_program, station_folder::StationFolder folder, const os::FileLock& lock,
+                           std::string velmo_program, station_folder::StationFolder folder, env::FileIdentity locked,
                            std::function<void(const std::string&)> report)
     : env_(env),
       report_(std::move(report)),
       identity_(std::move(identity)),
       folder_(std::move(folder)),
-      lock_(lock),
+      locked_(locked),
       limits_(options.limits),
       kept_(env.files(), folder_.velmod_questions(), report_),
       settings_watch_(env.files(), folder_.settings()),
@@ -136,7 +136,8 @@ void VelmodDaemon::OnSignal(const env::Signal& signal) {
 
 void VelmodDaemon::OnTick() {
   tick_.Start(kTick, [this] { OnTick(); });
-  if (!stopping_ && !lock_.StillAt(folder_.velmod_lock())) {
+  const auto lock_file = env_.files().Identify(folder_.velmod_lock());
+  if (!stopping_ && (!lock_file.exists || lock_file.device != locked_.device || lock_file.inode != locked_.inode)) {
     // Another velmod may lock the new folder; this one must not answer
     // from files it no longer holds.
     Stop(folder_.velmod_lock() + " is no longer the file velmod locked: the station folder was renamed or "

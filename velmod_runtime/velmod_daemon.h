@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "env/env.h"
-#include "os/file_lock.h"
 #include "os/http_server.h"
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
@@ -30,10 +29,10 @@ namespace velmod_runtime {
 
 class VelmodDaemon : public velmod::ListenerActions, public LinkListener, public AnswerOutlet {
  public:
-  // lock: the station folder's lock, held by the caller for as long as the
-  // daemon runs; report: the log.
+  // locked: the file of the station folder's lock (device and inode), held
+  // by the caller for as long as the daemon runs; report: the log.
   VelmodDaemon(env::Env& env, station_folder::StationIdentity identity, const VelmodOptions& options,
-               std::string velmo_program, station_folder::StationFolder folder, const os::FileLock& lock,
+               std::string velmo_program, station_folder::StationFolder folder, env::FileIdentity locked,
                std::function<void(const std::string&)> report);
 
   // Starts the links and the timers; Turn then runs one turn of the loop.
@@ -110,7 +109,7 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener, public
   std::function<void(const std::string&)> report_;
   station_folder::StationIdentity identity_;
   station_folder::StationFolder folder_;
-  const os::FileLock& lock_;
+  env::FileIdentity locked_;
   velmod::ListenerLimits limits_;
   KeptQuestionFile kept_;
   FileWatch settings_watch_;
