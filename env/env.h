@@ -1,6 +1,6 @@
 // What velmod's runtime needs of the operating system, behind one interface
 // (as LevelDB reaches the system only through its Env): the clocks, timers,
-// the station folder's files, byte streams to peers (TCP connections made
+// the station folder's files, the log, byte streams to peers (TCP connections made
 // off the loop, the stream handed to a child), child processes, signals,
 // and the one loop that waits for all of them. os::PosixEnv is the real one; the tests run the same
 // runtime on a fake one in simulated time.
@@ -120,6 +120,8 @@ class Env {
   virtual WallTime WallNow() const = 0;
   // The station folder's files.
   virtual FileSystem& files() = 0;
+  // One line for velmod's log.
+  virtual void Log(const std::string& line) = 0;
 
   // callback runs from the loop once delay has passed, unless cancelled.
   virtual TimerId After(Duration delay, Callback callback) = 0;

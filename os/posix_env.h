@@ -29,6 +29,11 @@ class PosixEnv : public env::Env, public DescriptorWatch {
   env::SteadyTime Now() const override { return std::chrono::steady_clock::now(); }
   env::WallTime WallNow() const override { return std::chrono::system_clock::now(); }
   env::FileSystem& files() override { return files_; }
+  void Log(const std::string& line) override {
+    if (log_) log_(line);
+  }
+  // Where Log's lines go (the program's log).
+  void set_log(std::function<void(const std::string&)> log) { log_ = std::move(log); }
   TimerId After(env::Duration delay, Callback callback) override;
   void Cancel(TimerId id) override { timers_.Cancel(id); }
   std::unique_ptr<env::Attempt> ConnectTcp(const std::string& host, const std::string& port, env::Duration timeout,
@@ -44,6 +49,7 @@ class PosixEnv : public env::Env, public DescriptorWatch {
 
  private:
   PosixFileSystem files_;
+  std::function<void(const std::string&)> log_;
   struct Watched {
     std::function<void()> on_readable, on_writable;
     bool want_write = false;

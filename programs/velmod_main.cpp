@@ -130,7 +130,8 @@ int Main(int argc, char** argv) {
     return velmod::ExitSystemFailure;
   }
   os::PosixEnv env(signals->get());
-  velmod_runtime::VelmodDaemon daemon(env, std::move(*identity), *options, velmo, folder, lock->identity(), VelmodSay);
+  env.set_log(VelmodSay);
+  velmod_runtime::VelmodDaemon daemon(env, std::move(*identity), *options, velmo, folder, lock->identity());
   ServeStatusPage(daemon, options->http);
   return daemon.Run();
 }

@@ -93,6 +93,8 @@ class FakeEnv : public env::Env {
   env::SteadyTime Now() const override { return now_; }
   env::WallTime WallNow() const override;
   env::FileSystem& files() override { return disk; }
+  void Log(const std::string& line) override { logged.push_back(line); }
+  std::vector<std::string> logged;  // the log's lines
   TimerId After(env::Duration delay, Callback callback) override;
   void Cancel(TimerId id) override { timers_.Cancel(id); }
   std::unique_ptr<env::Attempt> ConnectTcp(const std::string& host, const std::string& port, env::Duration timeout,

@@ -90,7 +90,7 @@ class VelmodDaemonTest : public ::testing::Test {
   void StartDaemon() {
     daemon_ = std::make_unique<velmod_runtime::VelmodDaemon>(
         env_, *station_folder::ReadStationIdentity(fixture_.station), options_, "/opt/velmo", fixture_.station,
-        lock_->identity(), [this](const std::string& line) { log_.push_back(line); });
+        lock_->identity());
     daemon_->Start();
     Run(10ms);
     if (options_.engine_enabled) {
@@ -123,7 +123,8 @@ class VelmodDaemonTest : public ::testing::Test {
     Run(10ms);
   }
   int Logged(const std::string& part) const {
-    return static_cast<int>(std::count_if(log_.begin(), log_.end(), [&](const std::string& line) {
+    const auto& log = env_.logged;
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& line) {
       return line.find(part) != std::string::npos;
     }));
   }
@@ -133,7 +134,6 @@ class VelmodDaemonTest : public ::testing::Test {
   velmod_runtime::VelmodOptions options_;
   std::optional<os::FileLock> lock_;
   std::unique_ptr<velmod_runtime::VelmodDaemon> daemon_;
-  std::vector<std::string> log_;
 };
 
 }  // namespace testing_support

@@ -23,8 +23,7 @@ TEST_F(VelmodDaemonTest, ThroughAKissTncTheAckAndTheAnswerGoOutAsKissFrames) {
   env_.Listen("127.0.0.1", "8001");
   options_.engine_enabled = true;
   daemon_ = std::make_unique<velmod_runtime::VelmodDaemon>(
-      env_, *station_folder::ReadStationIdentity(fixture_.station), options_, "/opt/velmo", fixture_.station, lock_->identity(),
-      [this](const std::string& line) { log_.push_back(line); });
+      env_, *station_folder::ReadStationIdentity(fixture_.station), options_, "/opt/velmo", fixture_.station, lock_->identity());
   daemon_->Start();
   Run(10ms);
   EXPECT_TRUE(env_.Accepted("127.0.0.1", "8000").empty()) << "no AGW engine";

@@ -11,7 +11,7 @@ constexpr std::size_t kMaxFileBytes = 1 << 20;
 }  // namespace
 
 std::vector<velmod::KeptQuestion> KeptQuestionFile::Load(velmod::WallTime wall_now) {
-  const auto text = files_.Read(path_, kMaxFileBytes);
+  const auto text = env_.files().Read(path_, kMaxFileBytes);
   if (text && !*text) return {};
   auto parsed = text ? velmod::ParseKeptQuestions(**text) : base::Result<std::vector<velmod::KeptQuestion>>(text.error());
   if (parsed) return std::move(*parsed);
@@ -19,9 +19,9 @@ std::vector<velmod::KeptQuestion> KeptQuestionFile::Load(velmod::WallTime wall_n
   std::string stamp = velmod::UtcText(wall_now);
   std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
   std::string aside = path_ + ".damaged-" + stamp;
-  for (int n = 2; files_.Identify(aside).exists; ++n) aside = path_ + ".damaged-" + stamp + "-" + std::to_string(n);
-  const auto renamed = files_.Rename(path_, aside);
-  report_(path_ + ": " + parsed.error().message() + "; none of it is answered: " +
+  for (int n = 2; env_.files().Identify(aside).exists; ++n) aside = path_ + ".damaged-" + stamp + "-" + std::to_string(n);
+  const auto renamed = env_.files().Rename(path_, aside);
+  env_.Log(path_ + ": " + parsed.error().message() + "; none of it is answered: " +
           (!renamed ? "it could not be set aside (" + renamed.error().message() + ") and stays as it is"
                     : "set aside as " + aside));
   return {};
@@ -62,12 +62,12 @@ void KeptQuestionFile::Flush() {
 void KeptQuestionFile::Rewrite() {
   unwritten_.clear();
   file_.reset();
-  if (const auto written = files_.Replace(path_, kept_.Text()); !written) return Say("writing it anew", written.error());
-  auto opened = files_.OpenAppend(path_);
+  if (const auto written = env_.files().Replace(path_, kept_.Text()); !written) return Say("writing it anew", written.error());
+  auto opened = env_.files().OpenAppend(path_);
   if (!opened) return Say("opening it", opened.error());
   file_ = std::move(*opened);
   lines_ = kept_.size();
-  if (said_) report_("the acknowledged questions are kept again in " + path_);
+  if (said_) env_.Log("the acknowledged questions are kept again in " + path_);
   said_ = false;
 }
 
@@ -75,7 +75,7 @@ void KeptQuestionFile::Say(const std::string& what, const base::Error& error) {
   // Said once while it lasts: a full disk fails every turn.
   if (said_) return;
   said_ = true;
-  report_("cannot keep the acknowledged questions (" + what + "): " + error.message() +
+  env_.Log("cannot keep the acknowledged questions (" + what + "): " + error.message() +
           "; they are answered while velmod runs, and kept again as soon as the file can be written");
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "env/file_system.h"
+#include "env/env.h"
 #include "velmod/kept_questions.h"
 #include "velmod/taken_question.h"
 
@@ -22,10 +22,8 @@ namespace velmod_runtime {
 
 class KeptQuestionFile {
  public:
-  using Report = std::function<void(const std::string& line)>;
-
-  KeptQuestionFile(env::FileSystem& files, std::string path, Report report)
-      : files_(files), path_(std::move(path)), report_(std::move(report)) {}
+  // The file at path, through env's files; what goes wrong in env's log.
+  KeptQuestionFile(env::Env& env, std::string path) : env_(env), path_(std::move(path)) {}
 
   // What an earlier velmod kept; empty when there is no file. A file that
   // is damaged, cut short or not velmod's is never trusted nor deleted: it
@@ -51,9 +49,8 @@ class KeptQuestionFile {
   void Rewrite();
   void Say(const std::string& what, const base::Error& error);
 
-  env::FileSystem& files_;
+  env::Env& env_;
   std::string path_;
-  Report report_;
   velmod::KeptQuestions kept_;
   std::string unwritten_;   // lines not written yet
   std::size_t lines_ = 0;   // change lines in the file

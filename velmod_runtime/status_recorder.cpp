@@ -11,18 +11,18 @@ constexpr std::size_t kMaxHistoryBytes = 65536;
 
 }  // namespace
 
-StatusRecorder::StatusRecorder(env::Env& env, station_folder::StationFolder folder, Report report)
-    : env_(env), folder_(std::move(folder)), report_(std::move(report)) {
+StatusRecorder::StatusRecorder(env::Env& env, station_folder::StationFolder folder)
+    : env_(env), folder_(std::move(folder)) {
   const auto now = env_.WallNow();
   if (const auto history = env_.files().Read(folder_.velmod_history(), kMaxHistoryBytes); !history) {
-    report_("status page: " + history.error().message());
+    env_.Log("status page: " + history.error().message());
   } else if (*history) {
-    for (const auto& note : board_.Load(**history, now)) report_("status page: " + folder_.velmod_history() + ": " + note);
+    for (const auto& note : board_.Load(**history, now)) env_.Log("status page: " + folder_.velmod_history() + ": " + note);
   }
   if (const auto lines = env_.files().CountLines(folder_.log()); lines) {
     board_.SetLogTotal(*lines);
   } else {
-    report_("status page: " + lines.error().message());
+    env_.Log("status page: " + lines.error().message());
   }
 }
 
@@ -37,7 +37,7 @@ void StatusRecorder::Record(const velmod::QuestionEvent& event) {
     const auto reply = line ? station_folder::ReplyTextOfLogLine(*line, event.sender) : std::nullopt;
     if (reply) shown.detail = *reply;
     logged = reply.has_value();
-    if (!line) report_("status page: " + line.error().message());
+    if (!line) env_.Log("status page: " + line.error().message());
   }
   std::lock_guard<std::mutex> lock(mutex_);
   if (logged) board_.SetLogTotal(board_.log_total() + 1);
@@ -55,7 +55,7 @@ void StatusRecorder::SaveHistoryIfChanged() {
 void StatusRecorder::SaveHistory() {
   const auto saved = env_.files().Replace(folder_.velmod_history(), board_.Serialize(env_.WallNow()));
   // Said once while it lasts: a full disk fails every save.
-  if (!saved && !said_unsaved_) report_("status page: cannot save the history: " + saved.error().message());
+  if (!saved && !said_unsaved_) env_.Log("status page: cannot save the history: " + saved.error().message());
   said_unsaved_ = !saved;
 }
 

@@ -20,12 +20,10 @@ namespace velmod_runtime {
 
 class StatusRecorder {
  public:
-  using Report = std::function<void(const std::string& line)>;
-
   // Loads the history and the request log's length; a file that cannot be
   // read is reported and the page starts without it.
-  // The wall clock and the files are env's.
-  StatusRecorder(env::Env& env, station_folder::StationFolder folder, Report report);
+  // The wall clock, the files and the log are env's.
+  StatusRecorder(env::Env& env, station_folder::StationFolder folder);
 
   // An event of the listener. An answered question shows velmo's answer,
   // read back from the request log's last line; a taken one is counted in
@@ -48,7 +46,6 @@ class StatusRecorder {
 
   env::Env& env_;
   station_folder::StationFolder folder_;
-  Report report_;
   mutable std::mutex mutex_;
   velmod::StatusBoard board_;
   bool link_up_ = false;

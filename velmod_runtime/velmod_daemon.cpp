@@ -29,17 +29,15 @@ constexpr auto kDrainTime = std::chrono::seconds(1);
 }  // namespace
 
 VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identity, const VelmodOptions& options,
-                           std::string velmo_program, station_folder::StationFolder folder, env::FileIdentity locked,
-                           std::function<void(const std::string&)> report)
+                           std::string velmo_program, station_folder::StationFolder folder, env::FileIdentity locked)
     : env_(env),
-      report_(std::move(report)),
       identity_(std::move(identity)),
       folder_(std::move(folder)),
       locked_(locked),
       limits_(options.limits),
-      kept_(env.files(), folder_.velmod_questions(), report_),
+      kept_(env, folder_.velmod_questions()),
       settings_watch_(env.files(), folder_.settings()),
-      recorder_(env, folder_, report_),
+      recorder_(env, folder_),
       scheduler_(identity_, *this, options.limits.max_queued),
       listener_(identity_, *this, scheduler_, options.limits),
       runner_(env, std::move(velmo_program), folder_),
@@ -57,7 +55,7 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
 base::Status VelmodDaemon::ServeStatusPage(const HttpSetting& http) {
   return status_server_.Start("the status page", http.address, http.port, StatusPaths(),
                               [this](const std::string& path) { return RenderStatusPath(path, recorder_.Snapshot()); },
-                              report_);
+                              [this](const std::string& line) { env_.Log(line); });
 }
 
 void VelmodDaemon::OnPacket(velmod::Via via, const aprs::Packet& packet) {
@@ -93,7 +91,7 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
   if (!identity) {
     const std::string why = "the settings are not valid: " + identity.error().message();
     if (listener_.paused_because() != why) {
-      report_(std::string(cause) + ": no questions are taken (nor acknowledged) until the settings are valid; " + why);
+      env_.Log(std::string(cause) + ": no questions are taken (nor acknowledged) until the settings are valid; " + why);
     }
     listener_.PauseTaking(why);
     return;
@@ -101,11 +99,11 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
   const bool was_paused = !listener_.paused_because().empty();
   listener_.ResumeTaking();
   if (*identity == identity_) {
-    report_(std::string(cause) + ": settings read again, nothing changed" +
+    env_.Log(std::string(cause) + ": settings read again, nothing changed" +
             (was_paused ? "; questions are taken again" : ""));
     return;
   }
-  report_(std::string(cause) + ": settings changed: call sign " + identity_.call_sign + " -> " + identity->call_sign +
+  env_.Log(std::string(cause) + ": settings changed: call sign " + identity_.call_sign + " -> " + identity->call_sign +
           ", path " + identity_.path_text + " -> " + identity->path_text);
   // Held here only: the listener, the scheduler and the links read this one.
   identity_ = std::move(*identity);
@@ -115,7 +113,7 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
 
 void VelmodDaemon::Stop(const std::string& why, int status) {
   if (stopping_) return;
-  report_(why + (run_ ? "; letting the running velmo finish" : ""));
+  env_.Log(why + (run_ ? "; letting the running velmo finish" : ""));
   stopping_ = true;
   status_ = status;
   listener_.Shutdown();
@@ -205,7 +203,7 @@ void VelmodDaemon::UpdatePage() {
 bool VelmodDaemon::Turn() {
   if (stopped_) return false;
   if (auto turned = env_.RunOnce([this] { AfterTurn(); }); !turned) {
-    report_(turned.error().message());
+    env_.Log(turned.error().message());
     status_ = velmod::ExitSystemFailure;
     stopped_ = true;
     return false;
@@ -217,11 +215,11 @@ bool VelmodDaemon::Turn() {
     const bool unsent = (radio_ && radio_->Unsent() > 0) || (aprs_is_ && aprs_is_->Unsent() > 0);
     if (unsent && env_.Now() < drain_until_) return true;
     if (copies_.held() > 0) {
-      report_(std::to_string(copies_.held()) + " held second cop" + (copies_.held() == 1 ? "y" : "ies") +
+      env_.Log(std::to_string(copies_.held()) + " held second cop" + (copies_.held() == 1 ? "y" : "ies") +
               " of answers not sent: velmod stops (the first copies went out)");
     }
     recorder_.SaveHistoryIfChanged();
-    report_("stopped");
+    env_.Log("stopped");
     stopped_ = true;
   }
   return !stopped_;

@@ -30,10 +30,9 @@ namespace velmod_runtime {
 class VelmodDaemon : public velmod::ListenerActions, public LinkListener, public AnswerOutlet {
  public:
   // locked: the file of the station folder's lock (device and inode), held
-  // by the caller for as long as the daemon runs; report: the log.
+  // by the caller for as long as the daemon runs. Its log is env's.
   VelmodDaemon(env::Env& env, station_folder::StationIdentity identity, const VelmodOptions& options,
-               std::string velmo_program, station_folder::StationFolder folder, env::FileIdentity locked,
-               std::function<void(const std::string&)> report);
+               std::string velmo_program, station_folder::StationFolder folder, env::FileIdentity locked);
 
   // Starts the links and the timers; Turn then runs one turn of the loop.
   void Start();
@@ -65,7 +64,7 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener, public
   bool VelmoRunning() const override { return run_ != nullptr; }
   base::Status Keep(const velmod::TakenQuestion& taken) override { return kept_.Keep(taken); }
   void Settled(const velmod::TakenQuestion& taken) override { kept_.Settle(taken.id); }
-  void Report(const std::string& line) override { report_(line); }
+  void Report(const std::string& line) override { env_.Log(line); }
 
   // LinkListener
   void OnPacket(velmod::Via via, const aprs::Packet& packet) override;
@@ -106,7 +105,6 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener, public
   std::vector<LinkStatus> LinkStatuses() const;
 
   env::Env& env_;
-  std::function<void(const std::string&)> report_;
   station_folder::StationIdentity identity_;
   station_folder::StationFolder folder_;
   env::FileIdentity locked_;

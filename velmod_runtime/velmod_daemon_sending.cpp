@@ -39,7 +39,7 @@ void VelmodDaemon::SendAcks() {
   for (const auto& [via, info] : std::exchange(acks_, {})) {
     if (const auto sent = SendOver(via, identity_.call_sign, identity_.path, info); !sent) {
       const std::string why = "not sent over " + std::string(velmod::ViaName(via)) + ": " + sent.error().message();
-      report_("an acknowledgement (" + info.substr(info.rfind(':') + 1) + ") " + why);
+      env_.Log("an acknowledgement (" + info.substr(info.rfind(':') + 1) + ") " + why);
       const auto ack = aprs::ParseAprsMessage(info);
       recorder_.Record({velmod::QuestionEventKind::NotSent, ack ? ack->addressee : "", "", why, via});
     }
@@ -54,7 +54,7 @@ void VelmodDaemon::OnNotSent(velmod::Via via, const aprs::Packet& packet, const 
                                ? "an acknowledgement (" + packet.info.substr(packet.info.rfind(':') + 1) + ")"
                                : "a copy of the answer to " + to;
   const std::string line = "not sent over " + std::string(velmod::ViaName(via)) + ": " + why;
-  report_(what + " " + line);
+  env_.Log(what + " " + line);
   recorder_.Record({velmod::QuestionEventKind::NotSent, to, "", line, via});
 }
 
@@ -63,7 +63,7 @@ base::Status VelmodDaemon::SendCopy(Link& link, const velmod::AnswerCopy& copy) 
   const auto sent = link.Send(aprs::Packet::Through(copy.from, copy.path, copy.info));
   if (!sent) {
     const std::string why = "not sent over " + std::string(velmod::ViaName(copy.via)) + ": " + sent.error().message();
-    report_("a copy of the answer to " + to + " " + why);
+    env_.Log("a copy of the answer to " + to + " " + why);
     recorder_.Record({velmod::QuestionEventKind::NotSent, to, "", why, copy.via});
     return sent;
   }
@@ -81,12 +81,12 @@ base::Status VelmodDaemon::PassOn(Link& link, const velmod::TakenQuestion& taken
   switch (copies_.Offer(copy, env_.Now())) {
     case velmod::AnswerCopies::Decision::SendNow: passed = SendCopy(link, copy); break;
     case velmod::AnswerCopies::Decision::Held:
-      report_("second copy of the answer to " + asker + " held for " +
+      env_.Log("second copy of the answer to " + asker + " held for " +
               std::to_string(velmod::AprsIsRepeatDelay.count()) +
               " s after the first (APRS-IS drops a copy within 30 s), unless " + asker + " acknowledges it first");
       break;
     case velmod::AnswerCopies::Decision::Acknowledged:
-      report_("second copy of the answer to " + asker + " not needed: " + asker + " acknowledged it");
+      env_.Log("second copy of the answer to " + asker + " not needed: " + asker + " acknowledged it");
       break;
   }
   if (first && !passed) kept_.MarkAnswering(taken.id, false);
@@ -96,7 +96,7 @@ base::Status VelmodDaemon::PassOn(Link& link, const velmod::TakenQuestion& taken
 void VelmodDaemon::SendDueCopies() {
   for (const auto& copy : copies_.TakeDue(env_.Now())) {
     Link* link = LinkFor(copy.via);
-    if (link && SendCopy(*link, copy)) report_("second copy of the answer sent over " + std::string(velmod::ViaName(copy.via)));
+    if (link && SendCopy(*link, copy)) env_.Log("second copy of the answer sent over " + std::string(velmod::ViaName(copy.via)));
   }
   if (const auto due = copies_.NextDue()) copies_due_.Start(*due - env_.Now(), [this] { SendDueCopies(); });
 }
