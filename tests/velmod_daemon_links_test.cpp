@@ -65,4 +65,22 @@ TEST_F(VelmodDaemonTest, WhatALinkHoldsGoesOutBeforeVelmodStops) {
   EXPECT_EQ(Frames(Engine().Heard()).size(), 2u) << "both copies went out before velmod stopped";
 }
 
+// An engine whose kernel takes velmo's answer while the engine itself takes
+// nothing: the link is lost, and both copies are said as not sent and
+// counted, not passed off as answered on the air.
+TEST_F(VelmodDaemonTest, AnAnswerThePeerNeverTookIsSaidAsNotSent) {
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
+  Run(10ms);
+  ASSERT_EQ(Frames(Engine().Heard()).size(), 1u) << "the ack, taken";
+  Engine().taking = false;
+  VelmoAnswers("OZ1ABC", "answer{2");
+  Run(10ms);
+  VelmoEnds(0);
+  Run(70s);
+  EXPECT_EQ(Logged("a copy of the answer to OZ1ABC not sent over radio: the link was lost"), 2);
+  EXPECT_EQ(daemon_->Snapshot().not_sent_total, 2u);
+  EXPECT_EQ(Logged("engine link lost"), 1);
+}
+
 }  // namespace
