@@ -20,6 +20,7 @@ struct QuietActions : velmod::ListenerActions {
   }
   bool VelmoRunning() const override { return running.has_value(); }
   void Report(const std::string&) override {}
+  void OnEvent(const velmod::QuestionEvent&) override {}
   base::Status Keep(const velmod::TakenQuestion&) override { return base::Ok(); }
   std::optional<velmod::TakenQuestion> running;
 };

@@ -66,6 +66,7 @@ struct FakeActions : ListenerActions {
   void Report(const std::string& line) override { reports.push_back(line); }
   void OnEvent(const QuestionEvent& event) override {
     if (event.kind != QuestionEventKind::Taken) events.push_back(event.sender + " " + QuestionEventName(event.kind));
+    if (const auto line = LogLine(event); !line.empty()) reports.push_back(line);
   }
   void OnAcknowledged(const aprs::CallSign& sender, const std::string& number) override {
     acks_heard.push_back(sender.text() + " " + number);

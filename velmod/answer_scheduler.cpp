@@ -17,7 +17,6 @@ void AnswerScheduler::Add(TakenQuestion taken, TimePoint now) {
 }
 
 void AnswerScheduler::GiveUp(const TakenQuestion& taken, const std::string& why) {
-  actions_.Report("question from " + taken.who() + " given up: " + why);
   actions_.OnEvent(EventOf(QuestionEventKind::GivenUp, taken, why));
   actions_.Settled(taken);
 }
@@ -53,9 +52,8 @@ void AnswerScheduler::StartNext(TimePoint now) {
 void AnswerScheduler::RetryOrGiveUp(TakenQuestion taken, const std::string& why, TimePoint now) {
   const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - taken.taken_at);
   if (taken.attempts >= MaxAnswerAttempts || now - taken.taken_at >= MaxAnswerAge) {
-    const std::string detail = why + "; given up after " + std::to_string(taken.attempts) + " attempt(s) in " +
+    const std::string detail = why + "; after " + std::to_string(taken.attempts) + " attempt(s) in " +
                                std::to_string(age.count()) + " s";
-    actions_.Report("question from " + taken.who() + " not answered: " + detail);
     actions_.OnEvent(EventOf(QuestionEventKind::GivenUp, taken, detail));
     actions_.Settled(taken);
     return;
@@ -68,7 +66,6 @@ void AnswerScheduler::RetryOrGiveUp(TakenQuestion taken, const std::string& why,
   const std::string detail = why + "; attempt " + std::to_string(taken.attempts) + " of " +
                              std::to_string(MaxAnswerAttempts) + ", run again once the " + ViaName(taken.via) +
                              " link stands";
-  actions_.Report("question from " + taken.who() + " not answered yet: " + detail);
   actions_.OnEvent(EventOf(QuestionEventKind::WillRetry, taken, detail));
   queue_.Retry(std::move(taken), now);
 }
@@ -76,12 +73,12 @@ void AnswerScheduler::RetryOrGiveUp(TakenQuestion taken, const std::string& why,
 void AnswerScheduler::OnVelmoEnded(TakenQuestion taken, const VelmoEnding& ending, TimePoint now) {
   actions_.Report("velmo for " + taken.who() + " " + ending.Text());
   if (ending.answered()) {
-    actions_.OnEvent(EventOf(QuestionEventKind::Answered, taken, ""));
+    actions_.OnEvent(EventOf(QuestionEventKind::Answered, taken, "", false));
     actions_.Settled(taken);
   } else if (ending.worth_retrying()) {
     RetryOrGiveUp(std::move(taken), "velmo " + ending.Text(), now);
   } else {
-    actions_.OnEvent(EventOf(QuestionEventKind::Failed, taken, ending.Text()));
+    actions_.OnEvent(EventOf(QuestionEventKind::Failed, taken, ending.Text(), false));
     actions_.Settled(taken);
   }
   StartNext(now);

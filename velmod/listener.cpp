@@ -97,22 +97,22 @@ void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& m
   // APRS-IS whose ack an IGate passed back) gets no second ack.
   const bool acked_lately = memory_.AckedLately(via, sender, message.ack_id, now);
   if (!acked_lately && actions_.WhyLinkCannotSend(via).empty()) Acknowledge(sender, message, via, now);
-  actions_.Report("duplicate from " + sender.text() + " {" + *message.number + "} on " + ViaName(via) +
-                  ": not answered again" +
-                  (acked_lately ? " (acknowledged there within " + std::to_string(AckRepeatTime.count()) + " s)" : ""));
-  actions_.OnEvent({QuestionEventKind::Repeat, sender.text(), HeardText(message.text), "", via});
+  actions_.OnEvent({QuestionEventKind::Repeat, sender.text(), HeardText(message.text),
+                    std::string("not answered again") +
+                        (acked_lately ? " (acknowledged there within " + std::to_string(AckRepeatTime.count()) + " s)"
+                                      : ""),
+                    via, "duplicate from " + sender.text() + " {" + *message.number + "} on " + ViaName(via)});
 }
 
 void Listener::Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now) {
   const auto sent = actions_.SendMessage(via, aprs::AckMessage(sender.text(), message.ack_id));
-  if (sent) {
-    memory_.AckCarried(via, sender, message.ack_id, now);
-  } else {
-    actions_.OnEvent({QuestionEventKind::NotSent, sender.text(), HeardText(message.text),
-                      "ack" + message.ack_id + " not sent over " + ViaName(via) + ": " + sent.error().message(), via});
+  if (!sent) {
+    return actions_.OnEvent({QuestionEventKind::NotSent, sender.text(), HeardText(message.text),
+                             std::string("not sent over ") + ViaName(via) + ": " + sent.error().message(), via,
+                             "an acknowledgement (ack" + message.ack_id + ") to " + sender.text()});
   }
-  actions_.Report(std::string(sent ? "acknowledged " : "could not acknowledge ") + sender.text() + " {" +
-                  message.ack_id + "} on " + ViaName(via) + (sent ? "" : ": " + sent.error().message()));
+  memory_.AckCarried(via, sender, message.ack_id, now);
+  actions_.Report("acknowledged " + sender.text() + " {" + message.ack_id + "} on " + ViaName(via));
 }
 
 void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now,
@@ -121,8 +121,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   const std::string heard = HeardText(message.text);
   const std::string& text = heard;
   const auto refuse = [&](const std::string& prefix, const std::string& why) {
-    actions_.Report(prefix + " not taken (not acknowledged): " + why);
-    actions_.OnEvent({QuestionEventKind::NotTaken, sender.text(), heard, why, via});
+    actions_.OnEvent({QuestionEventKind::NotTaken, sender.text(), heard, why, via, prefix});
   };
   // Not acknowledged while it cannot be answered: the sender's retry comes
   // once velmod can answer (or over the other link).
@@ -186,10 +185,14 @@ void Listener::AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMess
   how_to_ask_number_ = how_to_ask_number_ % 99999 + 1;
   const auto sent =
       actions_.SendMessage(via, aprs::FormatMessage(sender.text(), HowToAskText, std::to_string(how_to_ask_number_)));
-  actions_.Report("\"" + HeardText(message.text) + "\" from " + sender.text() + " on " + ViaName(via) + ": " +
-                  (sent ? "answered with how to ask" : "how to ask not sent: " + sent.error().message()));
-  actions_.OnEvent({sent ? QuestionEventKind::HowToAsk : QuestionEventKind::NotSent, sender.text(),
-                    HeardText(message.text), sent ? "" : sent.error().message(), via});
+  const std::string heard = HeardText(message.text);
+  if (!sent) {
+    return actions_.OnEvent({QuestionEventKind::NotSent, sender.text(), heard,
+                             std::string("not sent over ") + ViaName(via) + ": " + sent.error().message(), via,
+                             "how to ask, for \"" + heard + "\" from " + sender.text() + ","});
+  }
+  actions_.OnEvent({QuestionEventKind::HowToAsk, sender.text(), heard, "", via,
+                    "\"" + heard + "\" from " + sender.text() + " on " + ViaName(via)});
 }
 
 void Listener::Restore(const std::vector<KeptQuestion>& kept, TimePoint now, WallTime wall_now,
@@ -200,8 +203,7 @@ void Listener::Restore(const std::vector<KeptQuestion>& kept, TimePoint now, Wal
       // Its answer was being passed on when velmod stopped: answering it
       // again could put it on the air twice and log it twice.
       const std::string why = "its answer was going out when velmod stopped; not answered again";
-      actions_.Report("kept question from " + who + ": " + why);
-      actions_.OnEvent({QuestionEventKind::Answered, k.sender.text(), k.text, why, k.via});
+      actions_.OnEvent({QuestionEventKind::Answered, k.sender.text(), k.text, why, k.via, "kept question from " + who});
       continue;
     }
     // A wall clock that went back makes a question look younger, never
@@ -212,8 +214,7 @@ void Listener::Restore(const std::vector<KeptQuestion>& kept, TimePoint now, Wal
       const std::string why = "not answered within " +
                               std::to_string(std::chrono::duration_cast<std::chrono::minutes>(MaxAnswerAge).count()) +
                               " min of being asked: velmod was stopped";
-      actions_.Report("kept question from " + who + " given up: " + why);
-      actions_.OnEvent({QuestionEventKind::GivenUp, k.sender.text(), k.text, why, k.via});
+      actions_.OnEvent({QuestionEventKind::GivenUp, k.sender.text(), k.text, why, k.via, "kept question from " + who});
       continue;
     }
     const Question question = ParseQuestion(k.text);

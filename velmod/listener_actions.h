@@ -43,15 +43,19 @@ class ListenerActions {
   virtual bool VelmoRunning() const = 0;
   // One line of the daemon's log, windows-1252.
   virtual void Report(const std::string& line) = 0;
-  // What happened to a question; nothing by default.
-  virtual void OnEvent(const QuestionEvent& /*event*/) {}
+  // What happened to a question: shown on the page, and logged
+  // (LogLine) when it has a subject.
+  virtual void OnEvent(const QuestionEvent& event) = 0;
   // sender acknowledged message `number` of this station (an answer).
   virtual void OnAcknowledged(const aprs::CallSign& /*sender*/, const std::string& /*number*/) {}
 };
 
-// The event of `kind` for a taken question.
-inline QuestionEvent EventOf(QuestionEventKind kind, const TakenQuestion& taken, const std::string& detail) {
-  return {kind, taken.question.sender, taken.question.heard, detail, taken.via};
+// The event of `kind` for a taken question; logged as "question from WHO ..."
+// unless unlogged.
+inline QuestionEvent EventOf(QuestionEventKind kind, const TakenQuestion& taken, const std::string& detail,
+                             bool logged = true) {
+  return {kind, taken.question.sender, taken.question.heard, detail, taken.via,
+          logged ? "question from " + taken.who() : ""};
 }
 
 }  // namespace velmod

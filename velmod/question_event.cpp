@@ -18,4 +18,17 @@ const char* QuestionEventName(QuestionEventKind kind) {
   return "";
 }
 
+std::string LogLine(const QuestionEvent& event) {
+  if (event.subject.empty()) return "";
+  switch (event.kind) {
+    case QuestionEventKind::NotTaken: return event.subject + " not taken (not acknowledged): " + event.detail;
+    case QuestionEventKind::GivenUp: return event.subject + " given up: " + event.detail;
+    case QuestionEventKind::WillRetry: return event.subject + " not answered yet: " + event.detail;
+    case QuestionEventKind::HowToAsk: return event.subject + ": answered with how to ask";
+    case QuestionEventKind::NotSent:
+    case QuestionEventKind::Stopped: return event.subject + " " + event.detail;
+    default: return event.subject + ": " + event.detail;
+  }
+}
+
 }  // namespace velmod

@@ -1,5 +1,5 @@
-// What happened to a question heard on the air: the one list of event kinds
-// that the listener reports and the status page shows.
+// What happened to a question heard on the air: the one record of it, which
+// the status page shows and from which the log's line is made (LogLine).
 #pragma once
 
 #include <string>
@@ -27,7 +27,15 @@ struct QuestionEvent {
   std::string heard;   // the question as heard (someone else's text: escape it when shown)
   std::string detail;  // the reply text, why it was not taken, or how velmo ended
   Via via = Via::Radio;  // the way the question came
+  // How the log names what it is about ("question from OZ1ABC oz7xyz", "an
+  // acknowledgement (ack12) to OZ1ABC"); empty for an event the log does
+  // not show as such (taken; answered or failed, which velmo's end shows).
+  std::string subject;
 };
+
+// The log's line for the event: its subject, what happened and why; empty
+// when it has no subject.
+std::string LogLine(const QuestionEvent& event);
 
 // How the status page names each kind.
 const char* QuestionEventName(QuestionEventKind kind);

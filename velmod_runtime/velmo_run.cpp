@@ -47,10 +47,13 @@ VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, Link* link, aprs:
   }
   stop_.Start(limits_.time_limit, [this] {
     stopped_ = true;
-    outlet_.Report("velmo for " + taken_.who() + " still runs after " +
-                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.time_limit).count()) +
-                  " s: stopping it");
-    outlet_.OnEvent(velmod::EventOf(velmod::QuestionEventKind::Stopped, taken_, ""));
+    auto event = velmod::EventOf(
+        velmod::QuestionEventKind::Stopped, taken_,
+        "still runs after " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.time_limit).count()) +
+            " s: stopping it");
+    event.subject = "velmo for " + taken_.who();
+    outlet_.OnEvent(event);
     process_->Stop(false);
     kill_.Start(limits_.kill_grace, [this] { process_->Stop(true); });
   });

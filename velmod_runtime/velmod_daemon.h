@@ -70,7 +70,11 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener, public
   void OnPacket(velmod::Via via, const aprs::Packet& packet) override;
   void OnNotSent(velmod::Via via, const aprs::Packet& packet, const std::string& why) override;
   void OnLinkChanged(velmod::Via via) override { link_changed_[static_cast<int>(via)] = true; }
-  void OnEvent(const velmod::QuestionEvent& event) override { recorder_.Record(event); }
+  // One record of what happened: its log line is made from it.
+  void OnEvent(const velmod::QuestionEvent& event) override {
+    if (const auto line = velmod::LogLine(event); !line.empty()) env_.Log(line);
+    recorder_.Record(event);
+  }
 
   // AnswerOutlet
   base::Status PassOn(Link& link, const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy,

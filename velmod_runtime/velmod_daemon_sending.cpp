@@ -38,33 +38,28 @@ void VelmodDaemon::SendAcks() {
   kept_.Flush();
   for (const auto& [via, info] : std::exchange(acks_, {})) {
     if (const auto sent = SendOver(via, identity_.call_sign, identity_.path, info); !sent) {
-      const std::string why = "not sent over " + std::string(velmod::ViaName(via)) + ": " + sent.error().message();
-      env_.Log("an acknowledgement (" + info.substr(info.rfind(':') + 1) + ") " + why);
-      const auto ack = aprs::ParseAprsMessage(info);
-      recorder_.Record({velmod::QuestionEventKind::NotSent, ack ? ack->addressee : "", "", why, via});
+      OnNotSent(via, aprs::Packet::Through(identity_.call_sign, identity_.path, info), sent.error().message());
     }
   }
 }
 
 void VelmodDaemon::OnNotSent(velmod::Via via, const aprs::Packet& packet, const std::string& why) {
-  // Passed to the link, and never taken by its peer: said, not counted as sent.
+  // An ack or a copy that did not go out (the link refused it, or its peer
+  // never took it): one event, the log's line made from it.
   const auto message = aprs::ParseAprsMessage(packet.info);
   const std::string to = message ? message->addressee : "";
   const std::string what = message && message->is_ack_or_reject
-                               ? "an acknowledgement (" + packet.info.substr(packet.info.rfind(':') + 1) + ")"
+                               ? "an acknowledgement (" + packet.info.substr(packet.info.rfind(':') + 1) + ") to " + to
                                : "a copy of the answer to " + to;
-  const std::string line = "not sent over " + std::string(velmod::ViaName(via)) + ": " + why;
-  env_.Log(what + " " + line);
-  recorder_.Record({velmod::QuestionEventKind::NotSent, to, "", line, via});
+  OnEvent({velmod::QuestionEventKind::NotSent, to, "", "not sent over " + std::string(velmod::ViaName(via)) + ": " + why,
+           via, what});
 }
 
 base::Status VelmodDaemon::SendCopy(Link& link, const velmod::AnswerCopy& copy) {
   const std::string& to = copy.to;
   const auto sent = link.Send(aprs::Packet::Through(copy.from, copy.path, copy.info));
   if (!sent) {
-    const std::string why = "not sent over " + std::string(velmod::ViaName(copy.via)) + ": " + sent.error().message();
-    env_.Log("a copy of the answer to " + to + " " + why);
-    recorder_.Record({velmod::QuestionEventKind::NotSent, to, "", why, copy.via});
+    OnNotSent(copy.via, aprs::Packet::Through(copy.from, copy.path, copy.info), sent.error().message());
     return sent;
   }
   copies_.Sent(copy, env_.Now());
