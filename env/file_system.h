@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 
@@ -39,12 +40,18 @@ class FileSystem {
   // The whole file; nullopt when there is none; an error when it cannot be
   // read or holds more than max_bytes.
   virtual base::Result<std::optional<std::string>> Read(const std::string& path, std::size_t max_bytes) = 0;
+  // The file's first max_lines lines (fewer when it has fewer), without a
+  // UTF-8 byte order mark; lines behind them are never read.
+  virtual base::Result<std::vector<std::string>> FirstLines(const std::string& path, std::size_t max_lines) = 0;
   // The file's last line, read from its end; its number of lines.
   virtual base::Result<std::string> LastLine(const std::string& path) = 0;
   virtual base::Result<std::size_t> CountLines(const std::string& path) = 0;
   // Replaces the file's content in one step: a reader, or a crash, finds
   // the old content or the new, never a part. A link is not followed.
   virtual base::Status Replace(const std::string& path, std::string_view content) = 0;
+  // Whether Replace would succeed now: the content is written aside as
+  // Replace writes it, and dropped; the file stays as it is.
+  virtual base::Status TryReplace(const std::string& path, std::string_view content) = 0;
   // Opens a regular file (not a link) that exists for appending.
   virtual base::Result<std::unique_ptr<AppendFile>> OpenAppend(const std::string& path) = 0;
   virtual base::Status Rename(const std::string& from, const std::string& to) = 0;

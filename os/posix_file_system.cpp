@@ -46,6 +46,10 @@ base::Result<std::optional<std::string>> PosixFileSystem::Read(const std::string
   return std::optional<std::string>(std::move(*text));
 }
 
+base::Result<std::vector<std::string>> PosixFileSystem::FirstLines(const std::string& path, std::size_t max_lines) {
+  return station_folder::ReadFirstLines(path, max_lines);
+}
+
 base::Result<std::string> PosixFileSystem::LastLine(const std::string& path) { return station_folder::LastLine(path); }
 
 base::Result<std::size_t> PosixFileSystem::CountLines(const std::string& path) {
@@ -54,6 +58,13 @@ base::Result<std::size_t> PosixFileSystem::CountLines(const std::string& path) {
 
 base::Status PosixFileSystem::Replace(const std::string& path, std::string_view content) {
   return base::ReplaceFileContent(path, content, base::ReplacementFile::Links::Refuse);
+}
+
+base::Status PosixFileSystem::TryReplace(const std::string& path, std::string_view content) {
+  auto replacement = base::ReplacementFile::Create(path, base::ReplacementFile::Creation::UnnamedWhereSupported,
+                                                   base::ReplacementFile::Links::Refuse);
+  if (!replacement) return replacement.error();
+  return replacement->Append(content);  // dropped uncommitted
 }
 
 base::Result<std::unique_ptr<env::AppendFile>> PosixFileSystem::OpenAppend(const std::string& path) {

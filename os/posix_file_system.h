@@ -10,9 +10,11 @@ namespace os {
 class PosixFileSystem : public env::FileSystem {
  public:
   base::Result<std::optional<std::string>> Read(const std::string& path, std::size_t max_bytes) override;
+  base::Result<std::vector<std::string>> FirstLines(const std::string& path, std::size_t max_lines) override;
   base::Result<std::string> LastLine(const std::string& path) override;
   base::Result<std::size_t> CountLines(const std::string& path) override;
   base::Status Replace(const std::string& path, std::string_view content) override;
+  base::Status TryReplace(const std::string& path, std::string_view content) override;
   base::Result<std::unique_ptr<env::AppendFile>> OpenAppend(const std::string& path) override;
   base::Status Rename(const std::string& from, const std::string& to) override;
   env::FileIdentity Identify(const std::string& path) override;

@@ -21,11 +21,14 @@ base::Status CheckCallSign(const std::string& path, int line, const char* what, 
 base::Result<Settings> ReadSettings(const std::string& path) {
   const auto lines = ReadFirstLines(path, 3);
   if (!lines) return lines.error();
-  if (lines->size() < 3) {
-    return base::Error(path + ": has " + std::to_string(lines->size()) +
+  return SettingsOfLines(path, *lines);
+}
+
+base::Result<Settings> SettingsOfLines(const std::string& path, const std::vector<std::string>& text) {
+  if (text.size() < 3) {
+    return base::Error(path + ": has " + std::to_string(text.size()) +
                        " lines; it needs three (call sign, address and path, owner's call sign)");
   }
-  const auto& text = *lines;
   Settings settings{std::string(base::Trim(text[0])), std::string(base::Trim(text[1])), std::string(base::Trim(text[2]))};
   if (auto checked = CheckCallSign(path, 1, "the station's call sign", settings.station_call_sign); !checked) {
     return checked.error();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 
@@ -21,5 +22,7 @@ struct Settings {
 // fewer than three lines or a value is wrong, so that nothing is sent from a
 // station whose settings are wrong.
 base::Result<Settings> ReadSettings(const std::string& path);
+// The same check of the settings file's first lines, read by the caller.
+base::Result<Settings> SettingsOfLines(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace station_folder

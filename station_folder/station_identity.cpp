@@ -6,8 +6,9 @@
 
 namespace station_folder {
 
-base::Result<StationIdentity> ReadStationIdentity(const StationFolder& folder) {
-  const auto settings = ReadSettings(folder.settings());
+namespace {
+
+base::Result<StationIdentity> IdentityOf(const StationFolder& folder, const base::Result<Settings>& settings) {
   if (!settings) return settings.error();
   // ReadSettings has checked both values.
   StationIdentity identity{*aprs::NormalizeCallSign(settings->station_call_sign),
@@ -19,6 +20,17 @@ base::Result<StationIdentity> ReadStationIdentity(const StationFolder& folder) {
                        identity.call_sign + "; put the station's own call sign there before velmod goes on the air");
   }
   return identity;
+}
+
+}  // namespace
+
+base::Result<StationIdentity> ReadStationIdentity(const StationFolder& folder) {
+  return IdentityOf(folder, ReadSettings(folder.settings()));
+}
+
+base::Result<StationIdentity> StationIdentityOfLines(const StationFolder& folder,
+                                                     const std::vector<std::string>& settings_lines) {
+  return IdentityOf(folder, SettingsOfLines(folder.settings(), settings_lines));
 }
 
 }  // namespace station_folder

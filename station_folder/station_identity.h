@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "aprs/call_sign.h"
 #include "base/result.h"
@@ -27,5 +28,8 @@ struct StationIdentity {
 // folder links to it) when line 1 is still the placeholder call sign: no
 // station goes on the air as N0CALL.
 base::Result<StationIdentity> ReadStationIdentity(const StationFolder& folder);
+// The same from the settings file's first lines, read by the caller.
+base::Result<StationIdentity> StationIdentityOfLines(const StationFolder& folder,
+                                                     const std::vector<std::string>& settings_lines);
 
 }  // namespace station_folder

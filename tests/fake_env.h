@@ -56,6 +56,10 @@ class SwitchedFiles : public env::FileSystem {
     if (reads_fail) return base::Error(path + ": cannot read: Input/output error");
     return real_.Read(path, max_bytes);
   }
+  base::Result<std::vector<std::string>> FirstLines(const std::string& path, std::size_t max_lines) override {
+    if (reads_fail) return base::Error(path + ": cannot read: Input/output error");
+    return real_.FirstLines(path, max_lines);
+  }
   base::Result<std::string> LastLine(const std::string& path) override {
     if (reads_fail) return base::Error(path + ": cannot read: Input/output error");
     return real_.LastLine(path);
@@ -68,6 +72,11 @@ class SwitchedFiles : public env::FileSystem {
     ++writes;
     if (no_space) return base::Error(path + ": cannot write: No space left on device");
     return real_.Replace(path, content);
+  }
+  base::Status TryReplace(const std::string& path, std::string_view content) override {
+    ++writes;
+    if (no_space) return base::Error(path + ": cannot write: No space left on device");
+    return real_.TryReplace(path, content);
   }
   base::Result<std::unique_ptr<env::AppendFile>> OpenAppend(const std::string& path) override;
   base::Status Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }

@@ -1,8 +1,10 @@
 // velmod's files and clocks through its Env, in simulated time: the page's
-// hour counts follow the Env's wall clock (hours pass in milliseconds), and
-// a full disk neither stops the answers nor floods the log, and what is
-// kept is written again once there is room.
+// hour counts follow the Env's wall clock (hours pass in milliseconds), a
+// full disk neither stops the answers nor floods the log, and what is kept
+// is written again once there is room; settings that cannot be read stop
+// the taking of questions until they can.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
 #include <sstream>
@@ -48,33 +50,60 @@ TEST_F(VelmodDaemonFilesTest, TheHourCountsFollowTheEnvsWallClock) {
   EXPECT_NE(FileText(fixture_.station.velmod_history()), "") << "saved with the Env's time";
 }
 
-TEST_F(VelmodDaemonFilesTest, AFullDiskIsSaidOnceAndWhatIsKeptIsWrittenOnceThereIsRoom) {
+// The disk fills while velmo answers: what changes in the kept questions
+// cannot be written (said once), questions that come meanwhile are not
+// taken (their request cannot be written: not acknowledged), the history
+// is not saved (said once); once there is room, the kept questions are
+// written anew, as they stand.
+TEST_F(VelmodDaemonFilesTest, AFullDiskIsSaidOnceAndWhatIsKeptIsWrittenAgainOnceThereIsRoom) {
   StartDaemon();
-  env_.disk.no_space = true;
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
   Run(10ms);
-  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :ack1"})
-      << "acknowledged: the question's request was written (a real file), only the keeping failed";
-  for (int i = 2; i < 6; ++i) Engine().Say(Heard("OZ" + std::to_string(i) + "ZZ", ":OZ9QTH   :oz7xyz{1"));
-  Run(5s);
-  EXPECT_EQ(Logged("cannot keep the acknowledged questions"), 1) << "said once while it lasts";
-  EXPECT_EQ(Logged("status page: cannot save the history"), 1);
-  EXPECT_GT(env_.disk.writes, 5);
-
-  env_.disk.no_space = false;
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :ack1"});
+  env_.disk.no_space = true;
   VelmoAnswers("OZ1ABC", "answer{1");
   Run(10ms);
   VelmoEnds(0);
-  Run(2s);
+  EXPECT_EQ(Frames(Engine().Heard()).size(), 2u) << "answered all the same";
+  for (int i = 2; i < 6; ++i) Engine().Say(Heard("OZ" + std::to_string(i) + "ZZ", ":OZ9QTH   :oz7xyz{1"));
+  Run(5s);
+  EXPECT_TRUE(Frames(Engine().Heard()).empty()) << "no ack for what could not be answered";
+  EXPECT_EQ(Logged("not taken (not acknowledged): the request cannot be written"), 4);
+  EXPECT_EQ(Logged("cannot keep the acknowledged questions"), 1) << "said once while it lasts";
+  EXPECT_EQ(Logged("status page: cannot save the history"), 1);
+
+  env_.disk.no_space = false;
+  Engine().Say(Heard("OZ6ZZ", ":OZ9QTH   :oz7xyz{1"));
+  Run(10ms);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ6ZZ    :ack1"});
   EXPECT_EQ(Logged("the acknowledged questions are kept again"), 1);
   const std::string kept = FileText(fixture_.station.velmod_questions());
-  EXPECT_NE(kept.find("kept 1 2026-12-17T12:00:00Z radio OZ1ABC 1 OZ9QTH oz7xyz\nanswering 1\n"), std::string::npos)
-      << "written anew once there was room\n" << kept;
-  EXPECT_NE(kept.find("settled 1\n"), std::string::npos) << "answered: no longer kept\n" << kept;
-  for (int i = 2; i < 6; ++i) {
-    EXPECT_NE(kept.find(" OZ" + std::to_string(i) + "ZZ "), std::string::npos) << "still waiting: kept\n" << kept;
-  }
+  EXPECT_NE(kept.find(" radio OZ6ZZ 1 OZ9QTH oz7xyz\n"), std::string::npos) << kept;
+  EXPECT_EQ(kept.find("OZ1ABC"), std::string::npos) << "answered: no longer kept\n" << kept;
   EXPECT_EQ(daemon_->Snapshot().answered_total, 1u);
+}
+
+// The settings are read again through the Env: a settings file that
+// cannot be read stops the taking of questions (said), and reading it
+// again once it can be read resumes it.
+TEST_F(VelmodDaemonFilesTest, SettingsThatCannotBeReadStopTheTakingOfQuestions) {
+  StartDaemon();
+  env_.disk.reads_fail = true;
+  env_.Raise(SIGHUP);
+  Run(10ms);
+  EXPECT_EQ(Logged("SIGHUP: no questions are taken (nor acknowledged) until the settings are valid; the settings are "
+                   "not valid: " + fixture_.station.settings() + ": cannot read: Input/output error"),
+            1);
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
+  Run(10ms);
+  EXPECT_TRUE(Frames(Engine().Heard()).empty()) << "not taken, not acknowledged";
+  env_.disk.reads_fail = false;
+  env_.Raise(SIGHUP);
+  Run(10ms);
+  EXPECT_EQ(Logged("SIGHUP: settings read again, nothing changed; questions are taken again"), 1);
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{2"));
+  Run(10ms);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :ack2"});
 }
 
 }  // namespace

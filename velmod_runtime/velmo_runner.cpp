@@ -1,23 +1,13 @@
 #include "velmod_runtime/velmo_runner.h"
 
-#include "base/replacement_file.h"
 #include "station_folder/request_writer.h"
 
 namespace velmod_runtime {
-namespace {
 
-// velmod's own file: a link standing at its name is refused, never followed.
-base::Result<base::ReplacementFile> NewRequest(const station_folder::StationFolder& folder) {
-  return base::ReplacementFile::Create(folder.request(), base::ReplacementFile::Creation::UnnamedWhereSupported,
-                                       base::ReplacementFile::Links::Refuse);
-}
-
-}  // namespace
-
+// velmod's own file, through the Env's files: a link standing at its name
+// is refused, never followed.
 base::Status VelmoRunner::CheckRequestWritable(const station_folder::HeardQuestion& question) const {
-  auto request = NewRequest(folder_);
-  if (!request) return request.error().Within("cannot write the request file");
-  if (auto written = request->Append(station_folder::RequestFileText(question)); !written) {
+  if (auto written = env_.files().TryReplace(folder_.request(), station_folder::RequestFileText(question)); !written) {
     return written.error().Within("cannot write the request file");
   }
   return base::Ok();
@@ -25,12 +15,10 @@ base::Status VelmoRunner::CheckRequestWritable(const station_folder::HeardQuesti
 
 base::Result<env::StartedProcess> VelmoRunner::Start(const velmod::TakenQuestion& taken,
                                                      const std::vector<std::string>& extra) const {
-  auto request = NewRequest(folder_);
-  if (!request) return request.error().Within("cannot write the request file");
-  if (auto written = request->Append(station_folder::RequestFileText(taken.question)); !written) {
+  if (auto written = env_.files().Replace(folder_.request(), station_folder::RequestFileText(taken.question));
+      !written) {
     return written.error().Within("cannot write the request file");
   }
-  if (auto committed = request->Commit(); !committed) return committed.error().Within("cannot write the request file");
   env::ChildLaunch launch;
   launch.program = program_;
   launch.arguments = {program_, "--", taken.question.key};

@@ -87,7 +87,9 @@ void VelmodDaemon::ReapVelmo() {
 }
 
 void VelmodDaemon::ReloadSettings(const char* cause) {
-  auto identity = station_folder::ReadStationIdentity(folder_);
+  const auto lines = env_.files().FirstLines(folder_.settings(), 3);
+  auto identity = lines ? station_folder::StationIdentityOfLines(folder_, *lines)
+                        : base::Result<station_folder::StationIdentity>(lines.error());
   if (!identity) {
     const std::string why = "the settings are not valid: " + identity.error().message();
     if (listener_.paused_because() != why) {
