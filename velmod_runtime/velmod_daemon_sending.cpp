@@ -56,10 +56,9 @@ void VelmodDaemon::OnNotSent(velmod::Via via, const aprs::Packet& packet, const 
 }
 
 base::Status VelmodDaemon::SendCopy(Link& link, const velmod::AnswerCopy& copy) {
-  const std::string& to = copy.to;
-  const auto sent = link.Send(aprs::Packet::Through(copy.from, copy.path, copy.info));
-  if (!sent) {
-    OnNotSent(copy.via, aprs::Packet::Through(copy.from, copy.path, copy.info), sent.error().message());
+  const auto packet = aprs::Packet::Through(copy.from, copy.path, copy.info);
+  if (const auto sent = link.Send(packet); !sent) {
+    OnNotSent(copy.via, packet, sent.error().message());
     return sent;
   }
   copies_.Sent(copy, env_.Now());
