@@ -163,7 +163,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     actions_.Report(kept.error().message());
     return refuse(prefix, "it cannot be kept for a restart");
   }
-  actions_.OnEvent({QuestionEventKind::Taken, sender.text(), heard, "", via});
+  actions_.OnEvent({QuestionEventKind::Taken, sender.text(), heard, "", via, ""});
   memory_.Taken(sender, message.number, heard, now);
   sender_limit_.Count(sender.text(), now);
   if (message.number) Acknowledge(sender, message, via, now);
