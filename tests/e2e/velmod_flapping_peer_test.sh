@@ -31,6 +31,7 @@ velmod_pid=$!
 track_pid "$velmod_pid"
 sleep 20
 accepts=$(wc -l <"$WORK/accepts")
+echo "reached $accepts times in 20 s"
 # Within 20 s: at 0, 1, 3, 7 and 15 s (and one more for a slow start).
 if ((accepts < 3 || accepts > 7)); then
   fail "a TNC that accepts and closes was reached $accepts times in 20 s (expected about 5, not one a second)"
