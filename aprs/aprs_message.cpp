@@ -53,22 +53,6 @@ std::optional<AprsMessage> ParseAprsMessage(std::string_view info) {
   return message;
 }
 
-std::optional<ThirdPartyPacket> ParseThirdParty(std::string_view info) {
-  if (info.empty() || info[0] != '}') return std::nullopt;
-  info.remove_prefix(1);
-  const auto colon = info.find(':');
-  const auto arrow = info.find('>');
-  if (colon == std::string_view::npos || arrow == std::string_view::npos || arrow > colon) return std::nullopt;
-  const std::string_view source = info.substr(0, arrow);
-  const std::string_view route = info.substr(arrow + 1, colon - arrow - 1);
-  const bool source_ok = !source.empty() && source.size() <= AddresseeWidth &&
-                          std::all_of(source.begin(), source.end(), [](char c) { return IsAlnum(c) || c == '-'; });
-  const bool route_ok = !route.empty() && route.front() != ',' &&
-                        std::all_of(route.begin(), route.end(), [](char c) { return IsAlnum(c) || c == '-' || c == ',' || c == '*'; });
-  if (!source_ok || !route_ok) return std::nullopt;
-  return ThirdPartyPacket{std::string(source), std::string(info.substr(colon + 1))};
-}
-
 std::string PaddedAddressee(std::string_view call) {
   std::string addressee(call);
   if (addressee.size() < AddresseeWidth) addressee.resize(AddresseeWidth, ' ');

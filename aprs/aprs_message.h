@@ -32,16 +32,6 @@ struct AprsMessage {
 // nullopt when info is no APRS message.
 std::optional<AprsMessage> ParseAprsMessage(std::string_view info);
 
-// A third-party packet ("}" SOURCE ">" DESTINATION [",PATH"] ":" INFO), the
-// form in which an IGate passes a packet from the internet side of APRS to
-// the radio. The inner packet is handled as if heard directly from SOURCE.
-struct ThirdPartyPacket {
-  std::string source;  // 1 to 9 letters, digits or "-"
-  std::string info;
-};
-
-// nullopt when info is no third-party packet or its header is malformed.
-std::optional<ThirdPartyPacket> ParseThirdParty(std::string_view info);
 
 // The call filled with spaces on the right to nine characters; a longer one
 // is kept whole.

@@ -38,4 +38,12 @@ std::optional<Packet> PacketOfUiFrame(const Ax25Frame& frame);
 // too long.
 std::optional<std::string> UiFrameOfPacket(const Packet& packet);
 
+// The packet inside a third-party information field ("}" SOURCE ">"
+// DESTINATION [",PATH"] ":" INFO), the form in which an IGate passes a
+// packet from the internet side of APRS to the radio; it is handled as if
+// heard directly from SOURCE. nullopt when info is none or its header is
+// malformed (a source of 1 to 9 letters, digits or "-"; a route of those,
+// "," and "*").
+std::optional<Packet> PacketOfThirdParty(std::string_view info);
+
 }  // namespace aprs

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/cp1252.h"
+#include "aprs/packet.h"
 #include "base/sanitized.h"
 #include "velmod/question.h"
 
@@ -47,7 +48,7 @@ void Listener::OnPacket(std::string_view source, std::string_view info, Via via,
 
 void Listener::OnMessage(std::string_view source, std::string_view info, Via via, TimePoint now,
                          const std::string& heard_at, WallTime heard_wall, int depth) {
-  if (const auto inner = aprs::ParseThirdParty(info)) {
+  if (const auto inner = aprs::PacketOfThirdParty(info)) {
     if (depth < kMaxThirdPartyDepth) OnMessage(inner->source, inner->info, via, now, heard_at, heard_wall, depth + 1);
     return;
   }
