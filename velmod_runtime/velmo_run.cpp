@@ -25,14 +25,16 @@ bool SamePath(const aprs::AddressPath& a, const aprs::AddressPath& b) {
 }  // namespace
 
 VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, Link* link, aprs::AddressPath path,
-                   env::StartedProcess started, Limits limits, AnswerOutlet& outlet)
+                   env::StartedProcess started, Limits limits, AnswerOut& out, velmod::ListenerActions& events)
     : taken_(std::move(taken)),
       path_(std::move(path)),
       process_(std::move(started.process)),
       reader_(engine::Connection::KeptDataBytes),
+      env_(env),
       link_(link),
       limits_(limits),
-      outlet_(outlet),
+      out_(out),
+      events_(events),
       stop_(env),
       kill_(env) {
   if (started.stream) {
@@ -53,7 +55,7 @@ VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, Link* link, aprs:
             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.time_limit).count()) +
             " s: stopping it");
     event.subject = "velmo for " + taken_.who();
-    outlet_.OnEvent(event);
+    events_.OnEvent(event);
     process_->Stop(false);
     kill_.Start(limits_.kill_grace, [this] { process_->Stop(true); });
   });
@@ -64,13 +66,13 @@ VelmoRun::~VelmoRun() = default;
 bool VelmoRun::Refuse(const std::string& why) {
   if (said_refusal_) return false;
   said_refusal_ = true;
-  outlet_.Report("velmo's stream: " + why + "; not passed on (said once per run)");
+  env_.Log("velmo's stream: " + why + "; not passed on (said once per run)");
   return false;
 }
 
 void VelmoRun::CloseStream(const std::string& why) {
   if (!stream_) return;
-  outlet_.Report("velmo's stream: closing it: " + why);
+  env_.Log("velmo's stream: closing it: " + why);
   stream_.reset();
 }
 
@@ -81,7 +83,7 @@ void VelmoRun::OnRegister(const engine::FrameHeader& header) {
   const bool accepted = call == taken_.asked_of && LinkCanSend();
   registered_ = registered_ || accepted;
   if (!accepted) {
-    outlet_.Report("velmo's stream: registration of " + base::Sanitized(header.call_from) + " refused");
+    env_.Log("velmo's stream: registration of " + base::Sanitized(header.call_from) + " refused");
   }
   if (auto sent = stream_->Send(engine::RegisterAnswerFrame(header.call_from, accepted)); !sent) {
     CloseStream(sent.error().message());
@@ -125,14 +127,14 @@ bool VelmoRun::PassOn(const engine::FrameHeader& header, const std::string& data
   const auto message = aprs::ParseAprsMessage(frame->info);
   if (const std::string why = Refusal(*frame, message); !why.empty()) return Refuse(why);
   if (!LinkCanSend()) {
-    outlet_.Report("velmo's stream: a copy of the answer not passed on: the " +
+    env_.Log("velmo's stream: a copy of the answer not passed on: the " +
                   std::string(velmod::ViaName(taken_.via)) + " link cannot send now");
     return false;
   }
   const velmod::AnswerCopy copy{taken_.via,   taken_.asked_of.text(), frame->path, frame->info,
                                 taken_.sender.text(), message->number.value_or("")};
-  if (auto passed = outlet_.PassOn(*link_, taken_, copy, copies_passed_ == 0); !passed) {
-    outlet_.Report("velmo's stream: a copy of the answer not passed on: " + passed.error().message());
+  if (auto passed = out_.PassOn(*link_, taken_, copy, copies_passed_ == 0); !passed) {
+    env_.Log("velmo's stream: a copy of the answer not passed on: " + passed.error().message());
     return false;
   }
   if (copies_passed_++ == 0) first_copy_ = frame->info;
@@ -147,7 +149,7 @@ std::optional<velmod::VelmoEnding> VelmoRun::Reap() {
   kill_.Stop();
   auto ending = exit->signalled ? velmod::VelmoEnding::Signalled(exit->code) : velmod::VelmoEnding::Exited(exit->code);
   if (ending.answered() && copies_passed_ == 0) {
-    outlet_.Report("velmo ended with status 0, but none of its answer went out");
+    env_.Log("velmo ended with status 0, but none of its answer went out");
     ending = velmod::VelmoEnding::Exited(velmod::VelmoExitNotSent);
   }
   ending.stopped = stopped_;

@@ -27,24 +27,13 @@
 #include "velmod/listener_actions.h"
 #include "velmod/taken_question.h"
 #include "velmod/velmo_ending.h"
+#include "velmod_runtime/answer_out.h"
 #include "velmod_runtime/link.h"
 
 namespace velmod_runtime {
 
 // The most copies of its answer a velmo sends.
 inline constexpr int MaxAnswerCopies = 2;
-
-// Where a run's answer goes, and what it tells.
-class AnswerOutlet {
- public:
-  virtual ~AnswerOutlet() = default;
-  // Passes a copy of the answer to `taken` on over `link` (first: the
-  // run's first copy to pass); an error when it did not go out.
-  virtual base::Status PassOn(Link& link, const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy,
-                              bool first) = 0;
-  virtual void Report(const std::string& line) = 0;
-  virtual void OnEvent(const velmod::QuestionEvent& event) = 0;
-};
 
 class VelmoRun {
  public:
@@ -54,10 +43,11 @@ class VelmoRun {
   };
 
   // link: the question's, through which its answer goes (null: velmod
-  // has none now); path: the path of the station's settings, which velmo's
-  // answer must take.
+  // has none now), by way of `out`; path: the path of the station's
+  // settings, which velmo's answer must take; events: where what happens
+  // to the question goes. Lines go to env's log.
   VelmoRun(env::Env& env, velmod::TakenQuestion taken, Link* link, aprs::AddressPath path,
-           env::StartedProcess started, Limits limits, AnswerOutlet& outlet);
+           env::StartedProcess started, Limits limits, AnswerOut& out, velmod::ListenerActions& events);
   ~VelmoRun();
 
   // How velmo ended, once it has; what it sent before is handled first. An
@@ -90,9 +80,11 @@ class VelmoRun {
   std::unique_ptr<env::Process> process_;
   std::unique_ptr<env::BufferedStream> stream_;
   engine::FrameReader reader_;
+  env::Env& env_;
   Link* link_;
   Limits limits_;
-  AnswerOutlet& outlet_;
+  AnswerOut& out_;
+  velmod::ListenerActions& events_;
   bool registered_ = false;
   bool said_refusal_ = false;
   bool stopped_ = false;

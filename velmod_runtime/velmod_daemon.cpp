@@ -40,15 +40,16 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       recorder_(env, folder_),
       scheduler_(identity_, *this, options.limits.max_queued),
       listener_(identity_, *this, scheduler_, options.limits),
+      out_(env, kept_, *this),
       runner_(env, std::move(velmo_program), folder_),
-      tick_(env),
-      copies_due_(env) {
+      tick_(env) {
   if (options.kiss.enabled) {
     radio_ = MakeKissLink(env_, options.kiss, identity_, *this);
   } else if (options.engine_enabled) {
     radio_ = MakeEngineLink(env_, options.engine, identity_, *this);
   }
   if (options.aprs_is.enabled) aprs_is_ = MakeAprsIsLink(env_, options.aprs_is, identity_, VELMO_VERSION, *this);
+  out_.SetLinks(radio_.get(), aprs_is_.get());
   recorder_.Update(identity_, LinkStatuses(), "", 0, "");
 }
 
@@ -74,7 +75,7 @@ base::Status VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
   auto started = runner_.Start(taken, taken.via == velmod::Via::AprsIs ? kAprsIsVelmoDelays : std::vector<std::string>{});
   if (!started) return started.error();
   run_ = std::make_unique<VelmoRun>(env_, taken, LinkFor(taken.via), identity_.path, std::move(*started),
-                                    VelmoRun::Limits{limits_.velmo_time_limit, limits_.kill_grace}, *this);
+                                    VelmoRun::Limits{limits_.velmo_time_limit, limits_.kill_grace}, out_, *this);
   return base::Ok();
 }
 
@@ -190,7 +191,6 @@ void VelmodDaemon::AfterTurn() {
   SendAcks();
   OnLinksChanged();
   ReapVelmo();
-  SendDueCopies();
   // The page is brought up to date a few times a second, not at every turn:
   // a peer that streams makes many turns.
   if (env_.Now() - page_updated_ >= kPageUpdate) UpdatePage();
@@ -216,8 +216,8 @@ bool VelmodDaemon::Turn() {
     if (drain_until_ == env::SteadyTime{}) drain_until_ = env_.Now() + kDrainTime;
     const bool unsent = (radio_ && radio_->Unsent() > 0) || (aprs_is_ && aprs_is_->Unsent() > 0);
     if (unsent && env_.Now() < drain_until_) return true;
-    if (copies_.held() > 0) {
-      env_.Log(std::to_string(copies_.held()) + " held second cop" + (copies_.held() == 1 ? "y" : "ies") +
+    if (out_.held() > 0) {
+      env_.Log(std::to_string(out_.held()) + " held second cop" + (out_.held() == 1 ? "y" : "ies") +
               " of answers not sent: velmod stops (the first copies went out)");
     }
     recorder_.SaveHistoryIfChanged();

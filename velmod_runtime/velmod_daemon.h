@@ -14,7 +14,6 @@
 #include "os/http_server.h"
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
-#include "velmod/answer_copies.h"
 #include "velmod/answer_scheduler.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/file_watch.h"
@@ -27,7 +26,7 @@
 
 namespace velmod_runtime {
 
-class VelmodDaemon : public velmod::ListenerActions, public LinkListener, public AnswerOutlet {
+class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
  public:
   // locked: the file of the station folder's lock (device and inode), held
   // by the caller for as long as the daemon runs. Its log is env's.
@@ -68,7 +67,9 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener, public
 
   // LinkListener
   void OnPacket(velmod::Via via, const aprs::Packet& packet) override;
-  void OnNotSent(velmod::Via via, const aprs::Packet& packet, const std::string& why) override;
+  void OnNotSent(velmod::Via via, const aprs::Packet& packet, const std::string& why) override {
+    out_.NotSent(via, packet, why);
+  }
   void OnLinkChanged(velmod::Via via) override { link_changed_[static_cast<int>(via)] = true; }
   // One record of what happened: its log line is made from it.
   void OnEvent(const velmod::QuestionEvent& event) override {
@@ -76,11 +77,8 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener, public
     recorder_.Record(event);
   }
 
-  // AnswerOutlet
-  base::Status PassOn(Link& link, const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy,
-                      bool first) override;
   void OnAcknowledged(const aprs::CallSign& sender, const std::string& number) override {
-    copies_.Acknowledged(sender, number, env_.Now());
+    out_.Acknowledged(sender, number);
   }
 
  private:
@@ -97,8 +95,6 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener, public
   // to date.
   void AfterTurn();
   void ReloadSettings(const char* cause);
-  base::Status SendCopy(Link& link, const velmod::AnswerCopy& copy);
-  void SendDueCopies();
   // What was kept this turn written, then the turn's acks sent.
   void SendAcks();
   void ReapVelmo();
@@ -118,7 +114,7 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener, public
   StatusRecorder recorder_;
   velmod::AnswerScheduler scheduler_;
   velmod::Listener listener_;
-  velmod::AnswerCopies copies_;
+  AnswerOut out_;
   VelmoRunner runner_;
   std::unique_ptr<Link> radio_;    // the AGW engine or a KISS TNC; null with VELMOD_ENGINE=off
   std::unique_ptr<Link> aprs_is_;  // null unless VELMOD_APRSIS is set
@@ -129,7 +125,7 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener, public
   };
   std::vector<Ack> acks_;  // this turn's, sent after it
   bool link_changed_[velmod::ViaCount] = {false, false};  // this turn
-  env::Timer tick_, copies_due_;
+  env::Timer tick_;
   env::SteadyTime page_updated_{};
   env::WallTime heard_second_{};  // the second heard_text_ names
   std::string heard_text_;
