@@ -18,6 +18,7 @@
 #include "os/signal_fd.h"
 #include "os/system_clock.h"
 #include "ui/terminal_front_end.h"
+#include "velmo/answer_preview.h"
 #include "velmo/exit_status.h"
 #include "velmo/question_run.h"
 #include "velmo/run_options.h"
@@ -30,17 +31,23 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: velmo [--] KEY...\n"
+    "       velmo --print [--long] [--to CALL] [--] KEY...\n"
     "Answers one question: waits, reads rcommand/rcsetup.txt and rcommand/Rcommand.txt,\n"
     "looks KEY (a call sign, or \"antal\" from the owner) up in rcommand/qth.dat, sends the\n"
     "answer as an APRS message twice through the packet engine, logs the run in\n"
     "rcommand/qthserv.txt and ends. Run it in the station folder.\n"
+    "With --print it only shows the answer, every part as it would go on the air\n"
+    "(--long: the long form; --to: the asker, default N0CALL), and sends nothing.\n"
     "\n"
     "Environment:\n"
     "  AGWPE_HOST, AGWPE_PORT    the packet engine (default 127.0.0.1 port 8000)\n"
     "  VELMO_START_DELAY_MS      wait before reading the request (default 10000)\n"
     "  VELMO_RESEND_DELAY_MS     wait before the second send (default 5000)\n"
     "  VELMO_UI                  window or terminal (default: the window when DISPLAY is set)\n"
-    "  VELMO_AIR_TEXT            the answer's text on the air: utf-8 (default) or windows-1252\n";
+    "  VELMO_AIR_TEXT            the answer's text on the air: utf-8 (default), windows-1252 or ascii\n"
+    "  VELMO_ANSWER_FORM         short: never the long form with its postal address (default as-asked)\n"
+    "  VELMO_MESSAGE_NUMBER      the first message number, 1 to 99 (velmod sets it; default: drawn 1 to 20)\n"
+    "  VELMO_REPLY_ACK           the question's reply-ack number, carried back by every part (velmod sets it)\n";
 
 // The window when a display is there, the terminal otherwise, unless
 // VELMO_UI chose one; false (with a message) when the choice cannot be had.
@@ -84,10 +91,21 @@ int Main(int argc, char** argv) {
     std::printf("velmo %s\n", VELMO_VERSION);
     return velmo::ExitCompleted;
   }
+  if (options->action == velmo::VelmoOptions::Action::Print) {
+    const auto shown = velmo::PreviewAnswer({station_folder::StationFolder{}, options->key, options->print_to,
+                                             options->print_long, options->air_text, options->short_form_only});
+    if (!shown) {
+      std::fprintf(stderr, "velmo: %s\n", shown.error().message().c_str());
+      return velmo::ExitFileProblem;
+    }
+    std::fputs(shown->c_str(), stdout);
+    return velmo::ExitCompleted;
+  }
   bool use_window = false;
   if (!UseWindow(options->front_end, &use_window)) return velmo::ExitBadEnvironment;
   velmo::RunConfig config{station_folder::StationFolder{}, options->key, options->start_delay_ms,
-                          options->resend_delay_ms, options->station_call_sign, options->air_text};
+                          options->resend_delay_ms, options->station_call_sign, options->air_text,
+                          options->short_form_only, options->message_number, options->reply_ack};
 
   const auto signals = os::OpenSignalFd(os::CloseSignals());
   if (!signals) {

@@ -18,6 +18,8 @@ struct StationFolder {
   std::string velmod_history() const { return root + "/rcommand/velmod-history.txt"; }
   // The questions velmod acknowledged and has not answered yet.
   std::string velmod_questions() const { return root + "/rcommand/velmod-questions.txt"; }
+  // The next message number of the answers to each asker.
+  std::string velmod_numbers() const { return root + "/rcommand/velmod-numbers.txt"; }
 };
 
 }  // namespace station_folder

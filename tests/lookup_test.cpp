@@ -3,6 +3,7 @@
 #include <random>
 
 #include "station_folder/text_file.h"
+#include "base/cp1252.h"
 #include "base/trim.h"
 #include "velmo/lookup.h"
 #include "station_folder/text_file.h"
@@ -88,13 +89,19 @@ TEST_F(LookupTest, LongFormKeepsSeparatorsOfEmptyFields) {
 
 TEST_F(LookupTest, KeyMatchingRules) {
   Write({Station("OZ1AAA", "First"), Station("oz2bbb", "Lower"), Station("OZ1AAA", "Second"),
-         Station("  OZ3C ", "Padded"), Station("", "Blank"), Station("\xC6Q", "Accent")});
+         Station("  OZ3C ", "Padded"), Station("", "Blank"), Station("\xC6Q", "Accent"), Station("N0JH", "Base"),
+         Station("N0JH-9", "Car"), Station("OZ4D-15", "Only")});
   struct Case {
     std::string key, reply;
   } cases[] = {
       {"oz1aaa", "OZ1AAA-First-Odense C"},      // lower-case key, duplicate: the first record answers
-      {"OZ2BBB", "Not in the list."},           // stored key in lower case is never found
-      {"oz2bbb", "Not in the list."},
+      {"OZ2BBB", "oz2bbb-Lower-Odense C"},      // a stored key in lower case is found whatever the case
+      {"oz2bbb", "oz2bbb-Lower-Odense C"},
+      {"N0JH-7", "N0JH-Base-Odense C"},         // an SSID not listed: the base call answers
+      {"n0jh-9", "N0JH-9-Car-Odense C"},        // a listed SSID comes first, wherever it stands
+      {"N0JH", "N0JH-Base-Odense C"},
+      {"OZ4D", "Not in the list."},             // a base call never finds one of its SSIDs
+      {"OZ4D-15", "OZ4D-15-Only-Odense C"},
       {"OZ1AAA ", "Not in the list."},          // a trailing space stays part of the key
       {"oz3c", "OZ3C-Padded-Odense C"},         // the stored key is trimmed
       {"", "-Blank-Odense C"},                  // empty key: the first blank key field
@@ -102,6 +109,12 @@ TEST_F(LookupTest, KeyMatchingRules) {
       {"OZ9ZZZZZ", "Not in the list."},         // longer than the field
   };
   for (const auto& c : cases) EXPECT_EQ(Ask(c.key).reply_text, c.reply) << "key \"" << c.key << "\"";
+}
+
+TEST_F(LookupTest, TheShortFormOnlySettingNeverGivesThePostalAddress) {
+  Write({Station("OZ7XYZ", "Jens Hansen")});
+  input.short_form_only = true;
+  EXPECT_EQ(Ask("oz7xyz", "u").reply_text, "OZ7XYZ-Jens-Odense C");
 }
 
 TEST_F(LookupTest, NotInTheListIsNotShown) {
@@ -195,7 +208,7 @@ TEST(FindStationFastPath, AgreesWithTheRecordByRecordScan) {
     const auto slow = [&](const std::string& key) -> std::optional<StationRecord> {
       for (std::int32_t n = 1; n <= *qthfile::StationRecordCount(file); ++n) {
         const StationRecord r = *qthfile::ReadStationRecord(file, n);
-        if (base::Trim(r.field(StationField::CallSign)) == key) return r;
+        if (base::UpperCp1252(base::Trim(r.field(StationField::CallSign))) == key) return r;
       }
       return std::nullopt;
     };

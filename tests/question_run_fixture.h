@@ -89,7 +89,8 @@ class QuestionRunTest : public ::testing::Test {
   QuestionRunTest() : fixture("; who asked\r\nOZ1ABC\r\nwhere is OZ7XYZ\r\n\r\nu\r\n14:41\r\n") {}
 
   QuestionRun& Start(const std::string& key = "oz7xyz") {
-    run.emplace(RunConfig{root, key, 10000, 5000, asked_of, air_text}, ui, host, link, clock);
+    run.emplace(RunConfig{root, key, 10000, 5000, asked_of, air_text, short_form_only, message_number, reply_ack},
+                ui, host, link, clock);
     run->Start();
     return *run;
   }
@@ -106,6 +107,9 @@ class QuestionRunTest : public ::testing::Test {
   std::optional<QuestionRun> run;
   std::string asked_of;  // VELMO_STATION_CALL; empty: velmo run by hand
   AirText air_text = AirText::Utf8;  // VELMO_AIR_TEXT
+  bool short_form_only = false;        // VELMO_ANSWER_FORM=short
+  std::optional<int> message_number;   // VELMO_MESSAGE_NUMBER
+  std::string reply_ack;               // VELMO_REPLY_ACK
 };
 
 }  // namespace testing_support

@@ -141,7 +141,9 @@ TEST_F(QuestionRunTest, TheAnswerGoesOnTheAirInUtf8OrWindows1252AsSet) {
   const struct {
     AirText air_text;
     std::string on_the_air;
-  } cases[] = {{AirText::Utf8, "\xC3\x85se \xC3\x86r\xC3\xB8"}, {AirText::Windows1252, "\xC5se \xC6r\xF8"}};
+  } cases[] = {{AirText::Utf8, "\xC3\x85se \xC3\x86r\xC3\xB8"},
+               {AirText::Windows1252, "\xC5se \xC6r\xF8"},
+               {AirText::Ascii, "Ase AEro"}};
   for (const auto& c : cases) {
     WriteFile(root.log(), "");
     events.clear();
@@ -158,6 +160,34 @@ TEST_F(QuestionRunTest, TheAnswerGoesOnTheAirInUtf8OrWindows1252AsSet) {
     EXPECT_EQ(Log(), "16-12-2026-14:41:25 OZ1ABC   OZ1AE - \xC5se \xC6r\xF8 -  -  \xC5rhus C\r\n")
         << "the log is unchanged";
   }
+}
+
+// A long answer goes out as numbered parts, in order, in each of the two
+// sends; the log keeps the one answer whole, as one line.
+TEST_F(QuestionRunTest, ALongAnswerGoesOutInPartsBothTimesAndIsLoggedOnce) {
+  qthfile::StationRecord r;
+  r.set_field(qthfile::StationField::Name, "Jens Peter Hansen-Sorensen");
+  r.set_field(qthfile::StationField::Address, "Lyngbyvej 120, 3. th. c/o Nielsen");
+  r.set_field(qthfile::StationField::Postcode, "2100");
+  r.set_field(qthfile::StationField::Town, "Kobenhavn Oesterbro");
+  r.set_field(qthfile::StationField::CallSign, "OZ7XYZ");
+  WriteFile(root.stations(), std::string(r.bytes().data(), qthfile::StationRecordSize));
+  WriteFile(root.request(), "OZ1ABC\r\nq\r\n\r\nu\r\n");
+  message_number = 99;  // handed over by velmod: the parts count on, wrapping at 99
+  reply_ack = "AB";     // the question came as "{AB}"
+  QuestionRun& run = Start();
+  run.OnStartDelayElapsed();
+  run.OnResendDelayElapsed();
+  const std::string to = "APRS,WIDE2-2 :OZ1ABC   :";
+  const std::string first = to + "1/2 OZ7XYZ - Jens Peter Hansen-Sorensen - Lyngbyvej 120, 3. th. c/o{99}AB";
+  const std::string second = to + "2/2 Nielsen - 2100 Kobenhavn Oesterbro{1}AB";
+  ASSERT_EQ(link.sends.size(), 4u);
+  EXPECT_EQ(link.sends[0].substr(0, first.size() + 1), first + " ");
+  EXPECT_EQ(link.sends[1].substr(0, second.size() + 1), second + " ");
+  EXPECT_EQ(link.sends[2], link.sends[0]);
+  EXPECT_EQ(link.sends[3], link.sends[1]);
+  EXPECT_EQ(Log(), "16-12-2026-14:41:25 OZ1ABC   OZ7XYZ - Jens Peter Hansen-Sorensen - Lyngbyvej 120, 3. th. "
+                   "c/o Nielsen - 2100 Kobenhavn Oesterbro\r\n");
 }
 
 TEST_F(QuestionRunTest, ClosingWhileWaitingToStartSendsNothing) {

@@ -46,6 +46,22 @@ TEST(RunOptions, CommandLineAndEnvironmentInOnePlace) {
   EXPECT_EQ(set->start_delay_ms, 0);
   EXPECT_EQ(set->front_end, VelmoOptions::FrontEndChoice::Terminal);
   EXPECT_EQ(ParseVelmoOptions({"--help"}, environment({}))->action, VelmoOptions::Action::Help);
+  const auto handed = ParseVelmoOptions({"oz7xyz"}, environment({{"VELMO_MESSAGE_NUMBER", "99"},
+                                                                 {"VELMO_REPLY_ACK", "A1"},
+                                                                 {"VELMO_AIR_TEXT", "ASCII"},
+                                                                 {"VELMO_ANSWER_FORM", "short"}}));
+  ASSERT_TRUE(handed) << handed.error().message();
+  EXPECT_EQ(handed->message_number, 99);
+  EXPECT_EQ(handed->reply_ack, "A1");
+  EXPECT_EQ(handed->air_text, AirText::Ascii);
+  EXPECT_TRUE(handed->short_form_only);
+  const auto print = ParseVelmoOptions({"--print", "--long", "--to", "oz1abc-7", "oz7xyz"}, environment({}));
+  ASSERT_TRUE(print) << print.error().message();
+  EXPECT_EQ(print->action, VelmoOptions::Action::Print);
+  EXPECT_TRUE(print->print_long);
+  EXPECT_EQ(print->print_to, "OZ1ABC-7");
+  EXPECT_EQ(print->key, "oz7xyz");
+  EXPECT_FALSE(ParseVelmoOptions({"--print", "--to", "not a call", "oz7xyz"}, environment({})));
   const std::pair<std::map<std::string, std::string>, std::string> refused[] = {
       {{{"VELMO_RESEND_DELAY_MS", "5s"}}, "VELMO_RESEND_DELAY_MS=\"5s\" is not a whole number from 0 to 86400000 ms"},
       {{{"VELMO_UI", "x11"}}, "VELMO_UI=\"x11\" is neither window nor terminal"},
@@ -54,6 +70,12 @@ TEST(RunOptions, CommandLineAndEnvironmentInOnePlace) {
       {{{"AGWPE_FD", "three"}}, "AGWPE_FD=\"three\" is not a whole number from 3 to 1048576"},
       {{{"AGWPE_FD", "1"}}, "AGWPE_FD=\"1\" is not a whole number from 3 to 1048576"},
       {{{"AGWPE_FD", "999"}}, "AGWPE_FD=\"999\" names no open socket handed to this program"},
+      {{{"VELMO_AIR_TEXT", "latin1"}}, "VELMO_AIR_TEXT=\"latin1\" is none of utf-8, windows-1252 and ascii"},
+      {{{"VELMO_ANSWER_FORM", "long"}}, "VELMO_ANSWER_FORM=\"long\" is neither short nor as-asked"},
+      {{{"VELMO_MESSAGE_NUMBER", "100"}}, "VELMO_MESSAGE_NUMBER=\"100\" is not a whole number from 1 to 99"},
+      {{{"VELMO_MESSAGE_NUMBER", "0"}}, "VELMO_MESSAGE_NUMBER=\"0\" is not a whole number from 1 to 99"},
+      {{{"VELMO_REPLY_ACK", "AB}C"}}, "VELMO_REPLY_ACK=\"AB}C\" is no message number (1 to 5 letters or digits)"},
+      {{{"VELMO_REPLY_ACK", "123456"}}, "VELMO_REPLY_ACK=\"123456\" is no message number (1 to 5 letters or digits)"},
       // A value from the environment is UTF-8 and shown as it came.
       {{{"VELMO_START_DELAY_MS", "\xEF\xBC\x99"}},
        "VELMO_START_DELAY_MS=\"\xEF\xBC\x99\" is not a whole number from 0 to 86400000 ms"},

@@ -219,3 +219,32 @@ TEST_F(VelmodDaemonTest, ADamagedFileOfKeptQuestionsIsSetAsideNotTrusted) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+// A long answer goes out in parts, each numbered of its own and each
+// passed on twice at most; a part past the bound is refused.
+TEST_F(VelmodDaemonTest, TheAnswersPartsPassEachTwiceUpToTheBound) {
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz u{1"));
+  Run(10ms);
+  Engine().Heard();
+  const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
+  auto& velmo = *Velmo().peer;
+  velmo.Say(engine::RegisterFrame("OZ9QTH"));
+  std::vector<std::string> expected;
+  for (int copy = 0; copy < 3; ++copy) {
+    for (int part = 1; part <= velmod::MaxAnswerParts + 1; ++part) {
+      const std::string info = ":OZ1ABC   :" + std::to_string(part) + "/5 text{" + std::to_string(part);
+      velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, info));
+      if (copy < 2 && part <= velmod::MaxAnswerParts) expected.push_back("V OZ9QTH>APRS,WIDE2-2:" + info);
+    }
+  }
+  Run(10ms);
+  EXPECT_EQ(Frames(Engine().Heard()), expected);
+}
+
+}  // namespace

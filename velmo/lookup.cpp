@@ -52,17 +52,23 @@ base::Result<std::optional<StationRecord>> FindStation(const qthfile::StationFil
   constexpr int call_sign = static_cast<int>(StationField::CallSign);
   constexpr std::size_t offset = qthfile::StationFieldOffset(call_sign);
   constexpr std::size_t width = qthfile::StationFieldWidth(call_sign);
+  // A station asked for with an SSID that the list does not hold is found
+  // by its base call: the SSID names one of its radios, not another station.
+  const auto dash = key_upper.rfind('-');
+  const std::string_view base_call = dash == std::string_view::npos || dash == 0 ? std::string_view() : key_upper.substr(0, dash);
   // A key longer than the field can never equal its trimmed text.
-  if (key_upper.size() > width) return std::optional<StationRecord>();
+  if (key_upper.size() > width && base_call.empty()) return std::optional<StationRecord>();
   auto scanner = qthfile::StationRecordScanner::Start(file);
   if (!scanner) return scanner.error();
+  std::optional<StationRecord> base_record;
   for (;;) {
     const auto bytes = scanner->Next();
     if (!bytes) return bytes.error();
-    if (!*bytes) return std::optional<StationRecord>();
-    if (Trim(std::string_view(*bytes + offset, width)) == key_upper) {
-      return std::optional<StationRecord>(StationRecord(qthfile::StationRecordBytes(*bytes, qthfile::StationRecordSize)));
-    }
+    if (!*bytes) return base_record;
+    const std::string stored = base::UpperCp1252(Trim(std::string_view(*bytes + offset, width)));
+    const auto record = [&] { return StationRecord(qthfile::StationRecordBytes(*bytes, qthfile::StationRecordSize)); };
+    if (stored == key_upper) return std::optional<StationRecord>(record());
+    if (!base_record && !base_call.empty() && stored == base_call) base_record = record();
   }
 }
 
@@ -78,7 +84,8 @@ base::Result<LookupOutcome> FindAnswer(const LookupInput& input) {
   if (!found) return found.error();
   if (auto closed = qthfile::CloseStationFile(*file); !closed) return closed.error();
   if (!*found) return LookupOutcome{std::string(NotInTheList), false};
-  return LookupOutcome{WantsLongForm(input.reply_style) ? LongReply(**found) : ShortReply(**found), true};
+  const bool long_form = WantsLongForm(input.reply_style) && !input.short_form_only;
+  return LookupOutcome{long_form ? LongReply(**found) : ShortReply(**found), true};
 }
 
 }  // namespace velmo

@@ -23,6 +23,7 @@ struct LookupInput {
   std::string reply_style;     // request line 4
   std::string stations_path;
   std::string log_path;
+  bool short_form_only = false;  // the long form is never given (no postal address on the air)
 };
 
 struct LookupOutcome {
@@ -31,8 +32,9 @@ struct LookupOutcome {
 };
 
 // The count ("Antal = N", from the request log) when the owner asks "antal";
-// otherwise the first station whose call sign is the key in upper case, in
-// the long or short form, or "Not in the list." (not shown). A missing
+// otherwise the station whose call sign is the key, whatever the case of
+// either (FindStation), in the long or short form, or "Not in the list."
+// (not shown). A missing
 // station file is created empty. An error when the station file or the log
 // cannot be read: an answer of "Not in the list." would report a failure as
 // success.
@@ -49,7 +51,9 @@ std::string LongReply(const qthfile::StationRecord& record);
 // "CALL-FirstWord-Town"
 std::string ShortReply(const qthfile::StationRecord& record);
 
-// The first record, in record order, whose trimmed call sign field equals key_upper.
+// The first record, in record order, whose trimmed call sign field in upper
+// case equals key_upper; when none does and the key has an SSID ("N0JH-7"),
+// the first record of the base call ("N0JH").
 base::Result<std::optional<qthfile::StationRecord>> FindStation(const qthfile::StationFile& file,
                                                                  std::string_view key_upper);
 

@@ -6,6 +6,7 @@
 #include "engine/agw_frame.h"
 #include "station_folder/request_log.h"
 #include "base/cp1252.h"
+#include "velmo/answer_messages.h"
 #include "velmo/exit_status.h"
 #include "velmo/lookup.h"
 #include "velmo/reply_message.h"
@@ -52,11 +53,16 @@ void QuestionRun::OnStartDelayElapsed() {
     return;
   }
 
-  std::mt19937_64 generator(clock_.Seed());
-  const int message_number = std::uniform_int_distribution<int>(MessageNumberMin, MessageNumberMax)(generator);
-  reply_message_ = ReplyMessage(request_.asking_station(),
-                                config_.air_text == AirText::Utf8 ? base::Cp1252ToUtf8(reply_text_) : reply_text_,
-                                message_number);
+  AnswerNumbering numbering;
+  if (config_.message_number) {
+    numbering.first = *config_.message_number;
+    numbering.max = HandedMessageNumberMax;
+  } else {
+    std::mt19937_64 generator(clock_.Seed());
+    numbering.first = std::uniform_int_distribution<int>(MessageNumberMin, MessageNumberMax)(generator);
+  }
+  numbering.reply_ack = config_.reply_ack;
+  reply_messages_ = AnswerMessages(request_.asking_station(), reply_text_, config_.air_text, numbering);
 
   SendReply();
 
@@ -91,7 +97,8 @@ base::Status QuestionRun::PrepareAnswer() {
   if (!registered_) ui_.ShowEngineFailure();
 
   const auto outcome = FindAnswer(LookupInput{config_.key, settings_.owner_call_sign, request_.asking_station(),
-                                              request_.reply_style(), config_.folder.stations(), config_.folder.log()});
+                                              request_.reply_style(), config_.folder.stations(), config_.folder.log(),
+                                              config_.short_form_only});
   if (!outcome) return outcome.error();
   reply_text_ = outcome->reply_text;
   if (outcome->shown) ui_.AddListEntry(reply_text_);
@@ -124,9 +131,11 @@ void QuestionRun::OnResendDelayElapsed() {
 }
 
 void QuestionRun::SendReply() {
-  const auto handed_over =
-      link_.AGWPutData(send_address_, reply_message_, kSendKind, static_cast<std::int32_t>(reply_message_.size()), 0);
-  if (handed_over != 0) reached_engine_ = true;
+  for (const auto& message : reply_messages_) {
+    const auto handed_over =
+        link_.AGWPutData(send_address_, message, kSendKind, static_cast<std::int32_t>(message.size()), 0);
+    if (handed_over != 0) reached_engine_ = true;
+  }
 }
 
 void QuestionRun::Close(int status) {

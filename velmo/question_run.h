@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "station_folder/request_reader.h"
@@ -31,6 +32,13 @@ struct RunConfig {
   // The answer's text on the air; the window, the terminal and the log show
   // and keep it in windows-1252 whatever this is.
   AirText air_text = AirText::Utf8;
+  // The long form never given (no postal address on the air).
+  bool short_form_only = false;
+  // The first part's message number (velmod counts them per asker);
+  // unset: drawn from 1 to 20.
+  std::optional<int> message_number;
+  // The question's number when it came in the reply-ack form.
+  std::string reply_ack;
 };
 
 enum class RunPhase { NotStarted, WaitingToStart, FirstPass, WaitingToResend, FinalPass, Ended };
@@ -64,7 +72,8 @@ class QuestionRun : public RunEvents {
   // Reads the settings and the request, registers, and finds the answer;
   // the error names the file or value that stopped the run.
   base::Status PrepareAnswer();
-  // Hands the reply to the engine once, noting whether it got there.
+  // Hands every part of the reply to the engine once, in order, noting
+  // whether any got there.
   void SendReply();
   void CloseLink();
   // Every early way out: timers stopped, the link closed once, the error
@@ -86,7 +95,7 @@ class QuestionRun : public RunEvents {
   station_folder::RequestLines request_;
   std::string send_address_;
   std::string reply_text_;
-  std::string reply_message_;
+  std::vector<std::string> reply_messages_;  // one per part
 };
 
 }  // namespace velmo

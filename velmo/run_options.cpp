@@ -1,9 +1,12 @@
 #include "velmo/run_options.h"
 
+#include <cctype>
+
 #include "aprs/call_sign.h"
 #include "base/cp1252.h"
 #include "base/whole_number.h"
 #include "engine/engine_address.h"
+#include "velmo/reply_message.h"
 
 namespace velmo {
 
@@ -25,8 +28,60 @@ base::Result<AirText> AirTextFromEnvironment(const base::Environment& environmen
   const std::string lower = base::LowerCp1252(value);
   if (lower == "utf-8") return AirText::Utf8;
   if (lower == "windows-1252") return AirText::Windows1252;
-  return base::Error(std::string("VELMO_AIR_TEXT=\"") + value + "\" is neither utf-8 nor windows-1252");
+  if (lower == "ascii") return AirText::Ascii;
+  return base::Error(std::string("VELMO_AIR_TEXT=\"") + value + "\" is none of utf-8, windows-1252 and ascii");
 }
+
+namespace {
+
+// What velmod hands over of the question and its answer: the answer form,
+// the first message number and the question's reply-ack number.
+base::Status ReadAnswerSettings(const base::Environment& environment, VelmoOptions& options) {
+  if (const char* form = environment("VELMO_ANSWER_FORM"); form && *form) {
+    const std::string lower = base::LowerCp1252(form);
+    if (lower != "short" && lower != "as-asked") {
+      return base::Error(std::string("VELMO_ANSWER_FORM=\"") + form + "\" is neither short nor as-asked");
+    }
+    options.short_form_only = lower == "short";
+  }
+  if (const char* number = environment("VELMO_MESSAGE_NUMBER"); number) {
+    const auto parsed = base::ParseWholeNumber("VELMO_MESSAGE_NUMBER", number, MessageNumberMin,
+                                               HandedMessageNumberMax);
+    if (!parsed) return parsed.error();
+    options.message_number = static_cast<int>(*parsed);
+  }
+  if (const char* ack = environment("VELMO_REPLY_ACK"); ack && *ack) {
+    const std::string_view text(ack);
+    bool valid = text.size() <= 5;
+    for (const char c : text) valid = valid && std::isalnum(static_cast<unsigned char>(c));
+    if (!valid) {
+      return base::Error(std::string("VELMO_REPLY_ACK=\"") + ack + "\" is no message number (1 to 5 letters or digits)");
+    }
+    options.reply_ack = ack;
+  }
+  return base::Ok();
+}
+
+// --print [--long] [--to CALL]: the options before the key; the position of the key.
+base::Result<std::size_t> ReadPrintOptions(const std::vector<std::string>& arguments, VelmoOptions& options) {
+  std::size_t i = 1;
+  for (; i < arguments.size(); ++i) {
+    if (arguments[i] == "--long") {
+      options.print_long = true;
+    } else if (arguments[i] == "--to" && i + 1 < arguments.size()) {
+      const auto call = aprs::NormalizeCallSign(arguments[++i]);
+      if (!call) return base::Error("--to \"" + arguments[i] + "\" is not a call sign");
+      options.print_to = *call;
+    } else if (arguments[i] == "--") {
+      return i + 1;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+}  // namespace
 
 std::string KeyFromArguments(const std::vector<std::string>& arguments) {
   std::string joined;
@@ -77,7 +132,14 @@ base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arg
   const auto air_text = AirTextFromEnvironment(environment);
   if (!air_text) return air_text.error();
   options.air_text = *air_text;
-  const std::size_t first_key = !arguments.empty() && arguments[0] == "--" ? 1 : 0;
+  if (auto read = ReadAnswerSettings(environment, options); !read) return read.error();
+  std::size_t first_key = !arguments.empty() && arguments[0] == "--" ? 1 : 0;
+  if (!arguments.empty() && arguments[0] == "--print") {
+    options.action = VelmoOptions::Action::Print;
+    const auto key_at = ReadPrintOptions(arguments, options);
+    if (!key_at) return key_at.error();
+    first_key = *key_at;
+  }
   options.key = KeyFromArguments(std::vector<std::string>(arguments.begin() + static_cast<long>(first_key),
                                                           arguments.end()));
   return options;

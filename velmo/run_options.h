@@ -1,6 +1,7 @@
 // What velmo takes from its command line and environment, read in one place.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +22,12 @@ base::Result<int> ParseDelayMs(std::string_view name, std::string_view text);
 base::Result<int> DelayFromEnvironment(const base::Environment& environment, const char* name, int fallback);
 
 // How an answer's text goes on the air: UTF-8 (what APRS clients show,
-// the default) or windows-1252 (for askers whose software is single-byte).
-// The station's files stay windows-1252 either way.
-enum class AirText { Utf8, Windows1252 };
-// VELMO_AIR_TEXT: "utf-8" (or unset) or "windows-1252", either case; the
-// error names the variable and its value.
+// the default), windows-1252 (for askers whose software is single-byte) or
+// ASCII, letters written without their accents (for radios that show
+// nothing else). The station's files stay windows-1252 either way.
+enum class AirText { Utf8, Windows1252, Ascii };
+// VELMO_AIR_TEXT: "utf-8" (or unset), "windows-1252" or "ascii", either
+// case; the error names the variable and its value.
 base::Result<AirText> AirTextFromEnvironment(const base::Environment& environment);
 
 // The key: the arguments joined by single spaces, untrimmed, in windows-1252.
@@ -35,7 +37,8 @@ std::string KeyFromArguments(const std::vector<std::string>& arguments);
 // library when it connects; here it is only checked, so that a wrong one
 // stops velmo before the run starts.
 struct VelmoOptions {
-  enum class Action { Run, Help, Version };
+  // Print: the answer shown as it would go on the air, nothing sent.
+  enum class Action { Run, Help, Version, Print };
   Action action = Action::Run;
   std::string key;  // windows-1252
   int start_delay_ms = DefaultStartDelayMs;
@@ -46,11 +49,24 @@ struct VelmoOptions {
   // it); velmo answers only when the settings' call sign is this one.
   std::string station_call_sign;
   AirText air_text = AirText::Utf8;  // VELMO_AIR_TEXT
+  // VELMO_ANSWER_FORM=short: a question for the long form gets the short
+  // one, so that no postal address goes on the air.
+  bool short_form_only = false;
+  // VELMO_MESSAGE_NUMBER (velmod hands it over, counting per asker): the
+  // first part's message number, 1 to 99; unset, velmo draws it.
+  std::optional<int> message_number;
+  // VELMO_REPLY_ACK: the question's message number when it came in the
+  // reply-ack form; every part of the answer carries it back.
+  std::string reply_ack;
+  // --print only: the asker (--to CALL) and the form asked for (--long).
+  std::string print_to = "N0CALL";
+  bool print_long = false;
 };
 
 // arguments: argv without the program name. A first "--" only ends the
-// options (velmod passes keys heard on the air that way). The error names
-// the variable and its value.
+// options (velmod passes keys heard on the air that way). "--print"
+// [--long] [--to CALL] shows the answer instead of sending it. The error
+// names the variable or option and its value.
 base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arguments,
                                              const base::Environment& environment);
 

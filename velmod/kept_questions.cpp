@@ -65,6 +65,8 @@ base::Result<KeptQuestion> ParseKept(std::istringstream& fields, const std::stri
   if (via != ViaName(Via::Radio) && via != ViaName(Via::AprsIs)) return base::Error("no link (radio or APRS-IS)");
   const auto from = aprs::CallSign::Parse(sender);
   if (!from) return base::Error("no sender's call sign");
+  const bool reply_ack = number.size() > 1 && number.back() == '}';
+  if (reply_ack) number.pop_back();
   if (number != "-" && !IsNumber(number)) return base::Error("no message number (1 to 5 letters or digits, or -)");
   const auto of = aprs::CallSign::Parse(asked_of);
   if (!of) return base::Error("no call sign asked of");
@@ -77,14 +79,15 @@ base::Result<KeptQuestion> ParseKept(std::istringstream& fields, const std::stri
                       *from,
                       number == "-" ? std::nullopt : std::optional<std::string>(number),
                       *of,
-                      line.substr(static_cast<std::size_t>(rest) + 1)};
+                      line.substr(static_cast<std::size_t>(rest) + 1),
+                      reply_ack};
 }
 
 }  // namespace
 
 KeptQuestion KeptOf(const TakenQuestion& taken) {
   return {KeptQuestion::State::Waiting, std::chrono::floor<std::chrono::seconds>(taken.heard_wall), taken.via,
-          taken.sender, taken.number, taken.asked_of, taken.question.heard};
+          taken.sender, taken.number, taken.asked_of, taken.question.heard, taken.reply_ack};
 }
 
 std::string KeptFileHead() {
@@ -96,7 +99,7 @@ std::string KeptFileHead() {
 
 std::string KeptLine(QuestionId id, const KeptQuestion& q) {
   return "kept " + std::to_string(id) + " " + UtcText(q.heard) + " " + ViaName(q.via) + " " + q.sender.text() + " " +
-         q.number.value_or("-") + " " + q.asked_of.text() + " " + base::Sanitized(q.text) + "\n";
+         q.number.value_or("-") + (q.number && q.reply_ack ? "}" : "") + " " + q.asked_of.text() + " " + base::Sanitized(q.text) + "\n";
 }
 
 std::string ChangeLine(const char* change, QuestionId id) {

@@ -12,7 +12,7 @@
 //   settled 1
 //
 // "kept ID HEARD(UTC) LINK SENDER NUMBER ASKED-OF QUESTION" (NUMBER "-" for
-// an unnumbered question); "answering ID": its first copy is being passed
+// an unnumbered question, "12}" for one in the reply-ack form); "answering ID": its first copy is being passed
 // on, so it is never answered again (no question is answered twice);
 // "waiting ID": the copy was refused after all; "settled ID": answered or
 // given up. Appending costs the same however many are kept; now and then
@@ -42,6 +42,7 @@ struct KeptQuestion {
   std::optional<std::string> number;
   aprs::CallSign asked_of;
   std::string text;  // the question as heard (control characters as "?")
+  bool reply_ack = false;  // kept as NUMBER "}": the question came in the reply-ack form
 
   bool operator==(const KeptQuestion&) const = default;
 };

@@ -154,6 +154,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
                       *aprs::CallSign::Parse(station_.call_sign), via, now};
   taken.heard_wall = heard_wall;
   taken.number = message.number;
+  taken.reply_ack = message.number && message.ack_id.find('}') != std::string::npos;
   if (const auto writable = actions_.CheckRequestWritable(taken.question); !writable) {
     actions_.Report(writable.error().message());
     return refuse(prefix, "the request cannot be written");
@@ -225,6 +226,7 @@ void Listener::Restore(const std::vector<KeptQuestion>& kept, TimePoint now, Wal
                         k.asked_of, k.via, now - age};
     taken.heard_wall = k.heard;
     taken.number = k.number;
+    taken.reply_ack = k.reply_ack;
     if (taken.question.key.empty()) continue;  // nothing to look up: it was never kept
     memory_.Taken(k.sender, k.number, k.text, now);
     sender_limit_.Count(k.sender.text(), now);

@@ -32,6 +32,9 @@ struct TakenQuestion {
   // answers it: when it was heard by the wall clock, and its number.
   WallTime heard_wall{};
   std::optional<std::string> number{};
+  // The question came in the reply-ack form ("{MM}"): its answer carries
+  // the number back ("{NN}MM").
+  bool reply_ack = false;
 
   // "SENDER KEY", for the log and the page.
   std::string who() const { return question.sender + " " + question.key; }

@@ -97,8 +97,16 @@ std::string VelmoRun::Refusal(const engine::UnprotoFrame& frame, const std::opti
   if (!message || message->is_ack_or_reject || aprs::CallSign::Parse(message->addressee) != taken_.sender) {
     return "a frame that is no answer to " + taken_.sender.text();
   }
-  if (copies_passed_ >= MaxAnswerCopies) return "a frame past the answer's two copies";
-  if (copies_passed_ > 0 && frame.info != first_copy_) return "a second copy that differs from the first";
+  if (!message->number) return "an answer without a message number";
+  const auto part = parts_.find(*message->number);
+  if (part == parts_.end()) {
+    if (parts_.size() >= static_cast<std::size_t>(velmod::MaxAnswerParts)) {
+      return "a frame past the answer's " + std::to_string(velmod::MaxAnswerParts) + " parts";
+    }
+    return "";
+  }
+  if (part->second.info != frame.info) return "a copy that differs from the part of its number";
+  if (part->second.copies >= MaxAnswerCopies) return "a frame past a part's two copies";
   return "";
 }
 
@@ -137,7 +145,10 @@ bool VelmoRun::PassOn(const engine::FrameHeader& header, const std::string& data
     env_.Log("velmo's stream: a copy of the answer not passed on: " + passed.error().message());
     return false;
   }
-  if (copies_passed_++ == 0) first_copy_ = frame->info;
+  ++copies_passed_;
+  auto& part = parts_[*message->number];
+  part.info = frame->info;
+  ++part.copies;
   return true;
 }
 

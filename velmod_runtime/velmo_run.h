@@ -7,7 +7,8 @@
 // station's name: a registration only of the call the question was asked
 // of, while the question's link can send; then at most the two copies of
 // one answer, from that call, to the asker, through the path of the
-// station's settings, each an APRS message. Anything else is dropped, and
+// station's settings, each an APRS message: at most two copies of each of
+// at most velmod::MaxAnswerParts parts, each part numbered of its own. Anything else is dropped, and
 // said once per run. Each UI frame is answered on the stream with whether
 // it was passed on (engine::PassedOnAnswerFrame), so that velmo logs an
 // answer only when a copy of it went to the link.
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -24,6 +26,7 @@
 #include "env/buffered_stream.h"
 #include "env/env.h"
 #include "velmod/answer_copies.h"
+#include "velmod/answer_numbers.h"
 #include "velmod/listener_actions.h"
 #include "velmod/taken_question.h"
 #include "velmod/velmo_ending.h"
@@ -32,7 +35,7 @@
 
 namespace velmod_runtime {
 
-// The most copies of its answer a velmo sends.
+// The most copies of each part of its answer a velmo sends.
 inline constexpr int MaxAnswerCopies = 2;
 
 class VelmoRun {
@@ -89,7 +92,11 @@ class VelmoRun {
   bool said_refusal_ = false;
   bool stopped_ = false;
   int copies_passed_ = 0;
-  std::string first_copy_;  // the answer's information field, once passed
+  struct Part {
+    std::string info;
+    int copies = 0;
+  };
+  std::map<std::string, Part> parts_;  // by message number: each part's information field and copies passed
   env::Timer stop_, kill_;
 };
 

@@ -72,7 +72,18 @@ void VelmodDaemon::OnPacket(velmod::Via via, const aprs::Packet& packet) {
 }
 
 base::Status VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
-  auto started = runner_.Start(taken, taken.via == velmod::Via::AprsIs ? kAprsIsVelmoDelays : std::vector<std::string>{});
+  std::vector<std::string> environment =
+      taken.via == velmod::Via::AprsIs ? kAprsIsVelmoDelays : std::vector<std::string>{};
+  // The answer's numbers are taken, and kept, before velmo can send one.
+  environment.push_back("VELMO_MESSAGE_NUMBER=" + std::to_string(numbers_.Take(taken.sender)));
+  if (const auto kept = env_.files().Replace(folder_.velmod_numbers(), numbers_.Text()); !kept) {
+    if (!said_numbers_unkept_) env_.Log("the answers' message numbers cannot be kept for a restart: " + kept.error().message());
+    said_numbers_unkept_ = true;
+  } else {
+    said_numbers_unkept_ = false;
+  }
+  if (taken.reply_ack && taken.number) environment.push_back("VELMO_REPLY_ACK=" + *taken.number);
+  auto started = runner_.Start(taken, environment);
   if (!started) return started.error();
   run_ = std::make_unique<VelmoRun>(env_, taken, LinkFor(taken.via), identity_.path, std::move(*started),
                                     VelmoRun::Limits{limits_.velmo_time_limit, limits_.kill_grace}, out_, *this);
@@ -155,6 +166,9 @@ void VelmodDaemon::Start() {
   if (radio_) radio_->Start();
   if (aprs_is_) aprs_is_->Start();
   tick_.Start(kTick, [this] { OnTick(); });
+  if (const auto numbers = env_.files().Read(folder_.velmod_numbers(), 256 * 1024); numbers && *numbers) {
+    numbers_.Load(**numbers);
+  }
   // What the velmod before this one acknowledged and did not answer is
   // answered once its link stands (the links are not up yet).
   listener_.Restore(kept_.Load(env_.WallNow()), env_.Now(), env_.WallNow(), VelmodTimeText);

@@ -14,6 +14,7 @@
 #include "os/http_server.h"
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
+#include "velmod/answer_numbers.h"
 #include "velmod/answer_scheduler.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/file_watch.h"
@@ -119,6 +120,8 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
   std::unique_ptr<Link> radio_;    // the AGW engine or a KISS TNC; null with VELMOD_ENGINE=off
   std::unique_ptr<Link> aprs_is_;  // null unless VELMOD_APRSIS is set
   std::unique_ptr<VelmoRun> run_;             // the velmo running now, if any
+  velmod::AnswerNumbers numbers_;             // the answers' message numbers, per asker
+  bool said_numbers_unkept_ = false;
   struct Ack {
     velmod::Via via;
     std::string info;

@@ -1,0 +1,86 @@
+#include "aprs/message_parts.h"
+
+namespace aprs {
+namespace {
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The length in bytes of the longest start of text that holds at most
+// max_chars characters and max_bytes bytes, never cutting a character.
+std::size_t FittingPrefix(std::string_view text, TextBytes bytes, std::size_t max_chars, std::size_t max_bytes) {
+  std::size_t end = 0, chars = 0;
+  while (end < text.size()) {
+    std::size_t next = end + 1;
+    if (bytes == TextBytes::Utf8) {
+      while (next < text.size() && IsContinuationByte(text[next])) ++next;
+    }
+    if (chars + 1 > max_chars || next > max_bytes) break;
+    end = next;
+    ++chars;
+  }
+  return end;
+}
+
+bool Fits(std::string_view text, TextBytes bytes, std::size_t max_chars, std::size_t max_bytes) {
+  return FittingPrefix(text, bytes, max_chars, max_bytes) == text.size();
+}
+
+// The text cut into pieces of at most max_chars characters and max_bytes
+// bytes, at spaces where a piece allows it.
+std::vector<std::string> Wrap(std::string_view text, TextBytes bytes, std::size_t max_chars, std::size_t max_bytes) {
+  std::vector<std::string> pieces;
+  while (!text.empty()) {
+    const std::size_t fitting = FittingPrefix(text, bytes, max_chars, max_bytes);
+    if (fitting == text.size()) {
+      pieces.emplace_back(text);
+      break;
+    }
+    // The last space the piece can hold, the one just after it included.
+    const std::size_t space = text.substr(0, fitting + 1).rfind(' ');
+    const bool at_space = space != std::string_view::npos && space > 0;
+    const std::size_t cut = at_space ? space : (fitting > 0 ? fitting : 1);
+    pieces.emplace_back(text.substr(0, cut));
+    text.remove_prefix(at_space ? cut + 1 : cut);
+  }
+  return pieces;
+}
+
+}  // namespace
+
+std::string WithoutReservedMessageCharacters(std::string_view text) {
+  std::string clean(text);
+  for (char& c : clean) {
+    if (c == '|') c = '/';
+    if (c == '~') c = '-';
+    if (c == '{') c = '(';
+  }
+  return clean;
+}
+
+std::size_t CharacterCount(std::string_view text, TextBytes bytes) {
+  if (bytes == TextBytes::OneBytePerCharacter) return text.size();
+  std::size_t chars = 0;
+  for (const char c : text) chars += IsContinuationByte(c) ? 0 : 1;
+  return chars;
+}
+
+std::vector<std::string> SplitMessageText(std::string_view text, TextBytes bytes) {
+  if (Fits(text, bytes, MaxMessageTextChars, MaxMessageTextBytes)) return {std::string(text)};
+  // The place ("1/2 ") takes room from every part, and more once there are
+  // ten parts or more: wrap again until the count it assumed holds.
+  std::size_t assumed = 2;
+  for (;;) {
+    const std::size_t place = std::to_string(assumed).size() * 2 + 2;
+    auto pieces = Wrap(text, bytes, MaxMessageTextChars - place, MaxMessageTextBytes - place);
+    if (std::to_string(pieces.size()).size() > std::to_string(assumed).size()) {
+      assumed = pieces.size();
+      continue;
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      pieces[i] = std::to_string(i + 1) + "/" + std::to_string(pieces.size()) + " " + pieces[i];
+    }
+    return pieces;
+  }
+}
+
+}  // namespace aprs

@@ -1,0 +1,38 @@
+// APRS message text as a radio can take it: at most 67 characters of text
+// in one message (APRS 1.0.1, chapter 14), without the three characters
+// the message form reserves, and a longer text as several messages, each
+// numbered of its own and sent in order.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace aprs {
+
+// The most characters of text one APRS message carries.
+inline constexpr std::size_t MaxMessageTextChars = 67;
+// The most bytes of text one message carries so that its information field,
+// ":" addressee ":" text "{" NNNNN "}" AAAAA, stays within AX.25's 256.
+inline constexpr std::size_t MaxMessageTextBytes = 256 - 11 - 12;
+
+// '|' and '~' are reserved in APRS message text and '{' begins the message
+// number: they become '/', '-' and '(' so that the text means what it says.
+std::string WithoutReservedMessageCharacters(std::string_view text);
+
+// How the text is written on the air: UTF-8 (a character may be several
+// bytes) or one byte a character.
+enum class TextBytes { Utf8, OneBytePerCharacter };
+
+// The number of characters of the text written so.
+std::size_t CharacterCount(std::string_view text, TextBytes bytes);
+
+// The text as the messages that carry it. A text within the limits is one
+// part, unchanged. A longer one is cut between words (inside a word only
+// where one word is longer than a part), each part led by its place, "1/2 ",
+// and at most MaxMessageTextChars characters and MaxMessageTextBytes bytes,
+// the place included. The space at a cut is dropped.
+std::vector<std::string> SplitMessageText(std::string_view text, TextBytes bytes);
+
+}  // namespace aprs

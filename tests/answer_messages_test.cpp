@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "aprs/aprs_message.h"
+#include "aprs/message_parts.h"
+#include "base/ascii_text.h"
+#include "velmo/answer_messages.h"
+
+namespace {
+
+using aprs::CharacterCount;
+using aprs::SplitMessageText;
+using aprs::TextBytes;
+
+// A long answer as a station list gives it (windows-1252 "Æ" and "ø").
+const std::string kLongAnswer =
+    "OZ7XYZ - Jens Peter S\xF8rensen-Hansen - Lyngbyvej 120, 3. th. - 2100 K\xF8" "benhavn \xD8";
+
+TEST(MessageParts, AnAnswerThatFitsIsOnePartUnchanged) {
+  for (const std::string& text : {std::string(""), std::string(67, 'x'), std::string("OZ7XYZ-Jens-Odense C")}) {
+    EXPECT_EQ(SplitMessageText(text, TextBytes::Utf8), std::vector<std::string>{text});
+  }
+  // 67 characters of two bytes each still fit: characters count, not bytes.
+  std::string two_byte;
+  for (int i = 0; i < 67; ++i) two_byte += "\xC3\xB8";
+  EXPECT_EQ(SplitMessageText(two_byte, TextBytes::Utf8).size(), 1u);
+}
+
+TEST(MessageParts, ALongerOneIsCutBetweenWordsIntoNumberedPartsThatFit) {
+  struct Case {
+    std::string text;
+    TextBytes bytes;
+  } cases[] = {
+      {std::string(68, 'x'), TextBytes::OneBytePerCharacter},  // one word longer than a part
+      {"OZ7XYZ - Jens Peter Hansen - Lyngbyvej 120 - 2100 Koebenhavn Oesterbro - Denmark", TextBytes::Utf8},
+      {std::string(300, 'a'), TextBytes::OneBytePerCharacter},
+  };
+  for (const auto& c : cases) {
+    const auto parts = SplitMessageText(c.text, c.bytes);
+    ASSERT_GE(parts.size(), 2u) << c.text;
+    std::string joined;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::string place = std::to_string(i + 1) + "/" + std::to_string(parts.size()) + " ";
+      ASSERT_EQ(parts[i].rfind(place, 0), 0u) << parts[i];
+      EXPECT_LE(CharacterCount(parts[i], c.bytes), aprs::MaxMessageTextChars) << parts[i];
+      joined += parts[i].substr(place.size());
+    }
+    std::string without_spaces = c.text;
+    std::erase(without_spaces, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, without_spaces) << "nothing lost, nothing added";
+  }
+  // Cut at the last space that fits, never inside a word that fits a part.
+  const auto parts = SplitMessageText(std::string(40, 'a') + " " + std::string(40, 'b'), TextBytes::Utf8);
+  EXPECT_EQ(parts, (std::vector<std::string>{"1/2 " + std::string(40, 'a'), "2/2 " + std::string(40, 'b')}));
+}
+
+TEST(MessageParts, ThreeAndFourByteCharactersKeepTheFrameWithin256Bytes) {
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "\xF0\x9F\x93\xA1 ";  // U+1F4E1, four bytes
+  for (const auto& part : SplitMessageText(wide, TextBytes::Utf8)) {
+    const std::string message = aprs::FormatMessage("OZ1ABC-15", part, "99999}ABCDE");
+    EXPECT_LE(message.size(), 256u);
+    EXPECT_LE(CharacterCount(part, TextBytes::Utf8), aprs::MaxMessageTextChars);
+  }
+}
+
+TEST(MessageParts, ReservedCharactersAreReplaced) {
+  EXPECT_EQ(aprs::WithoutReservedMessageCharacters("a|b~c{d}e"), "a/b-c(d}e");
+}
+
+TEST(AsciiText, LettersLoseTheirAccentsNotTheirPlace) {
+  EXPECT_EQ(base::Utf8ToAscii("S\xC3\xB8ren \xC3\x86r\xC3\xB8 \xC3\x85" "benr\xC3\xA5 M\xC3\xBCller Stra\xC3\x9F" "e"),
+            "Soren AEro Abenra Muller Strasse");
+  EXPECT_EQ(base::Utf8ToAscii("\xC5\x81\xC3\xB3" "d\xC5\xBA"), "Lodz");
+  EXPECT_EQ(base::Utf8ToAscii("plain"), "plain");
+}
+
+TEST(AnswerMessages, OneMessagePerPartNumberedInOrderWithTheReplyAck) {
+  using velmo::AirText;
+  // A short answer: exactly the one message the run has always sent.
+  EXPECT_EQ(velmo::AnswerMessages("OZ1ABC", "OZ7XYZ-Jens-Odense C", AirText::Utf8, {7, 20, ""}),
+            std::vector<std::string>{":OZ1ABC   :OZ7XYZ-Jens-Odense C{7"});
+  // Parts count on from the first number, wrapping within the range.
+  const auto parts = velmo::AnswerMessages("OZ1ABC", kLongAnswer, AirText::Ascii, {20, 20, "AB"});
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].rfind(":OZ1ABC   :1/2 OZ7XYZ - Jens Peter Sorensen-Hansen", 0), 0u) << parts[0];
+  EXPECT_TRUE(parts[0].ends_with("{20}AB")) << parts[0];
+  EXPECT_TRUE(parts[1].ends_with("Kobenhavn O{1}AB")) << parts[1];
+  // The reserved characters never reach the air.
+  EXPECT_EQ(velmo::AnswerMessages("OZ1ABC", "A|B~C{D", AirText::Windows1252, {3, 20, ""}),
+            std::vector<std::string>{":OZ1ABC   :A/B-C(D{3"});
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "velmo/answer_messages.h"
+
+#include "aprs/aprs_message.h"
+#include "aprs/message_parts.h"
+#include "base/ascii_text.h"
+#include "base/cp1252.h"
+
+namespace velmo {
+
+std::string AirTextOf(std::string_view reply_text, AirText air_text) {
+  const std::string clean = aprs::WithoutReservedMessageCharacters(reply_text);
+  switch (air_text) {
+    case AirText::Utf8: return base::Cp1252ToUtf8(clean);
+    case AirText::Ascii: return base::Utf8ToAscii(base::Cp1252ToUtf8(clean));
+    case AirText::Windows1252: break;
+  }
+  return clean;
+}
+
+std::vector<std::string> AnswerMessages(std::string_view asking_station, std::string_view reply_text,
+                                        AirText air_text, const AnswerNumbering& numbering) {
+  const auto bytes = air_text == AirText::Utf8 ? aprs::TextBytes::Utf8 : aprs::TextBytes::OneBytePerCharacter;
+  std::vector<std::string> messages;
+  int number = numbering.first;
+  for (const auto& part : aprs::SplitMessageText(AirTextOf(reply_text, air_text), bytes)) {
+    std::string id = std::to_string(number);
+    if (!numbering.reply_ack.empty()) id += "}" + numbering.reply_ack;
+    messages.push_back(aprs::FormatMessage(asking_station, part, id));
+    number = number >= numbering.max ? MessageNumberMin : number + 1;
+  }
+  return messages;
+}
+
+}  // namespace velmo

@@ -1,0 +1,42 @@
+// The message numbers of the answers to each asker, counted per asker so
+// that an asker never sees one number twice within its last 20 answers
+// (a client takes a known number from a known sender for a repeat and
+// drops it). Each answer run is given a block of MaxAnswerParts numbers,
+// one for each part it may send, from 1 to 99: 24 blocks fit before a
+// number comes round again. Kept across a restart as text
+// (rcommand/velmod-numbers.txt), a line "ASKER NEXT" per asker.
+#pragma once
+
+#include <cstddef>
+#include <list>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "aprs/call_sign.h"
+
+namespace velmod {
+
+// The most parts one answer goes out in; a velmo run passes on no more.
+inline constexpr int MaxAnswerParts = 4;
+inline constexpr int AnswerNumberMax = 99;
+// Askers remembered; the one asked by least lately is forgotten first.
+inline constexpr std::size_t MaxNumberedAskers = 2000;
+
+class AnswerNumbers {
+ public:
+  // The first number of the next answer to asker, its block taken.
+  int Take(const aprs::CallSign& asker);
+  // The text to keep, and the numbers read back from it; lines that are
+  // not "CALL NUMBER" are skipped (the file is velmod's own).
+  std::string Text() const;
+  void Load(std::string_view text);
+  std::size_t size() const { return next_.size(); }
+
+ private:
+  void Set(const std::string& asker, int next);
+  std::map<std::string, std::pair<int, std::list<std::string>::iterator>> next_;
+  std::list<std::string> recent_;  // most recent first
+};
+
+}  // namespace velmod
