@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 
 AnswerCopy Copy(Via via, const std::string& info) {
   const auto message = aprs::ParseAprsMessage(info);
-  return {via, "OZ9QTH", {"APZVLM", {}}, info, aprs::CallSign::Parse(message->addressee)->text(), *message->number};
+  return {via, "OZ9QTH", {"APZVLM", {}}, info, 0, aprs::CallSign::Parse(message->addressee)->text(), *message->number};
 }
 aprs::CallSign Call(const std::string& text) { return *aprs::CallSign::Parse(text); }
 

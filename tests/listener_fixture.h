@@ -24,6 +24,7 @@ using namespace velmod;
 struct FakeActions : ListenerActions {
   std::vector<std::string> sent, started, reports, events;
   std::vector<std::string> sent_via, started_via;  // the link of each ack and each velmo run
+  std::vector<int> channels;                       // the radio port of each ack
   std::vector<std::string> acks_heard;             // "SENDER NUMBER" of each ack of an answer
   std::string last_asked_of;  // the call the last velmo started must answer from
   std::optional<TakenQuestion> running;
@@ -34,7 +35,8 @@ struct FakeActions : ListenerActions {
   // Why each link cannot send (empty: it can), as the test sets it.
   std::string link_down[ViaCount];
   std::string WhyLinkCannotSend(Via via) const override { return link_down[static_cast<int>(via)]; }
-  base::Status SendMessage(Via via, const std::string& info) override {
+  base::Status SendMessage(Via via, int channel, const std::string& info) override {
+    channels.push_back(channel);
     sent.push_back(info);
     sent_via.push_back(ViaName(via));
     return base::Ok();

@@ -158,6 +158,21 @@ TEST_F(ListenerTest, AQuestionOfHowToAskIsAnsweredWithoutVelmo) {
   EXPECT_EQ(actions.started, std::vector<std::string>{"OZ2DEF helpful"}) << "a key like any other";
 }
 
+// "?" from many askers holds places of the queue as questions do: past
+// the queue's bound none is answered (nor acknowledged) until the places
+// come free; and each goes out on the radio port it came on.
+TEST_F(ListenerTest, HowToAskIsBoundedByTheQueueAndAnsweredOnItsPort) {
+  for (int i = 0; i < 100; ++i) {
+    listener.OnPacket("OZ" + std::to_string(i) + "AB", ":OZ9QTH   :?{1", Via::Radio, t0, "now", {}, 2);
+  }
+  EXPECT_EQ(actions.sent.size(), 2u * limits.max_queued) << "an ack and the answer for each taken";
+  EXPECT_EQ(actions.channels, std::vector<int>(actions.sent.size(), 2));
+  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
+  EXPECT_TRUE(actions.started.empty()) << "no room for a question either";
+  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0 + HowToAskHold);
+  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC oz7xyz"});
+}
+
 TEST_F(ListenerTest, SenderLimitWithinItsWindow) {
   // Five questions taken in ten minutes; the sixth waits for the window.
   for (int i = 1; i <= 6; ++i) Hear("OZ1ABC", ":OZ9QTH   :k" + std::to_string(i) + "{" + std::to_string(i), t0);

@@ -107,3 +107,37 @@ TEST_F(VelmodDaemonFilesTest, SettingsThatCannotBeReadStopTheTakingOfQuestions) 
 }
 
 }  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+// The handed-over variable NAME=value of the velmo started last, or "".
+std::string VelmoVariable(FakeChild& velmo, const std::string& name) {
+  for (const auto& variable : velmo.launch.environment) {
+    if (variable.rfind(name + "=", 0) == 0) return variable.substr(name.size() + 1);
+  }
+  return "";
+}
+
+// Each asker's answers are numbered in sequence, a block of parts each, and
+// the count goes on after a restart; a reply-ack question's number is
+// handed to velmo to carry back.
+TEST_F(VelmodDaemonFilesTest, EachAskersAnswersAreNumberedInSequenceAcrossARestart) {
+  StartDaemon();
+  std::vector<std::string> numbers;
+  for (const std::string sender : {"OZ1ABC", "OZ1ABC", "OZ2DEF", "OZ1ABC"}) {
+    AskAndAnswer(sender, std::to_string(numbers.size() + 1));
+    numbers.push_back(VelmoVariable(Velmo(), "VELMO_MESSAGE_NUMBER"));
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1", "5", "1", "9"}));
+  EXPECT_EQ(VelmoVariable(Velmo(), "VELMO_REPLY_ACK"), "");
+  daemon_.reset();
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{AB}"));
+  Run(10ms);
+  EXPECT_EQ(VelmoVariable(Velmo(), "VELMO_MESSAGE_NUMBER"), "13") << "kept across the restart";
+  EXPECT_EQ(VelmoVariable(Velmo(), "VELMO_REPLY_ACK"), "AB");
+}
+
+}  // namespace

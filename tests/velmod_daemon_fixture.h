@@ -36,8 +36,10 @@ inline std::string Address(const std::string& call, bool last) {
   return field;
 }
 
-inline std::string EngineFrame(engine::FrameKind kind, const std::string& data, const std::string& from = "") {
+inline std::string EngineFrame(engine::FrameKind kind, const std::string& data, const std::string& from = "",
+                               std::uint8_t port = 0) {
   engine::FrameHeader h;
+  h.port = port;
   h.kind = kind;
   h.call_from = from;
   h.data_len = static_cast<std::uint32_t>(data.size());
@@ -45,10 +47,19 @@ inline std::string EngineFrame(engine::FrameKind kind, const std::string& data, 
   return std::string(head.begin(), head.end()) + data;
 }
 
-// What the engine hands over when it hears SOURCE>APRS:INFO.
-inline std::string Heard(const std::string& source, const std::string& info) {
+// What the engine hands over when it hears SOURCE>APRS:INFO on its port.
+inline std::string Heard(const std::string& source, const std::string& info, std::uint8_t port = 0) {
   return EngineFrame(engine::FrameKind::RawFrame,
-                     std::string(1, '\0') + Address("APRS", false) + Address(source, true) + "\x03\xF0" + info);
+                     std::string(1, '\0') + Address("APRS", false) + Address(source, true) + "\x03\xF0" + info, "",
+                     port);
+}
+
+// The port of each frame in bytes an engine received.
+inline std::vector<int> FramePorts(const std::string& bytes) {
+  std::vector<int> ports;
+  engine::FrameReader reader(4096);
+  reader.Feed(bytes, [&](const engine::FrameHeader& h, const std::string&, bool) { ports.push_back(h.port); });
+  return ports;
 }
 
 // The frames in bytes a peer received, as "KIND FROM>TO:INFO" (data as is for others).

@@ -84,3 +84,38 @@ TEST_F(VelmodDaemonTest, AnAnswerThePeerNeverTookIsSaidAsNotSent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A question heard on the engine's port 1 (Dire Wolf's channel 1) is
+// acknowledged and answered on port 1, and one heard on port 0 on port 0;
+// the port is kept with the question across a restart.
+TEST_F(VelmodDaemonTest, AQuestionIsAckedAndAnsweredOnThePortItCameOn) {
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1", 1));
+  Run(10ms);
+  const std::string ack = Engine().Heard();
+  EXPECT_EQ(Frames(ack), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :ack1"});
+  EXPECT_EQ(FramePorts(ack), std::vector<int>{1});
+  VelmoAnswers("OZ1ABC", "answer{5");
+  Run(10ms);
+  EXPECT_EQ(FramePorts(Engine().Heard()), (std::vector<int>{1, 1}));
+  VelmoEnds(0);
+  Engine().Say(Heard("OZ2DEF", ":OZ9QTH   :oz7xyz{2", 0));
+  Engine().Say(Heard("OZ3GHI", ":OZ9QTH   :oz7xyz{3", 3));
+  Run(10ms);
+  EXPECT_EQ(FramePorts(Engine().Heard()), (std::vector<int>{0, 3}));
+  daemon_.reset();  // both questions kept, unanswered
+  StartDaemon();
+  Run(2s);
+  for (const auto& [asker, port] : {std::pair<std::string, int>{"OZ2DEF", 0}, {"OZ3GHI", 3}}) {
+    ASSERT_EQ(Velmo().launch.arguments.back(), "oz7xyz");
+    VelmoAnswers(asker, "answer{9");
+    Run(10ms);
+    EXPECT_EQ(FramePorts(Engine().Heard()), (std::vector<int>{port, port})) << asker;
+    VelmoEnds(0);
+    Run(2s);
+  }
+}
+
+}  // namespace

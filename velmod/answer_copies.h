@@ -26,6 +26,7 @@ struct AnswerCopy {
   std::string from;
   aprs::AddressPath path;
   std::string info;  // the APRS message, ":ADDRESSEE:TEXT{N"
+  int channel = 0;   // the radio port of the question
   // Read from info once, where velmo handed it over: the asker (upper
   // case) and the message number.
   std::string to, number;

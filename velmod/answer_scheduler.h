@@ -24,7 +24,9 @@ class AnswerScheduler {
   AnswerScheduler(const station_folder::StationIdentity& station, ListenerActions& actions, std::size_t max_waiting)
       : station_(station), actions_(actions), max_waiting_(max_waiting) {}
 
-  bool HasRoom() const { return queue_.size() + (actions_.VelmoRunning() ? 1 : 0) < max_waiting_; }
+  bool HasRoom() const { return Held() < max_waiting_; }
+  // The questions waiting or running.
+  std::size_t Held() const { return queue_.size() + (actions_.VelmoRunning() ? 1 : 0); }
   // A question just taken: it waits its turn (or runs now).
   void Add(TakenQuestion taken, TimePoint now);
   // The velmo of `taken` ended. One that did not get its answer out is run

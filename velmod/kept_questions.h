@@ -11,8 +11,9 @@
 //   answering 1
 //   settled 1
 //
-// "kept ID HEARD(UTC) LINK SENDER NUMBER ASKED-OF QUESTION" (NUMBER "-" for
-// an unnumbered question, "12}" for one in the reply-ack form); "answering ID": its first copy is being passed
+// "kept ID HEARD(UTC) LINK SENDER NUMBER ASKED-OF QUESTION" (LINK "radio:1"
+// for one heard on radio port 1, NUMBER "-" for an unnumbered question,
+// "12}" for one in the reply-ack form); "answering ID": its first copy is being passed
 // on, so it is never answered again (no question is answered twice);
 // "waiting ID": the copy was refused after all; "settled ID": answered or
 // given up. Appending costs the same however many are kept; now and then
@@ -43,6 +44,7 @@ struct KeptQuestion {
   aprs::CallSign asked_of;
   std::string text;  // the question as heard (control characters as "?")
   bool reply_ack = false;  // kept as NUMBER "}": the question came in the reply-ack form
+  int channel = 0;         // kept as LINK ":" CHANNEL ("radio:1") when not 0
 
   bool operator==(const KeptQuestion&) const = default;
 };

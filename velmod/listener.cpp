@@ -41,8 +41,9 @@ Listener::Listener(const station_folder::StationIdentity& station, ListenerActio
       sender_limit_(limits.sender_limit, limits.sender_window) {}
 
 void Listener::OnPacket(std::string_view source, std::string_view info, Via via, TimePoint now,
-                        const std::string& heard_at, WallTime heard_wall) {
+                        const std::string& heard_at, WallTime heard_wall, int channel) {
   if (shut_down_) return;
+  channel_ = channel;
   OnMessage(source, info, via, now, heard_at, heard_wall, 0);
 }
 
@@ -106,7 +107,7 @@ void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& m
 }
 
 void Listener::Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now) {
-  const auto sent = actions_.SendMessage(via, aprs::AckMessage(sender.text(), message.ack_id));
+  const auto sent = actions_.SendMessage(via, channel_, aprs::AckMessage(sender.text(), message.ack_id));
   if (!sent) {
     return actions_.OnEvent({QuestionEventKind::NotSent, sender.text(), HeardText(message.text),
                              std::string("not sent over ") + ViaName(via) + ": " + sent.error().message(), via,
@@ -114,6 +115,11 @@ void Listener::Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage
   }
   memory_.AckCarried(via, sender, message.ack_id, now);
   actions_.Report("acknowledged " + sender.text() + " {" + message.ack_id + "} on " + ViaName(via));
+}
+
+bool Listener::QueueHasRoom(TimePoint now) {
+  while (!how_to_ask_sent_.empty() && now - how_to_ask_sent_.front() >= HowToAskHold) how_to_ask_sent_.pop_front();
+  return scheduler_.HasRoom() && scheduler_.Held() + how_to_ask_sent_.size() < limits_.max_queued;
 }
 
 void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now,
@@ -138,7 +144,11 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     return refuse(prefix, std::to_string(limits_.sender_limit) + (limits_.sender_limit == 1 ? " question" : " questions") +
                               " from " + sender.text() + " within " + DurationText(limits_.sender_window) + " already");
   }
-  if (AsksHowToAsk(text)) return AnswerHowToAsk(sender, message, via, now);
+  if (AsksHowToAsk(text)) {
+    if (!QueueHasRoom(now)) return refuse(prefix, "queue full");
+    how_to_ask_sent_.push_back(now);
+    return AnswerHowToAsk(sender, message, via, now);
+  }
   if (key.empty()) {
     // Nothing to look up, and nothing a retry would change: acknowledged so
     // that the sender stops.
@@ -148,12 +158,13 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     actions_.Report("empty question from " + sender.text() + ": nothing to look up");
     return;
   }
-  if (!scheduler_.HasRoom()) return refuse(prefix, "queue full");
+  if (!QueueHasRoom(now)) return refuse(prefix, "queue full");
   TakenQuestion taken{next_id_++, sender,
                       station_folder::HeardQuestion{sender.text(), heard, key, question.long_form, heard_at},
-                      *aprs::CallSign::Parse(station_.call_sign), via, now};
+                      *aprs::CallSign::Parse(station_.call_sign), via, channel_, now};
   taken.heard_wall = heard_wall;
   taken.number = message.number;
+  taken.channel = channel_;
   taken.reply_ack = message.number && message.ack_id.find('}') != std::string::npos;
   if (const auto writable = actions_.CheckRequestWritable(taken.question); !writable) {
     actions_.Report(writable.error().message());
@@ -186,7 +197,8 @@ void Listener::AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMess
   if (message.number) Acknowledge(sender, message, via, now);
   how_to_ask_number_ = how_to_ask_number_ % 99999 + 1;
   const auto sent =
-      actions_.SendMessage(via, aprs::FormatMessage(sender.text(), HowToAskText, std::to_string(how_to_ask_number_)));
+      actions_.SendMessage(via, channel_,
+                           aprs::FormatMessage(sender.text(), HowToAskText, std::to_string(how_to_ask_number_)));
   const std::string heard = HeardText(message.text);
   if (!sent) {
     return actions_.OnEvent({QuestionEventKind::NotSent, sender.text(), heard,
@@ -223,10 +235,11 @@ void Listener::Restore(const std::vector<KeptQuestion>& kept, TimePoint now, Wal
     TakenQuestion taken{next_id_++, k.sender,
                         station_folder::HeardQuestion{k.sender.text(), k.text, base::Sanitized(question.key),
                                                       question.long_form, heard_at(k.heard)},
-                        k.asked_of, k.via, now - age};
+                        k.asked_of, k.via, k.channel, now - age};
     taken.heard_wall = k.heard;
     taken.number = k.number;
     taken.reply_ack = k.reply_ack;
+    taken.channel = k.channel;
     if (taken.question.key.empty()) continue;  // nothing to look up: it was never kept
     memory_.Taken(k.sender, k.number, k.text, now);
     sender_limit_.Count(k.sender.text(), now);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ namespace velmod {
 // A velmo gets its two delays and this much more: registration, lookup, two
 // sends and the close are each bounded by a few seconds.
 inline constexpr auto VelmoMargin = std::chrono::seconds(45);
+// How long a how-to-ask answer holds a place of the queue: about a velmo
+// run with its usual delays.
+inline constexpr auto HowToAskHold = std::chrono::seconds(15);
 
 struct ListenerLimits {
   // The most questions taken and not answered yet: waiting, running, or
@@ -49,10 +53,12 @@ class Listener {
            ListenerLimits limits = {});
 
   // A packet from source (as the link gave it) with this information
-  // field, come over `via`, at now; heard_at is the local time as text for
-  // the request, heard_wall the same by the wall clock (kept with it).
+  // field, come over `via` on its radio port `channel`, at now; heard_at is
+  // the local time as text for the request, heard_wall the same by the
+  // wall clock (kept with it). Its ack and its answer go out on the same
+  // link and port.
   void OnPacket(std::string_view source, std::string_view info, Via via, TimePoint now,
-                const std::string& heard_at, WallTime heard_wall = {});
+                const std::string& heard_at, WallTime heard_wall = {}, int channel = 0);
   // At start: the questions kept by the velmod before this one. Each that is
   // still waiting and younger than MaxAnswerAge is taken again (kept,
   // remembered, so that the sender's retry is a repeat, and scheduled);
@@ -80,6 +86,9 @@ class Listener {
   void OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now);
   void Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now,
             const std::string& heard_at, WallTime heard_wall);
+  // Whether the queue takes one more: the questions waiting or running
+  // and the how-to-ask answers of the last HowToAskHold.
+  bool QueueHasRoom(TimePoint now);
   void Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now);
   // "?" or "help": one message telling how to ask (velmod::HowToAskText).
   void AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now);
@@ -91,6 +100,13 @@ class Listener {
   RepeatMemory memory_;
   SenderLimit sender_limit_;
   QuestionId next_id_ = 1;
+  // The radio port of the packet being read: what it is answered with
+  // goes out there (set by OnPacket for the one packet it reads).
+  int channel_ = 0;
+  // When each recent how-to-ask answer went out: each holds a place of the
+  // queue for HowToAskHold, so that "?" from many askers is bounded as
+  // questions are.
+  std::deque<TimePoint> how_to_ask_sent_;
   int how_to_ask_number_ = 0;  // the message number of the last how-to-ask answer
   bool shut_down_ = false;
   std::string paused_because_;

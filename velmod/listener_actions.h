@@ -17,10 +17,10 @@ class ListenerActions {
  public:
   virtual ~ListenerActions() = default;
   // Sends an APRS message (the info field: an ack, how to ask) from the
-  // station over the link `via`. It goes out at the end of the turn, after
-  // what the turn kept (Keep) is written; an error when that link cannot
-  // send now.
-  virtual base::Status SendMessage(Via via, const std::string& info) = 0;
+  // station over the link `via`, on its radio port `channel`. It goes out
+  // at the end of the turn, after what the turn kept (Keep) is written; an
+  // error when that link cannot send now.
+  virtual base::Status SendMessage(Via via, int channel, const std::string& info) = 0;
   // Why the link `via` cannot carry acks and answers now; empty when it
   // can. Asked of the link itself each time, never remembered.
   virtual std::string WhyLinkCannotSend(Via via) const = 0;

@@ -25,6 +25,7 @@ struct TakenQuestion {
   station_folder::HeardQuestion question;  // the request file's content
   aprs::CallSign asked_of;                 // the station's call sign it was asked of
   Via via = Via::Radio;
+  int channel = 0;  // the radio port it was heard on: its ack and answer go out there
   TimePoint taken_at{};
   int attempts = 0;  // velmo runs so far
   TimePoint not_before{};

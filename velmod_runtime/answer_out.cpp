@@ -15,7 +15,7 @@ void AnswerOut::NotSent(velmod::Via via, const aprs::Packet& packet, const std::
 }
 
 base::Status AnswerOut::Send(Link& link, const velmod::AnswerCopy& copy) {
-  const auto packet = aprs::Packet::Through(copy.from, copy.path, copy.info);
+  const auto packet = aprs::Packet::Through(copy.from, copy.path, copy.info, copy.channel);
   if (const auto sent = link.Send(packet); !sent) {
     NotSent(copy.via, packet, sent.error().message());
     return sent;

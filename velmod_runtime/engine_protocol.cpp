@@ -34,7 +34,7 @@ class EngineProtocol : public LinkProtocol {
   }
 
   base::Result<std::string> Encode(const aprs::Packet& packet) const override {
-    return engine::UnprotoFrameOfPacket(0, packet);
+    return engine::UnprotoFrameOfPacket(packet.channel, packet);
   }
 
  private:
@@ -53,7 +53,10 @@ class EngineProtocol : public LinkProtocol {
     link.Received();
     const auto frame = truncated ? std::nullopt : aprs::DecodeRawFrameData(data);
     if (!frame) return link.Skipped();
-    if (const auto packet = aprs::PacketOfUiFrame(*frame)) link.Heard(*packet);
+    if (auto packet = aprs::PacketOfUiFrame(*frame)) {
+      packet->channel = static_cast<int>(header.port);
+      link.Heard(*packet);
+    }
   }
 
   const station_folder::StationIdentity& station_;

@@ -139,8 +139,8 @@ bool VelmoRun::PassOn(const engine::FrameHeader& header, const std::string& data
                   std::string(velmod::ViaName(taken_.via)) + " link cannot send now");
     return false;
   }
-  const velmod::AnswerCopy copy{taken_.via,   taken_.asked_of.text(), frame->path, frame->info,
-                                taken_.sender.text(), message->number.value_or("")};
+  const velmod::AnswerCopy copy{taken_.via,          taken_.asked_of.text(), frame->path, frame->info,
+                                taken_.channel,      taken_.sender.text(),   message->number.value_or("")};
   if (auto passed = out_.PassOn(*link_, taken_, copy, copies_passed_ == 0); !passed) {
     env_.Log("velmo's stream: a copy of the answer not passed on: " + passed.error().message());
     return false;

@@ -68,7 +68,7 @@ void VelmodDaemon::OnPacket(velmod::Via via, const aprs::Packet& packet) {
     heard_second_ = second;
     heard_text_ = VelmodTimeText(wall);
   }
-  listener_.OnPacket(packet.source, packet.info, via, env_.Now(), heard_text_, wall);
+  listener_.OnPacket(packet.source, packet.info, via, env_.Now(), heard_text_, wall, packet.channel);
 }
 
 base::Status VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {

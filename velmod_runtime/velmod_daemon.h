@@ -55,7 +55,7 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
   }
 
   // velmod::ListenerActions
-  base::Status SendMessage(velmod::Via via, const std::string& info) override;
+  base::Status SendMessage(velmod::Via via, int channel, const std::string& info) override;
   std::string WhyLinkCannotSend(velmod::Via via) const override;
   base::Status CheckRequestWritable(const station_folder::HeardQuestion& question) override {
     return runner_.CheckRequestWritable(question);
@@ -85,8 +85,7 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
  private:
   // The link for `via`, or null when velmod runs without it.
   Link* LinkFor(velmod::Via via) const;
-  base::Status SendOver(velmod::Via via, const std::string& from, const aprs::AddressPath& path,
-                        const std::string& info);
+  base::Status SendOver(velmod::Via via, const aprs::Packet& packet);
   void OnSignal(const env::Signal& signal);
   void Stop(const std::string& why, int status);
   // Once a second: the folder and the settings checked, the schedule moved on.
@@ -124,7 +123,7 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
   bool said_numbers_unkept_ = false;
   struct Ack {
     velmod::Via via;
-    std::string info;
+    aprs::Packet packet;
   };
   std::vector<Ack> acks_;  // this turn's, sent after it
   bool link_changed_[velmod::ViaCount] = {false, false};  // this turn

@@ -18,27 +18,24 @@ std::string VelmodDaemon::WhyLinkCannotSend(velmod::Via via) const {
   return link->CanSend() ? "" : link->WhyNotSending();
 }
 
-base::Status VelmodDaemon::SendOver(velmod::Via via, const std::string& from, const aprs::AddressPath& path,
-                                    const std::string& info) {
+base::Status VelmodDaemon::SendOver(velmod::Via via, const aprs::Packet& packet) {
   Link* link = LinkFor(via);
   if (!link) return base::Error(std::string("velmod has no ") + velmod::ViaName(via) + " link");
-  return link->Send(aprs::Packet::Through(from, path, info));
+  return link->Send(packet);
 }
 
-base::Status VelmodDaemon::SendMessage(velmod::Via via, const std::string& info) {
+base::Status VelmodDaemon::SendMessage(velmod::Via via, int channel, const std::string& info) {
   // An ack goes out after the turn, once what it acknowledges is kept
   // (SendAcks): the questions of one read are kept in one write.
   if (const auto why = WhyLinkCannotSend(via); !why.empty()) return base::Error(why);
-  acks_.push_back({via, info});
+  acks_.push_back({via, aprs::Packet::Through(identity_.call_sign, identity_.path, info, channel)});
   return base::Ok();
 }
 
 void VelmodDaemon::SendAcks() {
   kept_.Flush();
-  for (const auto& [via, info] : std::exchange(acks_, {})) {
-    if (const auto sent = SendOver(via, identity_.call_sign, identity_.path, info); !sent) {
-      OnNotSent(via, aprs::Packet::Through(identity_.call_sign, identity_.path, info), sent.error().message());
-    }
+  for (const auto& [via, packet] : std::exchange(acks_, {})) {
+    if (const auto sent = SendOver(via, packet); !sent) OnNotSent(via, packet, sent.error().message());
   }
 }
 
