@@ -73,4 +73,10 @@ bool IsPlaceholderCallSign(std::string_view call_sign) {
   return call_sign == "N0CALL" || call_sign.starts_with("N0CALL-");
 }
 
+std::string AddressText(const AddressPath& path) {
+  std::string text = path.destination;
+  for (const auto& digipeater : path.digipeaters) text += "," + digipeater;
+  return text;
+}
+
 }  // namespace aprs

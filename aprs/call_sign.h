@@ -49,6 +49,8 @@ struct AddressPath {
 // item is not a valid address, or says so when there are more than
 // MaxDigipeaters digipeaters.
 base::Result<AddressPath> ParseAddressText(std::string_view text);
+// "DEST,DIGI1,DIGI2", as ParseAddressText reads it.
+std::string AddressText(const AddressPath& path);
 
 // Whether call_sign (upper case) is the placeholder N0CALL, with any SSID,
 // that example settings carry: no station may go on the air as it.

@@ -20,6 +20,8 @@ struct StationFolder {
   std::string velmod_questions() const { return root + "/rcommand/velmod-questions.txt"; }
   // The next message number of the answers to each asker.
   std::string velmod_numbers() const { return root + "/rcommand/velmod-numbers.txt"; }
+  // The answer parts sent and not acknowledged yet.
+  std::string velmod_answers() const { return root + "/rcommand/velmod-answers.txt"; }
 };
 
 }  // namespace station_folder

@@ -66,8 +66,9 @@ TEST_F(VelmodDaemonTest, WhatALinkHoldsGoesOutBeforeVelmodStops) {
 }
 
 // An engine whose kernel takes velmo's answer while the engine itself takes
-// nothing: the link is lost, and both copies are said as not sent and
-// counted, not passed off as answered on the air.
+// nothing: the link is lost, and both copies and the resend 31 s after
+// them are said as not sent and counted, not passed off as answered on the
+// air.
 TEST_F(VelmodDaemonTest, AnAnswerThePeerNeverTookIsSaidAsNotSent) {
   StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
@@ -78,8 +79,8 @@ TEST_F(VelmodDaemonTest, AnAnswerThePeerNeverTookIsSaidAsNotSent) {
   Run(10ms);
   VelmoEnds(0);
   Run(70s);
-  EXPECT_EQ(Logged("a copy of the answer to OZ1ABC not sent over radio: the link was lost"), 2);
-  EXPECT_EQ(daemon_->Snapshot().not_sent_total, 2u);
+  EXPECT_EQ(Logged("a copy of the answer to OZ1ABC not sent over radio: the link was lost"), 3);
+  EXPECT_EQ(daemon_->Snapshot().not_sent_total, 3u);
   EXPECT_EQ(Logged("engine link lost"), 1);
 }
 

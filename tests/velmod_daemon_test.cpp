@@ -129,6 +129,7 @@ TEST_F(VelmodDaemonTest, AnAprsIsAnswersSecondCopyIsHeldUnlessAcknowledged) {
   EXPECT_EQ(server.Heard(), "") << "held";
   Run(1s);
   EXPECT_EQ(server.Heard(), "OZ9QTH>APZVLM,TCPIP*::OZ1ABC   :answer{3\r\n") << "31 s after the first";
+  server.Say("OZ1ABC>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :ack3\r\n");  // delivered: no resend
 
   server.Say("OZ2DEF>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :oz7xyz{8\r\n");
   Run(10ms);

@@ -33,8 +33,6 @@ std::string UtcText(WallTime at) {
   return text;
 }
 
-namespace {
-
 std::optional<WallTime> ParseUtc(const std::string& text) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   char zone = 0;
@@ -49,6 +47,8 @@ std::optional<WallTime> ParseUtc(const std::string& text) {
   if (!date.ok()) return std::nullopt;
   return WallTime(sys_days{date} + hours{h} + minutes{mi} + seconds{s});
 }
+
+namespace {
 
 bool IsNumber(std::string_view text) {
   return !text.empty() && text.size() <= kMaxNumberLength &&

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,8 @@ struct KeptQuestion {
 
 // "2026-12-17T10:56:47Z": a time in whole seconds, UTC.
 std::string UtcText(WallTime at);
+// The time of such a text; nullopt when it is none.
+std::optional<WallTime> ParseUtc(const std::string& text);
 
 // What is kept of a taken question.
 KeptQuestion KeptOf(const TakenQuestion& taken);

@@ -79,6 +79,10 @@ void Listener::OnMessage(std::string_view source, std::string_view info, Via via
     if (message->acknowledged) actions_.OnAcknowledged(*sender, *message->acknowledged);
     return;
   }
+  // A message in the reply-ack form "{MM}AA" acknowledges our AA as well.
+  if (const auto brace = message->ack_id.find('}'); brace != std::string::npos && brace + 1 < message->ack_id.size()) {
+    actions_.OnAcknowledged(*sender, message->ack_id.substr(brace + 1));
+  }
   if (message->number && memory_.Numbered(*sender, *message->number, HeardText(message->text), now)) {
     return OnRepeat(*sender, *message, via, now);
   }

@@ -14,6 +14,8 @@ const char* QuestionEventName(QuestionEventKind kind) {
     case QuestionEventKind::NotSent: return "message not sent";
     case QuestionEventKind::Failed: return "velmo failed";
     case QuestionEventKind::HowToAsk: return "answered with how to ask";
+    case QuestionEventKind::Delivered: return "answer delivered";
+    case QuestionEventKind::NotConfirmed: return "answer not confirmed";
   }
   return "";
 }
@@ -25,6 +27,8 @@ std::string LogLine(const QuestionEvent& event) {
     case QuestionEventKind::GivenUp: return event.subject + " given up: " + event.detail;
     case QuestionEventKind::WillRetry: return event.subject + " not answered yet: " + event.detail;
     case QuestionEventKind::HowToAsk: return event.subject + ": answered with how to ask";
+    case QuestionEventKind::Delivered: return event.subject + " delivered: " + event.detail;
+    case QuestionEventKind::NotConfirmed: return event.subject + " not confirmed: " + event.detail;
     case QuestionEventKind::NotSent:
     case QuestionEventKind::Stopped: return event.subject + " " + event.detail;
     default: return event.subject + ": " + event.detail;

@@ -19,6 +19,8 @@ enum class QuestionEventKind {
   Stopped,   // velmo ran past its time limit and was stopped
   NotSent,   // an ack or a copy of an answer could not go out: its link was down
   HowToAsk,  // "?" or "help": answered by velmod with how to ask (no velmo run, not logged)
+  Delivered,     // the asker acknowledged a part of an answer
+  NotConfirmed,  // a part of an answer was sent again and again and never acknowledged
 };
 
 struct QuestionEvent {

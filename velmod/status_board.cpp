@@ -55,6 +55,8 @@ void StatusBoard::AddEvent(StatusEvent event) {
     case QuestionEventKind::GivenUp: ++facts_.given_up_total; break;
     case QuestionEventKind::NotSent: ++facts_.not_sent_total; break;
     case QuestionEventKind::HowToAsk: ++facts_.how_to_ask_total; break;
+    case QuestionEventKind::Delivered: ++facts_.delivered_total; break;
+    case QuestionEventKind::NotConfirmed: ++facts_.not_confirmed_total; break;
     case QuestionEventKind::Taken: break;
   }
   events_.push_front(std::move(event));

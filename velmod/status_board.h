@@ -61,6 +61,10 @@ struct StatusSnapshot {
   std::uint64_t taken_total = 0, answered_total = 0, not_taken_total = 0, repeats_total = 0, stopped_total = 0;
   std::uint64_t failed_total = 0, retries_total = 0, given_up_total = 0, not_sent_total = 0;
   std::uint64_t how_to_ask_total = 0;  // "?" and "help" answered by velmod
+  // Answer parts the asker acknowledged, and parts never acknowledged
+  // however often they went out; parts awaiting an ack now.
+  std::uint64_t delivered_total = 0, not_confirmed_total = 0;
+  std::size_t awaiting_ack = 0;
   std::string not_taking;  // why no question is taken now (the settings), empty while they are
   std::vector<LinkView> links;
   // The longest turn of velmod's loop (the work between two waits), since
@@ -78,6 +82,7 @@ class StatusBoard {
   void LinkDown(std::string why);
   void SetWork(std::string answering, std::size_t queued);
   void SetNotTaking(std::string why) { facts_.not_taking = std::move(why); }
+  void SetAwaitingAck(std::size_t parts) { facts_.awaiting_ack = parts; }
   void SetLinks(std::vector<LinkView> links) { facts_.links = std::move(links); }
   void SetLogTotal(std::uint64_t lines) { facts_.log_total = lines; }
   std::uint64_t log_total() const { return facts_.log_total; }

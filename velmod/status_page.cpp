@@ -120,6 +120,10 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
           "; the request log holds <span id=\"log-total\">" + Number(s.log_total) + "</span> " +
           Plural(s.log_total, "line") + "; <span id=\"how-to-ask\">" + Number(s.how_to_ask_total) + "</span> " +
           Plural(s.how_to_ask_total, "question") + " of how to ask answered since velmod started.</p>\n";
+  html += "<p>Answers acknowledged by their askers: <span id=\"delivered\">" + Number(s.delivered_total) +
+          "</span> " + Plural(s.delivered_total, "part") + " delivered, <span id=\"not-confirmed\">" +
+          Number(s.not_confirmed_total) + "</span> not confirmed; <span id=\"awaiting-ack\">" +
+          Number(s.awaiting_ack) + "</span> awaiting an ack.</p>\n";
   const auto ms = [](std::uint64_t us) {
     return std::to_string(us / 1000) + "." + std::to_string(us % 1000 / 100) + " ms";
   };
@@ -149,7 +153,9 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
           ",\"not_taken\":" + Number(s.not_taken_total) + ",\"repeats\":" + Number(s.repeats_total) +
           ",\"stopped\":" + Number(s.stopped_total) + ",\"failed\":" + Number(s.failed_total) +
           ",\"will_retry\":" + Number(s.retries_total) + ",\"given_up\":" + Number(s.given_up_total) +
-          ",\"how_to_ask\":" + Number(s.how_to_ask_total) + "}";
+          ",\"how_to_ask\":" + Number(s.how_to_ask_total) + ",\"delivered\":" + Number(s.delivered_total) +
+          ",\"not_confirmed\":" + Number(s.not_confirmed_total) + "}";
+  json += ",\"awaiting_ack\":" + Number(s.awaiting_ack);
   json += ",\"not_taking\":" + (s.not_taking.empty() ? std::string("null") : JsonString(s.not_taking));
   json += ",\"links\":[";
   for (std::size_t i = 0; i < s.links.size(); ++i) {
@@ -205,6 +211,11 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   metric("velmod_request_log_lines", "gauge", "Lines in the request log.", s.log_total);
   metric("velmod_how_to_ask_answered_total", "counter", "Questions of how to ask (\"?\", \"help\") answered by velmod.",
          s.how_to_ask_total);
+  metric("velmod_answer_parts_delivered_total", "counter", "Answer parts the asker acknowledged (delivered).",
+         s.delivered_total);
+  metric("velmod_answer_parts_not_confirmed_total", "counter",
+         "Answer parts never acknowledged, however often they went out (not confirmed).", s.not_confirmed_total);
+  metric("velmod_answer_parts_awaiting_ack", "gauge", "Answer parts sent and not acknowledged yet.", s.awaiting_ack);
   metric("velmod_answer_not_sent_total", "counter", "Answer copies that could not go out (their link was down).",
          s.not_sent_total);
   metric("velmod_loop_longest_turn_microseconds", "gauge",

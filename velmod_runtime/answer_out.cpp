@@ -14,6 +14,30 @@ void AnswerOut::NotSent(velmod::Via via, const aprs::Packet& packet, const std::
                    "not sent over " + std::string(velmod::ViaName(via)) + ": " + why, via, what});
 }
 
+void AnswerOut::Load() {
+  const auto text = env_.files().Read(answers_path_, 1024 * 1024);
+  if (!text) {
+    env_.Log(text.error().Within("the answers awaiting an ack cannot be read").message());
+    return;
+  }
+  if (!*text) return;
+  delivery_.Load(**text, env_.Now(), env_.WallNow());
+  if (const auto awaited = delivery_.awaited()) {
+    env_.Log(std::to_string(awaited) + " answer part" + (awaited == 1 ? "" : "s") +
+             " from before the restart awaited until acknowledged");
+  }
+  Schedule();
+}
+
+void AnswerOut::Keep() {
+  if (const auto kept = env_.files().Replace(answers_path_, delivery_.Text()); !kept) {
+    if (!said_unkept_) env_.Log("the answers awaiting an ack cannot be kept for a restart: " + kept.error().message());
+    said_unkept_ = true;
+    return;
+  }
+  said_unkept_ = false;
+}
+
 base::Status AnswerOut::Send(Link& link, const velmod::AnswerCopy& copy) {
   const auto packet = aprs::Packet::Through(copy.from, copy.path, copy.info, copy.channel);
   if (const auto sent = link.Send(packet); !sent) {
@@ -21,6 +45,9 @@ base::Status AnswerOut::Send(Link& link, const velmod::AnswerCopy& copy) {
     return sent;
   }
   copies_.Sent(copy, env_.Now());
+  delivery_.Sent(copy, env_.Now(), env_.WallNow());
+  Keep();
+  Schedule();
   return base::Ok();
 }
 
@@ -35,7 +62,9 @@ base::Status AnswerOut::PassOn(Link& link, const velmod::TakenQuestion& taken, c
       env_.Log("second copy of the answer to " + asker + " held for " +
                std::to_string(velmod::AprsIsRepeatDelay.count()) +
                " s after the first (APRS-IS drops a copy within 30 s), unless " + asker + " acknowledges it first");
-      if (const auto due = copies_.NextDue()) due_.Start(*due - env_.Now(), [this] { SendDue(); });
+      // Awaited from when the twin goes: no resend comes before it.
+      delivery_.Sent(copy, env_.Now() + velmod::AprsIsRepeatDelay, env_.WallNow() + velmod::AprsIsRepeatDelay);
+      Schedule();
       break;
     case velmod::AnswerCopies::Decision::Acknowledged:
       env_.Log("second copy of the answer to " + asker + " not needed: " + asker + " acknowledged it");
@@ -45,12 +74,50 @@ base::Status AnswerOut::PassOn(Link& link, const velmod::TakenQuestion& taken, c
   return passed;
 }
 
+void AnswerOut::Acknowledged(const aprs::CallSign& sender, const std::string& number) {
+  copies_.Acknowledged(sender, number, env_.Now());
+  if (const auto part = delivery_.Acknowledged(sender, number)) {
+    events_.OnEvent({velmod::QuestionEventKind::Delivered, sender.text(), "", "{" + number + "} acknowledged",
+                     part->via, "the answer {" + number + "} to " + sender.text()});
+    Keep();
+  }
+}
+
 void AnswerOut::SendDue() {
   for (const auto& copy : copies_.TakeDue(env_.Now())) {
-    Link* link = copy.via == velmod::Via::Radio ? radio_ : aprs_is_;
+    Link* link = LinkFor(copy.via);
     if (link && Send(*link, copy)) env_.Log("second copy of the answer sent over " + std::string(velmod::ViaName(copy.via)));
   }
-  if (const auto due = copies_.NextDue()) due_.Start(*due - env_.Now(), [this] { SendDue(); });
+  auto due = delivery_.TakeDue(env_.Now(), env_.WallNow());
+  for (const auto& copy : due.resend) {
+    Link* link = LinkFor(copy.via);
+    const std::string what = "the answer {" + copy.number + "} to " + copy.to;
+    if (!link) continue;
+    const auto packet = aprs::Packet::Through(copy.from, copy.path, copy.info, copy.channel);
+    if (const auto sent = link->Send(packet); !sent) {
+      NotSent(copy.via, packet, sent.error().message());
+    } else {
+      env_.Log(what + " sent again over " + velmod::ViaName(copy.via) + ": not acknowledged yet");
+    }
+  }
+  for (const auto& copy : due.unconfirmed) {
+    events_.OnEvent({velmod::QuestionEventKind::NotConfirmed, copy.to, "",
+                     "{" + copy.number + "} never acknowledged, sent " + std::to_string(velmod::MaxResends) +
+                         " times more",
+                     copy.via, "the answer {" + copy.number + "} to " + copy.to});
+  }
+  if (!due.resend.empty() || !due.unconfirmed.empty()) Keep();
+  Schedule();
+}
+
+void AnswerOut::Schedule() {
+  auto next = copies_.NextDue();
+  if (const auto resend = delivery_.NextDue(); resend && (!next || *resend < *next)) next = resend;
+  if (next) {
+    due_.Start(std::max(*next - env_.Now(), env::Duration::zero()), [this] { SendDue(); });
+  } else {
+    due_.Stop();
+  }
 }
 
 }  // namespace velmod_runtime

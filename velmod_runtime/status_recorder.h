@@ -36,6 +36,11 @@ class StatusRecorder {
               const std::string& answering, std::size_t queued, const std::string& not_taking,
               const env::TurnStats& turns = {});
   velmod::StatusSnapshot Snapshot() const;
+  // The answer parts sent and not acknowledged yet.
+  void SetAwaitingAck(std::size_t parts) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    board_.SetAwaitingAck(parts);
+  }
   // Saves the hour counts when a question was taken since the last save:
   // once a second at most, whatever a burst brings.
   void SaveHistoryIfChanged();

@@ -40,7 +40,7 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       recorder_(env, folder_),
       scheduler_(identity_, *this, options.limits.max_queued),
       listener_(identity_, *this, scheduler_, options.limits),
-      out_(env, kept_, *this),
+      out_(env, kept_, *this, folder_.velmod_answers()),
       runner_(env, std::move(velmo_program), folder_),
       tick_(env) {
   if (options.kiss.enabled) {
@@ -173,6 +173,7 @@ void VelmodDaemon::Start() {
   // answered once its link stands (the links are not up yet).
   listener_.Restore(kept_.Load(env_.WallNow()), env_.Now(), env_.WallNow(), VelmodTimeText);
   kept_.Flush();
+  out_.Load();
 }
 
 std::vector<LinkStatus> VelmodDaemon::LinkStatuses() const {
@@ -214,6 +215,7 @@ void VelmodDaemon::UpdatePage() {
   page_updated_ = env_.Now();
   recorder_.Update(identity_, LinkStatuses(), run_ ? run_->taken().who() : "", scheduler_.waiting(),
                    listener_.paused_because(), env_.turn_stats());
+  recorder_.SetAwaitingAck(out_.delivery().awaited());
 }
 
 bool VelmodDaemon::Turn() {

@@ -1,0 +1,84 @@
+// Every part of an answer is awaited until the asker acknowledges it: sent
+// again after growing gaps while it is not, settled by an ack of any copy,
+// given up as not confirmed after the last resend, and still awaited after
+// velmod restarts. velmod whole, in simulated time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/velmod_daemon_fixture.h"
+#include "velmod/answer_delivery.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+class AnswerDeliveryTest : public VelmodDaemonTest {
+ protected:
+  // A question from OZ1ABC answered in two parts, numbered 1 and 2, each
+  // sent twice by velmo, 5 s apart.
+  void AnsweredInTwoParts() {
+    Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz u{7"));
+    Run(10ms);
+    Engine().Heard();
+    Velmo().peer->Say(engine::RegisterFrame("OZ9QTH"));
+    for (int copy = 0; copy < 2; ++copy) {
+      for (const auto& part : {kPart1, kPart2}) Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", kPath, part));
+      Run(copy == 0 ? 5s : 10ms);
+    }
+    VelmoEnds(0);
+    ASSERT_EQ(Frames(Engine().Heard()).size(), 4u);
+  }
+  std::vector<std::string> Sent() {
+    std::vector<std::string> infos;
+    for (const auto& frame : Frames(Engine().Heard())) infos.push_back(frame.substr(frame.find("::") + 1));
+    return infos;
+  }
+  const aprs::AddressPath kPath{"APRS", {"WIDE2-2"}};
+  const std::string kPart1 = ":OZ1ABC   :1/2 OZ7XYZ - Jens Hansen{1";
+  const std::string kPart2 = ":OZ1ABC   :2/2 5000 Odense C{2";
+};
+
+TEST_F(AnswerDeliveryTest, APartIsSentAgainUntilAcknowledgedThenGivenUp) {
+  StartDaemon();
+  AnsweredInTwoParts();
+  Run(30s);
+  EXPECT_TRUE(Sent().empty()) << "never sooner than 31 s after the last copy";
+  Run(1s);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{kPart1, kPart2}));
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :ack1"));  // the ack of any copy settles the part
+  Run(62s);
+  EXPECT_EQ(Sent(), std::vector<std::string>{kPart2}) << "the gap doubles";
+  Run(124s);
+  EXPECT_EQ(Sent(), std::vector<std::string>{kPart2});
+  EXPECT_EQ(daemon_->Snapshot().awaiting_ack, 1u);
+  Run(247s);
+  EXPECT_EQ(Logged("not confirmed"), 0);
+  Run(2s);
+  EXPECT_TRUE(Sent().empty()) << "three resends at most";
+  const auto snapshot = daemon_->Snapshot();
+  EXPECT_EQ(snapshot.delivered_total, 1u);
+  EXPECT_EQ(snapshot.not_confirmed_total, 1u);
+  EXPECT_EQ(snapshot.awaiting_ack, 0u);
+  EXPECT_EQ(Logged("the answer {1} to OZ1ABC delivered"), 1);
+  EXPECT_EQ(Logged("the answer {2} to OZ1ABC not confirmed"), 1);
+  EXPECT_EQ(snapshot.answered_total, 1u) << "one answer run, however often its parts went out";
+}
+
+TEST_F(AnswerDeliveryTest, AnAnswerAwaitingItsAckIsStillAwaitedAfterARestart) {
+  StartDaemon();
+  AnsweredInTwoParts();
+  Run(31s);
+  EXPECT_EQ(Sent().size(), 2u) << "the first resend";
+  daemon_.reset();
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :next{8}2"));  // a reply-ack: acknowledges part 2
+  Run(62s);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{":OZ1ABC   :ack8}2", kPart1}))
+      << "62 s after the first resend, across the restart";
+  EXPECT_EQ(Logged("2 answer parts from before the restart awaited"), 1);
+}
+
+}  // namespace

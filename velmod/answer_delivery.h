@@ -1,0 +1,74 @@
+// Every part of every answer velmod sent, until the asker confirms it.
+// A part not acknowledged goes out again on its link and port, never
+// sooner than FirstResendGap after its last copy, the gap doubling each
+// time (31, 62, 124 s), at most MaxResends times; an ack of any copy
+// settles it ("delivered"), and a part still unacknowledged a last gap
+// after its last resend is given up ("not confirmed"). What waits is kept
+// as text (rcommand/velmod-answers.txt), so that a restart goes on with it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "aprs/call_sign.h"
+#include "velmod/answer_copies.h"
+#include "velmod/taken_question.h"
+
+namespace velmod {
+
+// A digipeater drops a packet it relayed in the last 30 s, and so does an
+// APRS-IS server: a second later, a resend is heard.
+inline constexpr auto FirstResendGap = std::chrono::seconds(31);
+inline constexpr int MaxResends = 3;
+// The most parts waiting for an ack; past it the oldest is given up.
+inline constexpr std::size_t MaxAwaitedParts = 500;
+
+class AnswerDelivery {
+ public:
+  struct Due {
+    std::vector<AnswerCopy> resend;       // to go out again now
+    std::vector<AnswerCopy> unconfirmed;  // given up: never acknowledged
+  };
+
+  // A copy of a part went out at now (velmo's, a held twin, a resend):
+  // its next resend counts from here. A part confirmed already is not
+  // awaited again.
+  void Sent(const AnswerCopy& copy, TimePoint now, WallTime wall_now);
+  // sender acknowledged message `number`: the part, if awaited, is
+  // delivered; returns it.
+  std::optional<AnswerCopy> Acknowledged(const aprs::CallSign& sender, const std::string& number);
+  // What is due at now; the resends are counted as sent at now.
+  Due TakeDue(TimePoint now, WallTime wall_now);
+  std::optional<TimePoint> NextDue() const;
+
+  std::size_t awaited() const;
+  std::uint64_t delivered() const { return delivered_; }
+  std::uint64_t not_confirmed() const { return not_confirmed_; }
+
+  // The parts awaited, one line each, and back (lines that are not
+  // velmod's are skipped): their last copy by the wall clock, so that a
+  // restart keeps their gaps.
+  std::string Text() const;
+  void Load(std::string_view text, TimePoint now, WallTime wall_now);
+
+ private:
+  struct Part {
+    AnswerCopy copy;
+    TimePoint last_sent;
+    WallTime last_sent_wall;
+    int resends = 0;
+    bool confirmed = false;  // kept a little while, so that velmo's second copy is not awaited again
+  };
+  static std::string KeyOf(std::string_view to, std::string_view number);
+  TimePoint DueAt(const Part& part) const;
+
+  std::map<std::string, Part> parts_;  // "ASKER NUMBER"
+  std::uint64_t delivered_ = 0, not_confirmed_ = 0;
+};
+
+}  // namespace velmod
