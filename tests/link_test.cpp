@@ -33,6 +33,8 @@ struct LinkKind {
   std::string ready;
   // What the log calls the link.
   const char* log_name;
+  // A packet the peer passes on, as it says it.
+  std::string heard;
 };
 
 const std::string kPort = "8001";
@@ -43,7 +45,8 @@ std::vector<LinkKind> Kinds() {
        [](FakeEnv& env, LinkRecorder& links) {
          return velmod_runtime::MakeEngineLink(env, {"127.0.0.1", kPort}, links.station, links);
        },
-       testing_support::EngineFrame(engine::FrameKind::Version, std::string(8, '\0')), "engine"},
+       testing_support::EngineFrame(engine::FrameKind::Version, std::string(8, '\0')), "engine",
+       testing_support::Heard("OZ1ABC", ":OZ5XYZ   :hello{1")},
       {"kiss",
        [](FakeEnv& env, LinkRecorder& links) {
          velmod_runtime::KissSetting setting;
@@ -52,13 +55,14 @@ std::vector<LinkKind> Kinds() {
          setting.port = kPort;
          return velmod_runtime::MakeKissLink(env, setting, links.station, links);
        },
-       "", "TNC"},
+       "", "TNC", engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ1ABC", {"APRS", {}}, ":OZ5XYZ   :hello{1"))},
       {"aprs_is",
        [](FakeEnv& env, LinkRecorder& links) {
          return velmod_runtime::MakeAprsIsLink(env, {true, "127.0.0.1", kPort, 13023, ""}, links.station, "1.2",
                                                links);
        },
-       "# logresp OZ9QTH verified, server T2TEST\r\n", "APRS-IS"},
+       "# logresp OZ9QTH verified, server T2TEST\r\n", "APRS-IS",
+       "OZ1ABC>APRS,TCPIP*,qAC,T2TEST::OZ5XYZ   :hello{1\r\n"},
   };
 }
 
@@ -100,6 +104,20 @@ TEST_P(LinkTest, APeerThatAcceptsAndClosesIsTriedLessAndLessOften) {
   // 1+2+4+8+16 s, then every 30 s: 5 + (600 - 31) / 30 attempts.
   EXPECT_GE(Connections(), 20u);
   EXPECT_LE(Connections(), 26u) << "not one a second (600)";
+
+  // Nor does a peer that passes one packet on each time and then closes.
+  const auto before_heard = Connections();
+  for (int i = 0; i < 600; ++i) {
+    if (auto peer = env_.LastAccepted("127.0.0.1", kPort); peer && !peer->closed) {
+      peer->Say(GetParam().ready);
+      env_.RunFor(100ms);
+      peer->Say(GetParam().heard);
+      peer->closed = true;
+    }
+    env_.RunFor(900ms);
+  }
+  EXPECT_LE(Connections() - before_heard, 21u) << "a heard packet does not start the pauses over";
+  EXPECT_GE(links_.packets.size(), 15u) << "the packets were heard";
 
   // The next peer stays, and the link stands a minute.
   const auto attempts = Connections();

@@ -1,5 +1,6 @@
 #include "velmod_runtime/link.h"
 
+#include "aprs/aprs_message.h"
 #include "base/host_port.h"
 
 namespace velmod_runtime {
@@ -72,7 +73,9 @@ void Link::Ready(const std::string& line) {
 
 void Link::Heard(const aprs::Packet& packet) {
   if (!stream_) return;  // lost while the bytes of this read were parsed
-  backoff_.Reset();      // the link carries traffic
+  // A heard packet does not start the pauses over: a peer that passes one
+  // on and closes each time would be reconnected every second. An answer
+  // the peer took does (CheckTaking), and so does a minute up.
   listener_.OnPacket(setup_.via, packet);
 }
 
@@ -96,7 +99,8 @@ base::Status Link::Send(const aprs::Packet& packet) {
   const auto bytes = protocol_->Encode(packet);
   if (!bytes) return bytes.error();
   if (auto written = Write(*bytes); !written) return written;
-  outgoing_.push_back({stream_->sent(), packet});
+  const auto message = aprs::ParseAprsMessage(packet.info);
+  outgoing_.push_back({stream_->sent(), packet, message && !message->is_ack_or_reject});
   ++status_.frames_out;
   return base::Ok();
 }
@@ -111,7 +115,10 @@ void Link::WatchTaking() {
 void Link::CheckTaking() {
   if (!stream_) return;
   const auto taken = stream_->taken();
-  while (!outgoing_.empty() && outgoing_.front().end <= taken) outgoing_.pop_front();
+  while (!outgoing_.empty() && outgoing_.front().end <= taken) {
+    if (outgoing_.front().answer) backoff_.Reset();  // the link carried an answer
+    outgoing_.pop_front();
+  }
   if (taken != last_taken_) {
     last_taken_ = taken;
     moved_at_ = env_.Now();

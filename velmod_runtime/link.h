@@ -183,6 +183,7 @@ class Link {
   struct Outgoing {
     std::uint64_t end;  // the stream's count of bytes sent once it is in
     aprs::Packet packet;
+    bool answer;  // a message, not an ack
   };
   std::deque<Outgoing> outgoing_;  // sent, and not known to be taken
   LinkStatus status_;
