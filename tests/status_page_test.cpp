@@ -115,7 +115,8 @@ TEST(StatusPage, EachLinkAndTheLinkOfEachEvent) {
   LinkView engine;
   engine.name = "engine";
   engine.problem = "off (VELMOD_ENGINE=off)";
-  LinkView aprs_is{"APRS-IS", true, kDay2, "", "T2<x>", "verified", 12, 3, 2, "", "", {}};
+  LinkView aprs_is{"APRS-IS", true, kDay2, "", "T2<x>", "verified", 12, 3, 2, "", "", {}, {}};
+  engine.ports = {{0, {5, 3}}, {1, {2, 2}}};
   board.SetLinks({engine, aprs_is});
   board.AddEvent({kDay2, QuestionEventKind::Answered, "OZ1ABC", "oz7xyz", "Ole", Via::AprsIs});
   const StatusSnapshot s = board.Snapshot(kDay2, kDay2);
@@ -127,15 +128,18 @@ TEST(StatusPage, EachLinkAndTheLinkOfEachEvent) {
             std::string::npos)
       << html;
   EXPECT_NE(html.find("<td>engine</td><td class=\"down\">down: off (VELMOD_ENGINE=off)</td>"), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"ports\">port 0: 5 / 3; port 1: 2 / 2</td>"), std::string::npos) << "each port";
   EXPECT_NE(html.find("</td><td>APRS-IS</td><td>OZ1ABC</td>"), std::string::npos) << "the event's link";
 
   const std::string json = StatusJson(s, TimeOf);
   EXPECT_TRUE(JsonChecker(json).Document()) << json;
   EXPECT_NE(json.find(R"({"name":"APRS-IS","up":true,"since":")" + TimeOf(kDay2) +
-                      R"(","problem":"","server":"T2\u003cx\u003e","login":"verified","in":12,"out":3,"skipped":2,"kind":"","where":"","skipped_by":{}})"),
+                      R"(","problem":"","server":"T2\u003cx\u003e","login":"verified","in":12,"out":3,"skipped":2,"kind":"","where":"","ports":[],"skipped_by":{}})"),
             std::string::npos)
       << json;
   EXPECT_NE(json.find(R"("sender":"OZ1ABC","link":"APRS-IS")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("ports":[{"port":0,"heard":5,"sent":3},{"port":1,"heard":2,"sent":2}])"), std::string::npos)
+      << json;
 
   const std::string metrics = StatusMetrics(s);
   EXPECT_NE(metrics.find("\nvelmod_link_connected{link=\"APRS-IS\"} 1\n"), std::string::npos) << metrics;

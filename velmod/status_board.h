@@ -44,6 +44,12 @@ struct LinkView {
   std::string kind;   // the radio link's: "AGW engine", "KISS over TCP", "KISS serial"
   std::string where;  // HOST:PORT or the device
   std::vector<std::pair<std::string, std::uint64_t>> skipped_by;  // why frames were skipped, and how many
+  // Each radio port (the engine's port, the KISS port) the link heard a
+  // packet on or sent one on: packets heard and sent there.
+  struct PortCounts {
+    std::uint64_t heard = 0, sent = 0;
+  };
+  std::map<int, PortCounts> ports;
 };
 
 struct StatusSnapshot {

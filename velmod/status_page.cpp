@@ -24,6 +24,16 @@ std::string ViewText(const LinkView& link, const TimeText& time_text) {
   return text;
 }
 
+// "port 0: 5 / 3; port 1: 2 / 2", or "" before anything went either way.
+std::string PortsText(const LinkView& link) {
+  std::string text;
+  for (const auto& [port, counts] : link.ports) {
+    text += (text.empty() ? "port " : "; port ") + std::to_string(port) + ": " + Number(counts.heard) + " / " +
+            Number(counts.sent);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string HtmlText(std::string_view cp1252) {
@@ -104,14 +114,16 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
     html += "<p class=\"down\" id=\"not-taking\">No questions are taken: " + HtmlText(s.not_taking) + "</p>\n";
   }
   html += "<h2>Links</h2>\n<table id=\"links\"><tr><th>link</th><th>state</th><th>server</th><th>login</th>"
-          "<th class=\"num\">in</th><th class=\"num\">out</th><th class=\"num\">skipped</th></tr>\n";
+          "<th class=\"num\">in</th><th class=\"num\">out</th><th class=\"num\">skipped</th>"
+          "<th>by port: heard / sent</th></tr>\n";
   for (const auto& link : s.links) {
     const std::string kind =
         link.kind.empty() ? "" : " (" + link.kind + (link.where.empty() ? "" : " at " + link.where) + ")";
     html += "<tr><td>" + HtmlText(link.name + kind) + "</td><td class=\"" + std::string(link.up ? "up" : "down") + "\">" +
             HtmlText(ViewText(link, time_text)) + "</td><td>" + HtmlText(link.server) + "</td><td>" +
             HtmlText(link.login) + "</td><td class=\"num\">" + Number(link.frames_in) + "</td><td class=\"num\">" +
-            Number(link.frames_out) + "</td><td class=\"num\">" + Number(link.skipped) + "</td></tr>\n";
+            Number(link.frames_out) + "</td><td class=\"num\">" + Number(link.skipped) + "</td><td class=\"ports\">" +
+            HtmlText(PortsText(link)) + "</td></tr>\n";
   }
   html += "</table>\n";
   html += "<p>Answering: <span id=\"answering\">" + (s.answering.empty() ? "nothing" : HtmlText(s.answering)) +
@@ -165,7 +177,13 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
             ",\"server\":" + JsonString(link.server) + ",\"login\":" + JsonString(link.login) +
             ",\"in\":" + Number(link.frames_in) + ",\"out\":" + Number(link.frames_out) +
             ",\"skipped\":" + Number(link.skipped) + ",\"kind\":" + JsonString(link.kind) +
-            ",\"where\":" + JsonString(link.where) + ",\"skipped_by\":{";
+            ",\"where\":" + JsonString(link.where) + ",\"ports\":[";
+    std::size_t port_index = 0;
+    for (const auto& [port, counts] : link.ports) {
+      json += std::string(port_index++ ? "," : "") + "{\"port\":" + std::to_string(port) +
+              ",\"heard\":" + Number(counts.heard) + ",\"sent\":" + Number(counts.sent) + "}";
+    }
+    json += "],\"skipped_by\":{";
     for (std::size_t j = 0; j < link.skipped_by.size(); ++j) {
       json += std::string(j ? "," : "") + JsonString(link.skipped_by[j].first) + ":" + Number(link.skipped_by[j].second);
     }

@@ -76,6 +76,7 @@ void Link::Heard(const aprs::Packet& packet) {
   // A heard packet does not start the pauses over: a peer that passes one
   // on and closes each time would be reconnected every second. An answer
   // the peer took does (CheckTaking), and so does a minute up.
+  ++status_.ports[packet.channel].heard;
   listener_.OnPacket(setup_.via, packet);
 }
 
@@ -102,6 +103,7 @@ base::Status Link::Send(const aprs::Packet& packet) {
   const auto message = aprs::ParseAprsMessage(packet.info);
   outgoing_.push_back({stream_->sent(), packet, message && !message->is_ack_or_reject});
   ++status_.frames_out;
+  ++status_.ports[packet.channel].sent;
   return base::Ok();
 }
 
