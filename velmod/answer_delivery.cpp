@@ -50,7 +50,7 @@ AnswerDelivery::Due AnswerDelivery::TakeDue(TimePoint now, WallTime wall_now) {
     }
     if (part.confirmed) {
       at = parts_.erase(at);
-    } else if (part.resends >= MaxResends) {
+    } else if (part.resends >= max_resends_) {
       ++not_confirmed_;
       due.unconfirmed.push_back(part.copy);
       at = parts_.erase(at);
@@ -103,7 +103,8 @@ void AnswerDelivery::Load(std::string_view text, TimePoint now, WallTime wall_no
     const auto rest = fields.tellg();
     const auto at = ParseUtc(sent);
     const auto route = aprs::ParseAddressText(path);
-    if (!at || !route || rest < 0 || resends < 0 || resends > MaxResends) continue;
+    if (!at || !route || rest < 0 || resends < 0) continue;
+    resends = std::min(resends, max_resends_);
     c.info = line.substr(std::min(line.size(), static_cast<std::size_t>(rest) + 1));
     c.path = *route;
     const auto colon = link.find(':');

@@ -24,12 +24,15 @@ namespace velmod {
 // A digipeater drops a packet it relayed in the last 30 s, and so does an
 // APRS-IS server: a second later, a resend is heard.
 inline constexpr auto FirstResendGap = std::chrono::seconds(31);
+// The most resends of a part (VELMOD_ANSWER_RESENDS may set fewer).
 inline constexpr int MaxResends = 3;
 // The most parts waiting for an ack; past it the oldest is given up.
 inline constexpr std::size_t MaxAwaitedParts = 500;
 
 class AnswerDelivery {
  public:
+  explicit AnswerDelivery(int max_resends = MaxResends) : max_resends_(max_resends) {}
+
   struct Due {
     std::vector<AnswerCopy> resend;       // to go out again now
     std::vector<AnswerCopy> unconfirmed;  // given up: never acknowledged
@@ -48,6 +51,7 @@ class AnswerDelivery {
 
   std::size_t awaited() const;
   std::uint64_t delivered() const { return delivered_; }
+  int max_resends() const { return max_resends_; }
   std::uint64_t not_confirmed() const { return not_confirmed_; }
 
   // The parts awaited, one line each, and back (lines that are not
@@ -68,6 +72,7 @@ class AnswerDelivery {
   TimePoint DueAt(const Part& part) const;
 
   std::map<std::string, Part> parts_;  // "ASKER NUMBER"
+  int max_resends_;
   std::uint64_t delivered_ = 0, not_confirmed_ = 0;
 };
 

@@ -102,8 +102,8 @@ void AnswerOut::SendDue() {
   }
   for (const auto& copy : due.unconfirmed) {
     events_.OnEvent({velmod::QuestionEventKind::NotConfirmed, copy.to, "",
-                     "{" + copy.number + "} never acknowledged, sent " + std::to_string(velmod::MaxResends) +
-                         " times more",
+                     "{" + copy.number + "} never acknowledged, also after " +
+                         std::to_string(delivery_.max_resends()) + " resends",
                      copy.via, "the answer {" + copy.number + "} to " + copy.to});
   }
   if (!due.resend.empty() || !due.unconfirmed.empty()) Keep();

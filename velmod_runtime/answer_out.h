@@ -24,9 +24,12 @@ namespace velmod_runtime {
 class AnswerOut {
  public:
   // events: where what happened goes (the daemon's page and log);
-  // answers_path: where the parts awaiting an ack are kept.
-  AnswerOut(env::Env& env, KeptQuestionFile& kept, velmod::ListenerActions& events, std::string answers_path)
-      : env_(env), kept_(kept), events_(events), answers_path_(std::move(answers_path)), due_(env) {}
+  // answers_path: where the parts awaiting an ack are kept; resends: how
+  // often one goes out again.
+  AnswerOut(env::Env& env, KeptQuestionFile& kept, velmod::ListenerActions& events, std::string answers_path,
+            int resends)
+      : env_(env), kept_(kept), events_(events), answers_path_(std::move(answers_path)), delivery_(resends),
+        due_(env) {}
 
   // The links a held copy or a resend goes out on when it is due (null: none).
   void SetLinks(Link* radio, Link* aprs_is) {

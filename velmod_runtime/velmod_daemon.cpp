@@ -40,7 +40,7 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       recorder_(env, folder_),
       scheduler_(identity_, *this, options.limits.max_queued),
       listener_(identity_, *this, scheduler_, options.limits),
-      out_(env, kept_, *this, folder_.velmod_answers()),
+      out_(env, kept_, *this, folder_.velmod_answers(), options.answer_resends),
       runner_(env, std::move(velmo_program), folder_),
       tick_(env) {
   if (options.kiss.enabled) {

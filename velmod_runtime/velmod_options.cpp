@@ -1,5 +1,7 @@
 #include "velmod_runtime/velmod_options.h"
 
+#include "velmod/answer_delivery.h"
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -172,6 +174,10 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
   limits.max_queued = static_cast<std::size_t>(*queue);
   limits.sender_limit = static_cast<std::size_t>(*sender_limit);
   limits.sender_window = std::chrono::seconds(*sender_window);
+  const auto resends = base::WholeNumberFromEnvironment(environment, "VELMOD_ANSWER_RESENDS", 0, velmod::MaxResends,
+                                                        options.answer_resends);
+  if (!resends) return resends.error();
+  options.answer_resends = static_cast<int>(*resends);
   auto http = ParseHttpSetting(environment("VELMOD_HTTP"));
   if (!http) return http.error();
   options.http = std::move(*http);

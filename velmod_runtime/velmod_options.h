@@ -46,6 +46,9 @@ struct VelmodOptions {
   AprsIsSetting aprs_is;
   velmod::ListenerLimits limits;
   HttpSetting http;
+  // VELMOD_ANSWER_RESENDS: how often a part of an answer not acknowledged
+  // goes out again, 0 to 3.
+  int answer_resends = 3;
 };
 
 // arguments: argv without the program name; velmod takes none but --help,
