@@ -11,7 +11,7 @@ namespace {
 
 // Takes every question and ends each velmo at once, so the queue never fills.
 struct QuietActions : velmod::ListenerActions {
-  base::Status SendMessage(velmod::Via, const std::string&) override { return base::Ok(); }
+  base::Status SendMessage(velmod::Via, int, const std::string&) override { return base::Ok(); }
   std::string WhyLinkCannotSend(velmod::Via) const override { return ""; }
   base::Status CheckRequestWritable(const station_folder::HeardQuestion&) override { return base::Ok(); }
   base::Status StartVelmo(const velmod::TakenQuestion& taken) override {

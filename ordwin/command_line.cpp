@@ -24,6 +24,14 @@ base::Result<OrdwinOptions> ParseOrdwinCommandLine(const std::vector<std::string
       options.action = OrdwinOptions::Action::Version;
       return options;
     }
+    if (argument == "--check") {
+      options.check_only = true;
+      continue;
+    }
+    if (argument == "--strict") {
+      options.strict = true;
+      continue;
+    }
     if (argument == "--desktop") {
       // The desktop entry's way in: the window, its lists and station file
       // in places a desktop user has.

@@ -15,11 +15,13 @@ struct OrdwinOptions {
   std::string source;
   std::optional<std::string> output;  // none: qth.dat in the program's folder
   bool verbose = false;
+  bool check_only = false;  // --check: the list read and checked, nothing written
+  bool strict = false;      // --strict: a list with problems is refused
 };
 
 // arguments: argv without the program name. Options come first ("-o
 // OUTPUT", "-oOUTPUT", "-v", "-vo OUTPUT", "--help", "--version",
-// "--desktop"); "--" or the first other argument ends them, and exactly one
+// "--desktop", "--check", "--strict"); "--" or the first other argument ends them, and exactly one
 // SOURCE must follow. No arguments at all: the window. The error says what
 // is wrong; the caller adds the usage.
 base::Result<OrdwinOptions> ParseOrdwinCommandLine(const std::vector<std::string>& arguments);

@@ -22,11 +22,21 @@ std::size_t KeepBytes(std::size_t field) {
                                                        : 0;
 }
 
+void Count(std::vector<ListProblem> problems, CompileSummary* summary) {
+  for (auto& problem : problems) {
+    ++summary->problem_counts[static_cast<int>(problem.kind)];
+    ++summary->problems_total;
+    if (summary->problems.size() < CompileSummary::ProblemsNamed) summary->problems.push_back(std::move(problem));
+  }
+}
+
 // Where a line's encoding is known, so that one stray byte changes nothing
 // but its own line: a line that is valid UTF-8 is taken as UTF-8, any other
-// as windows-1252. (ASCII lines are the same either way.)
-base::Status Convert(LineReader& reader, const base::ReplacementFile& output, CompileSummary* summary) {
-  qthfile::StationRecordAppender appender(output.fd(), output.target());
+// as windows-1252. (ASCII lines are the same either way.) Each line is
+// checked, then handed to `take` in windows-1252.
+template <class Take>
+base::Status ReadLines(LineReader& reader, CompileSummary* summary, Take take) {
+  ListChecker checker;
   std::string converted;
   std::string_view line;
   for (;;) {
@@ -50,12 +60,21 @@ base::Status Convert(LineReader& reader, const base::ReplacementFile& output, Co
         }
       }
     }
-    const auto appended = appender.AppendFilled([&](char* record) {
-      summary->fields_dropped += static_cast<std::int64_t>(FillRecordFromLine(line, record));
-    });
-    if (!appended) return appended.error();
+    Count(checker.Check(reader.line_number(), line), summary);
+    if (auto taken = take(line); !taken) return taken;
     summary->fields_dropped += static_cast<std::int64_t>(reader.dropped_fields());
   }
+  return base::Ok();
+}
+
+base::Status Convert(LineReader& reader, const base::ReplacementFile& output, CompileSummary* summary) {
+  qthfile::StationRecordAppender appender(output.fd(), output.target());
+  const auto read = ReadLines(reader, summary, [&](std::string_view line) -> base::Status {
+    return appender.AppendFilled([&](char* record) {
+      summary->fields_dropped += static_cast<std::int64_t>(FillRecordFromLine(line, record));
+    });
+  });
+  if (!read) return read;
   if (auto finished = appender.Finish(); !finished) return finished.error();
   summary->records = appender.records_written();
   return base::Ok();
@@ -78,6 +97,20 @@ base::Result<CompileSummary> CompileStationList(const std::string& source_path, 
   // state of it: the old station file is kept.
   if (auto unchanged = (*reader)->CheckUnchanged(); !unchanged) return unchanged.error();
   if (auto committed = output->Commit(); !committed) return committed.error();
+  return summary;
+}
+
+base::Result<CompileSummary> CheckStationList(const std::string& source_path) {
+  auto reader = LineReader::Open(source_path, KeepBytes);
+  if (!reader) return reader.error();
+  CompileSummary summary;
+  char record[qthfile::StationRecordSize];
+  const auto read = ReadLines(**reader, &summary, [&](std::string_view line) {
+    summary.fields_dropped += static_cast<std::int64_t>(FillRecordFromLine(line, record));
+    ++summary.records;
+    return base::Ok();
+  });
+  if (!read) return read.error();
   return summary;
 }
 

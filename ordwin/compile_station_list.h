@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "ordwin/list_checks.h"
 
 namespace ordwin {
 
@@ -23,6 +24,12 @@ struct CompileSummary {
   std::int64_t utf8_lines = 0;            // lines beyond ASCII taken as UTF-8
   std::int64_t cp1252_lines = 0;          // lines that are not UTF-8, taken as windows-1252 as they stand
   std::vector<std::uint64_t> cp1252_line_numbers;  // the first LinesNamed of them
+  // What is wrong with the list's lines (ordwin/list_checks.h): the first
+  // ProblemsNamed named, and each kind counted.
+  static constexpr std::size_t ProblemsNamed = 200;
+  std::vector<ListProblem> problems;
+  std::int64_t problem_counts[ListProblemKinds] = {};
+  std::int64_t problems_total = 0;
 
   // A list that holds UTF-8 and lines that are not: those lines are worth a
   // warning (a windows-1252 list has no UTF-8 lines, and none is warned of).
@@ -34,5 +41,8 @@ struct CompileSummary {
 // the output itself, or when it changed while it was read. The error names
 // the file and the reason.
 base::Result<CompileSummary> CompileStationList(const std::string& source_path, const std::string& output_path);
+
+// The same reading and checking, with nothing written.
+base::Result<CompileSummary> CheckStationList(const std::string& source_path);
 
 }  // namespace ordwin

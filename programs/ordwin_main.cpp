@@ -28,7 +28,8 @@ namespace {
 using namespace ordwin;
 
 constexpr char kUsage[] =
-    "Usage: ordwin [-v] [-o OUTPUT] SOURCE\n"
+    "Usage: ordwin [-v] [--strict] [-o OUTPUT] SOURCE\n"
+    "       ordwin --check SOURCE\n"
     "       ordwin                (on a desktop: the window with its one button)\n"
     "Rebuilds the station file from SOURCE, a station list with one station per line and\n"
     "its fields separated by \";\": line n becomes record n. SOURCE may be UTF-8 or\n"
@@ -36,9 +37,13 @@ constexpr char kUsage[] =
     "\n"
     "  -o OUTPUT  write OUTPUT (default: qth.dat in the folder of the ordwin program)\n"
     "  -v         print a summary line on standard error\n"
+    "  --check    check SOURCE and name its problems; write nothing\n"
+    "  --strict   refuse a list with problems (status 3); the station file is unchanged\n"
     "  --help     show this help\n"
     "\n"
-    "The old station file is replaced only when the new one is complete.\n";
+    "The old station file is replaced only when the new one is complete. Each problem\n"
+    "of the list (a call sign that cannot be found as written, one listed twice, a field\n"
+    "cut at its width, a character APRS reserves) is named on standard error.\n";
 
 // A UTF-8 list with lines that are not: each such line is named (the first
 // few), since a stray byte is often a mistake the operator wants to mend.
@@ -72,7 +77,41 @@ int RunWindow(const ListPlaces& places, const std::string& note) {
 }
 #endif
 
+// Each problem named, with its line, then their count (with or without -v).
+void ReportProblems(const std::string& source, const CompileSummary& summary) {
+  for (const auto& problem : summary.problems) {
+    std::fprintf(stderr, "ordwin: %s: line %llu: %s\n", source.c_str(), static_cast<unsigned long long>(problem.line),
+                 problem.message.c_str());
+  }
+  const auto more = summary.problems_total - static_cast<std::int64_t>(summary.problems.size());
+  if (more > 0) std::fprintf(stderr, "ordwin: %s: and %lld more problems\n", source.c_str(), static_cast<long long>(more));
+  if (summary.problems_total > 0) {
+    std::fprintf(stderr, "ordwin: %s: %lld %s in %lld lines\n", source.c_str(),
+                 static_cast<long long>(summary.problems_total), summary.problems_total == 1 ? "problem" : "problems",
+                 static_cast<long long>(summary.records));
+  }
+}
+
+int Check(const OrdwinOptions& options) {
+  const auto summary = CheckStationList(options.source);
+  if (!summary) {
+    std::fprintf(stderr, "ordwin: %s\n", summary.error().message().c_str());
+    return ExitFileProblem;
+  }
+  WarnOfMixedEncodings(options.source, *summary);
+  ReportProblems(options.source, *summary);
+  if (summary->problems_total == 0) {
+    std::fprintf(stderr, "ordwin: %s: %lld lines, no problems\n", options.source.c_str(),
+                 static_cast<long long>(summary->records));
+  }
+  return options.strict && summary->problems_total > 0 ? ExitListProblems : ExitConverted;
+}
+
 int Compile(const OrdwinOptions& options) {
+  if (options.strict) {
+    // Checked first: a list with problems leaves the station file as it was.
+    if (const int checked = Check(options); checked != ExitConverted) return checked;
+  }
   const bool default_output = !options.output;
   const std::string output = default_output ? os::ProgramFolder() + "/" + StationFileName : *options.output;
   const auto summary = CompileStationList(options.source, output);
@@ -84,16 +123,21 @@ int Compile(const OrdwinOptions& options) {
     }
     return ExitFileProblem;
   }
-  WarnOfMixedEncodings(options.source, *summary);
+  if (!options.strict) {
+    WarnOfMixedEncodings(options.source, *summary);
+    ReportProblems(options.source, *summary);
+  }
   if (options.verbose) {
     const std::string encoding =
         summary->cp1252_lines == 0 ? ""
         : summary->utf8_lines == 0 ? " (source read as windows-1252)"
                                    : " (" + std::to_string(summary->cp1252_lines) + " lines read as windows-1252)";
-    std::fprintf(stderr, "ordwin: %lld records written to %s, %lld fields dropped, %lld characters replaced%s\n",
+    std::fprintf(stderr,
+                 "ordwin: %lld records written to %s, %lld fields dropped, %lld characters replaced, %lld problems%s\n",
                  static_cast<long long>(summary->records), output.c_str(),
                  static_cast<long long>(summary->fields_dropped),
-                 static_cast<long long>(summary->characters_replaced), encoding.c_str());
+                 static_cast<long long>(summary->characters_replaced),
+                 static_cast<long long>(summary->problems_total), encoding.c_str());
   }
   return ExitConverted;
 }
@@ -110,7 +154,7 @@ int Main(int argc, char** argv) {
   switch (options->action) {
     case OrdwinOptions::Action::Help: std::fputs(kUsage, stdout); return ExitConverted;
     case OrdwinOptions::Action::Version: std::printf("ordwin %s\n", VELMO_VERSION); return ExitConverted;
-    case OrdwinOptions::Action::Compile: return Compile(*options);
+    case OrdwinOptions::Action::Compile: return options->check_only ? Check(*options) : Compile(*options);
     case OrdwinOptions::Action::Window:
 #ifdef VELMO_HAVE_WINDOWS
       if (ui::DisplayAvailable()) return RunWindow(ProgramFolderPlaces(os::ProgramFolder()), "");

@@ -22,12 +22,36 @@ expect_match "--help on standard output" '^Usage: ordwin' "$("$BIN/ordwin" --hel
 mkdir "$WORK/prog"
 cp "$BIN/ordwin" "$WORK/prog/"
 (cd / && "$WORK/prog/ordwin" "$list") >"$WORK/out" 2>&1
-expect_eq "default output: silent success" "0:" "$?:$(cat "$WORK/out")"
+expect_eq "default output: success, the list's one problem named" \
+  "0:ordwin: $list: line 3: field 11 (call sign) is empty: this station is never found|ordwin: $list: 1 problem in 3 lines" \
+  "$?:$(tr '\n' '|' <"$WORK/out" | sed 's/|$//')"
 expect_eq "default output: qth.dat beside the program" 738 "$(stat -c %s "$WORK/prog/qth.dat")"
 
 "$BIN/ordwin" -v -o "$WORK/qth.dat" "$list" 2>"$WORK/err"
-expect_eq "-v: the summary line" "ordwin: 3 records written to $WORK/qth.dat, 2 fields dropped, 1 characters replaced" \
-  "$(cat "$WORK/err")"
+expect_eq "-v: the summary line" "ordwin: 3 records written to $WORK/qth.dat, 2 fields dropped, 1 characters replaced, 1 problems" \
+  "$(tail -n 1 "$WORK/err")"
+
+# A list holding each problem an operator meets: every one named with its
+# line and field; --check writes nothing, --strict refuses the list.
+cat >"$WORK/problems.txt" <<'LIST'
+Ole Low;;Vej 1;;5000;Odense C;;;;;oz1low;;
+Hans Slash;;Vej 2;;5000;Odense C;;;;;OZ/DL1ABC;;
+Jens First;;Vej 3;;5000;Odense C;;;;;OZ7XYZ;;
+Jens Second;;Vej 4;;5000;Odense C;;;;;OZ7XYZ;;
+Pipe|Name;;Vej 5;;5000;Odense C;;;;;OZ2PIP;;
+Post Long;;Vej 6;;12345;A Town Name Longer Than Twenty;;;;;OZ3LNG;;
+LIST
+cp "$WORK/qth.dat" "$WORK/before.dat"
+"$BIN/ordwin" --check "$WORK/problems.txt" 2>"$WORK/err"
+expect_eq "--check: status 0 for warnings" 0 $?
+expect_eq "--check: each problem, by line and field" \
+  "line 1: field 11 (call sign) \"oz1low\" is in lower case|line 2: field 11 (call sign) \"OZ/DL1ABC\" is longer than its 7 characters|line 4: field 11 (call sign) \"OZ7XYZ\" is on line 3 already|line 5: field 1 (name) \"Pipe|Name\" holds \"|\"|line 6: field 5 (postcode) \"12345\" is longer than its 4 characters|line 6: field 6 (town) \"A Town Name Longer Than Twenty\" is longer than its 20 characters|6 problems in 6 lines" \
+  "$(sed -e "s|^ordwin: $WORK/problems.txt: ||" -e 's/\(characters\|already\|lower case\|holds "|"\).*/\1/' "$WORK/err" | tr '\n' '|' | sed 's/|$//')"
+"$BIN/ordwin" --strict -o "$WORK/qth.dat" "$WORK/problems.txt" 2>/dev/null
+expect_eq "--strict: status 3" 3 $?
+expect_eq "--strict: the station file unchanged" "$(md5sum <"$WORK/before.dat")" "$(md5sum <"$WORK/qth.dat")"
+"$BIN/ordwin" -o "$WORK/problems.dat" "$WORK/problems.txt" 2>/dev/null
+expect_eq "without --strict: written, status 0" "0 1476" "$? $(stat -c %s "$WORK/problems.dat")"
 expect_eq "-o: same bytes as the default output" "$(md5sum <"$WORK/prog/qth.dat")" "$(md5sum <"$WORK/qth.dat")"
 
 # Round trip: velmo finds a station in both forms and misses another,
@@ -45,6 +69,11 @@ expect_eq "round trip: short form" "OZ2KB-Karl-Aalborg" "$(ask "" oz2kb)"
 expect_eq "round trip: long form" "OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C" "$(ask u OZ7XYZ)"
 expect_eq "round trip: a miss is logged, not shown" "" "$(ask "" OZ9ZZZ)"
 expect_match "round trip: the miss was answered" $'OZ1ABC   Not in the list.\r$' "$(tail -n 1 "$station/rcommand/qthserv.txt")"
+# Found when asked: a call listed in lower case, and a call asked with an
+# SSID that is not listed (its base call answers).
+cp "$WORK/problems.dat" "$station/rcommand/qth.dat"
+expect_eq "round trip: a lower-case listing is found" "oz1low-Ole-Odense C" "$(ask "" OZ1LOW)"
+expect_eq "round trip: an SSID finds its base call" "OZ7XYZ-Jens-Odense C" "$(ask "" oz7xyz-9)"
 
 # Failures keep the old station file byte for byte and leave no temporary file.
 as_other_user() {
