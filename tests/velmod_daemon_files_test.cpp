@@ -10,6 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include <filesystem>
+
+#include "station_folder/request_log.h"
 #include "tests/velmod_daemon_fixture.h"
 
 namespace {
@@ -138,6 +141,35 @@ TEST_F(VelmodDaemonFilesTest, EachAskersAnswersAreNumberedInSequenceAcrossAResta
   Run(10ms);
   EXPECT_EQ(VelmoVariable(Velmo(), "VELMO_MESSAGE_NUMBER"), "13") << "kept across the restart";
   EXPECT_EQ(VelmoVariable(Velmo(), "VELMO_REPLY_ACK"), "AB");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+// velmod says what callbook it answers from, warns when it goes missing,
+// and keeps the calls asked for that it does not hold (the page's misses).
+TEST_F(VelmodDaemonFilesTest, TheCallbookAndItsMissesAreKnown) {
+  StartDaemon();
+  EXPECT_EQ(Logged("the callbook " + fixture_.station.stations() + " holds 1 station"), 1);
+  EXPECT_EQ(daemon_->Snapshot().callbook.entries, 1u);
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :nobody{1"));
+  Run(10ms);
+  VelmoAnswers("OZ1ABC", "Not in the list.{1");
+  ASSERT_TRUE(station_folder::AppendRequestLogLine(
+      fixture_.station.log(), station_folder::RequestLogLine("17-12-2026", "10:00:00", "OZ1ABC", "Not in the list.")));
+  Run(10ms);
+  VelmoEnds(0);
+  const auto snapshot = daemon_->Snapshot();
+  ASSERT_EQ(snapshot.misses.size(), 1u);
+  EXPECT_EQ(snapshot.misses[0].call, "nobody");
+  EXPECT_EQ(snapshot.misses[0].sender, "OZ1ABC");
+  std::filesystem::remove(fixture_.station.stations());
+  Run(2s);
+  EXPECT_EQ(Logged(fixture_.station.stations() + ": no callbook here"), 1);
+  EXPECT_FALSE(daemon_->Snapshot().callbook.exists);
 }
 
 }  // namespace

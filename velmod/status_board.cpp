@@ -68,9 +68,17 @@ void StatusBoard::Record(WallTime at, const QuestionEvent& event) {
   AddEvent({at, event.kind, event.sender, event.heard, event.detail, event.via});
 }
 
+void StatusBoard::Missed(Miss miss) {
+  misses_.push_front(std::move(miss));
+  if (misses_.size() > MaxMisses) misses_.pop_back();
+}
+
 StatusSnapshot StatusBoard::Snapshot(WallTime now, WallTime local_midnight) const {
   StatusSnapshot s = facts_;
   s.events.assign(events_.begin(), events_.end());
+  for (const auto& miss : misses_) {
+    if (now - miss.at < MissesKept) s.misses.push_back(miss);
+  }
   const std::int64_t current = HourOf(now);
   s.last_hour_start = WallTime(std::chrono::hours(current));
   s.per_hour.assign(HoursShown, 0);

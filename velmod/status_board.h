@@ -52,6 +52,19 @@ struct LinkView {
   std::map<int, PortCounts> ports;
 };
 
+// The callbook velmo answers from (rcommand/qth.dat).
+struct CallbookView {
+  bool exists = false;
+  std::uint64_t entries = 0;
+  WallTime compiled{};  // when ordwin wrote it
+};
+
+// A question answered "Not in the list.": who asked for which call.
+struct Miss {
+  WallTime at;
+  std::string sender, call;
+};
+
 struct StatusSnapshot {
   std::string station_call, path;
   bool link_up = false;
@@ -71,6 +84,8 @@ struct StatusSnapshot {
   // however often they went out; parts awaiting an ack now.
   std::uint64_t delivered_total = 0, not_confirmed_total = 0;
   std::size_t awaiting_ack = 0;
+  CallbookView callbook;
+  std::vector<Miss> misses;  // the last day's, newest first
   std::string not_taking;  // why no question is taken now (the settings), empty while they are
   std::vector<LinkView> links;
   // The longest turn of velmod's loop (the work between two waits), since
@@ -89,6 +104,11 @@ class StatusBoard {
   void SetWork(std::string answering, std::size_t queued);
   void SetNotTaking(std::string why) { facts_.not_taking = std::move(why); }
   void SetAwaitingAck(std::size_t parts) { facts_.awaiting_ack = parts; }
+  void SetCallbook(CallbookView callbook) { facts_.callbook = callbook; }
+  // A question answered "Not in the list." at `at`: kept a day (MaxMisses at most).
+  void Missed(Miss miss);
+  static constexpr std::size_t MaxMisses = 200;
+  static constexpr auto MissesKept = std::chrono::hours(24);
   void SetLinks(std::vector<LinkView> links) { facts_.links = std::move(links); }
   void SetLogTotal(std::uint64_t lines) { facts_.log_total = lines; }
   std::uint64_t log_total() const { return facts_.log_total; }
@@ -136,6 +156,7 @@ class StatusBoard {
     return facts;
   }();
   std::deque<StatusEvent> events_;
+  std::deque<Miss> misses_;  // newest first
   std::map<std::int64_t, std::uint32_t> per_hour_;  // hour since the epoch -> questions
 };
 

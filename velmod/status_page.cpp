@@ -1,5 +1,7 @@
 #include "velmod/status_page.h"
 
+#include "velmod/callbook_section.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -142,6 +144,7 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
   html += "<p>velmod's loop: the longest turn <span id=\"longest-turn\">" + ms(s.loop_longest_turn_us) +
           "</span> since it started, <span id=\"longest-turn-minute\">" + ms(s.loop_longest_turn_last_minute_us) +
           "</span> in the last minute.</p>\n";
+  html += CallbookHtml(s, time_text);
   html += "<h2>Questions per hour, last 7 days</h2>\n" + PerHourSvg(s) + "\n";
   html += "<h2>Last events</h2>\n<table id=\"events\"><tr><th>time</th><th>link</th><th>sender</th>"
           "<th>question as heard</th><th>what happened</th></tr>\n";
@@ -168,6 +171,7 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
           ",\"how_to_ask\":" + Number(s.how_to_ask_total) + ",\"delivered\":" + Number(s.delivered_total) +
           ",\"not_confirmed\":" + Number(s.not_confirmed_total) + "}";
   json += ",\"awaiting_ack\":" + Number(s.awaiting_ack);
+  json += CallbookJson(s, time_text);
   json += ",\"not_taking\":" + (s.not_taking.empty() ? std::string("null") : JsonString(s.not_taking));
   json += ",\"links\":[";
   for (std::size_t i = 0; i < s.links.size(); ++i) {
@@ -240,6 +244,7 @@ std::string StatusMetrics(const StatusSnapshot& s) {
          "The longest turn of velmod's loop since it started (the work between two waits).", s.loop_longest_turn_us);
   metric("velmod_loop_longest_turn_last_minute_microseconds", "gauge",
          "The longest turn of velmod's loop in the last minute.", s.loop_longest_turn_last_minute_us);
+  m += CallbookMetrics(s);
   // One series per link, labelled with its name.
   const auto per_link = [&](const char* name, const char* type, const char* help, auto value) {
     m += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";

@@ -1,5 +1,7 @@
 #include "velmod_runtime/status_recorder.h"
 
+#include "velmod/question.h"
+
 #include "os/locale_text.h"
 #include "station_folder/request_log.h"
 
@@ -37,6 +39,10 @@ void StatusRecorder::Record(const velmod::QuestionEvent& event) {
     const auto reply = line ? station_folder::ReplyTextOfLogLine(*line, event.sender) : std::nullopt;
     if (reply) shown.detail = *reply;
     logged = reply.has_value();
+    if (reply && *reply == "Not in the list.") {
+      std::lock_guard<std::mutex> lock(mutex_);
+      board_.Missed({now, event.sender, velmod::ParseQuestion(event.heard).key});
+    }
     if (!line) env_.Log("status page: " + line.error().message());
   }
   std::lock_guard<std::mutex> lock(mutex_);

@@ -36,6 +36,10 @@ class StatusRecorder {
               const std::string& answering, std::size_t queued, const std::string& not_taking,
               const env::TurnStats& turns = {});
   velmod::StatusSnapshot Snapshot() const;
+  void SetCallbook(const velmod::CallbookView& callbook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    board_.SetCallbook(callbook);
+  }
   // The answer parts sent and not acknowledged yet.
   void SetAwaitingAck(std::size_t parts) {
     std::lock_guard<std::mutex> lock(mutex_);

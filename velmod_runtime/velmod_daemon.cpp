@@ -37,6 +37,7 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       limits_(options.limits),
       kept_(env, folder_.velmod_questions()),
       settings_watch_(env.files(), folder_.settings()),
+      callbook_(env, folder_.stations()),
       recorder_(env, folder_),
       scheduler_(identity_, *this, options.limits.max_queued),
       listener_(identity_, *this, scheduler_, options.limits),
@@ -156,6 +157,7 @@ void VelmodDaemon::OnTick() {
          "replaced; stopping", velmod::ExitFolderChanged);
   }
   if (!stopping_ && settings_watch_.Changed()) ReloadSettings("the settings file changed");
+  recorder_.SetCallbook(callbook_.Check());
   ReapVelmo();  // a SIGCHLD lost to a full signal queue is no reason to wait
   scheduler_.OnTick(env_.Now());
   recorder_.SaveHistoryIfChanged();
@@ -166,6 +168,7 @@ void VelmodDaemon::Start() {
   if (radio_) radio_->Start();
   if (aprs_is_) aprs_is_->Start();
   tick_.Start(kTick, [this] { OnTick(); });
+  recorder_.SetCallbook(callbook_.Check());
   if (const auto numbers = env_.files().Read(folder_.velmod_numbers(), 256 * 1024); numbers && *numbers) {
     numbers_.Load(**numbers);
   }

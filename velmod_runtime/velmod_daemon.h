@@ -17,6 +17,7 @@
 #include "velmod/answer_numbers.h"
 #include "velmod/answer_scheduler.h"
 #include "velmod/listener.h"
+#include "velmod_runtime/callbook_watch.h"
 #include "velmod_runtime/file_watch.h"
 #include "velmod_runtime/kept_question_file.h"
 #include "velmod_runtime/link.h"
@@ -111,6 +112,7 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
   velmod::ListenerLimits limits_;
   KeptQuestionFile kept_;
   FileWatch settings_watch_;
+  CallbookWatch callbook_;
   StatusRecorder recorder_;
   velmod::AnswerScheduler scheduler_;
   velmod::Listener listener_;

@@ -1,0 +1,28 @@
+// The callbook velmo answers from (rcommand/qth.dat) as velmod sees it:
+// how many stations it holds and when ordwin wrote it, said in the log at
+// start and whenever the file changes, with a warning when it is missing
+// or empty (every question would get "Not in the list.").
+#pragma once
+
+#include <string>
+
+#include "env/env.h"
+#include "velmod/status_board.h"
+
+namespace velmod_runtime {
+
+class CallbookWatch {
+ public:
+  CallbookWatch(env::Env& env, std::string path) : env_(env), path_(std::move(path)) {}
+  // Looks at the file; says what changed since the last look (everything
+  // at the first). Returns what the page shows.
+  velmod::CallbookView Check();
+
+ private:
+  env::Env& env_;
+  std::string path_;
+  env::FileIdentity last_;
+  bool looked_ = false;
+};
+
+}  // namespace velmod_runtime
