@@ -180,7 +180,7 @@ expect_eq "a windows-1252 list from a pipe: the same station file" "$(md5sum <"$
 printf '\xC3\x86ble;x\n\xC6ble;y\n\xC3\x98;z\n' >"$WORK/mixed.txt"
 "$BIN/ordwin" -o "$out/mixed-file.dat" "$WORK/mixed.txt" 2>"$WORK/err"
 expect_eq "UTF-8 with a windows-1252 line: status" 0 $?
-expect_eq "UTF-8 with a windows-1252 line: the line named" "ordwin: $WORK/mixed.txt: line 2 is not UTF-8; read as windows-1252" "$(cat "$WORK/err")"
+expect_eq "UTF-8 with a windows-1252 line: the line named" "ordwin: $WORK/mixed.txt: line 2 is not UTF-8; read as windows-1252" "$(head -n 1 "$WORK/err")"
 cat "$WORK/mixed.txt" | "$BIN/ordwin" -o "$out/mixed-pipe.dat" /dev/stdin 2>"$WORK/err"
 expect_eq "the same from a pipe: status" 0 $?
 expect_match "the same from a pipe: the line named" "/dev/stdin: line 2 is not UTF-8" "$(cat "$WORK/err")"

@@ -14,7 +14,8 @@ port=$(free_port)
 udp=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 
-(cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 \
+# Resends of unacknowledged answers have a test of their own (velmod_delivery).
+(cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 VELMOD_ANSWER_RESENDS=0 \
   exec "$BIN/velmod" >"$WORK/velmod.out" 2>"$WORK/velmod.err" </dev/null) &
 velmod=$!
 stop_velmod() { kill "$velmod" 2>/dev/null; wait "$velmod" 2>/dev/null; }
@@ -73,7 +74,8 @@ expect_eq "the acks that went on the air" \
   "$(grep ':ack' "$WORK/on_air.txt" | tr '\n' '|' | sed 's/|$//')"
 expect_eq "the answers that went on the air, each twice, in order" \
   "OZ1ABC-7 :OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C|OZ2DEF   :OZ2KB-Karl-Aalborg|OZ3GHI   :Not in the list.|OZ4JKL   :OZ2KB-Karl-Aalborg" \
-  "$(grep -v ':ack' "$WORK/on_air.txt" | sed -e 's/^OZ9QTH>APRS,WIDE2-2:://' -e 's/{[0-9]*$//' | uniq | tr '\n' '|' | sed 's/|$//')"
+  "$(grep -v ':ack' "$WORK/on_air.txt" | sed -e 's/^OZ9QTH>APRS,WIDE2-2:://' -e 's/{[0-9]*\(}A1\)\{0,1\}$//' | uniq | tr '\n' '|' | sed 's/|$//')"
+expect_eq "the reply-ack question's answer carries its number back" 2 "$(grep -c '::OZ2DEF   :.*{[0-9]*}A1$' "$WORK/on_air.txt")"
 expect_eq "eight answer frames" 8 "$(grep -vc ':ack' "$WORK/on_air.txt")"
 expect_eq "the ack comes before its answer" "ack12" "$(head -n 1 "$WORK/on_air.txt" | sed 's/.*://')"
 
