@@ -1,5 +1,7 @@
 #include "env/buffered_stream.h"
 
+#include <algorithm>
+
 namespace env {
 
 BufferedStream::BufferedStream(std::unique_ptr<Stream> stream, StreamLimits limits, OnBytes on_bytes, OnEnd on_end)

@@ -3,6 +3,8 @@
 // count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/question_run_fixture.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "velmod/answer_queue.h"
 
+#include <algorithm>
+
 namespace velmod {
 
 void AnswerQueue::Retry(TakenQuestion taken, TimePoint now) {

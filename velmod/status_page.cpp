@@ -1,11 +1,10 @@
 #include "velmod/status_page.h"
 
-#include "velmod/callbook_section.h"
-
 #include <algorithm>
 #include <cstdio>
 
 #include "base/cp1252.h"
+#include "velmod/callbook_section.h"
 
 namespace velmod {
 namespace {

@@ -1,5 +1,7 @@
 #include "velmod_runtime/answer_out.h"
 
+#include <algorithm>
+
 #include "aprs/aprs_message.h"
 
 namespace velmod_runtime {

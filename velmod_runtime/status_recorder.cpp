@@ -1,9 +1,8 @@
 #include "velmod_runtime/status_recorder.h"
 
-#include "velmod/question.h"
-
 #include "os/locale_text.h"
 #include "station_folder/request_log.h"
+#include "velmod/question.h"
 
 namespace velmod_runtime {
 namespace {

@@ -171,8 +171,24 @@ expect_eq "reinstall: the mask goes" "deb-systemd-helper unmask velmod.service|d
   "$(maint postinst configure)"
 expect_eq "purge: the enable links go" "deb-systemd-helper purge velmod.service|deb-systemd-helper unmask velmod.service|status 0" \
   "$(maint postrm purge)"
-expect_eq "purge: the station folder's settings link goes, its data stays" "gone qth.dat qthserv.txt" \
-  "$([[ -e "$root/var/lib/velmo/rcommand/rcsetup.txt" || -L "$root/var/lib/velmo/rcommand/rcsetup.txt" ]] || echo gone) $(cd "$root/var/lib/velmo/rcommand" && ls qth.dat qthserv.txt | tr '\n' ' ' | sed 's/ $//')"
+expect_eq "purge: the settings link and the log go, the operator's station file stays" "gone qth.dat" \
+  "$([[ -e "$root/var/lib/velmo/rcommand/rcsetup.txt" || -L "$root/var/lib/velmo/rcommand/rcsetup.txt" ]] || echo gone) $(ls "$root/var/lib/velmo/rcommand" | tr '\n' ' ' | sed 's/ $//')"
+
+# Installing where there is no systemd (a container, a chroot): the user,
+# the group dialout, the station folder and the passcode's file's mode made
+# by hand, with the system's tools stood in by ones that note their calls.
+mkdir -p "$WORK/nosystemd"
+for tool in getent useradd usermod mkdir chown chmod ln; do
+  printf '#!/bin/sh\necho "%s $*" >>"%s"\n[ "%s" = getent ] && [ "$1" = passwd ] && exit 2\nexit 0\n' \
+    "$tool" "$WORK/nocalls" "$tool" >"$WORK/nosystemd/$tool"
+  chmod 755 "$WORK/nosystemd/$tool"
+done
+: >"$WORK/nocalls"
+env -u DPKG_ROOT PATH="$WORK/nosystemd:/usr/bin/env-not-here" /bin/sh "$WORK/control/postinst" configure
+expect_eq "without systemd: the postinst succeeds" 0 $?
+expect_eq "without systemd: the user, the folder and the passcode's file as systemd would make them" \
+  "getent passwd velmo|useradd --system --user-group --home-dir /var/lib/velmo --no-create-home --shell /usr/sbin/nologin --comment velmo QTH server velmo|getent group dialout|usermod --append --groups dialout velmo|mkdir -p /var/lib/velmo/rcommand|chown velmo:velmo /var/lib/velmo /var/lib/velmo/rcommand|chmod 755 /var/lib/velmo /var/lib/velmo/rcommand|ln -s /etc/velmo/rcsetup.txt /var/lib/velmo/rcommand/rcsetup.txt|chown root:velmo /etc/velmo/velmod.conf|chmod 640 /etc/velmo/velmod.conf" \
+  "$(tr '\n' '|' <"$WORK/nocalls" | sed 's/|$//')"
 rm -rf "$root/run"
 
 dpkg -x "$deb" "$WORK/extracted"

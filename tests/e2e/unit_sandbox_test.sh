@@ -15,6 +15,17 @@ expect_eq "systemd-analyze verify: status" 0 $?
 expect_eq "systemd-analyze verify: nothing to say" "" "$said"
 
 setting() { grep -E "^$1=" "$unit" | sed "s/^$1=//"; }
+# Hardened: systemd's own measure of exposure at 2.5 or below (OK).
+exposure=$(systemd-analyze security --offline=yes "$WORK/velmod.service" 2>&1 | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+expect_eq "systemd-analyze security: exposure at 2.5 or below (it is $exposure)" 1 \
+  "$(awk -v e="${exposure:-99}" 'BEGIN { print (e <= 2.5) ? 1 : 0 }')"
+# Wrong settings (the placeholder call sign: status 1), a bad value (2) or a
+# folder in use (3) leave the unit failed, not restarting every 10 s.
+expect_eq "no restart for what a restart cannot mend" "1 2 3" "$(setting RestartPreventExitStatus)"
+expect_eq "reload needs no /bin/kill (procps)" "/bin/sh -c 'kill -HUP \"\$MAINPID\"'" "$(setting ExecReload)"
+(cd "$WORK" && mkdir -p ph/rcommand && printf 'N0CALL-10\r\nAPRS\r\nN0CALL\r\n' >ph/rcommand/rcsetup.txt &&
+  cd ph && "$BIN/velmod" >/dev/null 2>&1 </dev/null)
+expect_eq "the placeholder call sign ends velmod with a status the unit does not restart on" 1 $?
 expect_eq "SIGTERM to velmod alone" "mixed" "$(setting KillMode)"
 expect_eq "devices: only those allowed" "closed" "$(setting DevicePolicy)"
 expect_eq "no private /dev (it hides every serial device)" "" "$(setting PrivateDevices)"

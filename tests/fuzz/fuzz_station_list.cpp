@@ -1,4 +1,5 @@
 // The station list: line reading, UTF-8 conversion and the field splitter.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
