@@ -32,7 +32,9 @@ TEST(KeptQuestions, TheChangesAreReadBackAsWhatIsKept) {
   EXPECT_NE(text.find("\nkept 2 2026-12-17T00:01:01Z APRS-IS OZ2DEF - OZ9QTH-10  two  spaces"), std::string::npos);
   const auto read = ParseKeptQuestions(text);
   ASSERT_TRUE(read.ok()) << read.error().message();
-  EXPECT_EQ(*read, (std::vector<KeptQuestion>{waiting, kQuestions[1], waiting}));
+  KeptQuestion settled = waiting;
+  settled.state = KeptQuestion::State::Settled;  // kept for the repeat window
+  EXPECT_EQ(*read, (std::vector<KeptQuestion>{waiting, kQuestions[1], settled, waiting}));
 
   KeptQuestions kept;  // written anew: the same questions, one line each
   kept.Add(7, waiting);
@@ -91,7 +93,9 @@ TEST_F(RestoreTest, WaitingQuestionsAreAnsweredOnceTheRestSaid) {
   EXPECT_EQ(Restore(kept, now), std::vector<std::string>{"OZ1ABC-7 oz7xyz u"});
   EXPECT_EQ(actions.running->question.heard_at, "then");
   EXPECT_EQ(actions.running->number, "12");
-  EXPECT_EQ(actions.kept, std::vector<std::string>{"OZ1ABC-7 oz7xyz u"}) << "kept again under its new number";
+  EXPECT_EQ(actions.kept, (std::vector<std::string>{"OZ1ABC-7 oz7xyz u", "OZ2DEF  two  spaces \xE6\xF8"}))
+      << "kept again under its new number; the one whose answer was going out as settled";
+  EXPECT_EQ(actions.settled, std::vector<std::string>{"OZ2DEF  two  spaces \xE6\xF8"});
   EXPECT_TRUE(actions.sent.empty()) << "acknowledged before the restart already";
   EXPECT_EQ(actions.events, (std::vector<std::string>{"OZ2DEF answered", "OZ3GHI given up, not answered"}));
   EXPECT_TRUE(Reported("its answer was going out when velmod stopped; not answered again"));

@@ -82,7 +82,8 @@ TEST_F(VelmodDaemonFilesTest, AFullDiskIsSaidOnceAndWhatIsKeptIsWrittenAgainOnce
   EXPECT_EQ(Logged("the acknowledged questions are kept again"), 1);
   const std::string kept = FileText(fixture_.station.velmod_questions());
   EXPECT_NE(kept.find(" radio OZ6ZZ 1 OZ9QTH oz7xyz\n"), std::string::npos) << kept;
-  EXPECT_EQ(kept.find("OZ1ABC"), std::string::npos) << "answered: no longer kept\n" << kept;
+  EXPECT_NE(kept.find(" radio OZ1ABC 1 OZ9QTH oz7xyz\nsettled "), std::string::npos)
+      << "answered: kept as settled for the repeat window\n" << kept;
   EXPECT_EQ(daemon_->Snapshot().answered_total, 1u);
 }
 
@@ -170,6 +171,37 @@ TEST_F(VelmodDaemonFilesTest, TheCallbookAndItsMissesAreKnown) {
   Run(2s);
   EXPECT_EQ(Logged(fixture_.station.stations() + ": no callbook here"), 1);
   EXPECT_FALSE(daemon_->Snapshot().callbook.exists);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+// A sender that missed the ack retries after velmod restarted: the retry
+// is acknowledged and not answered again, for the repeat window.
+TEST_F(VelmodDaemonFilesTest, ARetryAfterARestartIsARepeatNotASecondAnswer) {
+  StartDaemon();
+  AskAndAnswer("OZ1ABC", "7");
+  ASSERT_EQ(env_.children.size(), 1u);
+  daemon_.reset();
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{7"));
+  Run(10ms);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :ack7"});
+  Run(20s);
+  EXPECT_EQ(env_.children.size(), 1u) << "not answered again";
+  // A second restart still knows it; past the repeat window it is forgotten.
+  daemon_.reset();
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{7"));
+  Run(20s);
+  EXPECT_EQ(env_.children.size(), 1u) << "still a repeat after a second restart";
+  Run(31min);
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{7"));
+  Run(10ms);
+  EXPECT_EQ(env_.children.size(), 2u) << "a new question after the repeat window";
 }
 
 }  // namespace

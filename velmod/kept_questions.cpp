@@ -9,6 +9,7 @@
 
 #include "base/sanitized.h"
 #include "base/whole_number.h"
+#include "velmod/repeat_memory.h"
 
 namespace velmod {
 namespace {
@@ -143,7 +144,7 @@ base::Result<std::vector<KeptQuestion>> ParseKeptQuestions(std::string_view text
     } else if (known == kept.end()) {
       return base::Error(where + ": no question kept under that ID");
     } else if (change == "settled") {
-      kept.erase(known);
+      known->second.state = KeptQuestion::State::Settled;
     } else {
       known->second.state = change == "answering" ? KeptQuestion::State::Answering : KeptQuestion::State::Waiting;
     }
@@ -160,11 +161,25 @@ bool KeptQuestions::MarkAnswering(QuestionId id, bool answering) {
   return true;
 }
 
+bool KeptQuestions::Settle(QuestionId id) {
+  const auto kept = kept_.find(id);
+  if (kept == kept_.end() || kept->second.state == KeptQuestion::State::Settled) return false;
+  kept->second.state = KeptQuestion::State::Settled;
+  return true;
+}
+
+void KeptQuestions::Prune(WallTime now) {
+  std::erase_if(kept_, [now](const auto& entry) {
+    return entry.second.state == KeptQuestion::State::Settled && now - entry.second.heard >= RepeatWindowTime;
+  });
+}
+
 std::string KeptQuestions::Text() const {
   std::string text = KeptFileHead();
   for (const auto& [id, question] : kept_) {
     text += KeptLine(id, question);
     if (question.state == KeptQuestion::State::Answering) text += ChangeLine("answering", id);
+    if (question.state == KeptQuestion::State::Settled) text += ChangeLine("settled", id);
   }
   return text;
 }

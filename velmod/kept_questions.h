@@ -16,7 +16,8 @@
 // "12}" for one in the reply-ack form); "answering ID": its first copy is being passed
 // on, so it is never answered again (no question is answered twice);
 // "waiting ID": the copy was refused after all; "settled ID": answered or
-// given up. Appending costs the same however many are kept; now and then
+// given up (kept for the repeat window, so that a retry after a restart is
+// known as one). Appending costs the same however many are kept; now and then
 // the file is written anew with what is kept. Every line ends with a line
 // end, so a file cut short is seen as damaged.
 #pragma once
@@ -36,7 +37,9 @@
 namespace velmod {
 
 struct KeptQuestion {
-  enum class State { Waiting, Answering };
+  // Settled: answered or given up, kept for RepeatWindowTime after it was
+  // heard, so that the sender's retry after a restart is a repeat.
+  enum class State { Waiting, Answering, Settled };
   State state = State::Waiting;
   WallTime heard{};  // whole seconds
   Via via = Via::Radio;
@@ -75,8 +78,11 @@ class KeptQuestions {
   // Marks the question as being answered (or, its answer refused, waiting
   // again); false when it is not kept.
   bool MarkAnswering(QuestionId id, bool answering);
-  // Forgets it (answered or given up); false when it was not kept.
-  bool Remove(QuestionId id) { return kept_.erase(id) > 0; }
+  // Marks it settled (answered or given up); false when it was not kept
+  // or was settled already.
+  bool Settle(QuestionId id);
+  // Forgets the settled questions heard RepeatWindowTime or more before now.
+  void Prune(WallTime now);
   // The whole file for what is kept now.
   std::string Text() const;
   std::size_t size() const { return kept_.size(); }

@@ -213,10 +213,24 @@ void Listener::AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMess
                     "\"" + heard + "\" from " + sender.text() + " on " + ViaName(via)});
 }
 
+void Listener::RememberSettled(const KeptQuestion& k, TimePoint now, WallTime wall_now) {
+  if (wall_now - k.heard >= RepeatWindowTime) return;
+  memory_.Taken(k.sender, k.number, k.text, now);
+  TakenQuestion taken{next_id_++, k.sender, station_folder::HeardQuestion{k.sender.text(), k.text, "", false, ""},
+                      k.asked_of, k.via, k.channel, now};
+  taken.heard_wall = k.heard;
+  taken.number = k.number;
+  taken.reply_ack = k.reply_ack;
+  if (const auto kept = actions_.Keep(taken); !kept) actions_.Report(kept.error().message());
+  actions_.Settled(taken);
+}
+
 void Listener::Restore(const std::vector<KeptQuestion>& kept, TimePoint now, WallTime wall_now,
                        const std::function<std::string(WallTime)>& heard_at) {
   for (const auto& k : kept) {
     const std::string who = k.sender.text() + " \"" + base::Sanitized(k.text) + "\" (heard on " + ViaName(k.via) + ")";
+    if (k.state != KeptQuestion::State::Waiting) RememberSettled(k, now, wall_now);
+    if (k.state == KeptQuestion::State::Settled) continue;
     if (k.state == KeptQuestion::State::Answering) {
       // Its answer was being passed on when velmod stopped: answering it
       // again could put it on the air twice and log it twice.

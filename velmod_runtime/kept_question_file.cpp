@@ -41,7 +41,7 @@ void KeptQuestionFile::MarkAnswering(velmod::QuestionId id, bool answering) {
 }
 
 void KeptQuestionFile::Settle(velmod::QuestionId id) {
-  if (kept_.Remove(id)) unwritten_ += velmod::ChangeLine("settled", id);
+  if (kept_.Settle(id)) unwritten_ += velmod::ChangeLine("settled", id);
 }
 
 void KeptQuestionFile::Flush() {
@@ -62,6 +62,7 @@ void KeptQuestionFile::Flush() {
 void KeptQuestionFile::Rewrite() {
   unwritten_.clear();
   file_.reset();
+  kept_.Prune(env_.WallNow());
   if (const auto written = env_.files().Replace(path_, kept_.Text()); !written) return Say("writing it anew", written.error());
   auto opened = env_.files().OpenAppend(path_);
   if (!opened) return Say("opening it", opened.error());
