@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,52 @@ TEST_F(VelmodDaemonTest, TheAnswersPartsPassEachTwiceUpToTheBound) {
   }
   Run(10ms);
   EXPECT_EQ(Frames(Engine().Heard()), expected);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+// What velmod passed on decides how a question ends, not velmo's status
+// alone: killed before any copy went out, it is run again; killed between
+// its copies, or stalled past its wait and ending with status 4 after a
+// copy went out, it answered once, and velmod writes the log line velmo
+// did not.
+TEST_F(VelmodDaemonTest, AKilledOrStalledVelmoEndsAsWhatWentOut) {
+  StartDaemon();
+  const auto log_lines = [&] {
+    std::ifstream in(fixture_.station.log());
+    return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+  };
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
+  Run(10ms);
+  Velmo().exit = env::ChildExit{true, SIGKILL};  // nothing went out
+  env_.Raise(SIGCHLD);
+  Run(10s);
+  ASSERT_EQ(env_.children.size(), 2u) << "run again";
+  const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
+  Velmo().peer->Say(engine::RegisterFrame("OZ9QTH"));
+  Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :OZ7XYZ-Jens-Odense C{5"));
+  Run(10ms);
+  Velmo().exit = env::ChildExit{true, SIGKILL};  // killed between its copies
+  env_.Raise(SIGCHLD);
+  Run(1min);
+  EXPECT_EQ(env_.children.size(), 2u) << "one copy went out: answered, not run again";
+  EXPECT_EQ(log_lines(), 1) << "its one log line, written by velmod";
+
+  Engine().Say(Heard("OZ2DEF", ":OZ9QTH   :oz7xyz{2"));
+  Run(10ms);
+  ASSERT_EQ(env_.children.size(), 3u);
+  VelmoAnswers("OZ2DEF", "OZ7XYZ-Jens-Odense C{6");
+  Run(10ms);
+  VelmoEnds(velmod::VelmoExitNotSent);  // stalled: its wait for velmod ran out
+  Run(1min);
+  EXPECT_EQ(env_.children.size(), 3u) << "not run again";
+  EXPECT_EQ(log_lines(), 2);
+  EXPECT_EQ(daemon_->Snapshot().answered_total, 2u);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include "aprs/aprs_message.h"
 #include "base/sanitized.h"
+#include "base/cp1252.h"
 #include "engine/connection.h"
+#include "os/locale_text.h"
+#include "station_folder/request_log.h"
 
 namespace velmod_runtime {
 namespace {
@@ -146,6 +149,7 @@ bool VelmoRun::PassOn(const engine::FrameHeader& header, const std::string& data
     return false;
   }
   ++copies_passed_;
+  if (!parts_.contains(*message->number)) part_order_.push_back(*message->number);
   auto& part = parts_[*message->number];
   part.info = frame->info;
   ++part.copies;
@@ -162,9 +166,54 @@ std::optional<velmod::VelmoEnding> VelmoRun::Reap() {
   if (ending.answered() && copies_passed_ == 0) {
     env_.Log("velmo ended with status 0, but none of its answer went out");
     ending = velmod::VelmoEnding::Exited(velmod::VelmoExitNotSent);
+  } else if (exit->signalled && copies_passed_ == 0 && !stopped_) {
+    env_.Log("velmo for " + taken_.who() + " was ended by signal " + std::to_string(exit->code) +
+             " before any of its answer went out: it is run again");
+    ending = velmod::VelmoEnding::Exited(velmod::VelmoExitNotSent);
+  } else if (!ending.answered() && copies_passed_ > 0) {
+    env_.Log("velmo for " + taken_.who() + " " + ending.Text() +
+             " after its answer went out: answered, and its request log line written by velmod");
+    LogAnswerForVelmo();
+    ending = velmod::VelmoEnding::Exited(0);
   }
   ending.stopped = stopped_;
   return ending;
+}
+
+void VelmoRun::LogAnswerForVelmo() {
+  // The answer's text from its parts: each part's text without its place
+  // ("1/2 "), joined by the space a cut took out, in windows-1252 as the
+  // log holds it (ASCII on the air stays ASCII here).
+  std::string text;
+  for (std::size_t i = 0; i < part_order_.size(); ++i) {
+    const auto message = aprs::ParseAprsMessage(parts_[part_order_[i]].info);
+    if (!message) continue;
+    std::string_view piece = message->text;
+    if (part_order_.size() > 1 && piece.find(' ') != std::string_view::npos) piece.remove_prefix(piece.find(' ') + 1);
+    if (i > 0) text += ' ';
+    text += piece;
+  }
+  const std::string reply = base::Utf8ToCp1252(text).value_or(text);
+  // A velmo killed in the moment between its log line and its end has
+  // logged already: one line per answer.
+  if (const auto last = env_.files().LastLine(limits_.request_log);
+      last && station_folder::ReplyTextOfLogLine(*last, taken_.question.sender) == reply) {
+    return;
+  }
+  const auto at = env_.WallNow();
+  const std::string line =
+      station_folder::RequestLogLine(os::LocalTimeText("%x", at), os::LocalTimeText("%X", at), taken_.question.sender,
+                                     reply);
+  // No log yet: it is made with its first line (velmo, which would make
+  // it too, has ended).
+  base::Status written = base::Ok();
+  if (!env_.files().Identify(limits_.request_log).exists) {
+    written = env_.files().Replace(limits_.request_log, line);
+  } else {
+    auto log = env_.files().OpenAppend(limits_.request_log);
+    written = log ? (*log)->Append(line) : base::Status(log.error());
+  }
+  if (!written) env_.Log("the request log line for " + taken_.who() + " could not be written: " + written.error().message());
 }
 
 }  // namespace velmod_runtime

@@ -43,6 +43,9 @@ class VelmoRun {
   struct Limits {
     std::chrono::milliseconds time_limit{60000};
     std::chrono::seconds kill_grace{5};
+    // The request log: a velmo that ends without logging after a copy of
+    // its answer went out gets its line written here by velmod.
+    std::string request_log;
   };
 
   // link: the question's, through which its answer goes (null: velmod
@@ -53,8 +56,13 @@ class VelmoRun {
            env::StartedProcess started, Limits limits, AnswerOut& out, velmod::ListenerActions& events);
   ~VelmoRun();
 
-  // How velmo ended, once it has; what it sent before is handled first. An
-  // ending that says answered while none of its answer went out is no answer.
+  // How velmo ended, once it has; what it sent before is handled first.
+  // What velmod passed on decides, not velmo's status alone: an ending that
+  // says answered while none of its answer went out is no answer (run
+  // again); a velmo killed before any copy went out is run again; one that
+  // ended otherwise after a copy went out (killed between its copies, or
+  // stalled past its wait for velmod) answered, and velmod writes the
+  // request log's line it did not.
   std::optional<velmod::VelmoEnding> Reap();
   // The question's link went down: velmo's stream is closed, so that its
   // next send fails and velmo knows its answer did not go out (and logs
@@ -97,6 +105,9 @@ class VelmoRun {
     int copies = 0;
   };
   std::map<std::string, Part> parts_;  // by message number: each part's information field and copies passed
+  std::vector<std::string> part_order_;  // the numbers, in the order the parts first passed
+  // The request log's line for the answer that went out, from its parts.
+  void LogAnswerForVelmo();
   env::Timer stop_, kill_;
 };
 

@@ -87,7 +87,8 @@ base::Status VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
   auto started = runner_.Start(taken, environment);
   if (!started) return started.error();
   run_ = std::make_unique<VelmoRun>(env_, taken, LinkFor(taken.via), identity_.path, std::move(*started),
-                                    VelmoRun::Limits{limits_.velmo_time_limit, limits_.kill_grace}, out_, *this);
+                                    VelmoRun::Limits{limits_.velmo_time_limit, limits_.kill_grace, folder_.log()},
+                                    out_, *this);
   return base::Ok();
 }
 
