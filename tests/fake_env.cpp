@@ -63,6 +63,7 @@ class SwitchedAppendFile : public env::AppendFile {
   base::Status Append(std::string_view bytes) override {
     ++files_.writes;
     if (files_.no_space) return base::Error(path_ + ": cannot write: No space left on device");
+    if (files_.failing == path_) return base::Error(path_ + ": cannot write: Input/output error");
     return real_->Append(bytes);
   }
 

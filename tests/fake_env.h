@@ -50,6 +50,7 @@ class SwitchedFiles : public env::FileSystem {
  public:
   bool no_space = false;    // every write fails as on a full disk
   bool reads_fail = false;  // every read fails
+  std::string failing;      // writes to this one file fail (an I/O error, a file-size limit)
   int writes = 0;           // replacements and appends tried
 
   base::Result<std::optional<std::string>> Read(const std::string& path, std::size_t max_bytes) override {
@@ -71,6 +72,7 @@ class SwitchedFiles : public env::FileSystem {
   base::Status Replace(const std::string& path, std::string_view content) override {
     ++writes;
     if (no_space) return base::Error(path + ": cannot write: No space left on device");
+    if (path == failing) return base::Error(path + ": cannot write: Input/output error");
     return real_.Replace(path, content);
   }
   base::Status TryReplace(const std::string& path, std::string_view content) override {

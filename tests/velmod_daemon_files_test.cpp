@@ -205,3 +205,47 @@ TEST_F(VelmodDaemonFilesTest, ARetryAfterARestartIsARepeatNotASecondAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+// A write that fails for the kept file alone: what cannot be kept is not
+// acknowledged (said once, counted), so that the sender retries; once the
+// file can be written, the retry is acknowledged.
+TEST_F(VelmodDaemonFilesTest, AQuestionThatCannotBeKeptIsNotAcknowledged) {
+  StartDaemon();
+  env_.disk.failing = fixture_.station.velmod_questions();
+  for (const std::string number : {"1", "2"}) {
+    Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{" + number));
+    Run(10ms);
+  }
+  EXPECT_TRUE(Frames(Engine().Heard()).empty()) << "no ack";
+  EXPECT_EQ(Logged("cannot keep the acknowledged questions"), 1) << "said once while it lasts";
+  EXPECT_EQ(daemon_->Snapshot().not_sent_total, 2u) << "counted";
+  env_.disk.failing.clear();
+  Run(40s);
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));  // the sender's retry
+  Run(10ms);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :ack1"});
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+// A kept file larger than velmod ever writes is set aside as such, not as
+// one cut short; nothing in it is answered.
+TEST_F(VelmodDaemonFilesTest, AKeptFileTooLargeIsSetAsideAsSuch) {
+  std::string text = "velmod questions 2\n";
+  while (text.size() <= (1u << 20)) text += "# padding padding padding padding padding padding padding padding\n";
+  std::ofstream(fixture_.station.velmod_questions()) << text;
+  StartDaemon();
+  EXPECT_EQ(Logged("larger than the 1 MiB velmod ever writes there"), 1);
+  EXPECT_EQ(Logged("cut short"), 0);
+  EXPECT_EQ(Logged("set aside as"), 1);
+}
+
+}  // namespace

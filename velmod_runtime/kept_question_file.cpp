@@ -11,9 +11,14 @@ constexpr std::size_t kMaxFileBytes = 1 << 20;
 }  // namespace
 
 std::vector<velmod::KeptQuestion> KeptQuestionFile::Load(velmod::WallTime wall_now) {
-  const auto text = env_.files().Read(path_, kMaxFileBytes);
+  // One byte more than velmod ever writes tells a file too large from one cut short.
+  const auto text = env_.files().Read(path_, kMaxFileBytes + 1);
   if (text && !*text) return {};
-  auto parsed = text ? velmod::ParseKeptQuestions(**text) : base::Result<std::vector<velmod::KeptQuestion>>(text.error());
+  auto parsed = !text ? base::Result<std::vector<velmod::KeptQuestion>>(text.error())
+                : (*text)->size() > kMaxFileBytes
+                    ? base::Result<std::vector<velmod::KeptQuestion>>(base::Error(
+                          "larger than the 1 MiB velmod ever writes there: not velmod's file as it wrote it"))
+                    : velmod::ParseKeptQuestions(**text);
   if (parsed) return std::move(*parsed);
   // Set aside under a name of its own, so that a person can look at it.
   std::string stamp = velmod::UtcText(wall_now);
@@ -44,8 +49,8 @@ void KeptQuestionFile::Settle(velmod::QuestionId id) {
   if (kept_.Settle(id)) unwritten_ += velmod::ChangeLine("settled", id);
 }
 
-void KeptQuestionFile::Flush() {
-  if (unwritten_.empty() && file_) return;
+bool KeptQuestionFile::Flush() {
+  if (unwritten_.empty() && file_) return true;
   // Written anew now and then, so that the file stays as small as what is
   // kept: the cost of it spread over the many lines appended before.
   if (!file_ || lines_ > 2 * kept_.size() + 64) return Rewrite();
@@ -57,9 +62,10 @@ void KeptQuestionFile::Flush() {
   lines_ += static_cast<std::size_t>(std::count(unwritten_.begin(), unwritten_.end(), '\n'));
   unwritten_.clear();
   said_ = false;
+  return true;
 }
 
-void KeptQuestionFile::Rewrite() {
+bool KeptQuestionFile::Rewrite() {
   unwritten_.clear();
   file_.reset();
   kept_.Prune(env_.WallNow());
@@ -68,16 +74,19 @@ void KeptQuestionFile::Rewrite() {
   if (!opened) return Say("opening it", opened.error());
   file_ = std::move(*opened);
   lines_ = kept_.size();
-  if (said_) env_.Log("the acknowledged questions are kept again in " + path_);
+  if (said_) env_.Log("the acknowledged questions are kept again in " + path_ + "; questions are acknowledged again");
   said_ = false;
+  return true;
 }
 
-void KeptQuestionFile::Say(const std::string& what, const base::Error& error) {
+bool KeptQuestionFile::Say(const std::string& what, const base::Error& error) {
   // Said once while it lasts: a full disk fails every turn.
-  if (said_) return;
+  if (said_) return false;
   said_ = true;
   env_.Log("cannot keep the acknowledged questions (" + what + "): " + error.message() +
-          "; they are answered while velmod runs, and kept again as soon as the file can be written");
+           "; no question is acknowledged until the file can be written (the senders retry), and what was "
+           "taken is answered while velmod runs");
+  return false;
 }
 
 }  // namespace velmod_runtime

@@ -39,15 +39,16 @@ class KeptQuestionFile {
   void MarkAnswering(velmod::QuestionId id, bool answering);
   // Answered, failed or given up: no longer kept (written by Flush).
   void Settle(velmod::QuestionId id);
-  // Writes the changes not written yet.
-  void Flush();
+  // Writes the changes not written yet; false when they could not be
+  // written (then nothing they record may be acknowledged).
+  bool Flush();
 
   std::size_t size() const { return kept_.size(); }
 
  private:
   // The file anew: what is kept now, in one step.
-  void Rewrite();
-  void Say(const std::string& what, const base::Error& error);
+  bool Rewrite();
+  bool Say(const std::string& what, const base::Error& error);
 
   env::Env& env_;
   std::string path_;

@@ -33,7 +33,17 @@ base::Status VelmodDaemon::SendMessage(velmod::Via via, int channel, const std::
 }
 
 void VelmodDaemon::SendAcks() {
-  kept_.Flush();
+  // Kept before acknowledged: what cannot be kept is not acknowledged, so
+  // that its sender retries (and a velmod killed now owes it nothing).
+  // Counted on the page; the kept file says it once while it lasts.
+  if (!kept_.Flush()) {
+    for (const auto& [via, packet] : std::exchange(acks_, {})) {
+      const auto message = aprs::ParseAprsMessage(packet.info);
+      OnEvent({velmod::QuestionEventKind::NotSent, message ? message->addressee : "", "",
+               "the question could not be kept for a restart", via, ""});
+    }
+    return;
+  }
   for (const auto& [via, packet] : std::exchange(acks_, {})) {
     if (const auto sent = SendOver(via, packet); !sent) OnNotSent(via, packet, sent.error().message());
   }
