@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""crash_points.py BIN STATION SECONDS: velmod answering a steady stream of
+questions from many senders over a KISS TNC (played here, on loopback),
+killed with SIGKILL and SIGTERM at random moments and started again, its
+velmo killed too. Senders retry a question until they hear its ack, and
+miss 30 % of the acks they could hear, as real ones do. Afterwards, from
+what went on the air and what the logs say, every question is classed:
+acknowledged and answered once, answered more than once, said to be given
+up, lost (acknowledged, and neither answered nor said), or answered
+without ever being acknowledged. Prints the table; exits 1 when any
+question was answered more than once, lost, or answered unacknowledged,
+or when a run on the air has no log line or a log line no run."""
+import os
+import random
+import re
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+BIN, STATION, SECONDS = sys.argv[1], sys.argv[2], float(sys.argv[3])
+SENDERS = ["OZ%dAB" % n for n in range(1, 9)]
+FEND, FESC, TFEND, TFESC = 0xC0, 0xDB, 0xDC, 0xDD
+rng = random.Random(int(os.environ.get("CRASH_SEED", "7")))
+
+
+def address(call, last):
+    base, _, ssid = call.partition("-")
+    field = bytes((ord(c) << 1) for c in base.ljust(6))
+    return field + bytes([0x60 | (int(ssid or 0) << 1) | (1 if last else 0)])
+
+
+def ui_frame(source, info):
+    return address("APRS", False) + address(source, True) + b"\x03\xf0" + info.encode("latin-1")
+
+
+def kiss(frame):
+    body = frame.replace(bytes([FESC]), bytes([FESC, TFESC])).replace(bytes([FEND]), bytes([FESC, TFEND]))
+    return bytes([FEND, 0x00]) + body + bytes([FEND])
+
+
+def info_of(frame):
+    """The information field of a UI frame from velmod, or None."""
+    i = 0
+    while i + 7 <= len(frame):
+        last = frame[i + 6] & 1
+        i += 7
+        if last:
+            return frame[i + 2:].decode("utf-8", "replace") if frame[i:i + 2] == b"\x03\xf0" else None
+    return None
+
+
+class Tnc:
+    """The TNC velmod connects to: what it hears goes to velmod, what velmod
+    sends is noted with the time."""
+
+    def __init__(self):
+        self.server = socket.socket()
+        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(4)
+        self.port = self.server.getsockname()[1]
+        self.conn = None
+        self.sent = []  # (time, info)
+        self.lock = threading.Lock()
+        self.acks = []  # (time, sender, id) not yet taken by the senders
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            conn, _ = self.server.accept()
+            with self.lock:
+                self.conn = conn
+            threading.Thread(target=self.read, args=(conn,), daemon=True).start()
+
+    def read(self, conn):
+        buf = b""
+        while True:
+            try:
+                data = conn.recv(4096)
+            except OSError:
+                return
+            if not data:
+                return
+            buf += data
+            while buf.count(bytes([FEND])) >= 2:
+                start = buf.index(FEND)
+                end = buf.index(FEND, start + 1)
+                raw, buf = buf[start + 1:end], buf[end:]
+                if len(raw) < 2:
+                    continue
+                frame = raw[1:].replace(bytes([FESC, TFEND]), bytes([FEND])).replace(bytes([FESC, TFESC]), bytes([FESC]))
+                info = info_of(frame)
+                if info is None:
+                    continue
+                with self.lock:
+                    self.sent.append((time.monotonic(), info))
+                    m = re.match(r"^:([A-Z0-9-]+) *:ack(\w+)", info)
+                    if m:
+                        self.acks.append((m.group(1), m.group(2)))
+
+    def hear(self, source, info):
+        with self.lock:
+            conn = self.conn
+        if conn is None:
+            return
+        try:
+            conn.sendall(kiss(ui_frame(source, info)))
+        except OSError:
+            pass
+
+
+def velmod_start(tnc):
+    env = dict(os.environ, VELMOD_KISS="127.0.0.1:%d" % tnc.port, VELMO_START_DELAY_MS="200",
+               VELMO_RESEND_DELAY_MS="800", VELMOD_HTTP="off", VELMOD_SENDER_LIMIT="1000",
+               VELMOD_ANSWER_RESENDS="1")
+    log = open(os.path.join(STATION, "velmod.log"), "a")
+    return subprocess.Popen([os.path.join(BIN, "velmod")], cwd=STATION, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=log)
+
+
+def main():
+    tnc = Tnc()
+    velmod = velmod_start(tnc)
+    questions = {}  # (sender, number) -> key
+    pending = {}    # (sender, number) -> (next retry time, tries left)
+    next_number = {s: 1 for s in SENDERS}
+    key_count = 0
+    kills = {"velmod SIGKILL": 0, "velmod SIGTERM": 0, "velmo SIGKILL": 0}
+    start = time.monotonic()
+    next_question = start
+    next_fault = start + rng.uniform(3, 6)
+    try:
+        while True:
+            now = time.monotonic()
+            asking = now - start < SECONDS
+            if asking and now >= next_question and key_count < 900:
+                sender = rng.choice(SENDERS)
+                number = str(next_number[sender])
+                next_number[sender] += 1
+                key_count += 1
+                questions[(sender, number)] = "OZ%dQ" % key_count
+                pending[(sender, number)] = (now, 6)
+                next_question = now + rng.uniform(0.4, 1.2)
+            with tnc.lock:
+                heard_acks, tnc.acks = tnc.acks, []
+            for to, ack in heard_acks:
+                if rng.random() >= 0.3:  # 30 % of acks missed
+                    pending.pop((to, ack), None)
+            for (sender, number), (due, left) in list(pending.items()):
+                if now >= due:
+                    tnc.hear(sender, ":OZ9QTH   :%s{%s" % (questions[(sender, number)].lower(), number))
+                    pending[(sender, number)] = (now + rng.uniform(6, 10), left - 1)
+                    if left <= 1:
+                        del pending[(sender, number)]
+            if asking and now >= next_fault:
+                fault = rng.choice(["velmod SIGKILL", "velmod SIGKILL", "velmod SIGTERM", "velmo SIGKILL",
+                                    "velmo SIGKILL"])
+                kills[fault] += 1
+                if fault.startswith("velmod"):
+                    velmod.send_signal(signal.SIGKILL if "KILL" in fault else signal.SIGTERM)
+                    try:
+                        velmod.wait(timeout=60)
+                    except subprocess.TimeoutExpired:
+                        velmod.kill()
+                        velmod.wait()
+                    time.sleep(rng.uniform(0.1, 1.0))
+                    velmod = velmod_start(tnc)
+                else:
+                    subprocess.run(["pkill", "-KILL", "-P", str(velmod.pid), "-x", "velmo"], check=False)
+                next_fault = time.monotonic() + rng.uniform(2, 8)
+            if not asking and not pending and now - start > SECONDS + 40:
+                break
+            if not asking and now - start > SECONDS + 150:
+                break
+            time.sleep(0.05)
+        time.sleep(5)
+    finally:
+        velmod.send_signal(signal.SIGTERM)
+        try:
+            velmod.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            velmod.kill()
+            velmod.wait()
+
+    # What went on the air: acks per question, answer runs per key (a run
+    # is one message number; resends repeat it).
+    acked, runs = set(), {}
+    for _, info in tnc.sent:
+        m = re.match(r"^:([A-Z0-9-]+) *:ack(\w+)$", info)
+        if m:
+            acked.add((m.group(1), m.group(2)))
+            continue
+        m = re.match(r"^:([A-Z0-9-]+) *:(\S+?)[ -].*\{(\w+)$", info) or re.match(r"^:([A-Z0-9-]+) *:(Not in the list\.)\{(\w+)$", info)
+        if m:
+            runs.setdefault((m.group(1), m.group(2)), set()).add(m.group(3))
+    log_lines = {}
+    with open(os.path.join(STATION, "rcommand", "qthserv.txt"), encoding="latin-1") as log:
+        for line in log:
+            m = re.search(r" (OZ\d+AB) +(OZ\d+Q)[ -]", line)
+            if m:
+                log_lines[(m.group(1), m.group(2))] = log_lines.get((m.group(1), m.group(2)), 0) + 1
+    with open(os.path.join(STATION, "velmod.log"), encoding="latin-1") as log:
+        velmod_log = log.read()
+    given_up = set(re.findall(r"question from (OZ\d+AB) (oz\d+q)[^\n]* given up", velmod_log))
+    given_up |= set(re.findall(r"kept question from (OZ\d+AB) \"(oz\d+q)\"[^\n]* given up", velmod_log))
+    said = set(re.findall(r"kept question from (OZ\d+AB) \"(oz\d+q)\"[^\n]*not answered again", velmod_log))
+    counts = {"questions": len(questions), "acknowledged": 0, "answered once": 0, "answered more than once": 0,
+              "given up (said)": 0, "lost": 0, "answered, never acknowledged": 0, "run without a log line": 0}
+    problems = []
+    for (sender, number), key in sorted(questions.items()):
+        n = len(runs.get((sender, key), ()))
+        lines = log_lines.get((sender, key), 0)
+        if (sender, number) in acked:
+            counts["acknowledged"] += 1
+            if n == 1:
+                counts["answered once"] += 1
+            elif n > 1:
+                counts["answered more than once"] += 1
+                problems.append("%s %s {%s} answered %d times" % (sender, key, number, n))
+            elif (sender, key.lower()) in given_up or (sender, key.lower()) in said:
+                counts["given up (said)"] += 1
+            else:
+                counts["lost"] += 1
+                problems.append("%s %s {%s} acknowledged, never answered nor said" % (sender, key, number))
+        elif n > 0:
+            counts["answered, never acknowledged"] += 1
+            problems.append("%s %s {%s} answered without an ack" % (sender, key, number))
+        if n != lines:
+            counts["run without a log line"] += 1
+            problems.append("%s %s {%s}: %d run(s) on the air, %d log line(s)" % (sender, key, number, n, lines))
+    for what, count in counts.items():
+        print("%-32s %d" % (what, count))
+    for what, count in kills.items():
+        print("%-32s %d" % (what, count))
+    for problem in problems:
+        print("PROBLEM: " + problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
