@@ -8,6 +8,7 @@
 // options and the velmo program beside this one; the decisions live in
 // velmod/listener.h and velmod/answer_scheduler.h.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,6 +110,15 @@ int Main(int argc, char** argv) {
   }
 
   const station_folder::StationFolder folder;
+  if (struct stat rcommand{}; ::stat("rcommand", &rcommand) != 0 || !S_ISDIR(rcommand.st_mode)) {
+    // Not a station folder at all: say what one is and how to get to it.
+    char here[4096];
+    VelmodSay(std::string("no station folder here (") + (::getcwd(here, sizeof here) ? here : ".") +
+              "): velmod looked for ./rcommand/rcsetup.txt. A station folder holds rcommand/ with rcsetup.txt "
+              "(the settings) and qth.dat (the callbook); start velmod in it (cd /var/lib/velmo, as the "
+              "packaged service does), or make one as README's \"Setting up a station\" shows");
+    return velmod::ExitFileProblem;
+  }
   auto identity = station_folder::ReadStationIdentity(folder);
   if (!identity) {
     VelmodSay(identity.error().message());

@@ -9,11 +9,14 @@
 namespace station_folder {
 namespace {
 
-base::Status CheckCallSign(const std::string& path, int line, const char* what, const std::string& value) {
+base::Status CheckCallSign(const std::string& path, int line, const char* what, const char* example,
+                           const std::string& value) {
   if (aprs::NormalizeCallSign(value)) return base::Ok();
   return base::Error(path + ": line " + std::to_string(line) + " (" + what + ") \"" +
                      base::Cp1252ToUtf8(base::Sanitized(value)) +
-                     "\" is not a valid AX.25 call sign (1 to 6 letters or digits, optionally -0 to -15)");
+                     "\" is not a valid AX.25 call sign (1 to 6 letters or digits, optionally -0 to -15); it holds " +
+                     example + ". The file is three lines and no comments (rcsetup.txt.example says what each "
+                     "line holds)");
 }
 
 }  // namespace
@@ -30,14 +33,21 @@ base::Result<Settings> SettingsOfLines(const std::string& path, const std::vecto
                        " lines; it needs three (call sign, address and path, owner's call sign)");
   }
   Settings settings{std::string(base::Trim(text[0])), std::string(base::Trim(text[1])), std::string(base::Trim(text[2]))};
-  if (auto checked = CheckCallSign(path, 1, "the station's call sign", settings.station_call_sign); !checked) {
+  if (auto checked = CheckCallSign(path, 1, "the station's call sign",
+                                   "the call sign the station answers as, with its SSID, e.g. OZ9QTH-10",
+                                   settings.station_call_sign);
+      !checked) {
     return checked.error();
   }
   if (const auto send_path = aprs::ParseAddressText(settings.send_address); !send_path) {
     return base::Error(path + ": line 2 (destination and path): " +
-                       base::Cp1252ToUtf8(base::Sanitized(send_path.error().message())));
+                       base::Cp1252ToUtf8(base::Sanitized(send_path.error().message())) +
+                       "; it holds the answers' destination, then their digipeater path, e.g. APZVLM,WIDE2-2");
   }
-  if (auto checked = CheckCallSign(path, 3, "the owner's call sign", settings.owner_call_sign); !checked) {
+  if (auto checked = CheckCallSign(path, 3, "the owner's call sign",
+                                   "the call sign of the station's owner, who may ask \"antal\", e.g. OZ1OWN",
+                                   settings.owner_call_sign);
+      !checked) {
     return checked.error();
   }
   return settings;

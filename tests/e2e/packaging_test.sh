@@ -70,12 +70,14 @@ expect_match "section" 'Section: hamradio' "$info"
 contents=$(dpkg-deb --contents "$deb")
 for f in usr/bin/velmo usr/bin/ordwin usr/bin/velmod usr/lib/velmo/libagwdll32.so usr/share/man/man1/velmo.1.gz \
   usr/share/man/man8/velmod.8.gz usr/lib/systemd/system/velmod.service usr/share/velmo/example-station/stations.txt \
-  usr/lib/sysusers.d/velmo.conf usr/lib/tmpfiles.d/velmo.conf etc/velmo/rcsetup.txt etc/velmo/velmod.conf \
+  usr/lib/sysusers.d/velmo.conf usr/lib/tmpfiles.d/velmo.conf etc/velmo/rcsetup.txt etc/velmo/rcsetup.txt.example \
+  etc/velmo/velmod.conf \
   usr/share/doc/velmo/changelog.gz; do
   grep -q " \./$f\$" <<<"$contents" || fail "not in the package: $f"
 done
 expect_eq "the link library is in no system library folder" "" "$(grep -E ' \./usr/lib/libagwdll32|ld.so.conf' <<<"$contents")"
-expect_eq "the settings and velmod's are configuration files" "/etc/velmo/rcsetup.txt /etc/velmo/velmod.conf" \
+expect_eq "the settings, their example and velmod's are configuration files" \
+  "/etc/velmo/rcsetup.txt /etc/velmo/rcsetup.txt.example /etc/velmo/velmod.conf" \
   "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles | tr '\n' ' ' | sed 's/ $//')"
 
 dpkg-deb -x "$deb" "$WORK/root"
@@ -108,7 +110,8 @@ expect_eq "velmod.conf: root and the group velmo may read it" "0:$gid 640" "$(st
 # Every setting is listed, commented out: the service runs as before until one is set.
 for setting in AGWPE_HOST AGWPE_PORT VELMOD_ENGINE VELMOD_KISS VELMOD_KISS_BAUD VELMOD_KISS_PORT \
   VELMOD_APRSIS VELMOD_APRSIS_PASSCODE VELMOD_APRSIS_FILTER \
-  VELMO_START_DELAY_MS VELMO_RESEND_DELAY_MS VELMOD_QUEUE VELMOD_SENDER_LIMIT VELMOD_SENDER_WINDOW_S VELMOD_HTTP; do
+  VELMO_START_DELAY_MS VELMO_RESEND_DELAY_MS VELMOD_QUEUE VELMOD_SENDER_LIMIT VELMOD_SENDER_WINDOW_S VELMOD_HTTP \
+  VELMO_AIR_TEXT VELMO_ANSWER_FORM VELMOD_ANSWER_RESENDS; do
   grep -q "^#$setting=" "$root/etc/velmo/velmod.conf" || fail "velmod.conf does not list $setting"
 done
 expect_eq "velmod.conf sets nothing" "" "$(grep -v '^#' "$root/etc/velmo/velmod.conf" | grep -v '^$')"
