@@ -32,6 +32,10 @@ base::Result<OrdwinOptions> ParseOrdwinCommandLine(const std::vector<std::string
       options.strict = true;
       continue;
     }
+    if ((argument == "--separator" || argument == "--columns") && i + 1 < arguments.size()) {
+      (argument == "--separator" ? options.separator : options.columns) = arguments[++i];
+      continue;
+    }
     if (argument == "--desktop") {
       // The desktop entry's way in: the window, its lists and station file
       // in places a desktop user has.
@@ -63,6 +67,7 @@ base::Result<OrdwinOptions> ParseOrdwinCommandLine(const std::vector<std::string
     return options;
   }
   if (arguments.size() - i != 1 || arguments[i].empty()) return base::Error("give one station list");
+  if (!options.separator.empty() && options.columns.empty()) return base::Error("--separator needs --columns");
   options.source = arguments[i];
   return options;
 }

@@ -17,6 +17,9 @@ struct OrdwinOptions {
   bool verbose = false;
   bool check_only = false;  // --check: the list read and checked, nothing written
   bool strict = false;      // --strict: a list with problems is refused
+  // --separator C --columns MAP: SOURCE is a delimited list with a header
+  // row (ordwin/list_import.h), imported as a station list.
+  std::string separator, columns;
 };
 
 // arguments: argv without the program name. Options come first ("-o

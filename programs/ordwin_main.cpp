@@ -6,8 +6,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "ordwin/compile_chosen_list.h"
 #include "ordwin/compile_station_list.h"
 #include "ordwin/exit_status.h"
+#include "ordwin/list_import.h"
 #include "os/program_path.h"
 #ifdef VELMO_HAVE_WINDOWS
 #include "ui/compiler_window.h"
@@ -39,6 +42,10 @@ constexpr char kUsage[] =
     "  -v         print a summary line on standard error\n"
     "  --check    check SOURCE and name its problems; write nothing\n"
     "  --strict   refuse a list with problems (status 3); the station file is unchanged\n"
+    "  --columns MAP  SOURCE is a delimited list with a header row: MAP names the column\n"
+    "             of each field, e.g. call=Callsign,name=Name,address=Street,postcode=Zip,town=City\n"
+    "             (fields: name, address, postcode, town, call, or 1 to 13)\n"
+    "  --separator C  its separator: \",\" (default), tab, \"|\" or \";\"; quoted as CSV has it\n"
     "  --help     show this help\n"
     "\n"
     "The old station file is replaced only when the new one is complete. Each problem\n"
@@ -92,25 +99,27 @@ void ReportProblems(const std::string& source, const CompileSummary& summary) {
   }
 }
 
-int Check(const OrdwinOptions& options) {
+// name: the list as the operator named it (an imported list is read from
+// a temporary station list).
+int Check(const OrdwinOptions& options, const std::string& name) {
   const auto summary = CheckStationList(options.source);
   if (!summary) {
     std::fprintf(stderr, "ordwin: %s\n", summary.error().message().c_str());
     return ExitFileProblem;
   }
-  WarnOfMixedEncodings(options.source, *summary);
-  ReportProblems(options.source, *summary);
+  WarnOfMixedEncodings(name, *summary);
+  ReportProblems(name, *summary);
   if (summary->problems_total == 0) {
-    std::fprintf(stderr, "ordwin: %s: %lld lines, no problems\n", options.source.c_str(),
+    std::fprintf(stderr, "ordwin: %s: %lld lines, no problems\n", name.c_str(),
                  static_cast<long long>(summary->records));
   }
   return options.strict && summary->problems_total > 0 ? ExitListProblems : ExitConverted;
 }
 
-int Compile(const OrdwinOptions& options) {
+int Compile(const OrdwinOptions& options, const std::string& name) {
   if (options.strict) {
     // Checked first: a list with problems leaves the station file as it was.
-    if (const int checked = Check(options); checked != ExitConverted) return checked;
+    if (const int checked = Check(options, name); checked != ExitConverted) return checked;
   }
   const bool default_output = !options.output;
   const std::string output = default_output ? os::ProgramFolder() + "/" + StationFileName : *options.output;
@@ -124,8 +133,8 @@ int Compile(const OrdwinOptions& options) {
     return ExitFileProblem;
   }
   if (!options.strict) {
-    WarnOfMixedEncodings(options.source, *summary);
-    ReportProblems(options.source, *summary);
+    WarnOfMixedEncodings(name, *summary);
+    ReportProblems(name, *summary);
   }
   if (options.verbose) {
     const std::string encoding =
@@ -142,6 +151,41 @@ int Compile(const OrdwinOptions& options) {
   return ExitConverted;
 }
 
+// A delimited list with a header row, imported: written as a station list
+// to a temporary file, which then stands in for SOURCE.
+int Import(OrdwinOptions options) {
+  const auto separator = ParseSeparator(options.separator.empty() ? "," : options.separator);
+  const auto columns = ParseColumnMap(options.columns);
+  if (!separator || !columns) {
+    std::fprintf(stderr, "ordwin: %s\n", (!separator ? separator.error() : columns.error()).message().c_str());
+    return ExitUsage;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string list = std::string(tmp && *tmp ? tmp : "/tmp") + "/ordwin-import-XXXXXX";
+  const int fd = ::mkstemp(list.data());
+  if (fd < 0) {
+    std::fprintf(stderr, "ordwin: cannot make a temporary file for the import: %s\n", std::strerror(errno));
+    return ExitFileProblem;
+  }
+  ::close(fd);
+  const auto imported = ImportList(options.source, {*separator, *columns}, list);
+  if (!imported) {
+    ::unlink(list.c_str());
+    std::fprintf(stderr, "ordwin: %s\n", imported.error().message().c_str());
+    return ExitFileProblem;
+  }
+  std::fprintf(stderr, "ordwin: %s: %lld rows imported (line N below is row N after the header)%s\n",
+               options.source.c_str(), static_cast<long long>(imported->rows),
+               imported->semicolons_replaced ? ("; " + std::to_string(imported->semicolons_replaced) +
+                                                " \";\" in values written as \",\"").c_str()
+                                             : "");
+  const std::string name = options.source;
+  options.source = list;
+  const int status = options.check_only ? Check(options, name) : Compile(options, name);
+  ::unlink(list.c_str());
+  return status;
+}
+
 int Main(int argc, char** argv) {
   // A closed standard error must not cut a conversion short.
   ::signal(SIGPIPE, SIG_IGN);
@@ -154,7 +198,9 @@ int Main(int argc, char** argv) {
   switch (options->action) {
     case OrdwinOptions::Action::Help: std::fputs(kUsage, stdout); return ExitConverted;
     case OrdwinOptions::Action::Version: std::printf("ordwin %s\n", VELMO_VERSION); return ExitConverted;
-    case OrdwinOptions::Action::Compile: return options->check_only ? Check(*options) : Compile(*options);
+    case OrdwinOptions::Action::Compile:
+      if (!options->columns.empty()) return Import(*options);
+      return options->check_only ? Check(*options, options->source) : Compile(*options, options->source);
     case OrdwinOptions::Action::Window:
 #ifdef VELMO_HAVE_WINDOWS
       if (ui::DisplayAvailable()) return RunWindow(ProgramFolderPlaces(os::ProgramFolder()), "");

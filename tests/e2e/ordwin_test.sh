@@ -69,6 +69,25 @@ expect_eq "round trip: short form" "OZ2KB-Karl-Aalborg" "$(ask "" oz2kb)"
 expect_eq "round trip: long form" "OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C" "$(ask u OZ7XYZ)"
 expect_eq "round trip: a miss is logged, not shown" "" "$(ask "" OZ9ZZZ)"
 expect_match "round trip: the miss was answered" $'OZ1ABC   Not in the list.\r$' "$(tail -n 1 "$station/rcommand/qthserv.txt")"
+# Import: a spreadsheet's export with a header row, quoted values, another
+# separator, named columns mapped to the fields; a missing column named.
+printf 'Callsign,Name,Street,Zip,City\r\nOZ5IMP,"Hansen, Jens",Storegade 1,5000,Odense C\r\n' >"$WORK/export.csv"
+"$BIN/ordwin" --columns call=Callsign,name=Name,address=Street,postcode=Zip,town=City -o "$WORK/imported.dat" \
+  "$WORK/export.csv" 2>"$WORK/err"
+expect_eq "import: status 0" 0 $?
+expect_match "import: the rows counted" 'export.csv: 1 rows imported' "$(cat "$WORK/err")"
+printf 'Call\tName\tTown\nOZ6TAB\tKarl Berg\tAalborg\n' >"$WORK/export.tsv"
+"$BIN/ordwin" --separator tab --columns call=Call,name=Name,town=Town -o "$WORK/tabbed.dat" "$WORK/export.tsv" 2>/dev/null
+expect_eq "import: tab separated, status 0" 0 $?
+"$BIN/ordwin" --columns call=Kaldesignal -o "$WORK/none.dat" "$WORK/export.csv" 2>"$WORK/err"
+expect_eq "import: a column that is not there: status 1" 1 $?
+expect_match "import: and named" 'the header row has no column "Kaldesignal"' "$(cat "$WORK/err")"
+cp "$WORK/imported.dat" "$station/rcommand/qth.dat"
+expect_eq "round trip: an imported station found (long form)" "OZ5IMP - Hansen, Jens - Storegade 1 - 5000 Odense C" \
+  "$(ask u oz5imp)"
+cat "$WORK/imported.dat" "$WORK/tabbed.dat" >"$station/rcommand/qth.dat"
+expect_eq "round trip: the tab-separated one too" "OZ6TAB-Karl-Aalborg" "$(ask "" oz6tab)"
+
 # Found when asked: a call listed in lower case, and a call asked with an
 # SSID that is not listed (its base call answers).
 cp "$WORK/problems.dat" "$station/rcommand/qth.dat"

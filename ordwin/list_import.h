@@ -1,0 +1,43 @@
+// A station list exported from elsewhere (a national list, a spreadsheet)
+// as delimited text: a header row naming the columns, then one station a
+// row, fields separated by a comma, a tab, "|" or ";", quoted as CSV has
+// them. Named columns are mapped to the 13 fields of a station list line,
+// and the rows are written as such lines for the conversion to read. Parsed
+// with libcsv.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+
+namespace ordwin {
+
+struct ImportSettings {
+  char separator = ',';
+  // Field number (1 to 13) and the header of the column that fills it.
+  std::vector<std::pair<int, std::string>> columns;
+};
+
+// "--separator" text: "," "tab" "|" ";" (or a tab character).
+base::Result<char> ParseSeparator(std::string_view text);
+// "name=Name,call=Callsign,6=City": a field by its name (name, address,
+// postcode, town, call) or number (1 to 13), "=", a column's header. At
+// least the call sign's field must be named.
+base::Result<std::vector<std::pair<int, std::string>>> ParseColumnMap(std::string_view text);
+
+struct ImportSummary {
+  std::int64_t rows = 0;
+  std::int64_t semicolons_replaced = 0;  // ";" in a value: the list's separator, written as ","
+};
+
+// Reads source and writes the station list to list_path (one line a row,
+// in the order of the rows). The error names the file and the row, or the
+// column header that is not there.
+base::Result<ImportSummary> ImportList(const std::string& source, const ImportSettings& settings,
+                                       const std::string& list_path);
+
+}  // namespace ordwin
