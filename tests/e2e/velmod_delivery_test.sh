@@ -71,6 +71,7 @@ wait_sent_on() {  # CHANNEL COUNT SECONDS
 
 start_velmod
 wait_for_log "$WORK/velmod.err" "listening on the engine"
+expect_eq "velmod says what its callbook holds" 1 "$(grep -c 'the callbook ./rcommand/qth.dat holds 1 station$' "$WORK/velmod.err")"
 hear "$udp1" 'OZ1ABC>APRS,WIDE1-1::OZ9QTH   :oz7xyz u{12'
 wait_for_log "$WORK/velmod.err" "velmo for OZ1ABC oz7xyz ended with status 0" 1 40
 wait_sent_on 2 5 20
@@ -99,6 +100,8 @@ json=$(curl -s --max-time 10 "http://127.0.0.1:$http/status.json")
 expect_match "the page: port 2 heard the question and the ack, and sent our ack, the copies and the resends" \
   '"ports":\[\{"port":2,"heard":2,"sent":7\}\]' "$json"
 expect_match "the page: one part delivered" '"delivered":1' "$json"
+expect_match "the page: the callbook, its entries and when it was compiled" \
+  '"callbook":\{"exists":true,"entries":1,"compiled":"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}"\}' "$json"
 
 # A restart while the second part awaits its ack: it is still awaited.
 kill "$velmod"; wait "$velmod" 2>/dev/null
