@@ -43,7 +43,7 @@ expect_eq "installed velmo completes" "0:" "$?:$(cat "$WORK/err")"
 wait_for_transmissions "$WORK/dw" 2
 dw_stop
 expect_eq "its answer went on the air twice" 2 \
-  "$(on_air "$WORK/dw" | grep -c '^N0CALL-10>APRS,WIDE2-2::N0ABC-7  :N0KB-Karl-Aalborg{[0-9]*$')"
+  "$(on_air "$WORK/dw" | grep -c '^N0CALL-10>APZVLM,WIDE2-2::N0ABC-7  :N0KB-Karl-Aalborg{[0-9]*$')"
 
 (cd "$station" && AGWPE_PORT=$port timeout -s TERM 2 "$inst/velmod" 2>"$WORK/err")
 expect_eq "installed velmod with the example's placeholder call sign: refused" 1 $?
