@@ -1,7 +1,7 @@
 // The wait between attempts to reach a peer (the engine, a TNC, an APRS-IS
 // server): 1 s after the first failure, doubling to at most 30 s; Reset
 // once a link has shown it holds (velmod_runtime::Link: stood a minute, or
-// carried a packet), so that a peer that accepts and closes at once is not
+// carried an answer), so that a peer that accepts and closes at once is not
 // tried every second.
 #pragma once
 

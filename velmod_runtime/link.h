@@ -4,7 +4,7 @@
 // waiting: it opens the connection (TCP, or a serial device), bounds the
 // stream both ways, pauses between attempts longer while the peer keeps
 // failing or dropping the link (1 s, doubling to 30 s; back to 1 s once the
-// link stood a minute or carried a packet), notices a lost peer (one that
+// link stood a minute or carried an answer), notices a lost peer (one that
 // closes, fails, stays silent past its protocol's limit, or takes nothing
 // of what waits for it within env::LostPeerTime), and keeps the link's
 // status, saying a lasting problem once. What a protocol adds (the
