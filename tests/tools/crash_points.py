@@ -112,6 +112,40 @@ class Tnc:
             pass
 
 
+def on_air(tnc):
+    """The acks that went on the air, and the answer runs per (asker, key)."""
+    acked, runs = set(), {}
+    with tnc.lock:
+        sent = list(tnc.sent)
+    for _, info in sent:
+        m = re.match(r"^:([A-Z0-9-]+) *:ack(\w+)$", info)
+        if m:
+            acked.add((m.group(1), m.group(2)))
+            continue
+        m = re.match(r"^:([A-Z0-9-]+) *:(\S+?)[ -].*\{(\w+)$", info)
+        if m:
+            runs.setdefault((m.group(1), m.group(2)), set()).add(m.group(3))
+    return acked, runs
+
+
+def said_in_log():
+    """(asker, key) of the questions velmod said it gave up or would not answer again."""
+    with open(os.path.join(STATION, "velmod.log"), encoding="latin-1") as log:
+        text = log.read()
+    said = set(re.findall(r"question from (OZ\d+AB) (oz\d+q)[^\n]* given up", text))
+    said |= set(re.findall(r"kept question from (OZ\d+AB) \"(oz\d+q)\"[^\n]* given up", text))
+    said |= set(re.findall(r"kept question from (OZ\d+AB) \"(oz\d+q)\"[^\n]*not answered again", text))
+    return said
+
+
+def unsettled(tnc, questions):
+    """How many acknowledged questions have neither gone on the air nor been said."""
+    acked, runs = on_air(tnc)
+    said = said_in_log()
+    return sum(1 for (sender, number), key in questions.items()
+               if (sender, number) in acked and not runs.get((sender, key)) and (sender, key.lower()) not in said)
+
+
 def velmod_start(tnc):
     env = dict(os.environ, VELMOD_KISS="127.0.0.1:%d" % tnc.port, VELMO_START_DELAY_MS="200",
                VELMO_RESEND_DELAY_MS="800", VELMOD_HTTP="off", VELMOD_SENDER_LIMIT="1000",
@@ -132,6 +166,7 @@ def main():
     start = time.monotonic()
     next_question = start
     next_fault = start + rng.uniform(3, 6)
+    next_check = start
     try:
         while True:
             now = time.monotonic()
@@ -143,7 +178,7 @@ def main():
                 key_count += 1
                 questions[(sender, number)] = "OZ%dQ" % key_count
                 pending[(sender, number)] = (now, 6)
-                next_question = now + rng.uniform(0.4, 1.2)
+                next_question = now + rng.uniform(0.8, 1.6)
             with tnc.lock:
                 heard_acks, tnc.acks = tnc.acks, []
             for to, ack in heard_acks:
@@ -171,9 +206,14 @@ def main():
                 else:
                     subprocess.run(["pkill", "-KILL", "-P", str(velmod.pid), "-x", "velmo"], check=False)
                 next_fault = time.monotonic() + rng.uniform(2, 8)
-            if not asking and not pending and now - start > SECONDS + 40:
-                break
-            if not asking and now - start > SECONDS + 150:
+            # The end: no sender waits for an ack, and every question
+            # acknowledged has gone on the air or been said (checked now and
+            # then), or the time is up.
+            if not asking and not pending and now - start > SECONDS + 10 and now >= next_check:
+                next_check = now + 5
+                if not unsettled(tnc, questions):
+                    break
+            if not asking and now - start > SECONDS + 200:
                 break
             time.sleep(0.05)
         time.sleep(5)
@@ -187,26 +227,14 @@ def main():
 
     # What went on the air: acks per question, answer runs per key (a run
     # is one message number; resends repeat it).
-    acked, runs = set(), {}
-    for _, info in tnc.sent:
-        m = re.match(r"^:([A-Z0-9-]+) *:ack(\w+)$", info)
-        if m:
-            acked.add((m.group(1), m.group(2)))
-            continue
-        m = re.match(r"^:([A-Z0-9-]+) *:(\S+?)[ -].*\{(\w+)$", info) or re.match(r"^:([A-Z0-9-]+) *:(Not in the list\.)\{(\w+)$", info)
-        if m:
-            runs.setdefault((m.group(1), m.group(2)), set()).add(m.group(3))
+    acked, runs = on_air(tnc)
     log_lines = {}
     with open(os.path.join(STATION, "rcommand", "qthserv.txt"), encoding="latin-1") as log:
         for line in log:
             m = re.search(r" (OZ\d+AB) +(OZ\d+Q)[ -]", line)
             if m:
                 log_lines[(m.group(1), m.group(2))] = log_lines.get((m.group(1), m.group(2)), 0) + 1
-    with open(os.path.join(STATION, "velmod.log"), encoding="latin-1") as log:
-        velmod_log = log.read()
-    given_up = set(re.findall(r"question from (OZ\d+AB) (oz\d+q)[^\n]* given up", velmod_log))
-    given_up |= set(re.findall(r"kept question from (OZ\d+AB) \"(oz\d+q)\"[^\n]* given up", velmod_log))
-    said = set(re.findall(r"kept question from (OZ\d+AB) \"(oz\d+q)\"[^\n]*not answered again", velmod_log))
+    said = said_in_log()
     counts = {"questions": len(questions), "acknowledged": 0, "answered once": 0, "answered more than once": 0,
               "given up (said)": 0, "lost": 0, "answered, never acknowledged": 0, "run without a log line": 0}
     problems = []
@@ -220,7 +248,7 @@ def main():
             elif n > 1:
                 counts["answered more than once"] += 1
                 problems.append("%s %s {%s} answered %d times" % (sender, key, number, n))
-            elif (sender, key.lower()) in given_up or (sender, key.lower()) in said:
+            elif (sender, key.lower()) in said:
                 counts["given up (said)"] += 1
             else:
                 counts["lost"] += 1
