@@ -58,6 +58,9 @@ constexpr char kUsage[] =
     "  VELMOD_SENDER_LIMIT     questions taken from one sender per window (default 5)\n"
     "  VELMOD_SENDER_WINDOW_S  that window in seconds (default 600)\n"
     "  VELMOD_HTTP             the status page: ADDRESS:PORT or off (default 127.0.0.1:8073)\n"
+    "  VELMOD_BEACON           a beacon announcing the service: radio, aprs-is or both (default none)\n"
+    "  VELMOD_BEACON_MINUTES   its interval, 10 to 1440 minutes (default 30)\n"
+    "  VELMOD_BEACON_TEXT      its status text (default \"QTH server: send a call sign\")\n"
     "SIGHUP reads the settings again; SIGTERM or SIGINT ends it.\n";
 
 // The station folder's lock; the message names the velmod that holds it.

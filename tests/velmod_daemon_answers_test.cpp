@@ -87,3 +87,41 @@ TEST_F(VelmodDaemonTest, AKilledOrStalledVelmoEndsAsWhatWentOut) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+// The beacon, off unless set: a status on the radio every interval, the
+// first one interval after the start (a velmod that restarts often never
+// beacons more often), counted on the page; never more often than every
+// 10 minutes however it is set.
+TEST_F(VelmodDaemonTest, TheBeaconGoesOutEveryIntervalOnTheLinksNamed) {
+  const auto options = velmod_runtime::ParseVelmodOptions(
+      {}, [](const char* name) -> const char* {
+        const std::string n = name;
+        return n == "VELMOD_BEACON" ? "radio" : n == "VELMOD_BEACON_MINUTES" ? "10" : nullptr;
+      });
+  ASSERT_TRUE(options) << options.error().message();
+  options_.beacon = options->beacon;
+  StartDaemon();
+  Run(9min);
+  EXPECT_TRUE(Frames(Engine().Heard()).empty()) << "not at the start";
+  Run(61s);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2:>QTH server: send a call sign"});
+  Run(10min);
+  EXPECT_EQ(Frames(Engine().Heard()).size(), 1u);
+  EXPECT_EQ(daemon_->Snapshot().beacons_total, 2u);
+  for (const char* minutes : {"9", "0"}) {
+    const auto refused = velmod_runtime::ParseVelmodOptions({}, [&](const char* name) -> const char* {
+      const std::string n = name;
+      return n == "VELMOD_BEACON" ? "radio" : n == "VELMOD_BEACON_MINUTES" ? minutes : nullptr;
+    });
+    EXPECT_FALSE(refused) << "every " << minutes << " min";
+  }
+  EXPECT_TRUE(velmod_runtime::ParseVelmodOptions({}, [](const char*) -> const char* { return nullptr; })->beacon.links.empty())
+      << "off unless set";
+}
+
+}  // namespace

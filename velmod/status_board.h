@@ -86,6 +86,7 @@ struct StatusSnapshot {
   std::size_t awaiting_ack = 0;
   CallbookView callbook;
   std::vector<Miss> misses;  // the last day's, newest first
+  std::uint64_t beacons_total = 0;  // beacons sent since velmod started, over every link
   std::string not_taking;  // why no question is taken now (the settings), empty while they are
   std::vector<LinkView> links;
   // The longest turn of velmod's loop (the work between two waits), since
@@ -105,6 +106,7 @@ class StatusBoard {
   void SetNotTaking(std::string why) { facts_.not_taking = std::move(why); }
   void SetAwaitingAck(std::size_t parts) { facts_.awaiting_ack = parts; }
   void SetCallbook(CallbookView callbook) { facts_.callbook = callbook; }
+  void BeaconSent() { ++facts_.beacons_total; }
   // A question answered "Not in the list." at `at`: kept a day (MaxMisses at most).
   void Missed(Miss miss);
   static constexpr std::size_t MaxMisses = 200;

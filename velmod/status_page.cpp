@@ -132,7 +132,8 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
   html += "<p>Today <span id=\"today\">" + Number(s.today) + "</span> " + Plural(s.today, "question") +
           "; the request log holds <span id=\"log-total\">" + Number(s.log_total) + "</span> " +
           Plural(s.log_total, "line") + "; <span id=\"how-to-ask\">" + Number(s.how_to_ask_total) + "</span> " +
-          Plural(s.how_to_ask_total, "question") + " of how to ask answered since velmod started.</p>\n";
+          Plural(s.how_to_ask_total, "question") + " of how to ask answered since velmod started; <span id=\"beacons\">" +
+          Number(s.beacons_total) + "</span> " + Plural(s.beacons_total, "beacon") + " sent.</p>\n";
   html += "<p>Answers acknowledged by their askers: <span id=\"delivered\">" + Number(s.delivered_total) +
           "</span> " + Plural(s.delivered_total, "part") + " delivered, <span id=\"not-confirmed\">" +
           Number(s.not_confirmed_total) + "</span> not confirmed; <span id=\"awaiting-ack\">" +
@@ -169,7 +170,7 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
           ",\"will_retry\":" + Number(s.retries_total) + ",\"given_up\":" + Number(s.given_up_total) +
           ",\"how_to_ask\":" + Number(s.how_to_ask_total) + ",\"delivered\":" + Number(s.delivered_total) +
           ",\"not_confirmed\":" + Number(s.not_confirmed_total) + "}";
-  json += ",\"awaiting_ack\":" + Number(s.awaiting_ack);
+  json += ",\"awaiting_ack\":" + Number(s.awaiting_ack) + ",\"beacons\":" + Number(s.beacons_total);
   json += CallbookJson(s, time_text);
   json += ",\"not_taking\":" + (s.not_taking.empty() ? std::string("null") : JsonString(s.not_taking));
   json += ",\"links\":[";
@@ -237,6 +238,7 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   metric("velmod_answer_parts_not_confirmed_total", "counter",
          "Answer parts never acknowledged, however often they went out (not confirmed).", s.not_confirmed_total);
   metric("velmod_answer_parts_awaiting_ack", "gauge", "Answer parts sent and not acknowledged yet.", s.awaiting_ack);
+  metric("velmod_beacons_sent_total", "counter", "Beacons sent (VELMOD_BEACON), over every link.", s.beacons_total);
   metric("velmod_answer_not_sent_total", "counter", "Answer copies that could not go out (their link was down).",
          s.not_sent_total);
   metric("velmod_loop_longest_turn_microseconds", "gauge",

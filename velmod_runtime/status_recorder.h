@@ -36,6 +36,10 @@ class StatusRecorder {
               const std::string& answering, std::size_t queued, const std::string& not_taking,
               const env::TurnStats& turns = {});
   velmod::StatusSnapshot Snapshot() const;
+  void BeaconSent() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    board_.BeaconSent();
+  }
   void SetCallbook(const velmod::CallbookView& callbook) {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetCallbook(callbook);

@@ -43,7 +43,9 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       listener_(identity_, *this, scheduler_, options.limits),
       out_(env, kept_, *this, folder_.velmod_answers(), options.answer_resends),
       runner_(env, std::move(velmo_program), folder_),
-      tick_(env) {
+      tick_(env),
+      beacon_(options.beacon),
+      beacon_timer_(env) {
   if (options.kiss.enabled) {
     radio_ = MakeKissLink(env_, options.kiss, identity_, *this);
   } else if (options.engine_enabled) {
@@ -170,6 +172,7 @@ void VelmodDaemon::Start() {
   if (aprs_is_) aprs_is_->Start();
   tick_.Start(kTick, [this] { OnTick(); });
   recorder_.SetCallbook(callbook_.Check());
+  if (!beacon_.links.empty()) beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
   if (const auto numbers = env_.files().Read(folder_.velmod_numbers(), 256 * 1024); numbers && *numbers) {
     numbers_.Load(**numbers);
   }

@@ -130,6 +130,12 @@ class VelmodDaemon : public velmod::ListenerActions, public LinkListener {
   std::vector<Ack> acks_;  // this turn's, sent after it
   bool link_changed_[velmod::ViaCount] = {false, false};  // this turn
   env::Timer tick_;
+  // The beacon: its setting and its timer; the first goes one interval
+  // after the start, so that a velmod that restarts often never beacons
+  // more often than that.
+  BeaconSetting beacon_;
+  env::Timer beacon_timer_;
+  void SendBeacon();
   env::SteadyTime page_updated_{};
   env::WallTime heard_second_{};  // the second heard_text_ names
   std::string heard_text_;

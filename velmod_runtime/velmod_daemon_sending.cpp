@@ -32,6 +32,19 @@ base::Status VelmodDaemon::SendMessage(velmod::Via via, int channel, const std::
   return base::Ok();
 }
 
+void VelmodDaemon::SendBeacon() {
+  beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
+  for (const auto via : beacon_.links) {
+    if (!WhyLinkCannotSend(via).empty()) continue;  // the next one comes in time
+    const auto packet = aprs::Packet::Through(identity_.call_sign, identity_.path, ">" + beacon_.text);
+    if (const auto sent = SendOver(via, packet); !sent) {
+      OnNotSent(via, packet, sent.error().message());
+      continue;
+    }
+    recorder_.BeaconSent();
+  }
+}
+
 void VelmodDaemon::SendAcks() {
   // Kept before acknowledged: what cannot be kept is not acknowledged, so
   // that its sender retries (and a velmod killed now owes it nothing).

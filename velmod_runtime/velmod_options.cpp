@@ -178,6 +178,9 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
                                                         options.answer_resends);
   if (!resends) return resends.error();
   options.answer_resends = static_cast<int>(*resends);
+  auto beacon = ParseBeaconSetting(environment);
+  if (!beacon) return beacon.error();
+  options.beacon = std::move(*beacon);
   auto http = ParseHttpSetting(environment("VELMOD_HTTP"));
   if (!http) return http.error();
   options.http = std::move(*http);

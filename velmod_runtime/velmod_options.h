@@ -6,6 +6,7 @@
 
 #include "base/environment.h"
 #include "base/result.h"
+#include "velmod_runtime/beacon_setting.h"
 #include "engine/engine_address.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/aprs_is_protocol.h"
@@ -49,6 +50,7 @@ struct VelmodOptions {
   // VELMOD_ANSWER_RESENDS: how often a part of an answer not acknowledged
   // goes out again, 0 to 3.
   int answer_resends = 3;
+  BeaconSetting beacon;  // VELMOD_BEACON...: off by default
 };
 
 // arguments: argv without the program name; velmod takes none but --help,

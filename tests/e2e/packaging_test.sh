@@ -111,7 +111,7 @@ expect_eq "velmod.conf: root and the group velmo may read it" "0:$gid 640" "$(st
 for setting in AGWPE_HOST AGWPE_PORT VELMOD_ENGINE VELMOD_KISS VELMOD_KISS_BAUD VELMOD_KISS_PORT \
   VELMOD_APRSIS VELMOD_APRSIS_PASSCODE VELMOD_APRSIS_FILTER \
   VELMO_START_DELAY_MS VELMO_RESEND_DELAY_MS VELMOD_QUEUE VELMOD_SENDER_LIMIT VELMOD_SENDER_WINDOW_S VELMOD_HTTP \
-  VELMO_AIR_TEXT VELMO_ANSWER_FORM VELMOD_ANSWER_RESENDS; do
+  VELMO_AIR_TEXT VELMO_ANSWER_FORM VELMOD_ANSWER_RESENDS VELMOD_BEACON VELMOD_BEACON_MINUTES VELMOD_BEACON_TEXT; do
   grep -q "^#$setting=" "$root/etc/velmo/velmod.conf" || fail "velmod.conf does not list $setting"
 done
 expect_eq "velmod.conf sets nothing" "" "$(grep -v '^#' "$root/etc/velmo/velmod.conf" | grep -v '^$')"
