@@ -82,3 +82,31 @@ TEST_F(AnswerDeliveryTest, AnAnswerAwaitingItsAckIsStillAwaitedAfterARestart) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+// A part due while its link is down waits for the link, without spending a
+// resend: due again a few seconds later, and sent once the link can.
+TEST(AnswerDelivery, APartDueWhileItsLinkIsDownWaitsForIt) {
+  velmod::AnswerDelivery delivery;
+  const velmod::TimePoint t0{};
+  const velmod::WallTime w0{};
+  velmod::AnswerCopy copy{velmod::Via::Radio, "OZ9QTH", {"APRS", {}}, ":OZ1ABC   :text{5", 0, "OZ1ABC", "5"};
+  delivery.Sent(copy, t0, w0);
+  const auto down = [](velmod::Via) { return false; };
+  const auto up = [](velmod::Via) { return true; };
+  for (int i = 0; i < 20; ++i) {
+    const auto at = t0 + velmod::FirstResendGap + i * velmod::AnswerDelivery::LinkWaitTime;
+    const auto due = delivery.TakeDue(at, w0, down);
+    EXPECT_TRUE(due.resend.empty() && due.unconfirmed.empty()) << "waits, however long the link is down";
+    EXPECT_EQ(*delivery.NextDue(), at + velmod::AnswerDelivery::LinkWaitTime) << "and is due again a little later";
+  }
+  const auto back = *delivery.NextDue();
+  EXPECT_EQ(delivery.TakeDue(back, w0, up).resend.size(), 1u) << "sent once the link can";
+  EXPECT_EQ(*delivery.NextDue(), back + 2 * velmod::FirstResendGap) << "its first resend spent, not more";
+}
+
+}  // namespace

@@ -40,31 +40,6 @@ std::optional<AnswerCopy> AnswerDelivery::Acknowledged(const aprs::CallSign& sen
   return at->second.copy;
 }
 
-AnswerDelivery::Due AnswerDelivery::TakeDue(TimePoint now, WallTime wall_now) {
-  Due due;
-  for (auto at = parts_.begin(); at != parts_.end();) {
-    Part& part = at->second;
-    if (DueAt(part) > now) {
-      ++at;
-      continue;
-    }
-    if (part.confirmed) {
-      at = parts_.erase(at);
-    } else if (part.resends >= max_resends_) {
-      ++not_confirmed_;
-      due.unconfirmed.push_back(part.copy);
-      at = parts_.erase(at);
-    } else {
-      ++part.resends;
-      part.last_sent = now;
-      part.last_sent_wall = wall_now;
-      due.resend.push_back(part.copy);
-      ++at;
-    }
-  }
-  return due;
-}
-
 std::optional<TimePoint> AnswerDelivery::NextDue() const {
   std::optional<TimePoint> next;
   for (const auto& [key, part] : parts_) {

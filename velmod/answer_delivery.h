@@ -45,8 +45,15 @@ class AnswerDelivery {
   // sender acknowledged message `number`: the part, if awaited, is
   // delivered; returns it.
   std::optional<AnswerCopy> Acknowledged(const aprs::CallSign& sender, const std::string& number);
-  // What is due at now; the resends are counted as sent at now.
-  Due TakeDue(TimePoint now, WallTime wall_now);
+  // What is due at now; the resends are counted as sent at now. A part
+  // whose link cannot send now (can_send false) is neither sent nor
+  // counted: it is due again LinkWaitTime later.
+  template <class CanSend>
+  Due TakeDue(TimePoint now, WallTime wall_now, CanSend can_send);
+  Due TakeDue(TimePoint now, WallTime wall_now) {
+    return TakeDue(now, wall_now, [](Via) { return true; });
+  }
+  static constexpr auto LinkWaitTime = std::chrono::seconds(5);
   std::optional<TimePoint> NextDue() const;
 
   std::size_t awaited() const;
@@ -75,5 +82,34 @@ class AnswerDelivery {
   int max_resends_;
   std::uint64_t delivered_ = 0, not_confirmed_ = 0;
 };
+
+template <class CanSend>
+AnswerDelivery::Due AnswerDelivery::TakeDue(TimePoint now, WallTime wall_now, CanSend can_send) {
+  Due due;
+  for (auto at = parts_.begin(); at != parts_.end();) {
+    Part& part = at->second;
+    if (DueAt(part) > now) {
+      ++at;
+      continue;
+    }
+    if (part.confirmed) {
+      at = parts_.erase(at);
+    } else if (part.resends >= max_resends_) {
+      ++not_confirmed_;
+      due.unconfirmed.push_back(part.copy);
+      at = parts_.erase(at);
+    } else if (!can_send(part.copy.via)) {
+      part.last_sent += LinkWaitTime + (now - DueAt(part));  // due again in LinkWaitTime
+      ++at;
+    } else {
+      ++part.resends;
+      part.last_sent = now;
+      part.last_sent_wall = wall_now;
+      due.resend.push_back(part.copy);
+      ++at;
+    }
+  }
+  return due;
+}
 
 }  // namespace velmod

@@ -90,7 +90,11 @@ void AnswerOut::SendDue() {
     Link* link = LinkFor(copy.via);
     if (link && Send(*link, copy)) env_.Log("second copy of the answer sent over " + std::string(velmod::ViaName(copy.via)));
   }
-  auto due = delivery_.TakeDue(env_.Now(), env_.WallNow());
+  // A part whose link is down waits for it, without spending a resend.
+  auto due = delivery_.TakeDue(env_.Now(), env_.WallNow(), [this](velmod::Via via) {
+    const Link* link = LinkFor(via);
+    return link && link->CanSend();
+  });
   for (const auto& copy : due.resend) {
     Link* link = LinkFor(copy.via);
     const std::string what = "the answer {" + copy.number + "} to " + copy.to;

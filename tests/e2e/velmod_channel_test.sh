@@ -167,18 +167,21 @@ stop_all
 
 # --- velmod on a terminal (a pseudo-terminal on its stdin), an engine that
 # takes frames and answers nothing ------------------------------------------
+# (New senders: the questions above were answered in this folder, and a
+# retry of one is a repeat after a restart too. No resends of the answers
+# above, which still await their acks: the frames are counted.)
 engine_port=$(free_port)
-"$SILENT_ENGINE" "$engine_port" 'OZ1AA>APRS::OZ9QTH   :oz7xyz{1' 'OZ2BB>APRS::OZ9QTH   :oz2kb{2' \
+"$SILENT_ENGINE" "$engine_port" 'OZ1XA>APRS::OZ9QTH   :oz7xyz{11' 'OZ2XB>APRS::OZ9QTH   :oz2kb{12' \
   >"$WORK/silent.out" 2>&1 &
 track_pid $!
 sleep 0.3
 # `script` gives velmod a pseudo-terminal as standard input, as at a console.
-(cd "$station" && AGWPE_PORT=$engine_port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
+(cd "$station" && AGWPE_PORT=$engine_port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 VELMOD_ANSWER_RESENDS=0 \
   exec script -qfec "$BIN/velmod 2>$WORK/pty.err" /dev/null >/dev/null) &
 track_pid $!
 # velmo's engine is velmod: it registers there whatever the engine does, and
 # its answer goes to the engine through velmod's own link.
-wait_for_log "$WORK/pty.err" "velmo for OZ2BB oz2kb ended with status 0" 1 40
+wait_for_log "$WORK/pty.err" "velmo for OZ2XB oz2kb ended with status 0" 1 40
 expect_eq "no velmo had to be stopped" 0 "$(grep -c 'still runs' "$WORK/pty.err")"
 expect_eq "both questions were acknowledged" 2 "$(grep -c '^M\|^V .*:ack' "$WORK/silent.out")"
 expect_eq "both answered, twice each, through velmod" 4 "$(grep '^V OZ9QTH>' "$WORK/silent.out" | grep -vc ':ack')"
