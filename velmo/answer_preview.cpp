@@ -28,7 +28,7 @@ base::Result<std::string> PreviewAnswer(const PreviewRequest& request) {
     const std::string& message = messages[i];
     // The text between the addressee's colon and the number's "{".
     const std::string text = message.substr(aprs::AddresseeWidth + 2, message.rfind('{') - aprs::AddresseeWidth - 2);
-    shown += "part " + std::to_string(i + 1) + " of " + std::to_string(messages.size()) + ", " +
+    shown += "message " + std::to_string(i + 1) + " of " + std::to_string(messages.size()) + ", " +
              std::to_string(aprs::CharacterCount(text, bytes)) + " characters, " + std::to_string(message.size()) +
              " bytes: ";
     shown += request.air_text == AirText::Windows1252 ? base::Cp1252ToUtf8(message) : message;

@@ -20,7 +20,7 @@ struct PreviewRequest {
   bool short_form_only = false;
 };
 
-// One line per part: "part 1 of 2, 64 characters, 64 bytes: :ASKER    :1/2 ...{1",
+// One line per message: "message 1 of 2, 64 characters, 64 bytes: :ASKER    :1/2 ...{1",
 // the message in UTF-8 for the terminal whatever the air's character set.
 // Message numbers are counted from 1 here; a run draws or is handed them.
 // An error when the station file is missing or cannot be read.
