@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 
 #include <cerrno>
@@ -31,11 +33,26 @@ speed_t Speed(int baud) {
 
 bool IsSerialRate(int baud) { return Speed(baud) != B0; }
 
+bool IsPseudoTerminal(const std::string& device) {
+  struct stat st {};
+  if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  // Linux numbers the ends of Unix 98 pseudo terminals with majors 136 to 143.
+  return major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+}
+
 base::Result<base::UniqueFd> OpenSerialPort(const std::string& device, int baud) {
   const auto fail = [&](const std::string& why) { return base::Error(device + ": " + why); };
   if (!IsSerialRate(baud)) return fail(std::to_string(baud) + " baud is no rate a serial line takes");
   base::UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) return fail(std::strerror(errno));
+  if (!fd.valid()) {
+    const int error = errno;
+    if (error == EACCES && IsPseudoTerminal(device)) {
+      return fail(std::string(std::strerror(error)) +
+                  " (a pseudo terminal is open only to the user of the program that made it, such as Dire Wolf's; "
+                  "use Dire Wolf's KISS TCP port, VELMOD_KISS=127.0.0.1:8001, or its AGW port instead)");
+    }
+    return fail(std::strerror(error));
+  }
   termios tio{};
   if (::tcgetattr(fd.get(), &tio) != 0) return fail("not a serial device (" + std::string(std::strerror(errno)) + ")");
   if (::ioctl(fd.get(), TIOCEXCL) != 0) return fail(std::string("cannot hold it alone: ") + std::strerror(errno));

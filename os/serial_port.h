@@ -16,7 +16,13 @@ namespace os {
 // ones).
 bool IsSerialRate(int baud);
 
-// The error names the device and says why (missing, busy, no serial device).
+// Whether device is (or links to) a pseudo terminal's end, such as Dire
+// Wolf's KISS link (direwolf -p, /tmp/kisstnc): it has no rate, and it
+// belongs to the user of the program that made it.
+bool IsPseudoTerminal(const std::string& device);
+
+// The error names the device and says why (missing, busy, no serial device;
+// a pseudo terminal of another user: which link to use instead).
 base::Result<base::UniqueFd> OpenSerialPort(const std::string& device, int baud);
 
 }  // namespace os

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 #include "aprs/call_sign.h"
 #include "engine/agw_frame.h"

@@ -70,10 +70,11 @@ std::unique_ptr<Link> MakeKissLink(env::Env& env, const KissSetting& setting,
   LinkSetup setup;
   setup.via = velmod::Via::Radio;
   setup.name = "TNC";
-  setup.kind = setting.serial ? "KISS serial" : "KISS over TCP";
+  setup.kind = !setting.serial ? "KISS over TCP" : setting.pseudo_terminal ? "KISS pseudo terminal" : "KISS serial";
   if (setting.serial) {
     setup.place.device = setting.device;
     setup.place.baud = setting.baud;
+    setup.place.pseudo_terminal = setting.pseudo_terminal;
   } else {
     setup.place.host = setting.host;
     setup.place.port = setting.port;

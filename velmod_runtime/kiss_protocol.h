@@ -21,6 +21,7 @@ struct KissSetting {
   bool serial = false;
   std::string host, port;  // KISS over TCP
   std::string device;      // a serial device
+  bool pseudo_terminal = false;  // the device is one (Dire Wolf's KISS link): no rate
   int baud = 9600;
   int tnc_port = 0;  // the TNC's port, 0 to 15
 };

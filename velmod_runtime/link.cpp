@@ -16,7 +16,7 @@ std::string Seconds(env::Duration d) {
 }  // namespace
 
 std::string PeerPlace::Where() const {
-  if (serial()) return device + " at " + std::to_string(baud) + " baud";
+  if (serial()) return pseudo_terminal ? device : device + " at " + std::to_string(baud) + " baud";
   return base::JoinHostPort(host, port);
 }
 

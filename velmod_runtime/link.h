@@ -48,8 +48,10 @@ struct PeerPlace {
   std::string host, port;
   std::string device;  // a serial device when not empty
   int baud = 0;
+  bool pseudo_terminal = false;  // a serial device without a rate
   bool serial() const { return !device.empty(); }
-  // "HOST:PORT" ("[V6]:PORT"), or "DEVICE at BAUD baud".
+  // "HOST:PORT" ("[V6]:PORT"), "DEVICE at BAUD baud", or "DEVICE" for a
+  // pseudo terminal.
   std::string Where() const;
 };
 

@@ -85,6 +85,7 @@ base::Result<KissSetting> ParseKissSetting(const base::Environment& environment)
                          "460800 or 921600)");
     }
     setting.baud = static_cast<int>(*baud);
+    setting.pseudo_terminal = text.rfind("/dev/pts/", 0) == 0 || os::IsPseudoTerminal(text);
   } else {
     const auto host_port = SplitHostPort(text, "VELMOD_KISS");
     if (!host_port || host_port->host.find_first_of(" \t") != std::string::npos) {

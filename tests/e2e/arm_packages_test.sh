@@ -13,7 +13,9 @@ source "$(dirname "$0")/lib.sh"
 station=$WORK/station
 make_station "$station"
 files() { dpkg-deb -c "$1" | awk '{print $NF}' | sed 's|^\./||' | sort; }
-amd64=$(ls "$PACKAGES"/velmo_*_amd64.deb)
+# This machine's release's packages: their libraries are the ones here.
+release=deb$(. /etc/os-release && echo "${VERSION_ID%%.*}")
+amd64=$(ls "$PACKAGES"/velmo_*+"${release}"_amd64.deb)
 
 # velmo's frames to an engine: "KIND FROM>TO info", the number cut off.
 frames() {
@@ -34,7 +36,7 @@ expect_match "the native velmo's frames" 'V OZ9QTH>APRS.*OZ1ABC   :OZ1.*\{N' "$(
 "$BIN/ordwin" -o "$WORK/native.dat" "$station/stations.txt"
 
 for arch in arm64 armhf; do
-  deb=$(ls "$PACKAGES"/velmo_*_"$arch".deb)
+  deb=$(ls "$PACKAGES"/velmo_*+"${release}_$arch".deb)
   expect_eq "$arch: the package's architecture" "$arch" "$(dpkg-deb -f "$deb" Architecture)"
   expect_eq "$arch: what it holds is what the amd64 package holds" "$(files "$amd64")" "$(files "$deb")"
   root=$WORK/$arch

@@ -213,9 +213,13 @@ on_air() {
   atest -B 1200 "$dir/tx.wav" 2>&1 | sed 's/\x1b\[[0-9;]*[a-zA-Z]//g' | sed -n 's/^\[0[^]]*\] //p'
 }
 
-# aprs_message LINE: what decode_aprs makes of a monitor line.
+# aprs_message LINE: what decode_aprs makes of a monitor line, as
+# 'APRS Message N for "ADDRESSEE"'. Dire Wolf 1.6 prints that form; 1.7
+# prints 'APRS Message, number "N", from "SRC" to "ADDRESSEE"'.
 aprs_message() {
-  printf '%s\n' "$1" | decode_aprs 2>&1 | sed 's/\x1b\[[0-9;]*[a-zA-Z]//g' | grep -o 'APRS Message [0-9]* for "[^"]*"' || true
+  printf '%s\n' "$1" | decode_aprs 2>&1 | sed 's/\x1b\[[0-9;]*[a-zA-Z]//g' |
+    sed -nE 's/^APRS Message ([0-9]+) for ("[^"]*").*/APRS Message \1 for \2/p
+      s/^APRS Message, number "([0-9]+)", from "[^"]*" to ("[^"]*").*/APRS Message \1 for \2/p' | head -1
 }
 
 # wait_for_transmissions DIR N: waits until Dire Wolf has sent N frames and
@@ -238,14 +242,18 @@ wait_for_transmissions() {
 # (audio made by gen_packets, played into its UDP input). SEND_AUDIO names the
 # tool that plays it.
 hear() {
-  local udp=$1 text wav
+  local udp=$1 text wav line
   shift
-  text=$(mktemp "$WORK/heard-XXXXXX.txt")
-  wav=${text%.txt}.wav
-  printf '%s\n' "$@" >"$text"
-  gen_packets -r 44100 -o "$wav" "$text" >/dev/null 2>&1
-  "$SEND_AUDIO" "$wav" "$udp"
-  rm -f "$text" "$wav"
+  # One packet a file, without a line end: Dire Wolf 1.7's gen_packets puts
+  # a line's end into the packet it makes of it (1.6's does not).
+  for line in "$@"; do
+    text=$(mktemp "$WORK/heard-XXXXXX.txt")
+    wav=${text%.txt}.wav
+    printf '%s' "$line" >"$text"
+    gen_packets -r 44100 -o "$wav" "$text" >/dev/null 2>&1
+    "$SEND_AUDIO" "$wav" "$udp"
+    rm -f "$text" "$wav"
+  done
 }
 
 # aprs_is_passcode CALL: the APRS-IS passcode of CALL, the public hash servers check.

@@ -57,11 +57,12 @@ udp=$(free_port)
 DW_PTY=1 dw_start "$WORK/pty" "$port" "$udp"
 ln -sfn "$(dw_pty "$WORK/pty")" "$WORK/tnc"
 start_velmod "$WORK/pty.err" VELMOD_KISS="$WORK/tnc" VELMOD_KISS_BAUD=57600
-wait_for_log "$WORK/pty.err" "listening on the TNC (KISS serial, $WORK/tnc at 57600 baud"
+# A pseudo terminal has no rate: it is named as what it is.
+wait_for_log "$WORK/pty.err" "listening on the TNC (KISS pseudo terminal, $WORK/tnc, port 0)"
 hear "$udp" 'OZ2DEF>APRS,WIDE1-1::OZ9QTH   :oz2kb{22'
 wait_for_log "$WORK/pty.err" "velmo for OZ2DEF oz2kb ended with status 0"
 # The device goes away (Dire Wolf stops) and comes back (a new Dire Wolf).
-answered_on_air "$WORK/pty" OZ2DEF 22 "KISS serial"
+answered_on_air "$WORK/pty" OZ2DEF 22 "KISS pseudo terminal"
 wait_for_log "$WORK/pty.err" "TNC link lost"
 DW_PTY=1 dw_start "$WORK/pty2" "$port" "$udp"
 ln -sfn "$(dw_pty "$WORK/pty2")" "$WORK/tnc"
