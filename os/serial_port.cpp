@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace os {
 namespace {
@@ -35,7 +38,14 @@ bool IsSerialRate(int baud) { return Speed(baud) != B0; }
 
 bool IsPseudoTerminal(const std::string& device) {
   struct stat st {};
-  if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  if (::stat(device.c_str(), &st) != 0) {
+    // A link another user made in a sticky folder such as /tmp is not
+    // followed for us (fs.protected_symlinks): what it names tells.
+    std::array<char, 64> target{};
+    const auto n = ::readlink(device.c_str(), target.data(), target.size() - 1);
+    return n > 0 && std::string_view(target.data(), static_cast<std::size_t>(n)).starts_with("/dev/pts/");
+  }
+  if (!S_ISCHR(st.st_mode)) return false;
   // Linux numbers the ends of Unix 98 pseudo terminals with majors 136 to 143.
   return major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
 }

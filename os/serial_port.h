@@ -18,7 +18,8 @@ bool IsSerialRate(int baud);
 
 // Whether device is (or links to) a pseudo terminal's end, such as Dire
 // Wolf's KISS link (direwolf -p, /tmp/kisstnc): it has no rate, and it
-// belongs to the user of the program that made it.
+// belongs to the user of the program that made it (and a link to it in
+// /tmp, to that user too).
 bool IsPseudoTerminal(const std::string& device);
 
 // The error names the device and says why (missing, busy, no serial device;

@@ -20,36 +20,11 @@ import sys
 import threading
 import time
 
+from kiss_ax25 import KissReader, info_of, kiss, ui_frame
+
 BIN, STATION, SECONDS = sys.argv[1], sys.argv[2], float(sys.argv[3])
 SENDERS = ["OZ%dAB" % n for n in range(1, 9)]
-FEND, FESC, TFEND, TFESC = 0xC0, 0xDB, 0xDC, 0xDD
 rng = random.Random(int(os.environ.get("CRASH_SEED", "7")))
-
-
-def address(call, last):
-    base, _, ssid = call.partition("-")
-    field = bytes((ord(c) << 1) for c in base.ljust(6))
-    return field + bytes([0x60 | (int(ssid or 0) << 1) | (1 if last else 0)])
-
-
-def ui_frame(source, info):
-    return address("APRS", False) + address(source, True) + b"\x03\xf0" + info.encode("latin-1")
-
-
-def kiss(frame):
-    body = frame.replace(bytes([FESC]), bytes([FESC, TFESC])).replace(bytes([FEND]), bytes([FESC, TFEND]))
-    return bytes([FEND, 0x00]) + body + bytes([FEND])
-
-
-def info_of(frame):
-    """The information field of a UI frame from velmod, or None."""
-    i = 0
-    while i + 7 <= len(frame):
-        last = frame[i + 6] & 1
-        i += 7
-        if last:
-            return frame[i + 2:].decode("utf-8", "replace") if frame[i:i + 2] == b"\x03\xf0" else None
-    return None
 
 
 class Tnc:
@@ -76,7 +51,7 @@ class Tnc:
             threading.Thread(target=self.read, args=(conn,), daemon=True).start()
 
     def read(self, conn):
-        buf = b""
+        reader = KissReader()
         while True:
             try:
                 data = conn.recv(4096)
@@ -84,14 +59,7 @@ class Tnc:
                 return
             if not data:
                 return
-            buf += data
-            while buf.count(bytes([FEND])) >= 2:
-                start = buf.index(FEND)
-                end = buf.index(FEND, start + 1)
-                raw, buf = buf[start + 1:end], buf[end:]
-                if len(raw) < 2:
-                    continue
-                frame = raw[1:].replace(bytes([FESC, TFEND]), bytes([FEND])).replace(bytes([FESC, TFESC]), bytes([FESC]))
+            for frame in reader.feed(data):
                 info = info_of(frame)
                 if info is None:
                     continue

@@ -1,0 +1,39 @@
+# A Debian guest under qemu for the tests of the package under a real
+# systemd: booted from an image of scripts/guest-image (kept outside the
+# tree) through a copy-on-write overlay, so every boot starts clean, with no
+# network. Source after lib.sh.
+
+# run_guest IMAGE_DIR SCENARIO_DIR [QEMU_ARGUMENT...]: boots the guest with
+# SCENARIO_DIR as its second disk, where the guest runs "run"; waits until
+# it powers off (15 minutes at most), prints what the scenario printed and
+# counts its FAIL lines, and a scenario that did not finish, as failures.
+run_guest() {
+  local image=$1 scenario=$2 start=$SECONDS qemu
+  shift 2
+  mke2fs -q -t ext4 -L scenario -d "$scenario" "$WORK/scenario.img" 256M
+  qemu-img create -q -f qcow2 -b "$image/root.img" -F raw "$WORK/root.qcow2"
+  timeout 900 qemu-system-x86_64 -machine q35 -accel tcg -cpu max -m 1536 -smp 2 -display none -no-reboot -nic none \
+    -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \
+    -append "root=/dev/vda rw console=ttyS0 panic=-1 quiet systemd.show_status=0" \
+    -drive file="$WORK/root.qcow2",if=virtio,format=qcow2 -drive file="$WORK/scenario.img",if=virtio,format=raw \
+    -serial file:"$WORK/console.log" "$@" </dev/null >"$WORK/qemu.out" 2>&1 &
+  qemu=$!
+  track_pid "$qemu"
+  wait "$qemu"
+  echo "the guest ran $((SECONDS - start)) s"
+  debugfs -R "cat /result" "$WORK/scenario.img" 2>/dev/null >"$WORK/result"
+  cat "$WORK/result"
+  if ! grep -q '^scenario done' "$WORK/result"; then
+    fail "the scenario did not finish"
+    tail -40 "$WORK/console.log" >&2
+    cat "$WORK/qemu.out" >&2
+  fi
+  FAILURES=$((FAILURES + $(grep -c '^FAIL' "$WORK/result")))
+}
+
+# guest_package PACKAGES_DIR RELEASE: the amd64 package built for RELEASE.
+guest_package() {
+  local tag
+  case "$2" in bookworm) tag=deb12 ;; trixie) tag=deb13 ;; *) return 1 ;; esac
+  ls "$1"/velmo_*+"${tag}"_amd64.deb 2>/dev/null | head -1 | grep .
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The package under a real systemd: a Debian guest booted by qemu (software
+# emulation, no network; tests/e2e/guest_lib.sh). The guest installs the
+# package and runs tests/guest/scenario.sh: user and folder made, the
+# placeholder call sign leaving the unit failed, a question over a USB
+# serial TNC (qemu's usb-serial, seen as /dev/ttyUSB0 through ftdi_sio,
+# played here by tests/tools/guest_tnc.py) acknowledged and answered,
+# restart and stop, a device the unit does not allow, Dire Wolf through
+# Debian's own direwolf.service (AGW, KISS TCP, its pseudo terminal),
+# APRS-IS, the unit's exposure score, remove and purge.
+# Usage: systemd_guest_test.sh SOURCE_DIR PACKAGES_DIR [RELEASE]   (its amd64 package of RELEASE, trixie by default)
+SOURCE=$1
+RELEASE=${3:-trixie}
+BIN=/nonexistent
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/guest_lib.sh"
+DEB=$(guest_package "$2" "$RELEASE") || { fail "no amd64 package for $RELEASE in $2"; finish; }
+
+image=$("$SOURCE/scripts/guest-image" "$RELEASE" "$DEB") || { fail "no guest image"; finish; }
+scenario=$WORK/scenario
+mkdir -p "$scenario"
+cp "$DEB" "$scenario/velmo.deb"
+cp "$SOURCE/tests/guest/scenario.sh" "$scenario/run"
+cp "$SOURCE/tests/guest/aprs_is_peer.py" "$SOURCE/tests/tools/aprs_is_passcode.py" "$scenario/"
+python3 "$SOURCE/tests/tools/guest_tnc.py" "$WORK/tnc.sock" "$WORK/control.sock" "$WORK/tnc.log" 2>"$WORK/tnc.err" &
+track_pid $!
+run_guest "$image" "$scenario" \
+  -device qemu-xhci -chardev socket,id=tnc,path="$WORK/tnc.sock",server=on,wait=off -device usb-serial,chardev=tnc \
+  -chardev socket,id=control,path="$WORK/control.sock",server=on,wait=off -serial chardev:control
+finish
