@@ -14,10 +14,11 @@ within() {
   shift
   until "$@"; do ((SECONDS < end)) || return 1; sleep 0.5; done
 }
-# step COMMAND: one of README's steps; its output is kept.
+# step COMMAND: one of README's steps; its output is kept. The operator
+# answers "y" where a step asks (apt's "Do you want to continue?").
 step() {
   echo "\$ $1" >>/root/steps.out
-  if bash -c "$1" >>/root/steps.out 2>&1 </dev/null; then ok "README step: $1"; else
+  if bash -c "$1" >>/root/steps.out 2>&1 <<<"y"; then ok "README step: $1"; else
     fail "README step failed: $1"
     tail -20 /root/steps.out
   fi
@@ -25,13 +26,14 @@ step() {
 said() { journalctl -q -u velmod -o cat | grep -qF -- "$1"; }
 expect_said() { if within 30 said "$1"; then ok "the journal says what README says: $1"; else fail "the journal never said \"$1\""; fi; }
 expect_printed() { if grep -qF -- "$1" /root/steps.out; then ok "velmo --print printed what README shows"; else fail "velmo --print did not print \"$1\""; fi; }
-transmitted() { journalctl -q -u direwolf -o cat | grep -F -- "$1" | grep -c '^\[0L\]'; }
+# transmitted N TEXT: Dire Wolf has transmitted N frames holding TEXT.
+transmitted() { (($(journalctl -q -u direwolf -o cat | grep -F -- "$2" | grep -c '^\[0L\]') >= $1)); }
 # ask N QUESTION ANSWER: the phone N0ABC-7 asks QUESTION numbered N; the
 # station acknowledges it and transmits ANSWER (at least twice).
 ask() {
   python3 /scenario/phone.py 7355 "N0ABC-7>APDR16,WIDE1-1::OZ9QTH-10:$2{$1"
-  if within 20 test "$(transmitted ":N0ABC-7  :ack$1")" -ge 1; then ok "\"$2\" acknowledged"; else fail "\"$2\" not acknowledged"; fi
-  if within 40 test "$(transmitted ":N0ABC-7  :$3{")" -ge 2; then ok "\"$2\" answered as README says: $3"; else
+  if within 20 transmitted 1 ":N0ABC-7  :ack$1"; then ok "\"$2\" acknowledged"; else fail "\"$2\" not acknowledged"; fi
+  if within 40 transmitted 2 ":N0ABC-7  :$3{"; then ok "\"$2\" answered as README says: $3"; else
     fail "\"$2\" not answered \"$3\""
     journalctl -q -u direwolf -o cat | grep '^\[0L\]' | tail -5
   fi
@@ -40,6 +42,8 @@ ask() {
   number=$(journalctl -q -u direwolf -o cat | grep -F ":N0ABC-7  :$3{" | tail -1 | sed 's/.*{//; s/}.*//')
   python3 /scenario/phone.py 7355 "N0ABC-7>APDR16,WIDE1-1::OZ9QTH-10:ack$number"
 }
+# The host name in /etc/hosts, as the Debian installer writes it (sudo looks it up).
+grep -q "guest" /etc/hosts || echo "127.0.1.1 guest" >>/etc/hosts
 source /scenario/steps
 echo "$FAILURES check(s) failed"
 echo "scenario done"

@@ -21,6 +21,8 @@ expect_said() { if within "${2:-30}" said "$1"; then ok "journal: $1"; else fail
 mark_now() { mark=$(date +%s); sleep 1; }
 setting() { sed -i "/^#\?$1=/d" /etc/velmo/velmod.conf; [[ -n "${2:-}" ]] && echo "$1=$2" >>/etc/velmo/velmod.conf; true; }
 
+# The host name in /etc/hosts, as the Debian installer writes it (sudo looks it up).
+grep -q "guest" /etc/hosts || echo "127.0.1.1 guest" >>/etc/hosts
 # The TNC's control line: what velmod sent, gathered in /run/sent.
 stty -F /dev/ttyS1 raw -echo 115200
 exec 7<>/dev/ttyS1
@@ -120,7 +122,7 @@ AGWPORT 8000
 KISSPORT 8001
 CONF
 systemctl start direwolf
-within 20 ss -ltn 'sport = :8000' | grep -q 8000
+within 20 bash -c "ss -ltn | grep -q ':8000 '"
 setting VELMOD_KISS
 mark_now
 systemctl start velmod
