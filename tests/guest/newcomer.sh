@@ -33,7 +33,10 @@ transmitted() { (($(journalctl -q -u direwolf -o cat | grep -F -- "$2" | grep -c
 ask() {
   python3 /scenario/phone.py 7355 "N0ABC-7>APDR16,WIDE1-1::OZ9QTH-10:$2{$1"
   if within 20 transmitted 1 ":N0ABC-7  :ack$1"; then ok "\"$2\" acknowledged"; else fail "\"$2\" not acknowledged"; fi
-  if within 40 transmitted 2 ":N0ABC-7  :$3{"; then ok "\"$2\" answered as README says: $3"; else
+  # velmo sends an answer twice; velmod answers "?" itself, once.
+  local copies=2
+  [[ $2 == "?" ]] && copies=1
+  if within 40 transmitted "$copies" ":N0ABC-7  :$3{"; then ok "\"$2\" answered as README says: $3"; else
     fail "\"$2\" not answered \"$3\""
     journalctl -q -u direwolf -o cat | grep '^\[0L\]' | tail -5
   fi
