@@ -162,6 +162,35 @@ TEST_P(LinkTest, APeerThatTakesNothingIsLostAndWhatWaitedIsNotSent) {
   EXPECT_GE(Connections(), 2u);
 }
 
+// Every protocol walks the same phases, and only Ready sends: a peer that
+// accepts and has not answered its handshake yet (the engine's version)
+// takes nothing. APRS-IS is Ready once its login is written, and sends
+// once the server verified it.
+TEST_P(LinkTest, EveryProtocolWalksTheSamePhases) {
+  using velmod_runtime::LinkPhase;
+  env_.Refuse("127.0.0.1", kPort);
+  auto link = Make();
+  EXPECT_EQ(link->phase(), LinkPhase::Paused) << "refused: waiting to try again";
+  EXPECT_FALSE(link->status().up);
+  env_.Listen("127.0.0.1", kPort);
+  env_.RunFor(1s);
+  const std::string kind = GetParam().name;
+  EXPECT_EQ(link->phase(), kind == "engine" ? LinkPhase::Handshaking : LinkPhase::Ready);
+  EXPECT_EQ(link->CanSend(), kind == "kiss");
+  FakePeer& peer = ReadyPeer();
+  EXPECT_EQ(link->phase(), LinkPhase::Ready);
+  EXPECT_TRUE(link->CanSend());
+  EXPECT_TRUE(link->status().up);
+  peer.closed = true;
+  env_.RunFor(10ms);
+  EXPECT_EQ(link->phase(), LinkPhase::Paused);
+  EXPECT_FALSE(link->CanSend());
+  env_.RunFor(2s);
+  ReadyPeer();
+  EXPECT_EQ(link->phase(), LinkPhase::Ready);
+  EXPECT_TRUE(link->restored());
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryProtocol, LinkTest, ::testing::ValuesIn(Kinds()),
                          [](const ::testing::TestParamInfo<LinkKind>& info) { return info.param.name; });
 

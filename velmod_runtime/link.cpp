@@ -36,7 +36,16 @@ Link::Link(env::Env& env, LinkSetup setup, std::unique_ptr<LinkProtocol> protoco
 
 Link::~Link() = default;
 
+void Link::Enter(LinkPhase phase) {
+  if (phase_ == LinkPhase::Ready) was_ready_before_ = true;
+  phase_ = phase;
+  const bool up = phase == LinkPhase::Ready;
+  if (up != status_.up || phase == LinkPhase::Paused) status_.since = env_.WallNow();
+  status_.up = up;
+}
+
 void Link::Open() {
+  Enter(LinkPhase::Connecting);
   if (setup_.place.serial()) return OnOpened(env_.OpenSerial(setup_.place.device, setup_.place.baud));
   attempt_ = env_.ConnectTcp(setup_.place.host, setup_.place.port, setup_.connect_time,
                              [this](base::Result<std::unique_ptr<env::Stream>> stream) {
@@ -47,6 +56,7 @@ void Link::Open() {
 void Link::OnOpened(base::Result<std::unique_ptr<env::Stream>> stream) {
   attempt_.reset();
   if (!stream) return Lost(stream.error().message());
+  Enter(LinkPhase::Handshaking);
   stream_ = std::make_unique<env::BufferedStream>(
       std::move(*stream), LinkStreamLimits, [this](std::string_view bytes) { protocol_->Feed(bytes, *this); },
       [this](bool peer_closed, const std::string& why) { Lost(peer_closed ? setup_.closed : why); });
@@ -59,15 +69,12 @@ void Link::OnOpened(base::Result<std::unique_ptr<env::Stream>> stream) {
 }
 
 void Link::Ready(const std::string& line) {
-  if (!stream_) return;
-  ready_ = true;
-  status_.up = true;
-  status_.since = env_.WallNow();
+  if (phase_ != LinkPhase::Handshaking) return;  // lost while the bytes of this read were parsed
+  Enter(LinkPhase::Ready);
   status_.problem.clear();
   said_problem_.clear();
   listener_.Report(line);
   listener_.OnLinkChanged(setup_.via);
-  had_link_ = true;
   stable_.Start(LinkStableTime, [this] { backoff_.Reset(); });
 }
 
@@ -168,10 +175,9 @@ void Link::Lost(const std::string& why, std::optional<env::Duration> pause) {
   taking_.Stop();
   quiet_.Stop();
   protocol_->Closed();
-  const bool was_ready = std::exchange(ready_, false);
+  const bool was_ready = phase_ == LinkPhase::Ready;
+  Enter(LinkPhase::Paused);
   const env::Duration wait = pause ? *pause : env::Duration(backoff_.NextWait());
-  status_.up = false;
-  status_.since = env_.WallNow();
   if (was_ready) {
     status_.problem = "link lost (" + why + ")";
     listener_.Report(setup_.name + " link lost (" + why + "); reconnecting in " + Seconds(wait));
@@ -189,7 +195,7 @@ void Link::Lost(const std::string& why, std::optional<env::Duration> pause) {
 }
 
 std::string Link::WhyNotSending() const {
-  if (!stream_ || !ready_) return "no link to the " + setup_.name + " (" + status_.problem + ")";
+  if (phase_ != LinkPhase::Ready) return "no link to the " + setup_.name + " (" + status_.problem + ")";
   return protocol_->NotReady();
 }
 

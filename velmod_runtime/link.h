@@ -111,6 +111,13 @@ struct LinkSetup {
   std::string probe;
 };
 
+// Where a link is in its life. Enter() is the one place it changes:
+//   Connecting  -> Handshaking (the stream stands) or Paused (it could not be made)
+//   Handshaking -> Ready (the protocol's Ready: packets can flow) or Paused
+//   Ready       -> Paused (lost)
+//   Paused      -> Connecting (the pause is over)
+enum class LinkPhase { Connecting, Handshaking, Ready, Paused };
+
 class Link {
  public:
   Link(env::Env& env, LinkSetup setup, std::unique_ptr<LinkProtocol> protocol, LinkListener& listener);
@@ -125,7 +132,8 @@ class Link {
   // then lost and made again).
   base::Status Send(const aprs::Packet& packet);
   // Whether acknowledgements and answers can go out over it now.
-  bool CanSend() const { return stream_ && ready_ && protocol_->NotReady().empty(); }
+  bool CanSend() const { return phase_ == LinkPhase::Ready && protocol_->NotReady().empty(); }
+  LinkPhase phase() const { return phase_; }
   // Why not, for the log and the page; empty when it can.
   std::string WhyNotSending() const;
   LinkStatus status() const;
@@ -139,7 +147,7 @@ class Link {
   env::Env& env() const { return env_; }
   const PeerPlace& place() const { return setup_.place; }
   // Whether the link stood before (a new one is "restored").
-  bool restored() const { return had_link_; }
+  bool restored() const { return was_ready_before_; }
   // Packets can flow: said with line.
   void Ready(const std::string& line);
   // A packet from the peer; a frame or line from it (counted); any sign
@@ -162,6 +170,8 @@ class Link {
   void Lost(const std::string& why, std::optional<env::Duration> pause = std::nullopt);
 
  private:
+  // The phase changes, and what it shows on the page with it.
+  void Enter(LinkPhase phase);
   void Open();
   void OnOpened(base::Result<std::unique_ptr<env::Stream>> stream);
   // Watches what was sent until the peer has taken it all.
@@ -176,7 +186,8 @@ class Link {
   LinkListener& listener_;
   std::unique_ptr<env::Attempt> attempt_;
   std::unique_ptr<env::BufferedStream> stream_;
-  bool ready_ = false, had_link_ = false;
+  LinkPhase phase_ = LinkPhase::Paused;  // until Start
+  bool was_ready_before_ = false;         // a link that is Ready again is "restored"
   std::string said_problem_;  // the failure said last, so that one that lasts is said once
   Backoff backoff_;
   env::Timer retry_, stable_, taking_, quiet_;
