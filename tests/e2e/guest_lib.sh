@@ -1,7 +1,8 @@
 # A Debian guest under qemu for the tests of the package under a real
 # systemd: booted from an image of scripts/guest-image (kept outside the
 # tree) through a copy-on-write overlay, so every boot starts clean, with no
-# network. Source after lib.sh.
+# network. One processor: the guest shares the machine with the other
+# tests, most of which wait more than they compute. Source after lib.sh.
 
 # run_guest IMAGE_DIR SCENARIO_DIR [QEMU_ARGUMENT...]: boots the guest with
 # SCENARIO_DIR as its second disk, where the guest runs "run"; waits until
@@ -12,7 +13,7 @@ run_guest() {
   shift 2
   mke2fs -q -t ext4 -L scenario -d "$scenario" "$WORK/scenario.img" 256M
   qemu-img create -q -f qcow2 -b "$image/root.img" -F raw "$WORK/root.qcow2"
-  timeout 900 qemu-system-x86_64 -machine q35 -accel tcg -cpu max -m 1536 -smp 2 -display none -no-reboot -nic none \
+  timeout 900 qemu-system-x86_64 -machine q35 -accel tcg -cpu max -m 1536 -smp 1 -display none -no-reboot -nic none \
     -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \
     -append "root=/dev/vda rw console=ttyS0 panic=-1 quiet systemd.show_status=0" \
     -drive file="$WORK/root.qcow2",if=virtio,format=qcow2 -drive file="$WORK/scenario.img",if=virtio,format=raw \

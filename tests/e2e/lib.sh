@@ -136,6 +136,9 @@ ARATE 44100
 CHANNEL 0
 MYCALL ${DW_MYCALL:-N0CALL}
 MODEM 1200
+# Full duplex: Dire Wolf 1.7 hears nothing while it transmits, as a half
+# duplex radio does; the tests play questions in while it sends acks.
+FULLDUP ON
 AGWPORT $port
 KISSPORT ${DW_KISSPORT:-0}
 ${DW_EXTRA:-}
