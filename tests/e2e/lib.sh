@@ -248,15 +248,21 @@ hear() {
   local udp=$1 text wav line
   shift
   # One packet a file, without a line end: Dire Wolf 1.7's gen_packets puts
-  # a line's end into the packet it makes of it (1.6's does not).
+  # a line's end into the packet it makes of it (1.6's does not). The
+  # packets' audio is played as one, back to back, as a burst is heard.
+  local all
+  all=$(mktemp "$WORK/heard-XXXXXX.all")
   for line in "$@"; do
     text=$(mktemp "$WORK/heard-XXXXXX.txt")
     wav=${text%.txt}.wav
     printf '%s' "$line" >"$text"
     gen_packets -r 44100 -o "$wav" "$text" >/dev/null 2>&1
-    "$SEND_AUDIO" "$wav" "$udp"
+    # The first file's header stands for all (send_audio skips it).
+    if [[ -s "$all" ]]; then tail -c +45 "$wav" >>"$all"; else cat "$wav" >>"$all"; fi
     rm -f "$text" "$wav"
   done
+  "$SEND_AUDIO" "$all" "$udp"
+  rm -f "$all"
 }
 
 # aprs_is_passcode CALL: the APRS-IS passcode of CALL, the public hash servers check.
