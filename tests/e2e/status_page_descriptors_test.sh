@@ -40,6 +40,9 @@ track_pid "$holder"
 sleep 2
 hear "$udp" 'OZ1ABC>APRS::OZ9QTH   :oz2kb{1'
 wait_for_log "$WORK/velmod.err" "velmo for OZ1ABC oz2kb ended with status 0" 1 40
+# velmo ends once the engine took its second copy; Dire Wolf sends it a
+# moment later.
+wait_for_transmissions "$WORK/dw" 3
 expect_eq "answered while page clients hold what they can" 3 "$(grep -c '^\[0L\]' "$WORK/dw/direwolf.out")"
 kill "$holder" 2>/dev/null
 wait "$holder" 2>/dev/null
