@@ -32,9 +32,16 @@ run_guest() {
   FAILURES=$((FAILURES + $(grep -c '^FAIL' "$WORK/result")))
 }
 
-# guest_package PACKAGES_DIR RELEASE: the amd64 package built for RELEASE.
-guest_package() {
+# guest_prepare SOURCE_DIR PACKAGES_DIR RELEASE: the amd64 package built
+# for RELEASE (DEB), its guest image (image) and the scenario folder with
+# the package in it (scenario); a failure ends the test.
+guest_prepare() {
   local tag
-  case "$2" in bookworm) tag=deb12 ;; trixie) tag=deb13 ;; *) return 1 ;; esac
-  ls "$1"/velmo_*+"${tag}"_amd64.deb 2>/dev/null | head -1 | grep .
+  case "$3" in bookworm) tag=deb12 ;; trixie) tag=deb13 ;; *) fail "no release $3"; finish ;; esac
+  DEB=$(ls "$2"/velmo_*+"${tag}"_amd64.deb 2>/dev/null | head -1)
+  [[ -n "$DEB" ]] || { fail "no amd64 package for $3 in $2"; finish; }
+  image=$("$1/scripts/guest-image" "$3" "$DEB") || { fail "no guest image"; finish; }
+  scenario=$WORK/scenario
+  mkdir -p "$scenario"
+  cp "$DEB" "$scenario/"
 }

@@ -11,12 +11,7 @@ RELEASE=${3:-trixie}
 BIN=/nonexistent
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/guest_lib.sh"
-DEB=$(guest_package "$2" "$RELEASE") || { fail "no amd64 package for $RELEASE in $2"; finish; }
-
-image=$("$SOURCE/scripts/guest-image" "$RELEASE" "$DEB") || { fail "no guest image"; finish; }
-scenario=$WORK/scenario
-mkdir -p "$scenario"
-cp "$DEB" "$scenario/"
+guest_prepare "$SOURCE" "$2" "$RELEASE"
 python3 "$SOURCE/tests/tools/readme_steps.py" "$SOURCE/README.md" "$(basename "$DEB")" "$scenario/steps" ||
   { fail "README's steps cannot be read"; finish; }
 cp "$SOURCE/tests/guest/newcomer.sh" "$scenario/run"

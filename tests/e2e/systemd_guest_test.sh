@@ -14,12 +14,7 @@ RELEASE=${3:-trixie}
 BIN=/nonexistent
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/guest_lib.sh"
-DEB=$(guest_package "$2" "$RELEASE") || { fail "no amd64 package for $RELEASE in $2"; finish; }
-
-image=$("$SOURCE/scripts/guest-image" "$RELEASE" "$DEB") || { fail "no guest image"; finish; }
-scenario=$WORK/scenario
-mkdir -p "$scenario"
-cp "$DEB" "$scenario/velmo.deb"
+guest_prepare "$SOURCE" "$2" "$RELEASE"
 cp "$SOURCE/tests/guest/scenario.sh" "$scenario/run"
 cp "$SOURCE/tests/guest/aprs_is_peer.py" "$SOURCE/tests/tools/aprs_is_passcode.py" "$scenario/"
 python3 "$SOURCE/tests/tools/guest_tnc.py" "$WORK/tnc.sock" "$WORK/control.sock" "$WORK/tnc.log" 2>"$WORK/tnc.err" &

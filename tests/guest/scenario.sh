@@ -57,7 +57,7 @@ answered() {
 }
 
 # --- Installing ---------------------------------------------------------------
-dpkg -i /scenario/velmo.deb >/run/dpkg.out 2>&1
+dpkg -i /scenario/velmo_*.deb >/run/dpkg.out 2>&1
 expect_eq "the package installs" 0 $?
 expect_eq "the user velmo" "velmo" "$(id -un velmo 2>&1)"
 expect_eq "the station folder" "velmo velmo" "$(stat -c '%U %G' /var/lib/velmo/rcommand)"
