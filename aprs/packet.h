@@ -21,15 +21,11 @@ struct Packet {
   std::string destination;
   std::vector<std::string> path;  // digipeaters (on APRS-IS also the q construct), "*" kept
   std::string info;
-  // The radio port (the engine's port, Dire Wolf's channel, the KISS
-  // port) it was heard on, and so the one its answer goes out on; 0 on
-  // APRS-IS.
-  int channel = 0;
 
   // The destination and digipeaters, as the radio's path.
   AddressPath Route() const { return {destination, path}; }
-  static Packet Through(std::string source, const AddressPath& route, std::string info, int channel = 0) {
-    return {std::move(source), route.destination, route.digipeaters, std::move(info), channel};
+  static Packet Through(std::string source, const AddressPath& route, std::string info) {
+    return {std::move(source), route.destination, route.digipeaters, std::move(info)};
   }
   friend bool operator==(const Packet&, const Packet&) = default;
 };

@@ -5,33 +5,39 @@
 #include <optional>
 #include <string>
 
+#include "velmod/answer_scheduler.h"
 #include "velmod/listener.h"
 
 namespace {
 
-// Takes every question and ends each velmo at once, so the queue never fills.
-struct QuietActions : velmod::ListenerActions {
-  base::Status SendMessage(velmod::Via, int, const std::string&) override { return base::Ok(); }
-  std::string WhyLinkCannotSend(velmod::Via) const override { return ""; }
-  base::Status CheckRequestWritable(const station_folder::HeardQuestion&) override { return base::Ok(); }
-  base::Status StartVelmo(const velmod::TakenQuestion& taken) override {
-    running = taken;
-    return base::Ok();
-  }
+// Takes every question and ends each velmo at once, so the queue never
+// fills; carries out what the decisions return as the daemon does, doing
+// nothing with the rest.
+struct QuietDaemon : velmod::DecisionView {
+  std::string WhyLinkCannotSend(const velmod::LinkId&) const override { return ""; }
   bool VelmoRunning() const override { return running.has_value(); }
-  void Report(const std::string&) override {}
-  void OnEvent(const velmod::QuestionEvent&) override {}
-  base::Status Keep(const velmod::TakenQuestion&) override { return base::Ok(); }
+  std::size_t QuestionsHeld() const override { return scheduler->waiting() + (running ? 1 : 0); }
+  base::Status CheckRequestWritable(const velmod::TakenQuestion&) const override { return base::Ok(); }
+  void Carry(velmod::Actions actions, velmod::TimePoint now) {
+    for (auto& action : actions) {
+      if (auto* schedule = std::get_if<velmod::ScheduleQuestion>(&action)) {
+        Carry(scheduler->Add(std::move(schedule->taken), now), now);
+      } else if (auto* start = std::get_if<velmod::StartVelmo>(&action)) {
+        running = start->taken;
+        Carry(scheduler->Started(start->taken, base::Ok(), now), now);
+      }
+    }
+  }
+  // Ends the running velmo, answered.
+  void EndVelmo(velmod::TimePoint now) {
+    if (!running) return;
+    auto taken = std::move(*running);
+    running.reset();
+    Carry(scheduler->OnVelmoEnded(std::move(taken), velmod::VelmoEnding::Exited(0), now), now);
+  }
+  velmod::AnswerScheduler* scheduler = nullptr;
   std::optional<velmod::TakenQuestion> running;
 };
-
-// Ends the running velmo, answered.
-void EndVelmo(QuietActions& actions, velmod::AnswerScheduler& scheduler, velmod::TimePoint now) {
-  if (!actions.running) return;
-  auto taken = std::move(*actions.running);
-  actions.running.reset();
-  scheduler.OnVelmoEnded(std::move(taken), velmod::VelmoEnding::Exited(0), now);
-}
 
 // A message number of at most five letters or digits for question i.
 std::string Number(std::uint64_t i) {
@@ -44,33 +50,31 @@ std::string Number(std::uint64_t i) {
   return number;
 }
 
-struct Packet {
-  std::string source, info;
-};
-
-Packet Question(std::uint64_t i) { return {"OZ" + std::to_string(i % 5000) + "A", ":OZ9QTH   :oz7xyz{" + Number(i)}; }
+aprs::Packet Question(std::uint64_t i) {
+  return {"OZ" + std::to_string(i % 5000) + "A", "APRS", {}, ":OZ9QTH   :oz7xyz{" + Number(i)};
+}
 
 void BM_ListenerFrame(benchmark::State& state) {
-  QuietActions actions;
+  QuietDaemon daemon;
   velmod::ListenerLimits limits;
   limits.sender_limit = 1000000;
-  const station_folder::StationIdentity station{"OZ9QTH", {"APRS", {}}, "APRS"};
-  velmod::AnswerScheduler scheduler(station, actions, limits.max_queued);
-  velmod::Listener listener(station, actions, scheduler, limits);
+  const station_folder::StationIdentity station{*aprs::CallSign::Parse("OZ9QTH"), {"APRS", {}}, "APRS"};
+  velmod::AnswerScheduler scheduler(station, daemon);
+  daemon.scheduler = &scheduler;
+  velmod::Listener listener(station, daemon, limits);
   const auto now = std::chrono::steady_clock::now();
   const auto remembered = static_cast<std::uint64_t>(state.range(0));
   std::uint64_t i = 0;
   for (; i < remembered; ++i) {
-    const Packet packet = Question(i);
-    listener.OnPacket(packet.source, packet.info, velmod::Via::Radio, now, "now");
-    EndVelmo(actions, scheduler, now);
+    daemon.Carry(listener.OnPacket(Question(i), velmod::RadioLink, now, {}), now);
+    daemon.EndVelmo(now);
   }
   for (auto _ : state) {
     // A new question, then its repeat: the two paths a heard question takes.
-    const Packet packet = Question(i++);
-    listener.OnPacket(packet.source, packet.info, velmod::Via::Radio, now, "now");
-    EndVelmo(actions, scheduler, now);
-    listener.OnPacket(packet.source, packet.info, velmod::Via::Radio, now, "now");
+    const aprs::Packet packet = Question(i++);
+    daemon.Carry(listener.OnPacket(packet, velmod::RadioLink, now, {}), now);
+    daemon.EndVelmo(now);
+    daemon.Carry(listener.OnPacket(packet, velmod::RadioLink, now, {}), now);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2);
   state.counters["remembered"] = static_cast<double>(listener.remembered());

@@ -11,13 +11,13 @@ namespace {
 base::Result<StationIdentity> IdentityOf(const StationFolder& folder, const base::Result<Settings>& settings) {
   if (!settings) return settings.error();
   // ReadSettings has checked both values.
-  StationIdentity identity{*aprs::NormalizeCallSign(settings->station_call_sign),
+  StationIdentity identity{*aprs::CallSign::Parse(*aprs::NormalizeCallSign(settings->station_call_sign)),
                            *aprs::ParseAddressText(settings->send_address), settings->send_address};
-  if (aprs::IsPlaceholderCallSign(identity.call_sign)) {
+  if (aprs::IsPlaceholderCallSign(identity.call_sign.text())) {
     std::error_code ignored;
     const std::string real = std::filesystem::canonical(folder.settings(), ignored).string();
     return base::Error((real.empty() ? folder.settings() : real) + ": line 1 is still the placeholder call sign " +
-                       identity.call_sign + "; put the station's own call sign there before velmod goes on the air");
+                       identity.call_sign.text() + "; put the station's own call sign there before velmod goes on the air");
   }
   return identity;
 }

@@ -13,7 +13,7 @@
 namespace station_folder {
 
 struct StationIdentity {
-  std::string call_sign;    // upper case, as on the air
+  aprs::CallSign call_sign;  // upper case, as on the air
   aprs::AddressPath path;   // destination and digipeaters
   std::string path_text;    // the path as written, for messages
 

@@ -8,9 +8,9 @@ namespace {
 using namespace velmod;
 using namespace std::chrono_literals;
 
-AnswerCopy Copy(Via via, const std::string& info) {
+AnswerCopy Copy(const LinkId& link, const std::string& info) {
   const auto message = aprs::ParseAprsMessage(info);
-  return {via, "OZ9QTH", {"APZVLM", {}}, info, 0, aprs::CallSign::Parse(message->addressee)->text(), *message->number};
+  return {link, "OZ9QTH", {"APZVLM", {}}, info, aprs::CallSign::Parse(message->addressee)->text(), *message->number};
 }
 aprs::CallSign Call(const std::string& text) { return *aprs::CallSign::Parse(text); }
 
@@ -27,7 +27,7 @@ class AnswerCopiesTest : public ::testing::Test {
 };
 
 TEST_F(AnswerCopiesTest, OnTheRadioEveryCopyGoesAtOnce) {
-  const auto answer = Copy(Via::Radio, ":OZ1ABC   :Ole, Odense{3");
+  const auto answer = Copy(RadioLink, ":OZ1ABC   :Ole, Odense{3");
   EXPECT_TRUE(Hand(answer, t0));
   EXPECT_TRUE(Hand(answer, t0 + 5s));
   EXPECT_EQ(copies.held(), 0u);
@@ -35,7 +35,7 @@ TEST_F(AnswerCopiesTest, OnTheRadioEveryCopyGoesAtOnce) {
 
 // The servers drop a twin within 30 s: the second copy waits 31 s after the first.
 TEST_F(AnswerCopiesTest, OnAprsIsTheSecondCopyWaitsUntil31SecondsAfterTheFirst) {
-  const auto answer = Copy(Via::AprsIs, ":OZ1ABC   :Ole, Odense{3");
+  const auto answer = Copy(AprsIsLink, ":OZ1ABC   :Ole, Odense{3");
   EXPECT_TRUE(Hand(answer, t0));
   EXPECT_FALSE(Hand(answer, t0 + 5s));
   EXPECT_FALSE(Hand(answer, t0 + 6s)) << "one held copy is enough";
@@ -46,12 +46,12 @@ TEST_F(AnswerCopiesTest, OnAprsIsTheSecondCopyWaitsUntil31SecondsAfterTheFirst) 
   EXPECT_EQ(due[0].info, answer.info);
   EXPECT_FALSE(copies.NextDue());
   // Another answer is no twin; the same one after 31 s is none either.
-  EXPECT_TRUE(Hand(Copy(Via::AprsIs, ":OZ2DEF   :Bo, Vejle{4"), t0 + 7s));
+  EXPECT_TRUE(Hand(Copy(AprsIsLink, ":OZ2DEF   :Bo, Vejle{4"), t0 + 7s));
   EXPECT_TRUE(Hand(answer, t0 + 62s));
 }
 
 TEST_F(AnswerCopiesTest, TheAskersAckDropsTheHeldCopy) {
-  const auto answer = Copy(Via::AprsIs, ":OZ1ABC   :Ole, Odense{3");
+  const auto answer = Copy(AprsIsLink, ":OZ1ABC   :Ole, Odense{3");
   Hand(answer, t0);
   Hand(answer, t0 + 5s);
   copies.Acknowledged(Call("OZ1ABC"), "4", t0 + 6s);
@@ -64,12 +64,12 @@ TEST_F(AnswerCopiesTest, TheAskersAckDropsTheHeldCopy) {
 
 // The asker often acknowledges the first copy before velmo hands over the second.
 TEST_F(AnswerCopiesTest, ACopyTheAskerAcknowledgedBeforeItCameIsNotNeeded) {
-  const auto answer = Copy(Via::AprsIs, ":OZ1ABC   :Ole, Odense{3");
+  const auto answer = Copy(AprsIsLink, ":OZ1ABC   :Ole, Odense{3");
   EXPECT_TRUE(Hand(answer, t0));
   copies.Acknowledged(Call("OZ1ABC"), "3", t0 + 1s);
   EXPECT_EQ(copies.Offer(answer, t0 + 5s), AnswerCopies::Decision::Acknowledged);
   EXPECT_EQ(copies.held(), 0u);
-  EXPECT_EQ(copies.Offer(Copy(Via::Radio, answer.info), t0 + 5s), AnswerCopies::Decision::SendNow)
+  EXPECT_EQ(copies.Offer(Copy(RadioLink, answer.info), t0 + 5s), AnswerCopies::Decision::SendNow)
       << "on the radio nothing changes";
 }
 
@@ -79,7 +79,7 @@ TEST_F(AnswerCopiesTest, ACopyTheAskerAcknowledgedBeforeItCameIsNotNeeded) {
 TEST_F(AnswerCopiesTest, OnlyAcksOfOurAnswersAreRememberedForTwoMinutes) {
   for (int i = 0; i < 1000; ++i) {
     const auto at = t0 + std::chrono::seconds(i);
-    const auto answer = Copy(Via::AprsIs, ":OZ1ABC   :Ole, Odense{" + std::to_string(i));
+    const auto answer = Copy(AprsIsLink, ":OZ1ABC   :Ole, Odense{" + std::to_string(i));
     EXPECT_TRUE(Hand(answer, at));
     copies.Acknowledged(Call("OZ1ABC"), std::to_string(i), at);
   }

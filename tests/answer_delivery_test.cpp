@@ -94,10 +94,10 @@ TEST(AnswerDelivery, APartDueWhileItsLinkIsDownWaitsForIt) {
   velmod::AnswerDelivery delivery;
   const velmod::TimePoint t0{};
   const velmod::WallTime w0{};
-  velmod::AnswerCopy copy{velmod::Via::Radio, "OZ9QTH", {"APRS", {}}, ":OZ1ABC   :text{5", 0, "OZ1ABC", "5"};
+  velmod::AnswerCopy copy{velmod::RadioLink, "OZ9QTH", {"APRS", {}}, ":OZ1ABC   :text{5", "OZ1ABC", "5"};
   delivery.Sent(copy, t0, w0);
-  const auto down = [](velmod::Via) { return false; };
-  const auto up = [](velmod::Via) { return true; };
+  const auto down = [](const velmod::LinkId&) { return false; };
+  const auto up = [](const velmod::LinkId&) { return true; };
   for (int i = 0; i < 20; ++i) {
     const auto at = t0 + velmod::FirstResendGap + i * velmod::AnswerDelivery::LinkWaitTime;
     const auto due = delivery.TakeDue(at, w0, down);

@@ -22,7 +22,7 @@ TEST_F(AnswerSchedulerTest, QueueIsServedInTurnBySender) {
   Hear("OZ3CCC", ":OZ9QTH   :c1{1", t0);
   Hear("OZ2BBB", ":OZ9QTH   :b2{2", t0);
   for (int i = 0; i < 7; ++i) Answered(t0);
-  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1AAA first", "OZ1AAA a1", "OZ2BBB b1", "OZ3CCC c1",
+  EXPECT_EQ(daemon.started, (std::vector<std::string>{"OZ1AAA first", "OZ1AAA a1", "OZ2BBB b1", "OZ3CCC c1",
                                                        "OZ1AAA a2", "OZ2BBB b2", "OZ1AAA a3"}));
 }
 
@@ -33,29 +33,29 @@ TEST_F(AnswerSchedulerTest, ShutdownKeepsWhatWaitsAndHearsNoMore) {
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   Hear("OZ1ABC", ":OZ9QTH   :b{2", t0);
   listener.Shutdown();
-  scheduler.Shutdown();
-  EXPECT_TRUE(actions.events.empty()) << "nothing given up";
+  daemon.Carry(scheduler.Shutdown(), t0);
+  EXPECT_TRUE(daemon.events.empty()) << "nothing given up";
   EXPECT_TRUE(Reported("1 question(s) acknowledged and not answered yet: kept for velmod's next start"));
   Hear("OZ1ABC", ":OZ9QTH   :c{3", t0);
   Ended(VelmoEnding::Exited(VelmoExitNotSent), t0);
-  EXPECT_EQ(actions.started.size(), 1u);
-  EXPECT_FALSE(actions.VelmoRunning());
-  EXPECT_TRUE(actions.settled.empty()) << "both stay kept";
-  EXPECT_EQ(actions.kept, (std::vector<std::string>{"OZ1ABC a", "OZ1ABC b"}));
+  EXPECT_EQ(daemon.started.size(), 1u);
+  EXPECT_FALSE(daemon.VelmoRunning());
+  EXPECT_TRUE(daemon.settled.empty()) << "both stay kept";
+  EXPECT_EQ(daemon.kept, (std::vector<std::string>{"OZ1ABC a", "OZ1ABC b"}));
 }
 
 TEST_F(AnswerSchedulerTest, AVelmoThatCannotStartIsKeptForARetryAndTheQueueMovesOn) {
-  actions.failing_starts = 1;
+  daemon.failing_starts = 1;
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  EXPECT_FALSE(actions.VelmoRunning());
+  EXPECT_FALSE(daemon.VelmoRunning());
   EXPECT_TRUE(Reported("velmo could not be started for OZ1ABC a"));
-  EXPECT_EQ(actions.events, std::vector<std::string>{"OZ1ABC not answered yet, will retry"});
+  EXPECT_EQ(daemon.events, std::vector<std::string>{"OZ1ABC not answered yet, will retry"});
   Hear("OZ2DEF", ":OZ9QTH   :b{2", t0);
-  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ2DEF b"});
+  EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ2DEF b"});
   Answered(t0 + std::chrono::seconds(1));
-  scheduler.OnTick(t0 + std::chrono::seconds(5));
-  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ2DEF b", "OZ1ABC a"})) << "the retry came due";
-  EXPECT_EQ(actions.sent.size(), 2u) << "acknowledged once, when taken";
+  Tick(t0 + std::chrono::seconds(5));
+  EXPECT_EQ(daemon.started, (std::vector<std::string>{"OZ2DEF b", "OZ1ABC a"})) << "the retry came due";
+  EXPECT_EQ(daemon.sent.size(), 2u) << "acknowledged once, when taken";
 }
 
 // An answer that did not go out is run again when the engine is back, within
@@ -63,16 +63,16 @@ TEST_F(AnswerSchedulerTest, AVelmoThatCannotStartIsKeptForARetryAndTheQueueMoves
 TEST_F(AnswerSchedulerTest, AnswersThatDidNotGoOutAreRunAgainWhenTheEngineIsBack) {
   const auto not_sent = VelmoEnding::Exited(VelmoExitNotSent);
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  actions.link_down[static_cast<int>(Via::Radio)] = "the link is down";
+  daemon.link_down[RadioLink] = "the link is down";
   Ended(not_sent, t0 + std::chrono::seconds(2));
-  scheduler.OnTick(t0 + std::chrono::minutes(1));
-  EXPECT_EQ(actions.started.size(), 1u) << "nothing runs while the engine is down";
+  Tick(t0 + std::chrono::minutes(1));
+  EXPECT_EQ(daemon.started.size(), 1u) << "nothing runs while the engine is down";
   EXPECT_EQ(scheduler.waiting(), 1u);
-  actions.link_down[static_cast<int>(Via::Radio)].clear();
-  scheduler.LinkBack(Via::Radio, t0 + std::chrono::minutes(2));
-  EXPECT_EQ(actions.started.size(), 2u) << "the engine is back: run again at once";
+  daemon.link_down[RadioLink].clear();
+  LinkBack(RadioLink, t0 + std::chrono::minutes(2));
+  EXPECT_EQ(daemon.started.size(), 2u) << "the engine is back: run again at once";
   Answered(t0 + std::chrono::minutes(2));
-  EXPECT_EQ(actions.events, (std::vector<std::string>{"OZ1ABC not answered yet, will retry", "OZ1ABC answered"}));
+  EXPECT_EQ(daemon.events, (std::vector<std::string>{"OZ1ABC not answered yet, will retry", "OZ1ABC answered"}));
 }
 
 TEST_F(AnswerSchedulerTest, RetriesAreBoundedInNumberAndAge) {
@@ -80,32 +80,32 @@ TEST_F(AnswerSchedulerTest, RetriesAreBoundedInNumberAndAge) {
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   auto now = t0;
   for (int attempt = 1; attempt <= MaxAnswerAttempts; ++attempt) {
-    ASSERT_TRUE(actions.VelmoRunning()) << attempt;
+    ASSERT_TRUE(daemon.VelmoRunning()) << attempt;
     Ended(not_sent, now);
     now += std::chrono::seconds(100);
-    scheduler.OnTick(now);
+    Tick(now);
   }
-  EXPECT_EQ(actions.started.size(), static_cast<std::size_t>(MaxAnswerAttempts));
-  EXPECT_EQ(actions.events.back(), "OZ1ABC given up, not answered");
+  EXPECT_EQ(daemon.started.size(), static_cast<std::size_t>(MaxAnswerAttempts));
+  EXPECT_EQ(daemon.events.back(), "OZ1ABC given up, not answered");
   EXPECT_EQ(scheduler.waiting(), 0u);
 
   Hear("OZ2DEF", ":OZ9QTH   :b{1", now);
   Ended(VelmoEnding::CouldNotStart("No such file or directory"), now);
-  scheduler.OnTick(now + MaxAnswerAge);
-  EXPECT_EQ(actions.events.back(), "OZ2DEF given up, not answered") << "too old to answer";
+  Tick(now + MaxAnswerAge);
+  EXPECT_EQ(daemon.events.back(), "OZ2DEF given up, not answered") << "too old to answer";
   // A velmo that failed on its own (a file problem) is not run again.
   Hear("OZ3GHI", ":OZ9QTH   :c{1", now);
   Ended(VelmoEnding::Exited(1), now);
-  EXPECT_EQ(actions.events.back(), "OZ3GHI velmo failed");
+  EXPECT_EQ(daemon.events.back(), "OZ3GHI velmo failed");
 }
 
 TEST_F(AnswerSchedulerTest, AQuestionIsAnsweredOnlyFromTheCallItWasAskedOf) {
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   Hear("OZ2DEF", ":OZ9QTH   :b{2", t0);
-  station.call_sign = "OZ9NEW";
+  station.call_sign = Call("OZ9NEW");
   Answered(t0);
-  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC a"});
-  EXPECT_EQ(actions.events.back(), "OZ2DEF given up, not answered");
+  EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ1ABC a"});
+  EXPECT_EQ(daemon.events.back(), "OZ2DEF given up, not answered");
 }
 
 // A taken question waits for its own link; the other link's questions go on.
@@ -113,18 +113,18 @@ TEST_F(AnswerSchedulerTest, QuestionsWaitForTheirOwnLinkAndAreGivenUpWhenItStays
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
   FromAprsIs("OZ2DEF", ":OZ9QTH   :b{1", t0);
   FromAprsIs("OZ3GHI", ":OZ9QTH   :c{1", t0);
-  actions.link_down[static_cast<int>(Via::AprsIs)] = "APRS-IS link lost";
+  daemon.link_down[AprsIsLink] = "APRS-IS link lost";
   Hear("OZ4JKL", ":OZ9QTH   :d{1", t0);
   Answered(t0 + std::chrono::seconds(1));
-  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1ABC a", "OZ4JKL d"}));
+  EXPECT_EQ(daemon.started, (std::vector<std::string>{"OZ1ABC a", "OZ4JKL d"}));
   Answered(t0 + std::chrono::seconds(2));
-  actions.link_down[static_cast<int>(Via::AprsIs)].clear();
-  scheduler.LinkBack(Via::AprsIs, t0 + std::chrono::seconds(3));
-  EXPECT_EQ(actions.started.back(), "OZ2DEF b");
-  actions.link_down[static_cast<int>(Via::AprsIs)] = "APRS-IS link lost";
+  daemon.link_down[AprsIsLink].clear();
+  LinkBack(AprsIsLink, t0 + std::chrono::seconds(3));
+  EXPECT_EQ(daemon.started.back(), "OZ2DEF b");
+  daemon.link_down[AprsIsLink] = "APRS-IS link lost";
   Answered(t0 + std::chrono::seconds(4));
-  scheduler.OnTick(t0 + MaxAnswerAge);
-  EXPECT_EQ(actions.events.back(), "OZ3GHI given up, not answered");
+  Tick(t0 + MaxAnswerAge);
+  EXPECT_EQ(daemon.events.back(), "OZ3GHI given up, not answered");
   EXPECT_EQ(scheduler.waiting(), 0u);
 }
 
@@ -133,18 +133,18 @@ TEST_F(AnswerSchedulerTest, QuestionsWaitForTheirOwnLinkAndAreGivenUpWhenItStays
 // to come back.
 TEST_F(AnswerSchedulerTest, QuestionsWaitingForTheirLinkCountAgainstTheBound) {
   for (int i = 0; i < 50; ++i) FromAprsIs("OZ" + std::to_string(i) + "A", ":OZ9QTH   :k{1", t0);
-  EXPECT_EQ(actions.sent.size(), 50u);
+  EXPECT_EQ(daemon.sent.size(), 50u);
   // The server flaps: the running velmo's answer did not go out.
-  actions.link_down[static_cast<int>(Via::AprsIs)] = "APRS-IS link lost";
+  daemon.link_down[AprsIsLink] = "APRS-IS link lost";
   Ended(VelmoEnding::Exited(VelmoExitNotSent), t0);
-  actions.link_down[static_cast<int>(Via::AprsIs)].clear();
-  scheduler.LinkBack(Via::AprsIs, t0 + std::chrono::seconds(1));
-  actions.link_down[static_cast<int>(Via::AprsIs)] = "APRS-IS link lost";
+  daemon.link_down[AprsIsLink].clear();
+  LinkBack(AprsIsLink, t0 + std::chrono::seconds(1));
+  daemon.link_down[AprsIsLink] = "APRS-IS link lost";
   Ended(VelmoEnding::Exited(VelmoExitNotSent), t0 + std::chrono::seconds(1));
-  actions.link_down[static_cast<int>(Via::AprsIs)].clear();
-  scheduler.LinkBack(Via::AprsIs, t0 + std::chrono::seconds(2));
+  daemon.link_down[AprsIsLink].clear();
+  LinkBack(AprsIsLink, t0 + std::chrono::seconds(2));
   FromAprsIs("OZ1ZZ", ":OZ9QTH   :late{9", t0 + std::chrono::seconds(2));
-  EXPECT_EQ(actions.sent.size(), 50u) << "still full";
+  EXPECT_EQ(daemon.sent.size(), 50u) << "still full";
   EXPECT_TRUE(Reported("question from OZ1ZZ for late not taken (not acknowledged): queue full"));
 }
 

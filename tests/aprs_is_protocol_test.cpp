@@ -31,7 +31,7 @@ class AprsIsLinkTest : public ::testing::Test {
     env_.Listen("aprs.example", "14580");
   }
   std::unique_ptr<Link> Make(const std::string& call) {
-    links_.station.call_sign = call;
+    links_.station.call_sign = *aprs::CallSign::Parse(call);
     auto link = velmod_runtime::MakeAprsIsLink(env_, setting_, links_.station, "1.2", links_);
     link->Start();
     env_.RunFor(10ms);

@@ -14,8 +14,8 @@ using testing_support::Call;
 WallTime At(long long seconds) { return WallTime(std::chrono::seconds(seconds)); }
 
 const std::vector<KeptQuestion> kQuestions = {
-    {KeptQuestion::State::Waiting, At(1797465600), Via::Radio, Call("OZ1ABC-7"), "12", Call("OZ9QTH"), "oz7xyz u"},
-    {KeptQuestion::State::Answering, At(1797465661), Via::AprsIs, Call("OZ2DEF"), std::nullopt, Call("OZ9QTH-10"),
+    {KeptQuestion::State::Waiting, At(1797465600), RadioLink, Call("OZ1ABC-7"), "12", Call("OZ9QTH"), "oz7xyz u"},
+    {KeptQuestion::State::Answering, At(1797465661), AprsIsLink, Call("OZ2DEF"), std::nullopt, Call("OZ9QTH-10"),
      " two  spaces \xE6\xF8"},
 };
 
@@ -75,8 +75,8 @@ TEST(KeptQuestions, AnythingButAWholeFileOfOursIsRefusedSayingWhere) {
 class RestoreTest : public testing_support::ListenerTest {
  protected:
   std::vector<std::string> Restore(const std::vector<KeptQuestion>& kept, WallTime wall_now) {
-    listener.Restore(kept, t0, wall_now, [](WallTime) { return std::string("then"); });
-    return actions.started;
+    daemon.Carry(listener.Restore(kept, t0, wall_now), t0);
+    return daemon.started;
   }
 };
 
@@ -88,23 +88,23 @@ TEST_F(RestoreTest, WaitingQuestionsAreAnsweredOnceTheRestSaid) {
   const WallTime now = At(1797465600) + std::chrono::minutes(5);
   std::vector<KeptQuestion> kept = kQuestions;
   kept.push_back(
-      {KeptQuestion::State::Waiting, now - std::chrono::minutes(11), Via::Radio, Call("OZ3GHI"), "4", Call("OZ9QTH"),
+      {KeptQuestion::State::Waiting, now - std::chrono::minutes(11), RadioLink, Call("OZ3GHI"), "4", Call("OZ9QTH"),
        "oz2kb"});
   EXPECT_EQ(Restore(kept, now), std::vector<std::string>{"OZ1ABC-7 oz7xyz u"});
-  EXPECT_EQ(actions.running->question.heard_at, "then");
-  EXPECT_EQ(actions.running->number, "12");
-  EXPECT_EQ(actions.kept, (std::vector<std::string>{"OZ1ABC-7 oz7xyz u", "OZ2DEF  two  spaces \xE6\xF8"}))
+  EXPECT_EQ(daemon.running->heard_wall, kQuestions[0].heard) << "its request says when it was heard";
+  EXPECT_EQ(daemon.running->number, "12");
+  EXPECT_EQ(daemon.kept, (std::vector<std::string>{"OZ1ABC-7 oz7xyz u", "OZ2DEF  two  spaces \xE6\xF8"}))
       << "kept again under its new number; the one whose answer was going out as settled";
-  EXPECT_EQ(actions.settled, std::vector<std::string>{"OZ2DEF  two  spaces \xE6\xF8"});
-  EXPECT_TRUE(actions.sent.empty()) << "acknowledged before the restart already";
-  EXPECT_EQ(actions.events, (std::vector<std::string>{"OZ2DEF answered", "OZ3GHI given up, not answered"}));
+  EXPECT_EQ(daemon.settled, std::vector<std::string>{"OZ2DEF  two  spaces \xE6\xF8"});
+  EXPECT_TRUE(daemon.sent.empty()) << "acknowledged before the restart already";
+  EXPECT_EQ(daemon.events, (std::vector<std::string>{"OZ2DEF answered", "OZ3GHI given up, not answered"}));
   EXPECT_TRUE(Reported("its answer was going out when velmod stopped; not answered again"));
   EXPECT_TRUE(Reported("not answered within 10 min of being asked: velmod was stopped"));
 
   Hear("OZ1ABC-7", ":OZ9QTH   :oz7xyz u{12", t0 + std::chrono::seconds(40));
-  EXPECT_EQ(actions.sent, std::vector<std::string>{":OZ1ABC-7 :ack12"}) << "the sender's retry is acknowledged";
+  EXPECT_EQ(daemon.sent, std::vector<std::string>{":OZ1ABC-7 :ack12"}) << "the sender's retry is acknowledged";
   Answered(t0 + std::chrono::seconds(41));
-  EXPECT_EQ(actions.started.size(), 1u) << "and not answered again";
+  EXPECT_EQ(daemon.started.size(), 1u) << "and not answered again";
 }
 
 // A question asked in UTF-8 is kept as velmo reads it (windows-1252); the
@@ -114,9 +114,9 @@ TEST_F(RestoreTest, TheRetryOfAUtf8QuestionIsARepeatAfterTheRestart) {
   kept.text = "oz7xyz \xE6";
   EXPECT_EQ(Restore({kept}, kept.heard + std::chrono::minutes(1)).size(), 1u);
   Hear("OZ1ABC-7", ":OZ9QTH   :oz7xyz \xC3\xA6{12", t0 + std::chrono::seconds(40));
-  EXPECT_EQ(actions.sent, std::vector<std::string>{":OZ1ABC-7 :ack12"});
+  EXPECT_EQ(daemon.sent, std::vector<std::string>{":OZ1ABC-7 :ack12"});
   Answered(t0 + std::chrono::seconds(41));
-  EXPECT_EQ(actions.started.size(), 1u) << "not answered again";
+  EXPECT_EQ(daemon.started.size(), 1u) << "not answered again";
 }
 
 // A wall clock that went back makes a kept question look as if it came

@@ -14,13 +14,13 @@ struct LinkRecorder : velmod_runtime::LinkListener {
   std::vector<std::string> packets, not_sent, reports;
   station_folder::StationIdentity station;
 
-  explicit LinkRecorder(std::string call = "OZ9QTH") { station.call_sign = std::move(call); }
+  explicit LinkRecorder(const std::string& call = "OZ9QTH") : station{*aprs::CallSign::Parse(call), {}, ""} {}
 
-  void OnPacket(velmod::Via, const aprs::Packet& packet) override { packets.push_back(packet.source + " " + packet.info); }
-  void OnNotSent(velmod::Via, const aprs::Packet& packet, const std::string& why) override {
+  void OnPacket(const velmod::LinkId&, const aprs::Packet& packet) override { packets.push_back(packet.source + " " + packet.info); }
+  void OnNotSent(const velmod::LinkId&, const aprs::Packet& packet, const std::string& why) override {
     not_sent.push_back(packet.info + " (" + why + ")");
   }
-  void OnLinkChanged(velmod::Via) override { ++changes; }
+  void OnLinkChanged(const velmod::LinkId&) override { ++changes; }
   void Report(const std::string& line) override { reports.push_back(line); }
   int changes = 0;
   // How many log lines hold part.

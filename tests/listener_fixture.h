@@ -1,17 +1,19 @@
-// What velmod's decisions are tested with: actions that record what they
-// are asked, and a listener with its scheduler.
+// What velmod's decisions are tested with: a daemon that carries out what
+// they return as velmod's does and records it, and a listener with its
+// scheduler.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "aprs/aprs_message.h"
-#include "station_folder/request_writer.h"
 #include "velmod/answer_scheduler.h"
 #include "velmod/listener.h"
 
@@ -21,87 +23,120 @@ using namespace aprs;
 using namespace station_folder;
 using namespace velmod;
 
-struct FakeActions : ListenerActions {
+inline CallSign Call(const std::string& text) { return *CallSign::Parse(text); }
+
+struct FakeDaemon : DecisionView {
   std::vector<std::string> sent, started, reports, events;
-  std::vector<std::string> sent_via, started_via;  // the link of each ack and each velmo run
-  std::vector<int> channels;                       // the radio port of each ack
+  std::vector<std::string> sent_via, started_via;  // the link of each message and each velmo run
+  std::vector<int> ports;                          // the radio port of each message
+  std::vector<std::string> done;                   // "keep", "send", "schedule" ...: the order carried out
   std::vector<std::string> acks_heard;             // "SENDER NUMBER" of each ack of an answer
   std::string last_asked_of;  // the call the last velmo started must answer from
   std::optional<TakenQuestion> running;
-  int failing_starts = 0;     // this many StartVelmo calls fail first
+  int failing_starts = 0;     // this many starts fail first
   bool request_writable = true;
-  bool keepable = true;
   std::vector<std::string> kept, settled;  // "SENDER QUESTION" of each question kept, and each settled
-  // Why each link cannot send (empty: it can), as the test sets it.
-  std::string link_down[ViaCount];
-  std::string WhyLinkCannotSend(Via via) const override { return link_down[static_cast<int>(via)]; }
-  base::Status SendMessage(Via via, int channel, const std::string& info) override {
-    channels.push_back(channel);
-    sent.push_back(info);
-    sent_via.push_back(ViaName(via));
-    return base::Ok();
+  std::map<QuestionId, std::string> kept_by_id;
+  // Why each link cannot send (none: it can), as the test sets it.
+  std::map<LinkId, std::string> link_down;
+  AnswerScheduler* scheduler = nullptr;
+
+  std::string WhyLinkCannotSend(const LinkId& link) const override {
+    const auto down = link_down.find(link.OnPort(0));
+    return down == link_down.end() ? "" : down->second;
   }
-  base::Status CheckRequestWritable(const HeardQuestion&) override {
+  bool VelmoRunning() const override { return running.has_value(); }
+  std::size_t QuestionsHeld() const override { return scheduler->waiting() + (running ? 1 : 0); }
+  base::Status CheckRequestWritable(const TakenQuestion&) const override {
     if (!request_writable) return base::Error("rcommand/Rcommand.txt: cannot write: No space left on device");
     return base::Ok();
   }
-  bool VelmoRunning() const override { return running.has_value(); }
-  base::Status StartVelmo(const TakenQuestion& taken) override {
+
+  // As the daemon does: in order, what an action makes a decision return
+  // ahead of the rest.
+  void Carry(Actions actions, TimePoint now) {
+    std::deque<Action> todo(actions.begin(), actions.end());
+    while (!todo.empty()) {
+      Action action = std::move(todo.front());
+      todo.pop_front();
+      Actions more = CarryOne(action, now);
+      todo.insert(todo.begin(), more.begin(), more.end());
+    }
+  }
+
+ private:
+  Actions CarryOne(Action& action, TimePoint now) {
+    if (auto* keep = std::get_if<KeepQuestion>(&action)) {
+      done.push_back("keep");
+      kept.push_back(keep->taken.sender.text() + " " + keep->taken.heard);
+      kept_by_id[keep->taken.id] = kept.back();
+    } else if (auto* settle = std::get_if<SettleQuestion>(&action)) {
+      done.push_back("settle");
+      settled.push_back(kept_by_id[settle->id]);
+    } else if (auto* message = std::get_if<SendMessage>(&action)) {
+      done.push_back("send");
+      ports.push_back(message->link.port);
+      sent.push_back(message->info);
+      sent_via.push_back(LinkName(message->link.OnPort(0)));
+    } else if (auto* schedule = std::get_if<ScheduleQuestion>(&action)) {
+      done.push_back("schedule");
+      return scheduler->Add(std::move(schedule->taken), now);
+    } else if (auto* start = std::get_if<StartVelmo>(&action)) {
+      return Start(start->taken, now);
+    } else if (auto* ack = std::get_if<AnswerAcknowledged>(&action)) {
+      acks_heard.push_back(ack->sender.text() + " " + ack->number);
+    } else if (auto* event = std::get_if<QuestionEvent>(&action)) {
+      if (event->kind != QuestionEventKind::Taken && event->kind != QuestionEventKind::Note) {
+        events.push_back(event->sender + " " + QuestionEventName(event->kind));
+      }
+      if (const auto line = LogLine(*event); !line.empty()) reports.push_back(line);
+    }
+    return {};
+  }
+  Actions Start(const TakenQuestion& taken, TimePoint now) {
+    done.push_back("start");
     last_asked_of = taken.asked_of.text();
-    started_via.push_back(ViaName(taken.via));
+    started_via.push_back(LinkName(taken.link.OnPort(0)));
     if (failing_starts > 0) {
       --failing_starts;
-      return base::Error("cannot start ./velmo: No such file or directory");
+      return scheduler->Started(taken, base::Error("cannot start ./velmo: No such file or directory"), now);
     }
     EXPECT_FALSE(running) << "two velmos at once";
     running = taken;
-    const auto& q = taken.question;
-    started.push_back(q.sender + " " + q.key + (q.long_form ? " u" : ""));
-    return base::Ok();
-  }
-  base::Status Keep(const TakenQuestion& taken) override {
-    if (!keepable) return base::Error("cannot keep the acknowledged questions: rcommand: No space left on device");
-    kept.push_back(taken.question.sender + " " + taken.question.heard);
-    return base::Ok();
-  }
-  void Settled(const TakenQuestion& taken) override { settled.push_back(taken.question.sender + " " + taken.question.heard); }
-  void Report(const std::string& line) override { reports.push_back(line); }
-  void OnEvent(const QuestionEvent& event) override {
-    if (event.kind != QuestionEventKind::Taken) events.push_back(event.sender + " " + QuestionEventName(event.kind));
-    if (const auto line = LogLine(event); !line.empty()) reports.push_back(line);
-  }
-  void OnAcknowledged(const aprs::CallSign& sender, const std::string& number) override {
-    acks_heard.push_back(sender.text() + " " + number);
+    started.push_back(taken.sender.text() + " " + taken.key + (taken.long_form ? " u" : ""));
+    return scheduler->Started(taken, base::Ok(), now);
   }
 };
 
-inline CallSign Call(const std::string& text) { return *CallSign::Parse(text); }
-
 class ListenerTest : public ::testing::Test {
  protected:
-  void Hear(const std::string& source, const std::string& info, TimePoint at) {
-    listener.OnPacket(source, info, Via::Radio, at, "now");
+  ListenerTest() { daemon.scheduler = &scheduler; }
+  void HearOn(const LinkId& link, const std::string& source, const std::string& info, TimePoint at) {
+    daemon.Carry(listener.OnPacket(aprs::Packet{source, "APRS", {}, info}, link, at, {}), at);
   }
+  void Hear(const std::string& source, const std::string& info, TimePoint at) { HearOn(RadioLink, source, info, at); }
   void FromAprsIs(const std::string& source, const std::string& info, TimePoint at) {
-    listener.OnPacket(source, info, Via::AprsIs, at, "now");
+    HearOn(AprsIsLink, source, info, at);
   }
   // Ends the running velmo, so the next question starts.
   void Ended(const VelmoEnding& ending, TimePoint at) {
-    ASSERT_TRUE(actions.running) << "no velmo runs";
-    auto taken = std::move(*actions.running);
-    actions.running.reset();
-    scheduler.OnVelmoEnded(std::move(taken), ending, at);
+    ASSERT_TRUE(daemon.running) << "no velmo runs";
+    auto taken = std::move(*daemon.running);
+    daemon.running.reset();
+    daemon.Carry(scheduler.OnVelmoEnded(std::move(taken), ending, at), at);
   }
   void Answered(TimePoint at) { Ended(VelmoEnding::Exited(0), at); }
+  void Tick(TimePoint at) { daemon.Carry(scheduler.OnTick(at), at); }
+  void LinkBack(const LinkId& link, TimePoint at) { daemon.Carry(scheduler.LinkBack(link, at), at); }
   bool Reported(const std::string& part) const {
-    return std::any_of(actions.reports.begin(), actions.reports.end(),
+    return std::any_of(daemon.reports.begin(), daemon.reports.end(),
                        [&](const std::string& line) { return line.find(part) != std::string::npos; });
   }
-  FakeActions actions;
+  FakeDaemon daemon;
   ListenerLimits limits;
-  StationIdentity station{"OZ9QTH", {"APRS", {}}, "APRS"};
-  AnswerScheduler scheduler{station, actions, limits.max_queued};
-  Listener listener{station, actions, scheduler, limits};
+  StationIdentity station{Call("OZ9QTH"), {"APRS", {}}, "APRS"};
+  AnswerScheduler scheduler{station, daemon};
+  Listener listener{station, daemon, limits};
   TimePoint t0 = std::chrono::steady_clock::now();
 };
 

@@ -15,19 +15,19 @@ using namespace aprs;
 using namespace station_folder;
 using namespace velmod;
 using testing_support::ListenerTest;
-using testing_support::FakeActions;
+using testing_support::FakeDaemon;
 using testing_support::Call;
 
 TEST_F(ListenerTest, AcknowledgesAndAnswersOnce) {
   Hear("OZ1ABC-7", ":oz9qth   :oz7xyz u{12", t0);
-  EXPECT_EQ(actions.sent, std::vector<std::string>{":OZ1ABC-7 :ack12"});
-  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC-7 oz7xyz u"});
+  EXPECT_EQ(daemon.sent, std::vector<std::string>{":OZ1ABC-7 :ack12"});
+  EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ1ABC-7 oz7xyz u"});
   Answered(t0);
   Hear("OZ1ABC-7", ":OZ9QTH   :oz7xyz u{12", t0 + std::chrono::minutes(29));
-  EXPECT_EQ(actions.sent.size(), 2u) << "a repeat is acknowledged again";
-  EXPECT_EQ(actions.started.size(), 1u) << "but not answered again";
+  EXPECT_EQ(daemon.sent.size(), 2u) << "a repeat is acknowledged again";
+  EXPECT_EQ(daemon.started.size(), 1u) << "but not answered again";
   Hear("OZ1ABC-7", ":OZ9QTH   :oz7xyz u{12", t0 + std::chrono::minutes(60));
-  EXPECT_EQ(actions.started.size(), 2u) << "after the window it is a new question";
+  EXPECT_EQ(daemon.started.size(), 2u) << "after the window it is a new question";
 }
 
 TEST_F(ListenerTest, AckCarriesWhatFollowedTheBrace) {
@@ -39,19 +39,19 @@ TEST_F(ListenerTest, AckCarriesWhatFollowedTheBrace) {
   for (const auto& [text, ack] : cases) {
     const std::string sender = "OZ" + std::to_string(++n) + "AB";
     Hear(sender, ":OZ9QTH   :" + text, t0);
-    ASSERT_FALSE(actions.sent.empty()) << text;
-    EXPECT_EQ(actions.sent.back(), ":" + aprs::PaddedAddressee(sender) + ":" + ack) << text;
+    ASSERT_FALSE(daemon.sent.empty()) << text;
+    EXPECT_EQ(daemon.sent.back(), ":" + aprs::PaddedAddressee(sender) + ":" + ack) << text;
   }
   // What is not a message number is never echoed: answered, not acknowledged.
-  const auto acks = actions.sent.size();
+  const auto acks = daemon.sent.size();
   for (const std::string text : {"q{1 2", "q{12}AB\r\n:EVIL", "q{12}TOOLONG", "q{\x07"}) {
     Hear("OZ" + std::to_string(++n) + "AB", ":OZ9QTH   :" + text, t0);
   }
-  EXPECT_EQ(actions.sent.size(), acks) << "no ack carries anything but a number";
+  EXPECT_EQ(daemon.sent.size(), acks) << "no ack carries anything but a number";
   // The repeat window keys on the number alone: the same MM with another reply part is a repeat.
-  const auto taken = actions.started.size() + scheduler.waiting();
+  const auto taken = daemon.started.size() + scheduler.waiting();
   Hear("OZ3AB", ":OZ9QTH   :q{MM}BB", t0);
-  EXPECT_EQ(actions.started.size() + scheduler.waiting(), taken);
+  EXPECT_EQ(daemon.started.size() + scheduler.waiting(), taken);
   EXPECT_TRUE(Reported("duplicate from OZ3AB {MM}"));
 }
 
@@ -61,50 +61,46 @@ TEST_F(ListenerTest, IgnoresWhatIsNotAQuestionForUs) {
   Hear("OZ1ABC", ":OZ9ZZZ   :oz7xyz{1", t0);
   Hear("OZ9QTH", ":OZ9QTH   :oz7xyz{1", t0);  // its own frame
   Hear("OZ1ABC", "!5520.00N/01020.00E-", t0);
-  EXPECT_TRUE(actions.sent.empty());
-  EXPECT_TRUE(actions.started.empty());
+  EXPECT_TRUE(daemon.sent.empty());
+  EXPECT_TRUE(daemon.started.empty());
 }
 
 // A question velmod cannot take is neither acknowledged nor remembered, so
 // the sender's own retry is answered once velmod can take it.
 TEST_F(ListenerTest, QueueFullIsNotAcknowledgedAndTheRetryIsAnswered) {
   for (int i = 0; i < 50; ++i) Hear("OZ" + std::to_string(i) + "A", ":OZ9QTH   :k{" + std::to_string(i) + "}", t0);
-  EXPECT_EQ(actions.started.size(), 1u);
+  EXPECT_EQ(daemon.started.size(), 1u);
   EXPECT_EQ(scheduler.waiting() + 1, limits.max_queued) << "the one running counts too";
   Hear("OZ1ZZ", ":OZ9QTH   :late{9", t0);
-  EXPECT_EQ(actions.sent.size(), 50u) << "taken questions only";
+  EXPECT_EQ(daemon.sent.size(), 50u) << "taken questions only";
   EXPECT_TRUE(Reported("question from OZ1ZZ for late not taken (not acknowledged): queue full"));
   Answered(t0);
   Hear("OZ1ZZ", ":OZ9QTH   :late{9", t0 + std::chrono::seconds(30));
-  EXPECT_EQ(actions.sent.back(), ":OZ1ZZ    :ack9") << "the retry is taken";
+  EXPECT_EQ(daemon.sent.back(), ":OZ1ZZ    :ack9") << "the retry is taken";
 }
 
 TEST_F(ListenerTest, RequestThatCannotBeWrittenIsNotAcknowledged) {
-  actions.request_writable = false;
+  daemon.request_writable = false;
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
-  EXPECT_TRUE(actions.sent.empty());
-  EXPECT_TRUE(actions.started.empty());
+  EXPECT_TRUE(daemon.sent.empty());
+  EXPECT_TRUE(daemon.started.empty());
   EXPECT_TRUE(Reported("not taken (not acknowledged): the request cannot be written"));
-  actions.request_writable = true;
+  daemon.request_writable = true;
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0 + std::chrono::seconds(20));
-  EXPECT_EQ(actions.sent, std::vector<std::string>{":OZ1ABC   :ack1"});
-  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC oz7xyz"});
+  EXPECT_EQ(daemon.sent, std::vector<std::string>{":OZ1ABC   :ack1"});
+  EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ1ABC oz7xyz"});
 }
 
-// Kept before the ack goes out; a question that cannot be kept is not
-// acknowledged, so the sender's retry brings it again. Settled once answered.
+// Kept before the ack goes out (the daemon sends the ack once what was
+// kept is written), scheduled after it, settled once answered.
 TEST_F(ListenerTest, AQuestionIsKeptBeforeItsAckAndSettledWhenAnswered) {
-  actions.keepable = false;
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
-  EXPECT_TRUE(actions.sent.empty());
-  EXPECT_TRUE(Reported("not taken (not acknowledged): it cannot be kept for a restart"));
-  actions.keepable = true;
-  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0 + std::chrono::seconds(30));
-  EXPECT_EQ(actions.kept, std::vector<std::string>{"OZ1ABC oz7xyz"});
-  EXPECT_EQ(actions.sent, std::vector<std::string>{":OZ1ABC   :ack1"});
-  EXPECT_TRUE(actions.settled.empty());
+  EXPECT_EQ(daemon.done, (std::vector<std::string>{"keep", "send", "schedule", "start"}));
+  EXPECT_EQ(daemon.kept, std::vector<std::string>{"OZ1ABC oz7xyz"});
+  EXPECT_EQ(daemon.sent, std::vector<std::string>{":OZ1ABC   :ack1"});
+  EXPECT_TRUE(daemon.settled.empty());
   Answered(t0);
-  EXPECT_EQ(actions.settled, std::vector<std::string>{"OZ1ABC oz7xyz"});
+  EXPECT_EQ(daemon.settled, std::vector<std::string>{"OZ1ABC oz7xyz"});
 }
 
 // A repeat is the same sender, number and text. A radio switched on again
@@ -113,31 +109,31 @@ TEST_F(ListenerTest, AnOldNumberWithANewTextIsANewQuestion) {
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
   Answered(t0);
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0 + std::chrono::minutes(2));
-  EXPECT_EQ(actions.started.size(), 1u) << "the same text: a repeat";
+  EXPECT_EQ(daemon.started.size(), 1u) << "the same text: a repeat";
   Hear("OZ1ABC", ":OZ9QTH   :oz2kb{1", t0 + std::chrono::minutes(3));
-  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1ABC oz7xyz", "OZ1ABC oz2kb"}));
-  EXPECT_EQ(actions.sent, (std::vector<std::string>(3, ":OZ1ABC   :ack1")));
+  EXPECT_EQ(daemon.started, (std::vector<std::string>{"OZ1ABC oz7xyz", "OZ1ABC oz2kb"}));
+  EXPECT_EQ(daemon.sent, (std::vector<std::string>(3, ":OZ1ABC   :ack1")));
 }
 
 // Every question counts against its sender's limit, an empty one too: one
 // sender's empty numbered messages put no more acks on the air than five.
 TEST_F(ListenerTest, EmptyQuestionsCountAgainstTheSendersLimit) {
   for (int i = 1; i <= 20; ++i) Hear("OZ1ABC", ":OZ9QTH   :{" + std::to_string(i), t0);
-  EXPECT_EQ(actions.sent.size(), 5u);
-  EXPECT_TRUE(actions.started.empty());
+  EXPECT_EQ(daemon.sent.size(), 5u);
+  EXPECT_TRUE(daemon.started.empty());
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{21", t0);
-  EXPECT_EQ(actions.sent.size(), 5u) << "the limit holds for real questions after them";
+  EXPECT_EQ(daemon.sent.size(), 5u) << "the limit holds for real questions after them";
 }
 
 // A question's text is read as UTF-8 when it is (APRS clients send it so),
 // as windows-1252 otherwise: velmo's request is windows-1252 either way.
 TEST_F(ListenerTest, AQuestionInUtf8OrWindows1252ReachesVelmoInWindows1252) {
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz \xC3\xA6\xE2\x82\xAC\xE2\x88\x9E{1", t0);  // "æ€∞"
-  ASSERT_TRUE(actions.running);
-  EXPECT_EQ(actions.running->question.heard, "oz7xyz \xE6\x80?") << "∞ is not in windows-1252";
+  ASSERT_TRUE(daemon.running);
+  EXPECT_EQ(daemon.running->heard, "oz7xyz \xE6\x80?") << "∞ is not in windows-1252";
   Answered(t0);
   Hear("OZ2DEF", ":OZ9QTH   :oz7xyz \xE6{1", t0);
-  EXPECT_EQ(actions.running->question.heard, "oz7xyz \xE6");
+  EXPECT_EQ(daemon.running->heard, "oz7xyz \xE6");
 }
 
 // "?" or "help" (any case, spaces around) is answered by velmod itself: an
@@ -146,16 +142,16 @@ TEST_F(ListenerTest, AQuestionInUtf8OrWindows1252ReachesVelmoInWindows1252) {
 TEST_F(ListenerTest, AQuestionOfHowToAskIsAnsweredWithoutVelmo) {
   const std::string how = ":OZ1ABC   :" + std::string(HowToAskText) + "{";
   FromAprsIs("OZ1ABC", ":OZ9QTH   : Help {1", t0);
-  EXPECT_EQ(actions.sent, (std::vector<std::string>{":OZ1ABC   :ack1", how + "1"}));
-  EXPECT_EQ(actions.sent_via, (std::vector<std::string>{"APRS-IS", "APRS-IS"}));
+  EXPECT_EQ(daemon.sent, (std::vector<std::string>{":OZ1ABC   :ack1", how + "1"}));
+  EXPECT_EQ(daemon.sent_via, (std::vector<std::string>{"APRS-IS", "APRS-IS"}));
   Hear("OZ1ABC", ":OZ9QTH   :?", t0);
-  EXPECT_EQ(actions.sent.back(), how + "2") << "unnumbered: answered, not acknowledged";
+  EXPECT_EQ(daemon.sent.back(), how + "2") << "unnumbered: answered, not acknowledged";
   for (int i = 3; i <= 6; ++i) Hear("OZ1ABC", ":OZ9QTH   :HELP{" + std::to_string(i), t0);
-  EXPECT_EQ(actions.sent.size(), 3u + 2u * 3u) << "five in all from one sender";
-  EXPECT_TRUE(actions.started.empty());
+  EXPECT_EQ(daemon.sent.size(), 3u + 2u * 3u) << "five in all from one sender";
+  EXPECT_TRUE(daemon.started.empty());
   EXPECT_LE(std::string(HowToAskText).size(), 67u);
   Hear("OZ2DEF", ":OZ9QTH   :helpful{1", t0);
-  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ2DEF helpful"}) << "a key like any other";
+  EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ2DEF helpful"}) << "a key like any other";
 }
 
 // "?" from many askers holds places of the queue as questions do: past
@@ -163,27 +159,27 @@ TEST_F(ListenerTest, AQuestionOfHowToAskIsAnsweredWithoutVelmo) {
 // come free; and each goes out on the radio port it came on.
 TEST_F(ListenerTest, HowToAskIsBoundedByTheQueueAndAnsweredOnItsPort) {
   for (int i = 0; i < 100; ++i) {
-    listener.OnPacket("OZ" + std::to_string(i) + "AB", ":OZ9QTH   :?{1", Via::Radio, t0, "now", {}, 2);
+    HearOn(RadioLink.OnPort(2), "OZ" + std::to_string(i) + "AB", ":OZ9QTH   :?{1", t0);
   }
-  EXPECT_EQ(actions.sent.size(), 2u * limits.max_queued) << "an ack and the answer for each taken";
-  EXPECT_EQ(actions.channels, std::vector<int>(actions.sent.size(), 2));
+  EXPECT_EQ(daemon.sent.size(), 2u * limits.max_queued) << "an ack and the answer for each taken";
+  EXPECT_EQ(daemon.ports, std::vector<int>(daemon.sent.size(), 2));
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
-  EXPECT_TRUE(actions.started.empty()) << "no room for a question either";
+  EXPECT_TRUE(daemon.started.empty()) << "no room for a question either";
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0 + HowToAskHold);
-  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC oz7xyz"});
+  EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ1ABC oz7xyz"});
 }
 
 TEST_F(ListenerTest, SenderLimitWithinItsWindow) {
   // Five questions taken in ten minutes; the sixth waits for the window.
   for (int i = 1; i <= 6; ++i) Hear("OZ1ABC", ":OZ9QTH   :k" + std::to_string(i) + "{" + std::to_string(i), t0);
-  EXPECT_EQ(actions.sent.size(), 5u);
+  EXPECT_EQ(daemon.sent.size(), 5u);
   EXPECT_TRUE(Reported("question from OZ1ABC for k6 not taken (not acknowledged): 5 questions from OZ1ABC within 10 min already"));
   Hear("OZ2DEF", ":OZ9QTH   :other{1", t0);
-  EXPECT_EQ(actions.sent.back(), ":OZ2DEF   :ack1") << "other senders are not held back";
+  EXPECT_EQ(daemon.sent.back(), ":OZ2DEF   :ack1") << "other senders are not held back";
   Hear("OZ1ABC", ":OZ9QTH   :k6{6", t0 + std::chrono::minutes(9));
-  EXPECT_EQ(actions.sent.size(), 6u) << "still within the window";
+  EXPECT_EQ(daemon.sent.size(), 6u) << "still within the window";
   Hear("OZ1ABC", ":OZ9QTH   :k6{6", t0 + std::chrono::minutes(10));
-  EXPECT_EQ(actions.sent.back(), ":OZ1ABC   :ack6") << "taken once the window has passed";
+  EXPECT_EQ(daemon.sent.back(), ":OZ1ABC   :ack6") << "taken once the window has passed";
 }
 
 TEST_F(ListenerTest, ThirdPartyQuestionsAreAnsweredToTheInnerSender) {
@@ -205,10 +201,11 @@ TEST_F(ListenerTest, ThirdPartyQuestionsAreAnsweredToTheInnerSender) {
       {"}OZ1>A:}OZ2>A:}OZ3>A:}OZ4>A::OZ9QTH   :deep{1", "", ""},   // nested deeper than gateways go
   };
   for (const auto& c : cases) {
-    FakeActions fresh;
-    AnswerScheduler fresh_scheduler{station, fresh, 50};
-    Listener one{station, fresh, fresh_scheduler};
-    one.OnPacket("OZ1IGT", c.info, Via::Radio, t0, "now");
+    FakeDaemon fresh;
+    AnswerScheduler fresh_scheduler{station, fresh};
+    fresh.scheduler = &fresh_scheduler;
+    Listener one{station, fresh};
+    fresh.Carry(one.OnPacket(aprs::Packet{"OZ1IGT", "APRS", {}, c.info}, RadioLink, t0, {}), t0);
     EXPECT_EQ(fresh.started, c.started.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.started})
         << c.info;
     EXPECT_EQ(fresh.sent, c.ack.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.ack}) << c.info;
@@ -220,11 +217,11 @@ TEST_F(ListenerTest, UnnumberedCopiesWithinHalfAMinuteAreOneQuestion) {
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz", t0 + std::chrono::seconds(1));   // digipeated copy
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz", t0 + std::chrono::seconds(29));
   Hear("OZ2DEF", ":OZ9QTH   :oz7xyz", t0 + std::chrono::seconds(2));   // another sender
-  while (actions.running) Answered(t0 + std::chrono::seconds(31));
-  EXPECT_EQ(actions.started, (std::vector<std::string>{"OZ1ABC oz7xyz", "OZ2DEF oz7xyz"}));
-  EXPECT_TRUE(actions.sent.empty()) << "no number, no ack";
+  while (daemon.running) Answered(t0 + std::chrono::seconds(31));
+  EXPECT_EQ(daemon.started, (std::vector<std::string>{"OZ1ABC oz7xyz", "OZ2DEF oz7xyz"}));
+  EXPECT_TRUE(daemon.sent.empty()) << "no number, no ack";
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz", t0 + std::chrono::seconds(31));
-  EXPECT_EQ(actions.started.size(), 3u) << "after the window it is asked again";
+  EXPECT_EQ(daemon.started.size(), 3u) << "after the window it is asked again";
 }
 
 TEST(VelmoTimeLimit, IsBothDelaysAndTheMargin) {
@@ -234,21 +231,21 @@ TEST(VelmoTimeLimit, IsBothDelaysAndTheMargin) {
 TEST_F(ListenerTest, WhileTheSettingsAreInvalidNothingIsTakenNorAcknowledged) {
   listener.PauseTaking("rcommand/rcsetup.txt: has 2 lines");
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  EXPECT_TRUE(actions.sent.empty());
-  EXPECT_TRUE(actions.started.empty());
+  EXPECT_TRUE(daemon.sent.empty());
+  EXPECT_TRUE(daemon.started.empty());
   EXPECT_TRUE(Reported("not taken (not acknowledged): rcommand/rcsetup.txt: has 2 lines"));
   listener.ResumeTaking();
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0 + std::chrono::seconds(30));
-  EXPECT_EQ(actions.sent, std::vector<std::string>{":OZ1ABC   :ack1"}) << "the sender's retry is taken";
+  EXPECT_EQ(daemon.sent, std::vector<std::string>{":OZ1ABC   :ack1"}) << "the sender's retry is taken";
 }
 
 TEST_F(ListenerTest, StationCallChangesWithTheSettings) {
-  station.call_sign = "OZ9QTH-1";
+  station.call_sign = Call("OZ9QTH-1");
   Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
-  EXPECT_TRUE(actions.started.empty());
+  EXPECT_TRUE(daemon.started.empty());
   Hear("OZ1ABC", ":OZ9QTH-1 :a{1", t0);
-  EXPECT_EQ(actions.started, std::vector<std::string>{"OZ1ABC a"});
-  EXPECT_EQ(actions.last_asked_of, "OZ9QTH-1") << "velmo answers from the call it was asked of";
+  EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ1ABC a"});
+  EXPECT_EQ(daemon.last_asked_of, "OZ9QTH-1") << "velmo answers from the call it was asked of";
 }
 
 }  // namespace

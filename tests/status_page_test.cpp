@@ -118,7 +118,7 @@ TEST(StatusPage, EachLinkAndTheLinkOfEachEvent) {
   LinkView aprs_is{"APRS-IS", true, kDay2, "", "T2<x>", "verified", 12, 3, 2, "", "", {}, {}};
   engine.ports = {{0, {5, 3}}, {1, {2, 2}}};
   board.SetLinks({engine, aprs_is});
-  board.AddEvent({kDay2, QuestionEventKind::Answered, "OZ1ABC", "oz7xyz", "Ole", Via::AprsIs});
+  board.AddEvent({kDay2, QuestionEventKind::Answered, "OZ1ABC", "oz7xyz", "Ole", AprsIsLink});
   const StatusSnapshot s = board.Snapshot(kDay2, kDay2);
 
   const std::string html = StatusHtml(s, TimeOf);

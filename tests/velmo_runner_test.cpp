@@ -8,8 +8,7 @@
 namespace {
 
 velmod::TakenQuestion Question(const std::string& key) {
-  return {7, *aprs::CallSign::Parse("OZ1ABC"), {"OZ1ABC", key, key, false, "now"}, *aprs::CallSign::Parse("OZ9QTH"),
-          velmod::Via::Radio, {}};
+  return {7, *aprs::CallSign::Parse("OZ1ABC"), key, key, false, *aprs::CallSign::Parse("OZ9QTH"), velmod::RadioLink};
 }
 
 // velmo is started with its request in place, the key as an argument
@@ -20,7 +19,7 @@ TEST(VelmoRunner, PutsTheRequestInPlaceAndHandsVelmoItsStream) {
   testing_support::FakeEnv env;
   const station_folder::StationFolder station{folder.path()};
   velmod_runtime::VelmoRunner runner(env, "/opt/velmo", station);
-  ASSERT_TRUE(runner.CheckRequestWritable(Question("-h").question).ok());
+  ASSERT_TRUE(runner.CheckRequestWritable(Question("-h")).ok());
   const auto started = runner.Start(Question("-h"), {"VELMO_START_DELAY_MS=0"});
   ASSERT_TRUE(started.ok()) << started.error().message();
   ASSERT_EQ(env.children.size(), 1u);
@@ -38,7 +37,7 @@ TEST(VelmoRunner, ARequestThatCannotBeWrittenIsAnErrorAndStartsNothing) {
   testing_support::TempFolder folder;  // no rcommand/
   testing_support::FakeEnv env;
   velmod_runtime::VelmoRunner runner(env, "/opt/velmo", station_folder::StationFolder{folder.path()});
-  EXPECT_FALSE(runner.CheckRequestWritable(Question("oz7xyz").question).ok());
+  EXPECT_FALSE(runner.CheckRequestWritable(Question("oz7xyz")).ok());
   const auto started = runner.Start(Question("oz7xyz"));
   ASSERT_FALSE(started.ok());
   EXPECT_NE(started.error().message().find("cannot write the request file"), std::string::npos);

@@ -120,7 +120,7 @@ TEST_F(VelmodDaemonTest, TheBeaconGoesOutEveryIntervalOnTheLinksNamed) {
     });
     EXPECT_FALSE(refused) << "every " << minutes << " min";
   }
-  EXPECT_TRUE(velmod_runtime::ParseVelmodOptions({}, [](const char*) -> const char* { return nullptr; })->beacon.links.empty())
+  EXPECT_TRUE(velmod_runtime::ParseVelmodOptions({}, [](const char*) -> const char* { return nullptr; })->beacon.networks.empty())
       << "off unless set";
 }
 

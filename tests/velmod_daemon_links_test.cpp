@@ -17,9 +17,10 @@ namespace {
 // Through a KISS TNC the ack and both copies of the answer go out as KISS
 // frames exactly as through the AGW engine.
 TEST_F(VelmodDaemonTest, ThroughAKissTncTheAckAndTheAnswerGoOutAsKissFrames) {
-  options_.kiss.enabled = true;
-  options_.kiss.host = "127.0.0.1";
-  options_.kiss.port = "8001";
+  options_.kiss.resize(1);
+  options_.kiss[0].enabled = true;
+  options_.kiss[0].host = "127.0.0.1";
+  options_.kiss[0].port = "8001";
   env_.Listen("127.0.0.1", "8001");
   options_.engine_enabled = true;
   daemon_ = std::make_unique<velmod_runtime::VelmodDaemon>(
@@ -39,6 +40,43 @@ TEST_F(VelmodDaemonTest, ThroughAKissTncTheAckAndTheAnswerGoOutAsKissFrames) {
   VelmoEnds(0);
   EXPECT_EQ(daemon_->Snapshot().answered_total, 1u);
   EXPECT_EQ(daemon_->Snapshot().links.front().kind, "KISS over TCP");
+}
+
+// Two TNCs are two radios: a question heard on the second is acknowledged
+// and answered there, and the first hears none of it; a question taken
+// while the second is down waits for it, not for the first.
+TEST_F(VelmodDaemonTest, EachTncIsALinkOfItsOwnAndAnswersWhatItHeard) {
+  options_.kiss.resize(2);
+  for (int i = 0; i < 2; ++i) {
+    options_.kiss[i].enabled = true;
+    options_.kiss[i].radio = i + 1;
+    options_.kiss[i].host = "127.0.0.1";
+    options_.kiss[i].port = std::to_string(8001 + i);
+    env_.Listen("127.0.0.1", options_.kiss[i].port);
+  }
+  daemon_ = std::make_unique<velmod_runtime::VelmodDaemon>(
+      env_, *station_folder::ReadStationIdentity(fixture_.station), options_, "/opt/velmo", fixture_.station, lock_->identity());
+  daemon_->Start();
+  Run(10ms);
+  auto& first = *env_.LastAccepted("127.0.0.1", "8001");
+  auto& second = *env_.LastAccepted("127.0.0.1", "8002");
+  second.Say(engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ1ABC-7", {"APRS", {}}, ":OZ9QTH   :oz7xyz{12")));
+  Run(10ms);
+  const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
+  EXPECT_EQ(second.Heard(), engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :ack12")));
+  VelmoAnswers("OZ1ABC-7", "answer{5");
+  Run(10ms);
+  const std::string answer = engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :answer{5"));
+  EXPECT_EQ(second.Heard(), answer + answer);
+  EXPECT_TRUE(first.Heard().empty()) << "the first TNC carries nothing of it";
+  VelmoEnds(0);
+  const auto links = daemon_->Snapshot().links;
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].name, "TNC");
+  EXPECT_EQ(links[1].name, "TNC 2");
+  EXPECT_EQ(links[1].ports.at(0).heard, 1u);
+  EXPECT_EQ(links[0].ports.count(0), 0u);
+  EXPECT_EQ(Logged("question heard from OZ1ABC-7 on radio 2: oz7xyz"), 1);
 }
 
 }  // namespace

@@ -94,21 +94,29 @@ TEST(VelmodOptions, AprsIsAloneOrBesideTheEngine) {
 namespace {
 
 // VELMOD_KISS: a TNC over TCP or a serial device, its rate and its port;
-// each bad value refused naming the variable.
+// VELMOD_KISS2 ... more TNCs, each a radio of its own; each bad value
+// refused naming the variable.
 TEST(VelmodOptions, KissSettings) {
   const auto tcp = ParseVelmodOptions({}, With({{"VELMOD_KISS", "[::1]:8001"}, {"VELMOD_KISS_PORT", "3"}}));
   ASSERT_TRUE(tcp) << tcp.error().message();
-  EXPECT_TRUE(tcp->kiss.enabled);
-  EXPECT_FALSE(tcp->kiss.serial);
-  EXPECT_EQ(tcp->kiss.host, "::1");
-  EXPECT_EQ(tcp->kiss.port, "8001");
-  EXPECT_EQ(tcp->kiss.tnc_port, 3);
+  ASSERT_EQ(tcp->kiss.size(), 1u);
+  EXPECT_FALSE(tcp->kiss[0].serial);
+  EXPECT_EQ(tcp->kiss[0].host, "::1");
+  EXPECT_EQ(tcp->kiss[0].port, "8001");
+  EXPECT_EQ(tcp->kiss[0].tnc_port, 3);
   const auto serial = ParseVelmodOptions({}, With({{"VELMOD_KISS", "/dev/ttyUSB0"}, {"VELMOD_KISS_BAUD", "57600"}}));
   ASSERT_TRUE(serial) << serial.error().message();
-  EXPECT_TRUE(serial->kiss.serial);
-  EXPECT_EQ(serial->kiss.device, "/dev/ttyUSB0");
-  EXPECT_EQ(serial->kiss.baud, 57600);
-  EXPECT_EQ(ParseVelmodOptions({}, With({{"VELMOD_KISS", "/dev/rfcomm0"}}))->kiss.baud, 9600) << "the default rate";
+  EXPECT_TRUE(serial->kiss[0].serial);
+  EXPECT_EQ(serial->kiss[0].device, "/dev/ttyUSB0");
+  EXPECT_EQ(serial->kiss[0].baud, 57600);
+  EXPECT_EQ(ParseVelmodOptions({}, With({{"VELMOD_KISS", "/dev/rfcomm0"}}))->kiss[0].baud, 9600) << "the default rate";
+  const auto two = ParseVelmodOptions({}, With({{"VELMOD_KISS", "/dev/ttyUSB0"}, {"VELMOD_KISS2", "127.0.0.1:8001"},
+                                                {"VELMOD_KISS2_PORT", "1"}}));
+  ASSERT_TRUE(two) << two.error().message();
+  ASSERT_EQ(two->kiss.size(), 2u);
+  EXPECT_EQ(two->kiss[1].radio, 2);
+  EXPECT_EQ(two->kiss[1].host, "127.0.0.1");
+  EXPECT_EQ(two->kiss[1].tnc_port, 1);
 
   const std::pair<std::map<std::string, std::string>, std::string> refused[] = {
       {{{"VELMOD_KISS", "localhost"}}, "VELMOD_KISS=\"localhost\" is neither HOST:PORT"},
@@ -117,6 +125,9 @@ TEST(VelmodOptions, KissSettings) {
       {{{"VELMOD_KISS", "127.0.0.1:8001"}, {"VELMOD_KISS_BAUD", "9600"}}, "VELMOD_KISS_BAUD is set but"},
       {{{"VELMOD_KISS", "127.0.0.1:8001"}, {"VELMOD_KISS_PORT", "16"}}, "VELMOD_KISS_PORT=\"16\""},
       {{{"VELMOD_KISS", "127.0.0.1:8001"}, {"VELMOD_ENGINE", "off"}}, "VELMOD_KISS is set and VELMOD_ENGINE=off"},
+      {{{"VELMOD_KISS2", "127.0.0.1:8001"}}, "VELMOD_KISS2 is set but VELMOD_KISS is not"},
+      {{{"VELMOD_KISS", "/dev/ttyUSB0"}, {"VELMOD_KISS3", "/dev/ttyUSB0"}}, "VELMOD_KISS3 names the same TNC and port as VELMOD_KISS"},
+      {{{"VELMOD_KISS", "/dev/ttyUSB0"}, {"VELMOD_KISS2", "/dev/ttyUSB1"}, {"VELMOD_KISS2_BAUD", "7"}}, "VELMOD_KISS2_BAUD=\"7\" is no serial rate"},
   };
   for (const auto& [environment, message] : refused) {
     const auto options = ParseVelmodOptions({}, With(environment));

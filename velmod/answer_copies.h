@@ -15,18 +15,17 @@
 #include "aprs/call_sign.h"
 #include "velmod/repeat_memory.h"
 #include "velmod/repeat_window.h"
-#include "velmod/via.h"
+#include "velmod/link_id.h"
 
 namespace velmod {
 
 inline constexpr auto AprsIsRepeatDelay = std::chrono::seconds(31);
 
 struct AnswerCopy {
-  Via via = Via::Radio;
+  LinkId link{};  // the question's: the copy goes out there
   std::string from;
   aprs::AddressPath path;
   std::string info;  // the APRS message, ":ADDRESSEE:TEXT{N"
-  int channel = 0;   // the radio port of the question
   // Read from info once, where velmo handed it over: the asker (upper
   // case) and the message number.
   std::string to, number;

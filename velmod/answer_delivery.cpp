@@ -59,8 +59,7 @@ std::string AnswerDelivery::Text() const {
   for (const auto& [key, part] : parts_) {
     const AnswerCopy& c = part.copy;
     if (part.confirmed || c.info.find_first_of("\r\n") != std::string::npos) continue;
-    text += "part " + UtcText(part.last_sent_wall) + " " + std::to_string(part.resends) + " " + ViaName(c.via) +
-            (c.channel ? ":" + std::to_string(c.channel) : "") + " " + c.from + " " + aprs::AddressText(c.path) +
+    text += "part " + UtcText(part.last_sent_wall) + " " + std::to_string(part.resends) + " " + LinkText(c.link) + " " + c.from + " " + aprs::AddressText(c.path) +
             " " + c.to + " " + c.number + " " + c.info + "\n";
   }
   return text;
@@ -82,11 +81,9 @@ void AnswerDelivery::Load(std::string_view text, TimePoint now, WallTime wall_no
     resends = std::min(resends, max_resends_);
     c.info = line.substr(std::min(line.size(), static_cast<std::size_t>(rest) + 1));
     c.path = *route;
-    const auto colon = link.find(':');
-    const std::string via = link.substr(0, colon);
-    if (via != ViaName(Via::Radio) && via != ViaName(Via::AprsIs)) continue;
-    c.via = via == ViaName(Via::Radio) ? Via::Radio : Via::AprsIs;
-    if (colon != std::string::npos) c.channel = std::clamp(std::atoi(link.c_str() + colon + 1), 0, 255);
+    const auto id = ParseLinkText(link);
+    if (!id) continue;
+    c.link = *id;
     // The gap counts on from the last copy by the wall clock, as far as
     // that can be trusted (never in the future, never more than a gap).
     const auto ago = std::clamp(std::chrono::duration_cast<std::chrono::steady_clock::duration>(wall_now - *at),

@@ -51,7 +51,7 @@ class AnswerDelivery {
   template <class CanSend>
   Due TakeDue(TimePoint now, WallTime wall_now, CanSend can_send);
   Due TakeDue(TimePoint now, WallTime wall_now) {
-    return TakeDue(now, wall_now, [](Via) { return true; });
+    return TakeDue(now, wall_now, [](const LinkId&) { return true; });
   }
   static constexpr auto LinkWaitTime = std::chrono::seconds(5);
   std::optional<TimePoint> NextDue() const;
@@ -98,7 +98,7 @@ AnswerDelivery::Due AnswerDelivery::TakeDue(TimePoint now, WallTime wall_now, Ca
       ++not_confirmed_;
       due.unconfirmed.push_back(part.copy);
       at = parts_.erase(at);
-    } else if (!can_send(part.copy.via)) {
+    } else if (!can_send(part.copy.link)) {
       part.last_sent += LinkWaitTime + (now - DueAt(part));  // due again in LinkWaitTime
       ++at;
     } else {

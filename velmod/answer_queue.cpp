@@ -9,25 +9,25 @@ void AnswerQueue::Retry(TakenQuestion taken, TimePoint now) {
   retrying_.push_back(std::move(taken));
 }
 
-std::optional<TakenQuestion> AnswerQueue::NextDue(TimePoint now, const bool (&link_ready)[ViaCount]) {
+std::optional<TakenQuestion> AnswerQueue::NextDue(TimePoint now, const std::function<bool(const LinkId&)>& link_ready) {
   for (auto it = retrying_.begin(); it != retrying_.end(); ++it) {
-    if (it->not_before <= now && link_ready[static_cast<int>(it->via)]) {
+    if (it->not_before <= now && link_ready(it->link)) {
       TakenQuestion due = std::move(*it);
       retrying_.erase(it);
       return due;
     }
   }
   while (auto next = queue_.Pop()) {
-    if (link_ready[static_cast<int>(next->via)]) return next;
+    if (link_ready(next->link)) return next;
     next->not_before = now;
     retrying_.push_back(std::move(*next));
   }
   return std::nullopt;
 }
 
-void AnswerQueue::LinkBack(Via via, TimePoint now) {
+void AnswerQueue::LinkBack(const LinkId& link, TimePoint now) {
   for (auto& waiting : retrying_) {
-    if (waiting.via == via) waiting.not_before = now;
+    if (waiting.link.SameConnection(link)) waiting.not_before = now;
   }
 }
 

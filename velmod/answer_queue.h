@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,9 +36,9 @@ class AnswerQueue {
   // The next question to run now: a retry that is due and whose link is
   // ready, else the next in turn (one whose link is not ready waits with
   // the retries).
-  std::optional<TakenQuestion> NextDue(TimePoint now, const bool (&link_ready)[ViaCount]);
-  // The link `via` stands again: what waits for it is due now.
-  void LinkBack(Via via, TimePoint now);
+  std::optional<TakenQuestion> NextDue(TimePoint now, const std::function<bool(const LinkId&)>& link_ready);
+  // The link stands again: what waits for it (on any of its ports) is due now.
+  void LinkBack(const LinkId& link, TimePoint now);
   // Questions that waited past MaxAnswerAge, taken out.
   std::vector<TakenQuestion> TakeStale(TimePoint now);
   // Everything waiting, taken out (velmod stops).

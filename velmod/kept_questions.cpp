@@ -61,16 +61,10 @@ bool IsNumber(std::string_view text) {
 base::Result<KeptQuestion> ParseKept(std::istringstream& fields, const std::string& line) {
   std::string heard, via, sender, number, asked_of;
   fields >> heard >> via >> sender >> number >> asked_of;
-  int channel = 0;
-  if (const auto colon = via.find(':'); colon != std::string::npos) {
-    const auto port = base::ParseWholeNumber("the radio port", via.substr(colon + 1), 0, 255);
-    if (!port) return base::Error("no radio port (0 to 255) after \"" + via.substr(0, colon) + ":\"");
-    channel = static_cast<int>(*port);
-    via.resize(colon);
-  }
   const auto at = ParseUtc(heard);
   if (!at) return base::Error("no time heard (YYYY-MM-DDTHH:MM:SSZ)");
-  if (via != ViaName(Via::Radio) && via != ViaName(Via::AprsIs)) return base::Error("no link (radio or APRS-IS)");
+  const auto link = ParseLinkText(via);
+  if (!link) return base::Error("no link (radio, radio:PORT, radioN[:PORT] or APRS-IS)");
   const auto from = aprs::CallSign::Parse(sender);
   if (!from) return base::Error("no sender's call sign");
   const bool reply_ack = number.size() > 1 && number.back() == '}';
@@ -83,20 +77,19 @@ base::Result<KeptQuestion> ParseKept(std::istringstream& fields, const std::stri
   if (rest < 0 || static_cast<std::size_t>(rest) + 1 >= line.size()) return base::Error("no question");
   return KeptQuestion{KeptQuestion::State::Waiting,
                       *at,
-                      via == ViaName(Via::Radio) ? Via::Radio : Via::AprsIs,
+                      *link,
                       *from,
                       number == "-" ? std::nullopt : std::optional<std::string>(number),
                       *of,
                       line.substr(static_cast<std::size_t>(rest) + 1),
-                      reply_ack,
-                      channel};
+                      reply_ack};
 }
 
 }  // namespace
 
 KeptQuestion KeptOf(const TakenQuestion& taken) {
-  return {KeptQuestion::State::Waiting, std::chrono::floor<std::chrono::seconds>(taken.heard_wall), taken.via,
-          taken.sender, taken.number, taken.asked_of, taken.question.heard, taken.reply_ack, taken.channel};
+  return {KeptQuestion::State::Waiting, std::chrono::floor<std::chrono::seconds>(taken.heard_wall), taken.link,
+          taken.sender, taken.number, taken.asked_of, taken.heard, taken.reply_ack};
 }
 
 std::string KeptFileHead() {
@@ -107,8 +100,7 @@ std::string KeptFileHead() {
 }
 
 std::string KeptLine(QuestionId id, const KeptQuestion& q) {
-  const std::string link = std::string(ViaName(q.via)) + (q.channel != 0 ? ":" + std::to_string(q.channel) : "");
-  return "kept " + std::to_string(id) + " " + UtcText(q.heard) + " " + link + " " + q.sender.text() + " " +
+  return "kept " + std::to_string(id) + " " + UtcText(q.heard) + " " + LinkText(q.link) + " " + q.sender.text() + " " +
          q.number.value_or("-") + (q.number && q.reply_ack ? "}" : "") + " " + q.asked_of.text() + " " + base::Sanitized(q.text) + "\n";
 }
 

@@ -32,7 +32,6 @@
 #include "aprs/call_sign.h"
 #include "base/result.h"
 #include "velmod/taken_question.h"
-#include "velmod/via.h"
 
 namespace velmod {
 
@@ -42,13 +41,12 @@ struct KeptQuestion {
   enum class State { Waiting, Answering, Settled };
   State state = State::Waiting;
   WallTime heard{};  // whole seconds
-  Via via = Via::Radio;
+  LinkId link{};  // kept as its text: "radio", "radio:1", "APRS-IS"
   aprs::CallSign sender;
   std::optional<std::string> number;
   aprs::CallSign asked_of;
   std::string text;  // the question as heard (control characters as "?")
   bool reply_ack = false;  // kept as NUMBER "}": the question came in the reply-ack form
-  int channel = 0;         // kept as LINK ":" CHANNEL ("radio:1") when not 0
 
   bool operator==(const KeptQuestion&) const = default;
 };

@@ -1,26 +1,27 @@
 // velmod's intake, apart from sockets, processes and clocks: which heard
 // packets are questions to this station, which it takes on (and so
-// acknowledges), which are repeats and which acks they get. What is taken
-// goes to the AnswerScheduler, which decides when velmo answers it.
+// acknowledges), which are repeats and which acks they get. It returns
+// what is to be done (velmod/decision.h): keep, acknowledge, schedule,
+// tell; what it takes goes to the AnswerScheduler, which decides when velmo
+// answers it.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "aprs/aprs_message.h"
 #include "aprs/call_sign.h"
-#include "velmod/answer_scheduler.h"
+#include "aprs/packet.h"
+#include "station_folder/station_identity.h"
+#include "velmod/decision.h"
 #include "velmod/kept_questions.h"
-#include "velmod/listener_actions.h"
 #include "velmod/repeat_memory.h"
 #include "velmod/sender_limit.h"
-#include "velmod/via.h"
 
 namespace velmod {
 
@@ -48,23 +49,18 @@ std::chrono::milliseconds VelmoTimeLimit(int start_delay_ms, int resend_delay_ms
 class Listener {
  public:
   // station: the station's identity, the daemon's, read where it is used:
-  // messages to its call are questions.
-  Listener(const station_folder::StationIdentity& station, ListenerActions& actions, AnswerScheduler& scheduler,
-           ListenerLimits limits = {});
+  // messages to its call are questions. view: what it asks of the world.
+  Listener(const station_folder::StationIdentity& station, const DecisionView& view, ListenerLimits limits = {});
 
-  // A packet from source (as the link gave it) with this information
-  // field, come over `via` on its radio port `channel`, at now; heard_at is
-  // the local time as text for the request, heard_wall the same by the
-  // wall clock (kept with it). Its ack and its answer go out on the same
-  // link and port.
-  void OnPacket(std::string_view source, std::string_view info, Via via, TimePoint now,
-                const std::string& heard_at, WallTime heard_wall = {}, int channel = 0);
+  // A packet heard on `link` at now (heard_wall: the same moment by the
+  // wall clock, the request's time). Its ack and its answer go out on the
+  // same link.
+  Actions OnPacket(const aprs::Packet& packet, const LinkId& link, TimePoint now, WallTime heard_wall);
   // At start: the questions kept by the velmod before this one. Each that is
   // still waiting and younger than MaxAnswerAge is taken again (kept,
   // remembered, so that the sender's retry is a repeat, and scheduled);
-  // the rest are said and settled. heard_at formats a time heard.
-  void Restore(const std::vector<KeptQuestion>& kept, TimePoint now, WallTime wall_now,
-               const std::function<std::string(WallTime)>& heard_at);
+  // the rest are said and settled.
+  Actions Restore(const std::vector<KeptQuestion>& kept, TimePoint now, WallTime wall_now);
   // While the settings hold no valid station, no question is taken (nor
   // acknowledged); why says so in the log and on the page.
   void PauseTaking(const std::string& why) { paused_because_ = why; }
@@ -77,15 +73,13 @@ class Listener {
   std::size_t remembered() const { return memory_.size(); }
 
  private:
-  // A message from sender (heard directly or unwrapped from third-party
+  // A message from source (heard directly or unwrapped from third-party
   // form, depth levels deep).
-  void OnMessage(std::string_view source, std::string_view info, Via via, TimePoint now,
-                 const std::string& heard_at, WallTime heard_wall, int depth);
+  void OnMessage(std::string_view source, std::string_view info, TimePoint now, int depth);
   // A numbered question taken before: acknowledged again unless the ack
   // went over this link lately, never answered again.
-  void OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now);
-  void Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now,
-            const std::string& heard_at, WallTime heard_wall);
+  void OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now);
+  void Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now);
   // A question answered (or being answered) before the restart, heard less
   // than RepeatWindowTime ago: remembered, so that the sender's retry is a
   // repeat (acknowledged, not answered again), and kept as settled.
@@ -93,20 +87,25 @@ class Listener {
   // Whether the queue takes one more: the questions waiting or running
   // and the how-to-ask answers of the last HowToAskHold.
   bool QueueHasRoom(TimePoint now);
-  void Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now);
+  // sender counted and remembered as taken (by number, or by text).
+  void Count(const aprs::CallSign& sender, const std::optional<std::string>& number, const std::string& heard,
+             TimePoint now);
+  void Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now);
   // "?" or "help": one message telling how to ask (velmod::HowToAskText).
-  void AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMessage& message, Via via, TimePoint now);
+  void AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now);
+  void Do(Action action) { out_.push_back(std::move(action)); }
 
   const station_folder::StationIdentity& station_;
-  ListenerActions& actions_;
-  AnswerScheduler& scheduler_;
+  const DecisionView& view_;
   ListenerLimits limits_;
   RepeatMemory memory_;
   SenderLimit sender_limit_;
   QuestionId next_id_ = 1;
-  // The radio port of the packet being read: what it is answered with
-  // goes out there (set by OnPacket for the one packet it reads).
-  int channel_ = 0;
+  // The packet being read: where it came, when it was heard, and what is
+  // to be done about it (OnPacket returns it).
+  LinkId link_{};
+  WallTime heard_wall_{};
+  Actions out_;
   // When each recent how-to-ask answer went out: each holds a place of the
   // queue for HowToAskHold, so that "?" from many askers is bounded as
   // questions are.

@@ -1,10 +1,12 @@
-// What happened to a question heard on the air: the one record of it, which
-// the status page shows and from which the log's line is made (LogLine).
+// What happened, told once: the one record from which velmod's log line
+// (LogLine), its status page and its counters are made. Most are about a
+// question heard on the air; a Note is a line for the log alone.
 #pragma once
 
 #include <string>
 
-#include "velmod/via.h"
+#include "velmod/link_id.h"
+#include "velmod/taken_question.h"
 
 namespace velmod {
 
@@ -21,6 +23,7 @@ enum class QuestionEventKind {
   HowToAsk,  // "?" or "help": answered by velmod with how to ask (no velmo run, not logged)
   Delivered,     // the asker acknowledged a part of an answer
   NotConfirmed,  // a part of an answer was sent again and again and never acknowledged
+  Note,          // a line for the log (subject), not shown on the page
 };
 
 struct QuestionEvent {
@@ -28,11 +31,35 @@ struct QuestionEvent {
   std::string sender;
   std::string heard;   // the question as heard (someone else's text: escape it when shown)
   std::string detail;  // the reply text, why it was not taken, or how velmo ended
-  Via via = Via::Radio;  // the way the question came
+  LinkId link{};       // the way the question came
   // How the log names what it is about ("question from OZ1ABC oz7xyz", "an
   // acknowledgement (ack12) to OZ1ABC"); empty for an event the log does
-  // not show as such (taken; answered or failed, which velmo's end shows).
+  // not show as such (answered or failed, which velmo's end shows).
   std::string subject;
+};
+
+// A line for the log alone.
+inline QuestionEvent Note(std::string line) {
+  return {QuestionEventKind::Note, "", "", "", {}, std::move(line)};
+}
+// The event of `kind` for a taken question; logged as "question from WHO ..."
+// unless unlogged.
+inline QuestionEvent EventOf(QuestionEventKind kind, const TakenQuestion& taken, const std::string& detail,
+                             bool logged = true) {
+  return {kind, taken.sender.text(), taken.heard, detail, taken.link, logged ? "question from " + taken.who() : ""};
+}
+// `what` (to `to`) did not go out over `link`, for `why`.
+inline QuestionEvent NotSentEvent(const LinkId& link, const std::string& to, const std::string& what,
+                                  const std::string& why, const std::string& heard = "") {
+  return {QuestionEventKind::NotSent, to, heard, "not sent over " + LinkName(link) + ": " + why, link, what};
+}
+
+// Where events go: the daemon makes the log's line, the page and the
+// counters from each.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual void Record(const QuestionEvent& event) = 0;
 };
 
 // The log's line for the event: its subject, what happened and why; empty

@@ -25,12 +25,12 @@ void RepeatMemory::Taken(const aprs::CallSign& sender, const std::optional<std::
   }
 }
 
-bool RepeatMemory::AckedLately(Via via, const aprs::CallSign& to, std::string_view ack_id, TimePoint now) {
-  return acknowledged_.Contains(Key(ViaName(via), Key(to.text(), ack_id)), now);
+bool RepeatMemory::AckedLately(const LinkId& link, const aprs::CallSign& to, std::string_view ack_id, TimePoint now) {
+  return acknowledged_.Contains(Key(LinkText(link), Key(to.text(), ack_id)), now);
 }
 
-void RepeatMemory::AckCarried(Via via, const aprs::CallSign& to, std::string_view ack_id, TimePoint now) {
-  acknowledged_.Remember(Key(ViaName(via), Key(to.text(), ack_id)), now);
+void RepeatMemory::AckCarried(const LinkId& link, const aprs::CallSign& to, std::string_view ack_id, TimePoint now) {
+  acknowledged_.Remember(Key(LinkText(link), Key(to.text(), ack_id)), now);
 }
 
 }  // namespace velmod

@@ -13,7 +13,7 @@
 
 #include "aprs/call_sign.h"
 #include "velmod/repeat_window.h"
-#include "velmod/via.h"
+#include "velmod/link_id.h"
 
 namespace velmod {
 
@@ -37,9 +37,9 @@ class RepeatMemory {
   void Taken(const aprs::CallSign& sender, const std::optional<std::string>& number, std::string_view text,
              TimePoint now);
 
-  // Whether an ack carrying ack_id to `to` went over `via` lately.
-  bool AckedLately(Via via, const aprs::CallSign& to, std::string_view ack_id, TimePoint now);
-  void AckCarried(Via via, const aprs::CallSign& to, std::string_view ack_id, TimePoint now);
+  // Whether an ack carrying ack_id to `to` went over `link` lately.
+  bool AckedLately(const LinkId& link, const aprs::CallSign& to, std::string_view ack_id, TimePoint now);
+  void AckCarried(const LinkId& link, const aprs::CallSign& to, std::string_view ack_id, TimePoint now);
 
   std::size_t size() const { return numbered_.size() + unnumbered_.size(); }
 

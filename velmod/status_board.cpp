@@ -57,15 +57,17 @@ void StatusBoard::AddEvent(StatusEvent event) {
     case QuestionEventKind::HowToAsk: ++facts_.how_to_ask_total; break;
     case QuestionEventKind::Delivered: ++facts_.delivered_total; break;
     case QuestionEventKind::NotConfirmed: ++facts_.not_confirmed_total; break;
-    case QuestionEventKind::Taken: break;
+    case QuestionEventKind::Taken:
+    case QuestionEventKind::Note: break;
   }
   events_.push_front(std::move(event));
   if (events_.size() > MaxEvents) events_.pop_back();
 }
 
 void StatusBoard::Record(WallTime at, const QuestionEvent& event) {
+  if (event.kind == QuestionEventKind::Note) return;  // the log's alone
   if (event.kind == QuestionEventKind::Taken) QuestionTaken(at);
-  AddEvent({at, event.kind, event.sender, event.heard, event.detail, event.via});
+  AddEvent({at, event.kind, event.sender, event.heard, event.detail, event.link});
 }
 
 void StatusBoard::Missed(Miss miss) {

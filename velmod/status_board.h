@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "velmod/question_event.h"
-#include "velmod/via.h"
+#include "velmod/link_id.h"
 
 namespace velmod {
 
@@ -28,7 +28,7 @@ struct StatusEvent {
   std::string sender;
   std::string heard;   // the question as heard (someone else's text: escape it when shown)
   std::string detail;  // the reply text, or why it was not taken
-  Via via = Via::Radio;  // the way the question came
+  LinkId link{};  // the way the question came
 };
 
 // A link as the page shows it: the radio (an AGW engine or a KISS TNC) or

@@ -149,7 +149,7 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
   html += "<h2>Last events</h2>\n<table id=\"events\"><tr><th>time</th><th>link</th><th>sender</th>"
           "<th>question as heard</th><th>what happened</th></tr>\n";
   for (const auto& e : s.events) {
-    html += "<tr><td>" + HtmlText(time_text(e.at)) + "</td><td>" + ViaName(e.via) + "</td><td>" + HtmlText(e.sender) +
+    html += "<tr><td>" + HtmlText(time_text(e.at)) + "</td><td>" + LinkName(e.link) + "</td><td>" + HtmlText(e.sender) +
             "</td><td class=\"heard\">" +
             HtmlText(e.heard) + "</td><td>" + HtmlText(QuestionEventName(e.kind)) +
             (e.detail.empty() ? "" : ": " + HtmlText(e.detail)) + "</td></tr>\n";
@@ -202,7 +202,7 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
   for (std::size_t i = 0; i < s.events.size(); ++i) {
     const auto& e = s.events[i];
     json += std::string(i ? "," : "") + "{\"time\":" + JsonString(time_text(e.at)) + ",\"sender\":" +
-            JsonString(e.sender) + ",\"link\":" + JsonString(ViaName(e.via)) + ",\"heard\":" + JsonString(e.heard) + ",\"what\":" + JsonString(QuestionEventName(e.kind)) +
+            JsonString(e.sender) + ",\"link\":" + JsonString(LinkName(e.link)) + ",\"heard\":" + JsonString(e.heard) + ",\"what\":" + JsonString(QuestionEventName(e.kind)) +
             ",\"detail\":" + JsonString(e.detail) + "}";
   }
   return json + "]}\n";

@@ -1,6 +1,7 @@
-// A question velmod has taken on (and acknowledged): what velmo needs to
-// answer it, who asked it of whom, the way it came and its answer goes,
-// and how many runs it has had.
+// A question velmod has taken on (and acknowledged): who asked what of
+// whom, the link it came by (and its answer goes back on), when it was
+// heard, and how many runs it has had. Each fact once; the request file
+// velmo reads is made from it when its run starts.
 #pragma once
 
 #include <chrono>
@@ -9,8 +10,7 @@
 #include <string>
 
 #include "aprs/call_sign.h"
-#include "station_folder/request_writer.h"
-#include "velmod/via.h"
+#include "velmod/link_id.h"
 
 namespace velmod {
 
@@ -22,23 +22,24 @@ using QuestionId = std::uint64_t;
 struct TakenQuestion {
   QuestionId id = 0;
   aprs::CallSign sender;
-  station_folder::HeardQuestion question;  // the request file's content
-  aprs::CallSign asked_of;                 // the station's call sign it was asked of
-  Via via = Via::Radio;
-  int channel = 0;  // the radio port it was heard on: its ack and answer go out there
-  TimePoint taken_at{};
-  int attempts = 0;  // velmo runs so far
-  TimePoint not_before{};
-  // Kept with the question until it is answered, so that a restart
-  // answers it: when it was heard by the wall clock, and its number.
+  std::string heard;       // the question as heard, windows-1252, one line
+  std::string key;         // what velmo looks up (empty: nothing)
+  bool long_form = false;  // the answer in the long form ("u")
+  aprs::CallSign asked_of; // the station's call sign it was asked of
+  LinkId link;             // where its ack and its answer go
+  // When it was heard: by the wall clock (the request's time, kept with
+  // it for a restart) and, the same moment, by the steady clock (its age).
   WallTime heard_wall{};
+  TimePoint taken_at{};
   std::optional<std::string> number{};
   // The question came in the reply-ack form ("{MM}"): its answer carries
   // the number back ("{NN}MM").
   bool reply_ack = false;
+  int attempts = 0;  // velmo runs so far
+  TimePoint not_before{};
 
   // "SENDER KEY", for the log and the page.
-  std::string who() const { return question.sender + " " + question.key; }
+  std::string who() const { return sender.text() + " " + key; }
 };
 
 }  // namespace velmod

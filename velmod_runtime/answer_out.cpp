@@ -6,26 +6,27 @@
 
 namespace velmod_runtime {
 
-void AnswerOut::NotSent(velmod::Via via, const aprs::Packet& packet, const std::string& why) {
+void AnswerOut::NotSent(const velmod::LinkId& link, const aprs::Packet& packet, const std::string& why) {
   const auto message = aprs::ParseAprsMessage(packet.info);
   const std::string to = message ? message->addressee : "";
   const std::string what = message && message->is_ack_or_reject
                                ? "an acknowledgement (" + packet.info.substr(packet.info.rfind(':') + 1) + ") to " + to
                                : "a copy of the answer to " + to;
-  events_.OnEvent({velmod::QuestionEventKind::NotSent, to, "",
-                   "not sent over " + std::string(velmod::ViaName(via)) + ": " + why, via, what});
+  events_.Record(velmod::NotSentEvent(link, to, what, why));
 }
+
+void AnswerOut::Say(const std::string& line) { events_.Record(velmod::Note(line)); }
 
 void AnswerOut::Load() {
   const auto text = env_.files().Read(answers_path_, 1024 * 1024);
   if (!text) {
-    env_.Log(text.error().Within("the answers awaiting an ack cannot be read").message());
+    Say(text.error().Within("the answers awaiting an ack cannot be read").message());
     return;
   }
   if (!*text) return;
   delivery_.Load(**text, env_.Now(), env_.WallNow());
   if (const auto awaited = delivery_.awaited()) {
-    env_.Log(std::to_string(awaited) + " answer part" + (awaited == 1 ? "" : "s") +
+    Say(std::to_string(awaited) + " answer part" + (awaited == 1 ? "" : "s") +
              " from before the restart awaited until acknowledged");
   }
   Schedule();
@@ -33,17 +34,17 @@ void AnswerOut::Load() {
 
 void AnswerOut::Keep() {
   if (const auto kept = env_.files().Replace(answers_path_, delivery_.Text()); !kept) {
-    if (!said_unkept_) env_.Log("the answers awaiting an ack cannot be kept for a restart: " + kept.error().message());
+    if (!said_unkept_) Say("the answers awaiting an ack cannot be kept for a restart: " + kept.error().message());
     said_unkept_ = true;
     return;
   }
   said_unkept_ = false;
 }
 
-base::Status AnswerOut::Send(Link& link, const velmod::AnswerCopy& copy) {
-  const auto packet = aprs::Packet::Through(copy.from, copy.path, copy.info, copy.channel);
-  if (const auto sent = link.Send(packet); !sent) {
-    NotSent(copy.via, packet, sent.error().message());
+base::Status AnswerOut::Send(const velmod::AnswerCopy& copy) {
+  const auto packet = aprs::Packet::Through(copy.from, copy.path, copy.info);
+  if (const auto sent = links_.Send(copy.link, packet); !sent) {
+    NotSent(copy.link, packet, sent.error().message());
     return sent;
   }
   copies_.Sent(copy, env_.Now());
@@ -53,15 +54,14 @@ base::Status AnswerOut::Send(Link& link, const velmod::AnswerCopy& copy) {
   return base::Ok();
 }
 
-base::Status AnswerOut::PassOn(Link& link, const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy,
-                               bool first) {
+base::Status AnswerOut::PassOn(const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy, bool first) {
   if (first) kept_.MarkAnswering(taken.id, true);
   const std::string& asker = taken.sender.text();
   base::Status passed = base::Ok();
   switch (copies_.Offer(copy, env_.Now())) {
-    case velmod::AnswerCopies::Decision::SendNow: passed = Send(link, copy); break;
+    case velmod::AnswerCopies::Decision::SendNow: passed = Send(copy); break;
     case velmod::AnswerCopies::Decision::Held:
-      env_.Log("second copy of the answer to " + asker + " held for " +
+      Say("second copy of the answer to " + asker + " held for " +
                std::to_string(velmod::AprsIsRepeatDelay.count()) +
                " s after the first (APRS-IS drops a copy within 30 s), unless " + asker + " acknowledges it first");
       // Awaited from when the twin goes: no resend comes before it.
@@ -69,7 +69,7 @@ base::Status AnswerOut::PassOn(Link& link, const velmod::TakenQuestion& taken, c
       Schedule();
       break;
     case velmod::AnswerCopies::Decision::Acknowledged:
-      env_.Log("second copy of the answer to " + asker + " not needed: " + asker + " acknowledged it");
+      Say("second copy of the answer to " + asker + " not needed: " + asker + " acknowledged it");
       break;
   }
   if (first && !passed) kept_.MarkAnswering(taken.id, false);
@@ -79,38 +79,34 @@ base::Status AnswerOut::PassOn(Link& link, const velmod::TakenQuestion& taken, c
 void AnswerOut::Acknowledged(const aprs::CallSign& sender, const std::string& number) {
   copies_.Acknowledged(sender, number, env_.Now());
   if (const auto part = delivery_.Acknowledged(sender, number)) {
-    events_.OnEvent({velmod::QuestionEventKind::Delivered, sender.text(), "", "{" + number + "} acknowledged",
-                     part->via, "the answer {" + number + "} to " + sender.text()});
+    events_.Record({velmod::QuestionEventKind::Delivered, sender.text(), "", "{" + number + "} acknowledged",
+                    part->link, "the answer {" + number + "} to " + sender.text()});
     Keep();
   }
 }
 
 void AnswerOut::SendDue() {
   for (const auto& copy : copies_.TakeDue(env_.Now())) {
-    Link* link = LinkFor(copy.via);
-    if (link && Send(*link, copy)) env_.Log("second copy of the answer sent over " + std::string(velmod::ViaName(copy.via)));
+    if (Send(copy)) events_.Record(velmod::Note("second copy of the answer sent over " + velmod::LinkName(copy.link)));
   }
   // A part whose link is down waits for it, without spending a resend.
-  auto due = delivery_.TakeDue(env_.Now(), env_.WallNow(), [this](velmod::Via via) {
-    const Link* link = LinkFor(via);
-    return link && link->CanSend();
-  });
+  auto due = delivery_.TakeDue(env_.Now(), env_.WallNow(),
+                               [this](const velmod::LinkId& link) { return links_.WhyCannotSend(link).empty(); });
   for (const auto& copy : due.resend) {
-    Link* link = LinkFor(copy.via);
-    const std::string what = "the answer {" + copy.number + "} to " + copy.to;
-    if (!link) continue;
-    const auto packet = aprs::Packet::Through(copy.from, copy.path, copy.info, copy.channel);
-    if (const auto sent = link->Send(packet); !sent) {
-      NotSent(copy.via, packet, sent.error().message());
+    if (!links_.Find(copy.link)) continue;
+    const auto packet = aprs::Packet::Through(copy.from, copy.path, copy.info);
+    if (const auto sent = links_.Send(copy.link, packet); !sent) {
+      NotSent(copy.link, packet, sent.error().message());
     } else {
-      env_.Log(what + " sent again over " + velmod::ViaName(copy.via) + ": not acknowledged yet");
+      events_.Record(velmod::Note("the answer {" + copy.number + "} to " + copy.to + " sent again over " +
+                                  velmod::LinkName(copy.link) + ": not acknowledged yet"));
     }
   }
   for (const auto& copy : due.unconfirmed) {
-    events_.OnEvent({velmod::QuestionEventKind::NotConfirmed, copy.to, "",
-                     "{" + copy.number + "} never acknowledged, also after " +
-                         std::to_string(delivery_.max_resends()) + " resends",
-                     copy.via, "the answer {" + copy.number + "} to " + copy.to});
+    events_.Record({velmod::QuestionEventKind::NotConfirmed, copy.to, "",
+                    "{" + copy.number + "} never acknowledged, also after " +
+                        std::to_string(delivery_.max_resends()) + " resends",
+                    copy.link, "the answer {" + copy.number + "} to " + copy.to});
   }
   if (!due.resend.empty() || !due.unconfirmed.empty()) Keep();
   Schedule();

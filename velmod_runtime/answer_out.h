@@ -5,8 +5,8 @@
 // due or the asker acknowledged, every part awaited until the asker
 // acknowledges it and sent again while it is not (velmod::AnswerDelivery,
 // kept in rcommand/velmod-answers.txt), and a copy that did not go out
-// told as an event. A velmo run hands its copies here with its own link;
-// nothing goes up to the daemon and back.
+// told as an event. A velmo run hands its copies here; each goes out on
+// the link its question names, found in velmod's set of links.
 #pragma once
 
 #include <string>
@@ -14,35 +14,29 @@
 #include "env/env.h"
 #include "velmod/answer_copies.h"
 #include "velmod/answer_delivery.h"
-#include "velmod/listener_actions.h"
+#include "velmod/question_event.h"
 #include "velmod/taken_question.h"
 #include "velmod_runtime/kept_question_file.h"
-#include "velmod_runtime/link.h"
+#include "velmod_runtime/link_set.h"
 
 namespace velmod_runtime {
 
 class AnswerOut {
  public:
-  // events: where what happened goes (the daemon's page and log);
-  // answers_path: where the parts awaiting an ack are kept; resends: how
-  // often one goes out again.
-  AnswerOut(env::Env& env, KeptQuestionFile& kept, velmod::ListenerActions& events, std::string answers_path,
-            int resends)
-      : env_(env), kept_(kept), events_(events), answers_path_(std::move(answers_path)), delivery_(resends),
-        due_(env) {}
-
-  // The links a held copy or a resend goes out on when it is due (null: none).
-  void SetLinks(Link* radio, Link* aprs_is) {
-    radio_ = radio;
-    aprs_is_ = aprs_is;
-  }
+  // links: velmod's, each copy out on its question's; events: where what
+  // happened goes (the daemon's page and log); answers_path: where the
+  // parts awaiting an ack are kept; resends: how often one goes out again.
+  AnswerOut(env::Env& env, KeptQuestionFile& kept, const LinkSet& links, velmod::EventSink& events,
+            std::string answers_path, int resends)
+      : env_(env), kept_(kept), links_(links), events_(events), answers_path_(std::move(answers_path)),
+        delivery_(resends), due_(env) {}
   // At start: the parts the velmod before this one awaited.
   void Load();
   // A copy of the answer to `taken` (first: the run's first to pass) out
-  // through `link` now, or held; an error when it did not go out.
-  base::Status PassOn(Link& link, const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy, bool first);
-  // The packet did not go out over `via`: an event, the log's line made from it.
-  void NotSent(velmod::Via via, const aprs::Packet& packet, const std::string& why);
+  // through its link now, or held; an error when it did not go out.
+  base::Status PassOn(const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy, bool first);
+  // The packet did not go out over `link`: an event, the log's line made from it.
+  void NotSent(const velmod::LinkId& link, const aprs::Packet& packet, const std::string& why);
   // sender acknowledged message `number`: a held twin is not needed, and
   // an awaited part is delivered.
   void Acknowledged(const aprs::CallSign& sender, const std::string& number);
@@ -50,22 +44,22 @@ class AnswerOut {
   const velmod::AnswerDelivery& delivery() const { return delivery_; }
 
  private:
-  base::Status Send(Link& link, const velmod::AnswerCopy& copy);
-  Link* LinkFor(velmod::Via via) const { return via == velmod::Via::Radio ? radio_ : aprs_is_; }
+  base::Status Send(const velmod::AnswerCopy& copy);
   void SendDue();
   // The timer set for the next held copy or resend.
   void Schedule();
   // What is awaited written anew (said once while it cannot be).
   void Keep();
+  // A line for the log, as an event.
+  void Say(const std::string& line);
 
   env::Env& env_;
   KeptQuestionFile& kept_;
-  velmod::ListenerActions& events_;
+  const LinkSet& links_;
+  velmod::EventSink& events_;
   std::string answers_path_;
   velmod::AnswerCopies copies_;
   velmod::AnswerDelivery delivery_;
-  Link* radio_ = nullptr;
-  Link* aprs_is_ = nullptr;
   env::Timer due_;
   bool said_unkept_ = false;
 };

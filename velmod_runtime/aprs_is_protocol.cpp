@@ -22,7 +22,7 @@ class AprsIsProtocol : public LinkProtocol {
     reader_ = aprs::AprsIsLineReader();
     verified_.reset();
     server_.clear();
-    call_ = station_.call_sign;
+    call_ = station_.call_sign.text();
     // The login goes at once; the server answers it after its banner. The
     // passcode is in this line only: it is never logged.
     const std::string login = aprs::AprsIsLoginLine(call_, setting_.passcode, "velmod", version_, setting_.filter);
@@ -49,7 +49,7 @@ class AprsIsProtocol : public LinkProtocol {
     return "";
   }
 
-  base::Result<std::string> Encode(const aprs::Packet& packet) const override {
+  base::Result<std::string> Encode(const aprs::Packet& packet, int /*port*/) const override {
     const std::string line = aprs::FormatTnc2({packet.source, AprsIsToCall, {"TCPIP*"}, packet.info});
     if (line.find_first_of("\r\n") != std::string::npos) return base::Error("the packet holds a line end");
     if (line.size() > aprs::AprsIsMaxLine) {
@@ -69,8 +69,8 @@ class AprsIsProtocol : public LinkProtocol {
 
   void StationChanged(Link& link) override {
     // The next login uses the new call: the link is made again at once.
-    if (station_.call_sign == call_ || !link.status().up) return;
-    link.Lost("the station's call sign changed to " + station_.call_sign, std::chrono::seconds(0));
+    if (station_.call_sign.text() == call_ || !link.status().up) return;
+    link.Lost("the station's call sign changed to " + station_.call_sign.text(), std::chrono::seconds(0));
   }
 
  private:
@@ -134,7 +134,7 @@ std::unique_ptr<Link> MakeAprsIsLink(env::Env& env, const AprsIsSetting& setting
                                      const station_folder::StationIdentity& station, std::string version,
                                      LinkListener& listener) {
   LinkSetup setup;
-  setup.via = velmod::Via::AprsIs;
+  setup.id = velmod::AprsIsLink;
   setup.name = "APRS-IS";
   setup.place.host = setting.host;
   setup.place.port = setting.port;

@@ -17,11 +17,13 @@ base::Result<BeaconSetting> ParseBeaconSetting(const base::Environment& environm
     const auto comma = rest.find(',');
     const std::string_view name = base::Trim(rest.substr(0, comma));
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    const auto via = name == "radio" ? velmod::Via::Radio : velmod::Via::AprsIs;
+    const auto network = name == "radio" ? velmod::Network::Radio : velmod::Network::AprsIs;
     if (name != "radio" && name != "aprs-is") {
       return base::Error("VELMOD_BEACON=\"" + base::Sanitized(links) + "\" names a link other than radio and aprs-is");
     }
-    if (std::find(setting.links.begin(), setting.links.end(), via) == setting.links.end()) setting.links.push_back(via);
+    if (std::find(setting.networks.begin(), setting.networks.end(), network) == setting.networks.end()) {
+      setting.networks.push_back(network);
+    }
   }
   if (const char* text = environment("VELMOD_BEACON_TEXT"); text && *text) {
     const std::string value = text;

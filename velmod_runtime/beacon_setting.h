@@ -9,7 +9,7 @@
 
 #include "base/environment.h"
 #include "base/result.h"
-#include "velmod/via.h"
+#include "velmod/link_id.h"
 
 namespace velmod_runtime {
 
@@ -17,7 +17,7 @@ namespace velmod_runtime {
 inline constexpr std::chrono::minutes MinBeaconInterval{10};
 
 struct BeaconSetting {
-  std::vector<velmod::Via> links;  // empty: no beacon
+  std::vector<velmod::Network> networks;  // each radio, APRS-IS; empty: no beacon
   std::string text = "QTH server: send a call sign";
   std::chrono::minutes every{30};
 };

@@ -33,8 +33,8 @@ class EngineProtocol : public LinkProtocol {
     raw_on_ = false;
   }
 
-  base::Result<std::string> Encode(const aprs::Packet& packet) const override {
-    return engine::UnprotoFrameOfPacket(packet.channel, packet);
+  base::Result<std::string> Encode(const aprs::Packet& packet, int port) const override {
+    return engine::UnprotoFrameOfPacket(port, packet);
   }
 
  private:
@@ -46,17 +46,14 @@ class EngineProtocol : public LinkProtocol {
       if (!link.Write(engine::RawFramesToggleFrame())) return;
       raw_on_ = true;
       link.Ready(std::string(link.restored() ? "link restored" : "listening") + " on the engine at " +
-                 link.place().Where() + " for messages to " + station_.call_sign);
+                 link.place().Where() + " for messages to " + station_.call_sign.text());
       return;
     }
     if (header.kind != engine::FrameKind::RawFrame) return;
     link.Received();
     const auto frame = truncated ? std::nullopt : aprs::DecodeRawFrameData(data);
     if (!frame) return link.Skipped();
-    if (auto packet = aprs::PacketOfUiFrame(*frame)) {
-      packet->channel = static_cast<int>(header.port);
-      link.Heard(*packet);
-    }
+    if (auto packet = aprs::PacketOfUiFrame(*frame)) link.Heard(*packet, static_cast<int>(header.port));
   }
 
   const station_folder::StationIdentity& station_;
@@ -70,7 +67,7 @@ class EngineProtocol : public LinkProtocol {
 std::unique_ptr<Link> MakeEngineLink(env::Env& env, const engine::EngineAddress& address,
                                      const station_folder::StationIdentity& station, LinkListener& listener) {
   LinkSetup setup;
-  setup.via = velmod::Via::Radio;
+  setup.id = velmod::RadioLink;
   setup.name = "engine";
   setup.kind = "AGW engine";
   setup.place.host = address.host;

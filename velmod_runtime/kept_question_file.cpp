@@ -32,11 +32,10 @@ std::vector<velmod::KeptQuestion> KeptQuestionFile::Load(velmod::WallTime wall_n
   return {};
 }
 
-base::Status KeptQuestionFile::Keep(const velmod::TakenQuestion& taken) {
+void KeptQuestionFile::Keep(const velmod::TakenQuestion& taken) {
   const auto kept = velmod::KeptOf(taken);
   kept_.Add(taken.id, kept);
   unwritten_ += velmod::KeptLine(taken.id, kept);
-  return base::Ok();
 }
 
 void KeptQuestionFile::MarkAnswering(velmod::QuestionId id, bool answering) {

@@ -30,9 +30,9 @@ class KeptQuestionFile {
   // is renamed aside (PATH.damaged-TIME), and said. wall_now names it.
   std::vector<velmod::KeptQuestion> Load(velmod::WallTime wall_now);
 
-  // Keeps a question (written by Flush; always Ok: a folder that cannot be
-  // written refuses the question earlier, when its request is tried).
-  base::Status Keep(const velmod::TakenQuestion& taken);
+  // Keeps a question (written by Flush; a folder that cannot be written
+  // refuses the question earlier, when its request is tried).
+  void Keep(const velmod::TakenQuestion& taken);
   // Its answer is being passed on: after a restart it is not answered
   // again. (false: the copy was refused after all.) Written at once, before
   // the copy goes.

@@ -15,14 +15,14 @@ class KissProtocol : public LinkProtocol {
     reader_.Restart();
     link.Ready(std::string(link.restored() ? "link restored" : "listening") + " on the TNC (" + kind_ + ", " +
                link.place().Where() + ", port " + std::to_string(tnc_port_) + ") for messages to " +
-               station_.call_sign);
+               station_.call_sign.text());
   }
 
   void Feed(std::string_view bytes, Link& link) override {
     reader_.Feed(bytes, [&](std::string_view ax25) { OnFrame(ax25, link); });
   }
 
-  base::Result<std::string> Encode(const aprs::Packet& packet) const override {
+  base::Result<std::string> Encode(const aprs::Packet& packet, int /*port: the TNC's, one*/) const override {
     const auto frame = aprs::UiFrameOfPacket(packet);
     if (!frame) return base::Error("the frame's addresses are no AX.25 call signs");
     if (frame->size() > engine::MaxAx25UiFrameBytes) return base::Error("the frame is longer than an AX.25 UI frame");
@@ -68,8 +68,8 @@ class KissProtocol : public LinkProtocol {
 std::unique_ptr<Link> MakeKissLink(env::Env& env, const KissSetting& setting,
                                    const station_folder::StationIdentity& station, LinkListener& listener) {
   LinkSetup setup;
-  setup.via = velmod::Via::Radio;
-  setup.name = "TNC";
+  setup.id = {velmod::Network::Radio, setting.radio, 0};
+  setup.name = setting.radio == 1 ? "TNC" : "TNC " + std::to_string(setting.radio);
   setup.kind = !setting.serial ? "KISS over TCP" : setting.pseudo_terminal ? "KISS pseudo terminal" : "KISS serial";
   if (setting.serial) {
     setup.place.device = setting.device;

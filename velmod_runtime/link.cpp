@@ -74,17 +74,17 @@ void Link::Ready(const std::string& line) {
   status_.problem.clear();
   said_problem_.clear();
   listener_.Report(line);
-  listener_.OnLinkChanged(setup_.via);
+  listener_.OnLinkChanged(setup_.id);
   stable_.Start(LinkStableTime, [this] { backoff_.Reset(); });
 }
 
-void Link::Heard(const aprs::Packet& packet) {
+void Link::Heard(const aprs::Packet& packet, int port) {
   if (!stream_) return;  // lost while the bytes of this read were parsed
   // A heard packet does not start the pauses over: a peer that passes one
   // on and closes each time would be reconnected every second. An answer
   // the peer took does (CheckTaking), and so does a minute up.
-  ++status_.ports[packet.channel].heard;
-  listener_.OnPacket(setup_.via, packet);
+  ++status_.ports[port].heard;
+  listener_.OnPacket(setup_.id.OnPort(port), packet);
 }
 
 base::Status Link::Write(std::string_view bytes) {
@@ -97,20 +97,20 @@ base::Status Link::Write(std::string_view bytes) {
   return base::Ok();
 }
 
-base::Status Link::Send(const aprs::Packet& packet) {
+base::Status Link::Send(const aprs::Packet& packet, int port) {
   if (!CanSend()) return base::Error(WhyNotSending());
   // A peer that closed its side would lose what is written to it.
   if (stream_->PeerClosed()) {
     Lost(setup_.closed);
     return base::Error("no link to the " + setup_.name + " (" + setup_.closed + ")");
   }
-  const auto bytes = protocol_->Encode(packet);
+  const auto bytes = protocol_->Encode(packet, port);
   if (!bytes) return bytes.error();
   if (auto written = Write(*bytes); !written) return written;
   const auto message = aprs::ParseAprsMessage(packet.info);
-  outgoing_.push_back({stream_->sent(), packet, message && !message->is_ack_or_reject});
+  outgoing_.push_back({stream_->sent(), packet, port, message && !message->is_ack_or_reject});
   ++status_.frames_out;
-  ++status_.ports[packet.channel].sent;
+  ++status_.ports[port].sent;
   return base::Ok();
 }
 
@@ -162,7 +162,7 @@ void Link::TellNotTaken(const std::string& why) {
   if (outgoing_.empty()) return;
   const auto taken = stream_ ? stream_->taken() : 0;
   for (auto& outgoing : std::exchange(outgoing_, {})) {
-    if (outgoing.end > taken) listener_.OnNotSent(setup_.via, outgoing.packet, "the link was lost (" + why + ")");
+    if (outgoing.end > taken) listener_.OnNotSent(setup_.id.OnPort(outgoing.port), outgoing.packet, "the link was lost (" + why + ")");
   }
 }
 
@@ -191,7 +191,7 @@ void Link::Lost(const std::string& why, std::optional<env::Duration> pause) {
     }
   }
   retry_.Start(wait, [this] { Open(); });
-  if (was_ready) listener_.OnLinkChanged(setup_.via);
+  if (was_ready) listener_.OnLinkChanged(setup_.id);
 }
 
 std::string Link::WhyNotSending() const {

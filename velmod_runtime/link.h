@@ -26,7 +26,7 @@
 #include "env/buffered_stream.h"
 #include "env/env.h"
 #include "velmod/status_board.h"
-#include "velmod/via.h"
+#include "velmod/link_id.h"
 #include "velmod_runtime/backoff.h"
 
 namespace velmod_runtime {
@@ -55,17 +55,17 @@ struct PeerPlace {
   std::string Where() const;
 };
 
-// What the links tell velmod, each under its name.
+// What the links tell velmod, each under its id.
 class LinkListener {
  public:
   virtual ~LinkListener() = default;
-  // A packet heard on the link `via`.
-  virtual void OnPacket(velmod::Via via, const aprs::Packet& packet) = 0;
+  // A packet heard on `link` (the link's id with the port it was heard on).
+  virtual void OnPacket(const velmod::LinkId& link, const aprs::Packet& packet) = 0;
   // A packet the link accepted was never taken by its peer: the link was
   // lost with it still waiting. It did not go out.
-  virtual void OnNotSent(velmod::Via via, const aprs::Packet& packet, const std::string& why) = 0;
-  // Whether the link `via` can send may have changed: ask it (CanSend).
-  virtual void OnLinkChanged(velmod::Via via) = 0;
+  virtual void OnNotSent(const velmod::LinkId& link, const aprs::Packet& packet, const std::string& why) = 0;
+  // Whether `link` (any of its ports) can send may have changed: ask it (CanSend).
+  virtual void OnLinkChanged(const velmod::LinkId& link) = 0;
   // A line for the log.
   virtual void Report(const std::string& line) = 0;
 };
@@ -86,8 +86,9 @@ class LinkProtocol {
   virtual void Closed() {}
   // Why packets cannot be sent although the link stands; empty when they can.
   virtual std::string NotReady() const { return ""; }
-  // The packet in the protocol's form, or why it cannot be sent.
-  virtual base::Result<std::string> Encode(const aprs::Packet& packet) const = 0;
+  // The packet in the protocol's form for the radio port `port` (0 where
+  // the protocol has one), or why it cannot be sent.
+  virtual base::Result<std::string> Encode(const aprs::Packet& packet, int port) const = 0;
   // What the protocol adds to the link's status (skipped frames by
   // reason, the server, the login).
   virtual void AddStatus(LinkStatus& /*status*/) const {}
@@ -97,7 +98,7 @@ class LinkProtocol {
 
 // What a protocol's link is, beyond its protocol.
 struct LinkSetup {
-  velmod::Via via = velmod::Via::Radio;
+  velmod::LinkId id;   // its place in velmod's set of links (port 0)
   std::string name;    // "engine", "TNC", "APRS-IS": the page's and the log's
   std::string kind;    // "AGW engine", "KISS over TCP", "KISS serial", or empty
   PeerPlace place;
@@ -127,10 +128,10 @@ class Link {
 
   // Starts opening; from then on the link keeps itself up.
   void Start() { Open(); }
-  // Queues the packet for the peer; an error when the link cannot send
-  // now, the protocol cannot carry it, or the peer is gone (the link is
-  // then lost and made again).
-  base::Status Send(const aprs::Packet& packet);
+  // Queues the packet for the peer, on the link's radio port `port`; an
+  // error when the link cannot send now, the protocol cannot carry it, or
+  // the peer is gone (the link is then lost and made again).
+  base::Status Send(const aprs::Packet& packet, int port = 0);
   // Whether acknowledgements and answers can go out over it now.
   bool CanSend() const { return phase_ == LinkPhase::Ready && protocol_->NotReady().empty(); }
   LinkPhase phase() const { return phase_; }
@@ -139,7 +140,7 @@ class Link {
   LinkStatus status() const;
   // Bytes queued for the peer and not yet written to it.
   std::size_t Unsent() const { return stream_ ? stream_->unsent() : 0; }
-  velmod::Via via() const { return setup_.via; }
+  const velmod::LinkId& id() const { return setup_.id; }
   // The station's identity changed (the settings were read again).
   void StationChanged() { protocol_->StationChanged(*this); }
 
@@ -150,9 +151,9 @@ class Link {
   bool restored() const { return was_ready_before_; }
   // Packets can flow: said with line.
   void Ready(const std::string& line);
-  // A packet from the peer; a frame or line from it (counted); any sign
-  // of life.
-  void Heard(const aprs::Packet& packet);
+  // A packet from the peer, heard on its radio port `port`; a frame or
+  // line from it (counted); any sign of life.
+  void Heard(const aprs::Packet& packet, int port = 0);
   void Received() {
     ++status_.frames_in;
     Alive();
@@ -160,7 +161,7 @@ class Link {
   void Alive() { last_alive_ = env_.Now(); }
   void Skipped() { ++status_.skipped; }
   // Whether packets may be sent changed in the protocol (a login answered).
-  void Changed() { listener_.OnLinkChanged(setup_.via); }
+  void Changed() { listener_.OnLinkChanged(setup_.id); }
   void Report(const std::string& line) { listener_.Report(line); }
   // Protocol bytes for the peer (a handshake, a login); an error, and the
   // link lost, when they cannot go.
@@ -196,6 +197,7 @@ class Link {
   struct Outgoing {
     std::uint64_t end;  // the stream's count of bytes sent once it is in
     aprs::Packet packet;
+    int port;
     bool answer;  // a message, not an ack
   };
   std::deque<Outgoing> outgoing_;  // sent, and not known to be taken

@@ -27,14 +27,14 @@ bool SamePath(const aprs::AddressPath& a, const aprs::AddressPath& b) {
 
 }  // namespace
 
-VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, Link* link, aprs::AddressPath path,
-                   env::StartedProcess started, Limits limits, AnswerOut& out, velmod::ListenerActions& events)
+VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, const LinkSet& links, aprs::AddressPath path,
+                   env::StartedProcess started, Limits limits, AnswerOut& out, velmod::EventSink& events)
     : taken_(std::move(taken)),
       path_(std::move(path)),
       process_(std::move(started.process)),
       reader_(engine::Connection::KeptDataBytes),
       env_(env),
-      link_(link),
+      links_(links),
       limits_(limits),
       out_(out),
       events_(events),
@@ -58,7 +58,7 @@ VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, Link* link, aprs:
             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.time_limit).count()) +
             " s: stopping it");
     event.subject = "velmo for " + taken_.who();
-    events_.OnEvent(event);
+    events_.Record(event);
     process_->Stop(false);
     kill_.Start(limits_.kill_grace, [this] { process_->Stop(true); });
   });
@@ -66,16 +66,18 @@ VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, Link* link, aprs:
 
 VelmoRun::~VelmoRun() = default;
 
+void VelmoRun::Say(const std::string& line) { events_.Record(velmod::Note(line)); }
+
 bool VelmoRun::Refuse(const std::string& why) {
   if (said_refusal_) return false;
   said_refusal_ = true;
-  env_.Log("velmo's stream: " + why + "; not passed on (said once per run)");
+  Say("velmo's stream: " + why + "; not passed on (said once per run)");
   return false;
 }
 
 void VelmoRun::CloseStream(const std::string& why) {
   if (!stream_) return;
-  env_.Log("velmo's stream: closing it: " + why);
+  Say("velmo's stream: closing it: " + why);
   stream_.reset();
 }
 
@@ -86,7 +88,7 @@ void VelmoRun::OnRegister(const engine::FrameHeader& header) {
   const bool accepted = call == taken_.asked_of && LinkCanSend();
   registered_ = registered_ || accepted;
   if (!accepted) {
-    env_.Log("velmo's stream: registration of " + base::Sanitized(header.call_from) + " refused");
+    Say("velmo's stream: registration of " + base::Sanitized(header.call_from) + " refused");
   }
   if (auto sent = stream_->Send(engine::RegisterAnswerFrame(header.call_from, accepted)); !sent) {
     CloseStream(sent.error().message());
@@ -138,14 +140,14 @@ bool VelmoRun::PassOn(const engine::FrameHeader& header, const std::string& data
   const auto message = aprs::ParseAprsMessage(frame->info);
   if (const std::string why = Refusal(*frame, message); !why.empty()) return Refuse(why);
   if (!LinkCanSend()) {
-    env_.Log("velmo's stream: a copy of the answer not passed on: the " +
-                  std::string(velmod::ViaName(taken_.via)) + " link cannot send now");
+    Say("velmo's stream: a copy of the answer not passed on: the " +
+                  velmod::LinkName(taken_.link) + " link cannot send now");
     return false;
   }
-  const velmod::AnswerCopy copy{taken_.via,          taken_.asked_of.text(), frame->path, frame->info,
-                                taken_.channel,      taken_.sender.text(),   message->number.value_or("")};
-  if (auto passed = out_.PassOn(*link_, taken_, copy, copies_passed_ == 0); !passed) {
-    env_.Log("velmo's stream: a copy of the answer not passed on: " + passed.error().message());
+  const velmod::AnswerCopy copy{taken_.link, taken_.asked_of.text(), frame->path, frame->info, taken_.sender.text(),
+                                message->number.value_or("")};
+  if (auto passed = out_.PassOn(taken_, copy, copies_passed_ == 0); !passed) {
+    Say("velmo's stream: a copy of the answer not passed on: " + passed.error().message());
     return false;
   }
   ++copies_passed_;
@@ -164,14 +166,14 @@ std::optional<velmod::VelmoEnding> VelmoRun::Reap() {
   kill_.Stop();
   auto ending = exit->signalled ? velmod::VelmoEnding::Signalled(exit->code) : velmod::VelmoEnding::Exited(exit->code);
   if (ending.answered() && copies_passed_ == 0) {
-    env_.Log("velmo ended with status 0, but none of its answer went out");
+    Say("velmo ended with status 0, but none of its answer went out");
     ending = velmod::VelmoEnding::Exited(velmod::VelmoExitNotSent);
   } else if (exit->signalled && copies_passed_ == 0 && !stopped_) {
-    env_.Log("velmo for " + taken_.who() + " was ended by signal " + std::to_string(exit->code) +
+    Say("velmo for " + taken_.who() + " was ended by signal " + std::to_string(exit->code) +
              " before any of its answer went out: it is run again");
     ending = velmod::VelmoEnding::Exited(velmod::VelmoExitNotSent);
   } else if (!ending.answered() && copies_passed_ > 0) {
-    env_.Log("velmo for " + taken_.who() + " " + ending.Text() +
+    Say("velmo for " + taken_.who() + " " + ending.Text() +
              " after its answer went out: answered, and its request log line written by velmod");
     LogAnswerForVelmo();
     ending = velmod::VelmoEnding::Exited(0);
@@ -197,12 +199,12 @@ void VelmoRun::LogAnswerForVelmo() {
   // A velmo killed in the moment between its log line and its end has
   // logged already: one line per answer.
   if (const auto last = env_.files().LastLine(limits_.request_log);
-      last && station_folder::ReplyTextOfLogLine(*last, taken_.question.sender) == reply) {
+      last && station_folder::ReplyTextOfLogLine(*last, taken_.sender.text()) == reply) {
     return;
   }
   const auto at = env_.WallNow();
   const std::string line =
-      station_folder::RequestLogLine(os::LocalTimeText("%x", at), os::LocalTimeText("%X", at), taken_.question.sender,
+      station_folder::RequestLogLine(os::LocalTimeText("%x", at), os::LocalTimeText("%X", at), taken_.sender.text(),
                                      reply);
   // No log yet: it is made with its first line (velmo, which would make
   // it too, has ended).
@@ -213,7 +215,7 @@ void VelmoRun::LogAnswerForVelmo() {
     auto log = env_.files().OpenAppend(limits_.request_log);
     written = log ? (*log)->Append(line) : base::Status(log.error());
   }
-  if (!written) env_.Log("the request log line for " + taken_.who() + " could not be written: " + written.error().message());
+  if (!written) Say("the request log line for " + taken_.who() + " could not be written: " + written.error().message());
 }
 
 }  // namespace velmod_runtime

@@ -27,11 +27,11 @@
 #include "env/env.h"
 #include "velmod/answer_copies.h"
 #include "velmod/answer_numbers.h"
-#include "velmod/listener_actions.h"
+#include "velmod/question_event.h"
 #include "velmod/taken_question.h"
 #include "velmod/velmo_ending.h"
 #include "velmod_runtime/answer_out.h"
-#include "velmod_runtime/link.h"
+#include "velmod_runtime/link_set.h"
 
 namespace velmod_runtime {
 
@@ -48,12 +48,12 @@ class VelmoRun {
     std::string request_log;
   };
 
-  // link: the question's, through which its answer goes (null: velmod
-  // has none now), by way of `out`; path: the path of the station's
-  // settings, which velmo's answer must take; events: where what happens
-  // to the question goes. Lines go to env's log.
-  VelmoRun(env::Env& env, velmod::TakenQuestion taken, Link* link, aprs::AddressPath path,
-           env::StartedProcess started, Limits limits, AnswerOut& out, velmod::ListenerActions& events);
+  // links: velmod's; the answer goes out on the question's (taken.link),
+  // by way of `out`; path: the path of the station's settings, which
+  // velmo's answer must take; events: where what happens to the question
+  // goes, the log's lines too.
+  VelmoRun(env::Env& env, velmod::TakenQuestion taken, const LinkSet& links, aprs::AddressPath path,
+           env::StartedProcess started, Limits limits, AnswerOut& out, velmod::EventSink& events);
   ~VelmoRun();
 
   // How velmo ended, once it has; what it sent before is handled first.
@@ -84,7 +84,9 @@ class VelmoRun {
   void CloseStream(const std::string& why);
 
   // Whether the question's link can send now.
-  bool LinkCanSend() const { return link_ && link_->CanSend(); }
+  bool LinkCanSend() const { return links_.WhyCannotSend(taken_.link).empty(); }
+  // A line for the log, as an event.
+  void Say(const std::string& line);
 
   velmod::TakenQuestion taken_;
   aprs::AddressPath path_;
@@ -92,10 +94,10 @@ class VelmoRun {
   std::unique_ptr<env::BufferedStream> stream_;
   engine::FrameReader reader_;
   env::Env& env_;
-  Link* link_;
+  const LinkSet& links_;
   Limits limits_;
   AnswerOut& out_;
-  velmod::ListenerActions& events_;
+  velmod::EventSink& events_;
   bool registered_ = false;
   bool said_refusal_ = false;
   bool stopped_ = false;

@@ -1,13 +1,19 @@
 #include "velmod_runtime/velmo_runner.h"
 
 #include "station_folder/request_writer.h"
+#include "velmod_runtime/status_routes.h"
 
 namespace velmod_runtime {
 
+station_folder::HeardQuestion RequestOf(const velmod::TakenQuestion& taken) {
+  return {taken.sender.text(), taken.heard, taken.key, taken.long_form, VelmodTimeText(taken.heard_wall)};
+}
+
 // velmod's own file, through the Env's files: a link standing at its name
 // is refused, never followed.
-base::Status VelmoRunner::CheckRequestWritable(const station_folder::HeardQuestion& question) const {
-  if (auto written = env_.files().TryReplace(folder_.request(), station_folder::RequestFileText(question)); !written) {
+base::Status VelmoRunner::CheckRequestWritable(const velmod::TakenQuestion& taken) const {
+  if (auto written = env_.files().TryReplace(folder_.request(), station_folder::RequestFileText(RequestOf(taken)));
+      !written) {
     return written.error().Within("cannot write the request file");
   }
   return base::Ok();
@@ -15,13 +21,13 @@ base::Status VelmoRunner::CheckRequestWritable(const station_folder::HeardQuesti
 
 base::Result<env::StartedProcess> VelmoRunner::Start(const velmod::TakenQuestion& taken,
                                                      const std::vector<std::string>& extra) const {
-  if (auto written = env_.files().Replace(folder_.request(), station_folder::RequestFileText(taken.question));
+  if (auto written = env_.files().Replace(folder_.request(), station_folder::RequestFileText(RequestOf(taken)));
       !written) {
     return written.error().Within("cannot write the request file");
   }
   env::ChildLaunch launch;
   launch.program = program_;
-  launch.arguments = {program_, "--", taken.question.key};
+  launch.arguments = {program_, "--", taken.key};
   // velmo under velmod is a background job whatever velmod's environment
   // holds (a desktop session's DISPLAY): a window or a message box there
   // would wait for a person nobody expects to come.

@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "env/env.h"
+#include "station_folder/request_writer.h"
 #include "station_folder/station_folder.h"
 #include "velmod/taken_question.h"
 
@@ -19,6 +20,9 @@ namespace velmod_runtime {
 // The descriptor velmo gets its stream to velmod on.
 inline constexpr int VelmoStreamFd = 3;
 
+// The request file's content for the question: heard when, by whom, what.
+station_folder::HeardQuestion RequestOf(const velmod::TakenQuestion& taken);
+
 class VelmoRunner {
  public:
   VelmoRunner(env::Env& env, std::string program, station_folder::StationFolder folder)
@@ -26,7 +30,7 @@ class VelmoRunner {
 
   // Whether the question's request file can be written now (it is
   // written aside and dropped).
-  base::Status CheckRequestWritable(const station_folder::HeardQuestion& question) const;
+  base::Status CheckRequestWritable(const velmod::TakenQuestion& taken) const;
   // Puts the question's request in place and starts velmo for it, answering
   // from taken.asked_of only (VELMO_STATION_CALL) whatever the settings
   // hold by then. environment: more variables for this run ("NAME=value").

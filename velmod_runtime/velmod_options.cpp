@@ -69,39 +69,64 @@ base::Result<AprsIsSetting> ParseAprsIsSetting(const base::Environment& environm
   return setting;
 }
 
-base::Result<KissSetting> ParseKissSetting(const base::Environment& environment) {
+base::Result<KissSetting> ParseKissSetting(const base::Environment& environment, int radio) {
+  // VELMOD_KISS for the first TNC, VELMOD_KISS2 ... for the others.
+  const std::string name = "VELMOD_KISS" + (radio == 1 ? std::string() : std::to_string(radio));
+  const std::string baud_name = name + "_BAUD", port_name = name + "_PORT";
   KissSetting setting;
-  const char* where = environment("VELMOD_KISS");
+  setting.radio = radio;
+  const char* where = environment(name.c_str());
   if (!where || !*where) return setting;
   setting.enabled = true;
   const std::string text = where;
   if (text.front() == '/') {
     setting.serial = true;
     setting.device = text;
-    const auto baud = base::WholeNumberFromEnvironment(environment, "VELMOD_KISS_BAUD", 1, 921600, 9600);
+    const auto baud = base::WholeNumberFromEnvironment(environment, baud_name.c_str(), 1, 921600, 9600);
     if (!baud || !os::IsSerialRate(static_cast<int>(*baud))) {
-      return base::Error("VELMOD_KISS_BAUD=\"" + base::Sanitized(environment("VELMOD_KISS_BAUD")) +
+      return base::Error(baud_name + "=\"" + base::Sanitized(environment(baud_name.c_str())) +
                          "\" is no serial rate (1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, "
                          "460800 or 921600)");
     }
     setting.baud = static_cast<int>(*baud);
     setting.pseudo_terminal = text.rfind("/dev/pts/", 0) == 0 || os::IsPseudoTerminal(text);
   } else {
-    const auto host_port = SplitHostPort(text, "VELMOD_KISS");
+    const auto host_port = SplitHostPort(text, name.c_str());
     if (!host_port || host_port->host.find_first_of(" \t") != std::string::npos) {
-      return base::Error("VELMOD_KISS=\"" + base::Sanitized(text) +
+      return base::Error(name + "=\"" + base::Sanitized(text) +
                          "\" is neither HOST:PORT (e.g. 127.0.0.1:8001) nor a device (e.g. /dev/ttyUSB0)");
     }
     setting.host = host_port->host;
     setting.port = host_port->port;
-    if (const char* baud = environment("VELMOD_KISS_BAUD"); baud && *baud) {
-      return base::Error("VELMOD_KISS_BAUD is set but VELMOD_KISS is no serial device");
+    if (const char* baud = environment(baud_name.c_str()); baud && *baud) {
+      return base::Error(baud_name + " is set but " + name + " is no serial device");
     }
   }
-  const auto port = base::WholeNumberFromEnvironment(environment, "VELMOD_KISS_PORT", 0, 15, 0);
+  const auto port = base::WholeNumberFromEnvironment(environment, port_name.c_str(), 0, 15, 0);
   if (!port) return port.error();
   setting.tnc_port = static_cast<int>(*port);
   return setting;
+}
+
+base::Result<std::vector<KissSetting>> ParseKissSettings(const base::Environment& environment) {
+  std::vector<KissSetting> tncs;
+  for (int radio = 1; radio <= velmod::MaxRadios; ++radio) {
+    auto tnc = ParseKissSetting(environment, radio);
+    if (!tnc) return tnc.error();
+    if (!tnc->enabled) continue;
+    if (tncs.empty() && radio > 1) {
+      return base::Error("VELMOD_KISS" + std::to_string(radio) + " is set but VELMOD_KISS is not: the first TNC is VELMOD_KISS");
+    }
+    for (const auto& other : tncs) {
+      if (other.device == tnc->device && other.host == tnc->host && other.port == tnc->port &&
+          other.tnc_port == tnc->tnc_port) {
+        return base::Error("VELMOD_KISS" + std::to_string(radio) + " names the same TNC and port as VELMOD_KISS" +
+                           (other.radio == 1 ? std::string() : std::to_string(other.radio)));
+      }
+    }
+    tncs.push_back(std::move(*tnc));
+  }
+  return tncs;
 }
 
 base::Result<HttpSetting> ParseHttpSetting(const char* value) {
@@ -143,10 +168,10 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
     if (!address) return address.error();
     options.engine = std::move(*address);
   }
-  auto kiss = ParseKissSetting(environment);
+  auto kiss = ParseKissSettings(environment);
   if (!kiss) return kiss.error();
   options.kiss = std::move(*kiss);
-  if (options.kiss.enabled && !options.engine_enabled) {
+  if (!options.kiss.empty() && !options.engine_enabled) {
     return base::Error("VELMOD_KISS is set and VELMOD_ENGINE=off: the TNC is the radio; leave VELMOD_ENGINE unset");
   }
   auto aprs_is = ParseAprsIsSetting(environment);

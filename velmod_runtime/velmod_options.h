@@ -35,15 +35,18 @@ base::Result<AprsIsSetting> ParseAprsIsSetting(const base::Environment& environm
 
 // VELMOD_KISS (HOST:PORT, or a device path starting with "/"), with
 // VELMOD_KISS_BAUD (a device's rate, default 9600) and VELMOD_KISS_PORT
-// (the TNC's port, 0 to 15, default 0); unset or empty: no TNC.
-base::Result<KissSetting> ParseKissSetting(const base::Environment& environment);
+// (the TNC's port, 0 to 15, default 0); unset or empty: no TNC. radio 2
+// to velmod::MaxRadios reads VELMOD_KISS2 and its _BAUD and _PORT, and so on.
+base::Result<KissSetting> ParseKissSetting(const base::Environment& environment, int radio = 1);
+// Every TNC set, in order: each a radio of its own. Empty: the AGW engine.
+base::Result<std::vector<KissSetting>> ParseKissSettings(const base::Environment& environment);
 
 struct VelmodOptions {
   enum class Action { Run, Help, Version };
   Action action = Action::Run;
   bool engine_enabled = true;  // VELMOD_ENGINE=off: no radio, APRS-IS only
   engine::EngineAddress engine;
-  KissSetting kiss;  // enabled: the radio is a KISS TNC, not an AGW engine
+  std::vector<KissSetting> kiss;  // not empty: the radios are these KISS TNCs, not an AGW engine
   AprsIsSetting aprs_is;
   velmod::ListenerLimits limits;
   HttpSetting http;

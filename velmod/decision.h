@@ -1,0 +1,74 @@
+// What velmod's decisions (velmod::Listener, velmod::AnswerScheduler)
+// return: the things to be done, in the order they are to be done. The
+// daemon carries them out in one place; a decision never calls it. What a
+// decision needs to know of the world it reads from a DecisionView.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "aprs/call_sign.h"
+#include "base/result.h"
+#include "velmod/link_id.h"
+#include "velmod/question_event.h"
+#include "velmod/taken_question.h"
+
+namespace velmod {
+
+// Keep the question where a restart finds it. It comes before the
+// question's acknowledgement, which goes out only once what was kept is
+// written.
+struct KeepQuestion {
+  TakenQuestion taken;
+};
+// Answered, failed or given up: no longer kept.
+struct SettleQuestion {
+  QuestionId id;
+};
+// An APRS message (an ack, how to ask) from the station over `link`, sent
+// after the turn, once what the turn kept is written, to the asker `to`.
+// what: how the log names it if it does not go out ("an acknowledgement
+// (ack12) to OZ1ABC").
+struct SendMessage {
+  LinkId link;
+  std::string to;
+  std::string info;
+  std::string what;
+};
+// A question taken: the scheduler gives it its turn.
+struct ScheduleQuestion {
+  TakenQuestion taken;
+};
+// Write the question's request file and start velmo for it; the scheduler
+// is told whether it started (AnswerScheduler::Started).
+struct StartVelmo {
+  TakenQuestion taken;
+};
+// The asker acknowledged message `number` of the station: an answer's part.
+struct AnswerAcknowledged {
+  aprs::CallSign sender;
+  std::string number;
+};
+
+using Action =
+    std::variant<KeepQuestion, SettleQuestion, SendMessage, ScheduleQuestion, StartVelmo, AnswerAcknowledged, QuestionEvent>;
+using Actions = std::vector<Action>;
+
+// What the decisions may ask of the world around them, read only.
+class DecisionView {
+ public:
+  virtual ~DecisionView() = default;
+  // Why `link` cannot carry acks and answers now; empty when it can.
+  virtual std::string WhyLinkCannotSend(const LinkId& link) const = 0;
+  // Whether a velmo runs now.
+  virtual bool VelmoRunning() const = 0;
+  // The questions taken and not answered yet: waiting, or running.
+  virtual std::size_t QuestionsHeld() const = 0;
+  // Whether the question's request file can be written now (tried aside):
+  // a question that could not be answered is not taken.
+  virtual base::Status CheckRequestWritable(const TakenQuestion& taken) const = 0;
+};
+
+}  // namespace velmod

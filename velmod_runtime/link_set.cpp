@@ -1,0 +1,57 @@
+#include "velmod_runtime/link_set.h"
+
+namespace velmod_runtime {
+
+Link* LinkSet::Find(const velmod::LinkId& id) const {
+  for (const auto& link : links_) {
+    if (link->id().SameConnection(id)) return link.get();
+  }
+  return nullptr;
+}
+
+std::string LinkSet::WhyCannotSend(const velmod::LinkId& id) const {
+  if (const Link* link = Find(id)) return link->CanSend() ? "" : link->WhyNotSending();
+  if (id.network == velmod::Network::AprsIs) return "no APRS-IS link (VELMOD_APRSIS is not set)";
+  if (id.radio == 1) return "no packet engine (VELMOD_ENGINE=off)";
+  return "no " + velmod::LinkName(id.OnPort(0)) + " (VELMOD_KISS" + std::to_string(id.radio) + " is not set)";
+}
+
+base::Status LinkSet::Send(const velmod::LinkId& id, const aprs::Packet& packet) const {
+  Link* link = Find(id);
+  if (!link) return base::Error(WhyCannotSend(id));
+  return link->Send(packet, id.port);
+}
+
+std::vector<velmod::LinkId> LinkSet::Ids() const {
+  std::vector<velmod::LinkId> ids;
+  for (const auto& link : links_) ids.push_back(link->id());
+  return ids;
+}
+
+void LinkSet::Start() const {
+  for (const auto& link : links_) link->Start();
+}
+
+void LinkSet::StationChanged() const {
+  for (const auto& link : links_) link->StationChanged();
+}
+
+std::size_t LinkSet::Unsent() const {
+  std::size_t unsent = 0;
+  for (const auto& link : links_) unsent += link->Unsent();
+  return unsent;
+}
+
+std::vector<LinkStatus> LinkSet::Statuses() const {
+  std::vector<LinkStatus> statuses;
+  if (radio_off_) {
+    LinkStatus off;
+    off.name = "engine";
+    off.problem = "off (VELMOD_ENGINE=off)";
+    statuses.push_back(off);
+  }
+  for (const auto& link : links_) statuses.push_back(link->status());
+  return statuses;
+}
+
+}  // namespace velmod_runtime

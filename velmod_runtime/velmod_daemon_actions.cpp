@@ -1,0 +1,108 @@
+// Where the daemon carries out what its decisions return, in one place, and
+// what it sends itself: the acks of a turn, once what they acknowledge is
+// kept, and the beacon. velmo's answers go out through AnswerOut.
+
+#include "aprs/aprs_message.h"
+#include "velmod_runtime/velmod_daemon.h"
+
+namespace velmod_runtime {
+namespace {
+
+// velmo's delays for a question from APRS-IS. On the radio velmo waits so
+// that the ack goes out and the channel clears, and repeats its answer 5 s
+// later. APRS-IS has no channel to clear, the ack already went out ahead
+// of velmo over the same ordered stream, and velmod itself holds the
+// second copy 31 s (AprsIsRepeatDelay): velmo need not wait at all.
+const std::vector<std::string> kAprsIsVelmoDelays = {"VELMO_START_DELAY_MS=0", "VELMO_RESEND_DELAY_MS=0"};
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+
+}  // namespace
+
+void VelmodDaemon::Carry(velmod::Actions actions) {
+  // What an action makes a decision return comes next, ahead of the rest:
+  // the order is the one the decisions would have had calling each other.
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    velmod::Actions more = std::visit(
+        Overloaded{
+            [&](velmod::KeepQuestion& keep) -> velmod::Actions { return kept_.Keep(keep.taken), velmod::Actions{}; },
+            [&](velmod::SettleQuestion& settle) -> velmod::Actions { return kept_.Settle(settle.id), velmod::Actions{}; },
+            [&](velmod::SendMessage& message) -> velmod::Actions { return QueueMessage(message), velmod::Actions{}; },
+            [&](velmod::ScheduleQuestion& schedule) { return scheduler_.Add(std::move(schedule.taken), env_.Now()); },
+            [&](velmod::StartVelmo& start) { return StartVelmo(start.taken); },
+            [&](velmod::AnswerAcknowledged& ack) -> velmod::Actions {
+              return out_.Acknowledged(ack.sender, ack.number), velmod::Actions{};
+            },
+            [&](velmod::QuestionEvent& event) -> velmod::Actions { return Record(event), velmod::Actions{}; },
+        },
+        actions[i]);
+    if (more.empty()) continue;
+    actions.insert(actions.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::make_move_iterator(more.begin()),
+                   std::make_move_iterator(more.end()));
+  }
+}
+
+velmod::Actions VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
+  std::vector<std::string> environment =
+      taken.link.network == velmod::Network::AprsIs ? kAprsIsVelmoDelays : std::vector<std::string>{};
+  // The answer's numbers are taken, and kept, before velmo can send one.
+  environment.push_back("VELMO_MESSAGE_NUMBER=" + std::to_string(numbers_.Take(taken.sender)));
+  if (const auto kept = env_.files().Replace(folder_.velmod_numbers(), numbers_.Text()); !kept) {
+    if (!said_numbers_unkept_) Say("the answers' message numbers cannot be kept for a restart: " + kept.error().message());
+    said_numbers_unkept_ = true;
+  } else {
+    said_numbers_unkept_ = false;
+  }
+  if (taken.reply_ack && taken.number) environment.push_back("VELMO_REPLY_ACK=" + *taken.number);
+  auto started = runner_.Start(taken, environment);
+  if (!started) return scheduler_.Started(taken, started.error(), env_.Now());
+  run_ = std::make_unique<VelmoRun>(env_, taken, links_, identity_.path, std::move(*started),
+                                    VelmoRun::Limits{limits_.velmo_time_limit, limits_.kill_grace, folder_.log()},
+                                    out_, static_cast<velmod::EventSink&>(*this));
+  return scheduler_.Started(taken, base::Ok(), env_.Now());
+}
+
+void VelmodDaemon::QueueMessage(const velmod::SendMessage& message) {
+  // An ack goes out after the turn, once what it acknowledges is kept
+  // (SendAcks): the questions of one read are kept in one write.
+  if (const auto why = WhyLinkCannotSend(message.link); !why.empty()) {
+    return Record(velmod::NotSentEvent(message.link, message.to, message.what, why));
+  }
+  acks_.push_back({message.link, aprs::Packet::Through(identity_.call_sign.text(), identity_.path, message.info)});
+}
+
+void VelmodDaemon::SendBeacon() {
+  beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
+  for (const auto& link : links_.Ids()) {
+    if (std::find(beacon_.networks.begin(), beacon_.networks.end(), link.network) == beacon_.networks.end()) continue;
+    if (!WhyLinkCannotSend(link).empty()) continue;  // the next one comes in time
+    const auto packet = aprs::Packet::Through(identity_.call_sign.text(), identity_.path, ">" + beacon_.text);
+    if (const auto sent = links_.Send(link, packet); !sent) {
+      OnNotSent(link, packet, sent.error().message());
+      continue;
+    }
+    recorder_.BeaconSent();
+  }
+}
+
+void VelmodDaemon::SendAcks() {
+  // Kept before acknowledged: what cannot be kept is not acknowledged, so
+  // that its sender retries (and a velmod killed now owes it nothing).
+  // Counted on the page; the kept file says it once while it lasts.
+  if (!kept_.Flush()) {
+    for (const auto& [link, packet] : std::exchange(acks_, {})) {
+      const auto message = aprs::ParseAprsMessage(packet.info);
+      Record({velmod::QuestionEventKind::NotSent, message ? message->addressee : "", "",
+              "the question could not be kept for a restart", link, ""});
+    }
+    return;
+  }
+  for (const auto& [link, packet] : std::exchange(acks_, {})) {
+    if (const auto sent = links_.Send(link, packet); !sent) OnNotSent(link, packet, sent.error().message());
+  }
+}
+
+}  // namespace velmod_runtime
