@@ -100,7 +100,7 @@ TEST_F(AprsIsLinkTest, AServerThatDoesNotKeepToTheProtocolIsDropped) {
   EXPECT_FALSE(link->CanSend()) << "an answer for another call verifies nothing";
   EXPECT_EQ(Connections(), 1u);
   env_.RunFor(1s);
-  EXPECT_EQ(Said("APRS-IS link lost (no answer to the login within 30 s)"), 1);
+  EXPECT_EQ(Said("APRS-IS not reachable (no answer to the login within 30 s)"), 1) << "never ready";
   env_.RunFor(1s);
   ASSERT_EQ(Connections(), 2u) << "tried again after the backoff";
 

@@ -163,9 +163,9 @@ TEST_P(LinkTest, APeerThatTakesNothingIsLostAndWhatWaitedIsNotSent) {
 }
 
 // Every protocol walks the same phases, and only Ready sends: a peer that
-// accepts and has not answered its handshake yet (the engine's version)
-// takes nothing. APRS-IS is Ready once its login is written, and sends
-// once the server verified it.
+// accepts and has not answered its handshake yet (the engine's version,
+// the APRS-IS server's verification of the login) takes nothing. A KISS
+// TNC has no handshake: Ready once it is open.
 TEST_P(LinkTest, EveryProtocolWalksTheSamePhases) {
   using velmod_runtime::LinkPhase;
   env_.Refuse("127.0.0.1", kPort);
@@ -175,8 +175,9 @@ TEST_P(LinkTest, EveryProtocolWalksTheSamePhases) {
   env_.Listen("127.0.0.1", kPort);
   env_.RunFor(1s);
   const std::string kind = GetParam().name;
-  EXPECT_EQ(link->phase(), kind == "engine" ? LinkPhase::Handshaking : LinkPhase::Ready);
+  EXPECT_EQ(link->phase(), kind == "kiss" ? LinkPhase::Ready : LinkPhase::Handshaking);
   EXPECT_EQ(link->CanSend(), kind == "kiss");
+  EXPECT_EQ(link->status().up, kind == "kiss") << "up means ready, for every protocol";
   FakePeer& peer = ReadyPeer();
   EXPECT_EQ(link->phase(), LinkPhase::Ready);
   EXPECT_TRUE(link->CanSend());

@@ -27,8 +27,9 @@ class AprsIsProtocol : public LinkProtocol {
     // passcode is in this line only: it is never logged.
     const std::string login = aprs::AprsIsLoginLine(call_, setting_.passcode, "velmod", version_, setting_.filter);
     if (!link.Write(login + "\r\n")) return;
-    link.Ready(std::string(link.restored() ? "APRS-IS link restored" : "connected") + " to APRS-IS at " +
-               link.place().Where() + ", logging in as " + call_);
+    connected_ = true;
+    link.Report(std::string(link.restored() ? "APRS-IS link restored" : "connected") + " to APRS-IS at " +
+                link.place().Where() + ", logging in as " + call_);
     login_.Start(AprsIsLoginTime, [&link] { link.Lost("no answer to the login within " + Seconds(AprsIsLoginTime)); });
   }
 
@@ -41,6 +42,7 @@ class AprsIsProtocol : public LinkProtocol {
   void Closed() override {
     login_.Stop();
     verified_.reset();
+    connected_ = false;
   }
 
   std::string NotReady() const override {
@@ -62,14 +64,14 @@ class AprsIsProtocol : public LinkProtocol {
   void AddStatus(LinkStatus& status) const override {
     status.server = server_;
     status.login = !verified_ ? "" : *verified_ ? "verified" : "unverified";
-    if (!status.up) return;
+    if (!connected_) return;
     if (!verified_) status.problem = "waiting for the server's answer to the login";
     if (verified_ == false) status.problem = "login unverified: nothing is sent to APRS-IS";
   }
 
   void StationChanged(Link& link) override {
     // The next login uses the new call: the link is made again at once.
-    if (station_.call_sign.text() == call_ || !link.status().up) return;
+    if (station_.call_sign.text() == call_ || !connected_) return;
     link.Lost("the station's call sign changed to " + station_.call_sign.text(), std::chrono::seconds(0));
   }
 
@@ -103,10 +105,10 @@ class AprsIsProtocol : public LinkProtocol {
     login_.Stop();
     verified_ = response.verified;
     server_ = response.server;
-    link.Changed();
     if (response.verified) {
-      link.Report("APRS-IS login as " + call_ + " verified by " + response.server + "; listening for messages to " +
-                  call_);
+      // Ready: acks and answers may go out.
+      link.Ready("APRS-IS login as " + call_ + " verified by " + response.server + "; listening for messages to " +
+                 call_);
       return;
     }
     if (!said_unverified_) {
@@ -123,6 +125,7 @@ class AprsIsProtocol : public LinkProtocol {
   std::string call_;  // the call of the login under way
   aprs::AprsIsLineReader reader_;
   std::optional<bool> verified_;  // nullopt until the server answered the login
+  bool connected_ = false;        // the stream stands (the login sent)
   std::string server_;
   bool said_unverified_ = false, said_other_call_ = false;
   env::Timer login_;

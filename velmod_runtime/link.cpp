@@ -195,8 +195,11 @@ void Link::Lost(const std::string& why, std::optional<env::Duration> pause) {
 }
 
 std::string Link::WhyNotSending() const {
-  if (phase_ != LinkPhase::Ready) return "no link to the " + setup_.name + " (" + status_.problem + ")";
-  return protocol_->NotReady();
+  if (phase_ == LinkPhase::Ready) return "";
+  if (phase_ == LinkPhase::Handshaking) {
+    if (auto why = protocol_->NotReady(); !why.empty()) return why;
+  }
+  return "no link to the " + setup_.name + " (" + status_.problem + ")";
 }
 
 LinkStatus Link::status() const {

@@ -78,13 +78,17 @@ class LinkProtocol {
  public:
   virtual ~LinkProtocol() = default;
   // The stream stands: the protocol starts over (its parser, its
-  // handshake) and calls link.Ready once packets can flow.
+  // handshake) and calls link.Ready once packets can flow (the engine's
+  // version answered and raw frames on; KISS at once; APRS-IS once the
+  // server verified the login): one signal, the same for every protocol.
   virtual void Opened(Link& link) = 0;
   // Bytes from the peer.
   virtual void Feed(std::string_view bytes, Link& link) = 0;
   // The link went down.
   virtual void Closed() {}
-  // Why packets cannot be sent although the link stands; empty when they can.
+  // Why packets cannot be sent yet while the stream stands and the
+  // protocol has not called Ready (a login not answered, or unverified);
+  // empty: the link's own reason is said.
   virtual std::string NotReady() const { return ""; }
   // The packet in the protocol's form for the radio port `port` (0 where
   // the protocol has one), or why it cannot be sent.
@@ -133,7 +137,7 @@ class Link {
   // the peer is gone (the link is then lost and made again).
   base::Status Send(const aprs::Packet& packet, int port = 0);
   // Whether acknowledgements and answers can go out over it now.
-  bool CanSend() const { return phase_ == LinkPhase::Ready && protocol_->NotReady().empty(); }
+  bool CanSend() const { return phase_ == LinkPhase::Ready; }
   LinkPhase phase() const { return phase_; }
   // Why not, for the log and the page; empty when it can.
   std::string WhyNotSending() const;
@@ -147,7 +151,7 @@ class Link {
   // For the protocol.
   env::Env& env() const { return env_; }
   const PeerPlace& place() const { return setup_.place; }
-  // Whether the link stood before (a new one is "restored").
+  // Whether the link was ready before (a new one is "restored").
   bool restored() const { return was_ready_before_; }
   // Packets can flow: said with line.
   void Ready(const std::string& line);
@@ -160,8 +164,6 @@ class Link {
   }
   void Alive() { last_alive_ = env_.Now(); }
   void Skipped() { ++status_.skipped; }
-  // Whether packets may be sent changed in the protocol (a login answered).
-  void Changed() { listener_.OnLinkChanged(setup_.id); }
   void Report(const std::string& line) { listener_.Report(line); }
   // Protocol bytes for the peer (a handshake, a login); an error, and the
   // link lost, when they cannot go.

@@ -17,11 +17,9 @@ udp=$(free_port)
 http=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 start_velmod() {
-  (cd "$station" && exec env "$@" AGWPE_PORT="$port" VELMOD_HTTP=127.0.0.1:$http VELMO_START_DELAY_MS=200 \
-    VELMOD_ANSWER_RESENDS=0 \
-    VELMO_RESEND_DELAY_MS=500 "$BIN/velmod" >/dev/null 2>>"$WORK/velmod.err" </dev/null) &
-  velmod=$!
-  track_pid "$velmod"
+  velmod_start "$station" "$WORK/velmod.err" "$@" AGWPE_PORT="$port" VELMOD_HTTP="127.0.0.1:$http" \
+    VELMO_START_DELAY_MS=200 VELMOD_ANSWER_RESENDS=0 VELMO_RESEND_DELAY_MS=500
+  velmod=$VELMOD
 }
 
 start_velmod

@@ -72,6 +72,25 @@ wait_for_log() {
   return 1
 }
 
+# velmod_start STATION LOG [NAME=value ...]: velmod started in the station
+# folder in the background with those settings, its log appended to LOG and
+# what it prints (velmo's lines) to LOG with .out for its ending; stopped by
+# cleanup. Its pid is in VELMOD. It does not wait: wait_for_log does.
+velmod_start() {
+  local station=$1 log=$2
+  shift 2
+  (cd "$station" && exec env "$@" "$BIN/velmod" >>"${log%.*}.out" 2>>"$log" </dev/null) &
+  VELMOD=$!
+  track_pid "$VELMOD"
+}
+# velmod_stop [PID]: SIGTERM (PID, by default VELMOD's), then waits for it to end.
+velmod_stop() {
+  local pid=${1:-$VELMOD}
+  kill -TERM "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  return 0
+}
+
 # save_station_files DIR / restore_station_files DIR: the settings and the
 # request of a station folder, kept aside and put back after a case broke them.
 save_station_files() {

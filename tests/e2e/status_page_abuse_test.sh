@@ -15,10 +15,9 @@ port=$(free_port)
 udp=$(free_port)
 http=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
-(cd "$station" && AGWPE_PORT=$port VELMOD_HTTP=127.0.0.1:$http VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
-  exec "$BIN/velmod" >/dev/null 2>"$WORK/velmod.err" </dev/null) &
-velmod=$!
-track_pid "$velmod"
+velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMOD_HTTP="127.0.0.1:$http" VELMO_START_DELAY_MS=200 \
+  VELMO_RESEND_DELAY_MS=500
+velmod=$VELMOD
 wait_for_log "$WORK/velmod.err" "status page on"
 wait_for_log "$WORK/velmod.err" "listening on the engine"
 rss() { awk '/^VmRSS/ {print $2}' "/proc/$velmod/status"; }

@@ -23,10 +23,9 @@ http=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 track_pid "$DW_PID"
 DW_PID=""
-(cd "$station" && exec env AGWPE_PORT=$port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
-  VELMOD_HTTP=127.0.0.1:$http "$BIN/velmod" </dev/null >/dev/null 2>"$WORK/velmod.err") &
-velmod=$!
-track_pid $velmod
+velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
+  VELMOD_HTTP="127.0.0.1:$http"
+velmod=$VELMOD
 wait_for_log "$WORK/velmod.err" "status page on http://127.0.0.1:$http/"
 wait_for_log "$WORK/velmod.err" "listening on the engine"
 hear "$udp" 'OZ1ABC>APRS::OZ9QTH   :oz7xyz u{1' 'OZ2DEF>APRS::OZ9QTH   :oz2kb{2' \
@@ -56,12 +55,9 @@ expect_match "metrics: the link and the counters" 'velmod_link_up 1.*velmod_ques
 expect_eq "anything else: not found" 404 "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$http/etc/passwd")"
 
 # The chart survives a restart of velmod.
-kill "$velmod"
-wait "$velmod" 2>/dev/null
-(cd "$station" && exec env AGWPE_PORT=$port VELMOD_HTTP=127.0.0.1:$http "$BIN/velmod" </dev/null >/dev/null \
-  2>"$WORK/velmod2.err") &
-velmod=$!
-track_pid $velmod
+velmod_stop "$velmod"
+velmod_start "$station" "$WORK/velmod2.err" AGWPE_PORT="$port" VELMOD_HTTP="127.0.0.1:$http"
+velmod=$VELMOD
 wait_for_log "$WORK/velmod2.err" "status page on"
 expect_match "after a restart: the chart's questions are still there" '"today":3' "$(curl -s "http://127.0.0.1:$http/status.json")"
 kill "$velmod"
@@ -71,10 +67,9 @@ wait "$velmod" 2>/dev/null
 "$SILENT_ENGINE" "$http" >/dev/null 2>&1 &
 track_pid $!
 sleep 0.3
-(cd "$station" && exec env AGWPE_PORT=$port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
-  VELMOD_HTTP=127.0.0.1:$http "$BIN/velmod" </dev/null >/dev/null 2>"$WORK/taken.err") &
-velmod=$!
-track_pid $velmod
+velmod_start "$station" "$WORK/taken.err" AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
+  VELMOD_HTTP="127.0.0.1:$http"
+velmod=$VELMOD
 wait_for_log "$WORK/taken.err" "listening on the engine"
 expect_match "port taken: a clear message" "cannot serve the status page on 127.0.0.1 port $http.*going on without" \
   "$(cat "$WORK/taken.err")"
@@ -84,9 +79,8 @@ kill "$velmod"
 wait "$velmod" 2>/dev/null
 
 # VELMOD_HTTP=off: nothing listens.
-(cd "$station" && exec env AGWPE_PORT=$port VELMOD_HTTP=off "$BIN/velmod" </dev/null >/dev/null 2>"$WORK/off.err") &
-velmod=$!
-track_pid $velmod
+velmod_start "$station" "$WORK/off.err" AGWPE_PORT="$port" VELMOD_HTTP=off
+velmod=$VELMOD
 wait_for_log "$WORK/off.err" "listening on the engine"
 # (velmo gets its stream to velmod at its start: velmod listens on no port for it.)
 expect_eq "VELMOD_HTTP=off: no listening socket at all" "" \

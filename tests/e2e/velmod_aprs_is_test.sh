@@ -21,11 +21,9 @@ start_server() {
 start_server
 http=$(free_port)
 secret=$(aprs_is_passcode OZ9QTH)
-(cd "$station" && VELMOD_ENGINE=off VELMOD_APRSIS=127.0.0.1:$server_port VELMOD_APRSIS_PASSCODE=$secret \
-  VELMOD_HTTP=127.0.0.1:$http VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=5000 \
-  exec "$BIN/velmod" >/dev/null 2>"$WORK/velmod.err" </dev/null) &
-velmod=$!
-track_pid "$velmod"
+velmod_start "$station" "$WORK/velmod.err" VELMOD_ENGINE=off VELMOD_APRSIS="127.0.0.1:$server_port" \
+  VELMOD_APRSIS_PASSCODE="$secret" VELMOD_HTTP="127.0.0.1:$http" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=5000
+velmod=$VELMOD
 wait_for_log "$WORK/velmod.err" "APRS-IS login as OZ9QTH verified by T2TEST"
 ask() {  # ask CALL NUMBER [--ack]: OZ7XYZ's QTH, asked from the internet
   "$TEST_TOOLS/aprs_is_client.py" "$server_port" "$1" "$(aprs_is_passcode "$1")" --seconds 42 "${@:3}" \
@@ -79,10 +77,9 @@ expect_eq "one connection at a time" 1 "$(grep -c '' <(ss -tn state established 
 kill "$velmod"; wait "$velmod" 2>/dev/null
 
 # --- An unverified login: said once, nothing sent, nothing taken ------------
-(cd "$station" && VELMOD_ENGINE=off VELMOD_APRSIS=127.0.0.1:$server_port VELMOD_APRSIS_PASSCODE=12345 \
-  VELMOD_HTTP=off exec "$BIN/velmod" >/dev/null 2>"$WORK/unverified.err" </dev/null) &
-velmod=$!
-track_pid "$velmod"
+velmod_start "$station" "$WORK/unverified.err" VELMOD_ENGINE=off VELMOD_APRSIS="127.0.0.1:$server_port" \
+  VELMOD_APRSIS_PASSCODE=12345 VELMOD_HTTP=off
+velmod=$VELMOD
 wait_for_log "$WORK/unverified.err" "did not verify the login as OZ9QTH: nothing is sent to APRS-IS"
 expect_match "unverified: names the setting to fix" "set VELMOD_APRSIS_PASSCODE to the passcode of OZ9QTH" \
   "$(cat "$WORK/unverified.err")"

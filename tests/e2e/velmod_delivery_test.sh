@@ -48,10 +48,9 @@ DW_PID=$!
 wait_for_port "$port"
 
 start_velmod() {
-  (cd "$station" && exec env AGWPE_PORT="$port" VELMOD_HTTP=127.0.0.1:$http VELMO_START_DELAY_MS=200 \
-    VELMO_RESEND_DELAY_MS=1000 "$BIN/velmod" >/dev/null 2>>"$WORK/velmod.err" </dev/null) &
-  velmod=$!
-  track_pid "$velmod"
+  velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMOD_HTTP="127.0.0.1:$http" \
+    VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000
+  velmod=$VELMOD
 }
 # radio N: the frames that went out on audio device N, decoded.
 radio() {

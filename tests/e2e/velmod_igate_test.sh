@@ -30,11 +30,10 @@ wait_for_log "$WORK/server.out" "login OZ5IG verified"
 start_velmod() {  # start_velmod NAME [VARIABLE=VALUE...]
   local name=$1
   shift
-  (cd "$station" && exec env "$@" VELMOD_APRSIS=127.0.0.1:$server_port VELMOD_APRSIS_PASSCODE="$(aprs_is_passcode OZ9QTH)" \
-    VELMOD_HTTP=off VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=5000 \
-    "$BIN/velmod" >/dev/null 2>"$WORK/$name.err" </dev/null) &
-  velmod=$!
-  track_pid "$velmod"
+  velmod_start "$station" "$WORK/$name.err" "$@" VELMOD_APRSIS="127.0.0.1:$server_port" \
+    VELMOD_APRSIS_PASSCODE="$(aprs_is_passcode OZ9QTH)" VELMOD_HTTP=off VELMO_START_DELAY_MS=200 \
+    VELMO_RESEND_DELAY_MS=5000
+  velmod=$VELMOD
   wait_for_log "$WORK/$name.err" "APRS-IS login as OZ9QTH verified"
 }
 

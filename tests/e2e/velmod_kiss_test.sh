@@ -18,12 +18,10 @@ velmod_pid=""
 start_velmod() {
   local log=$1
   shift
-  (cd "$station" && exec env VELMOD_HTTP=off VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 "$@" \
-    "$BIN/velmod" >"$WORK/velmod.out" 2>"$log" </dev/null) &
-  velmod_pid=$!
-  track_pid "$velmod_pid"
+  velmod_start "$station" "$log" VELMOD_HTTP=off VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 "$@"
+  velmod_pid=$VELMOD
 }
-stop_velmod() { kill "$velmod_pid" 2>/dev/null; wait "$velmod_pid" 2>/dev/null; }
+stop_velmod() { velmod_stop "$velmod_pid"; }
 # answered_on_air DIR SENDER N WHAT: the ack N and both copies of the answer
 # to SENDER were transmitted (Dire Wolf of DIR is stopped once they were).
 answered_on_air() {

@@ -38,11 +38,9 @@ udp=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 start_velmod() {
   # Resends of unacknowledged answers have a test of their own (velmod_delivery).
-  (cd "$station" && AGWPE_PORT=$port VELMOD_HTTP=off VELMO_START_DELAY_MS=${DELAY:-3000} VELMO_RESEND_DELAY_MS=500 \
-    VELMOD_ANSWER_RESENDS=0 \
-    exec "$BIN/velmod" >>"$WORK/velmod.out" 2>>"$WORK/velmod.err" </dev/null) &
-  velmod=$!
-  track_pid "$velmod"
+  velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMOD_HTTP=off VELMO_START_DELAY_MS="${DELAY:-3000}" \
+    VELMO_RESEND_DELAY_MS=500 VELMOD_ANSWER_RESENDS=0
+  velmod=$VELMOD
 }
 said() { grep -c -- "$1" "$WORK/velmod.err"; }
 

@@ -15,21 +15,11 @@ udp=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 
 # Resends of unacknowledged answers have a test of their own (velmod_delivery).
-(cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 VELMOD_ANSWER_RESENDS=0 \
-  exec "$BIN/velmod" >"$WORK/velmod.out" 2>"$WORK/velmod.err" </dev/null) &
-velmod=$!
-stop_velmod() { kill "$velmod" 2>/dev/null; wait "$velmod" 2>/dev/null; }
-trap 'stop_velmod; cleanup' EXIT
-
+velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 \
+  VELMOD_ANSWER_RESENDS=0
+velmod=$VELMOD
 # wait_log PATTERN [COUNT]: until velmod's log has COUNT lines matching (30 s).
-wait_log() {
-  for _ in $(seq 1 300); do
-    (($(grep -c -- "$1" "$WORK/velmod.err") >= ${2:-1})) && return 0
-    sleep 0.1
-  done
-  fail "velmod never said \"$1\" ${2:-1} time(s)"
-  cat "$WORK/velmod.err" >&2
-}
+wait_log() { wait_for_log "$WORK/velmod.err" "$@"; }
 
 wait_log "listening on the engine"
 hear "$udp" 'OZ1ABC-7>APRS,WIDE1-1::OZ9QTH   :oz7xyz u{12'
