@@ -82,7 +82,10 @@ class JsonChecker {
 TEST(StatusPage, HeardTextIsEscapedEverywhere) {
   StatusBoard board;
   board.SetStation("OZ9QTH", "APRS,WIDE2-2");
-  board.LinkDown("engine not reachable (\"refused\")");
+  LinkView engine;
+  engine.name = "engine";
+  engine.problem = "engine not reachable (\"refused\")";
+  board.SetLinks({engine});
   const std::string hostile = "<script>alert(1)</script>\"'&\\\x01\xE6";  // and a windows-1252 letter
   board.AddEvent({kDay2, QuestionEventKind::NotTaken, "OZ1<b>", hostile, "queue full"});
   board.SetWork("OZ1<b> <i>", 3);

@@ -17,17 +17,6 @@ void StatusBoard::SetStation(std::string call, std::string path) {
   facts_.path = std::move(path);
 }
 
-void StatusBoard::LinkUp(WallTime since) {
-  facts_.link_up = true;
-  facts_.link_since = since;
-  facts_.link_problem.clear();
-}
-
-void StatusBoard::LinkDown(std::string why) {
-  facts_.link_up = false;
-  facts_.link_problem = std::move(why);
-}
-
 void StatusBoard::SetWork(std::string answering, std::size_t queued) {
   facts_.answering = std::move(answering);
   facts_.queued = queued;

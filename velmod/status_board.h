@@ -67,9 +67,6 @@ struct Miss {
 
 struct StatusSnapshot {
   std::string station_call, path;
-  bool link_up = false;
-  WallTime link_since{};
-  std::string link_problem;  // why the link is down, while it retries
   std::string answering;     // "SENDER KEY" of the running velmo, or empty
   std::size_t queued = 0;
   std::vector<StatusEvent> events;       // newest first
@@ -100,8 +97,6 @@ class StatusBoard {
   static constexpr int HoursShown = 7 * 24;
 
   void SetStation(std::string call, std::string path);
-  void LinkUp(WallTime since);
-  void LinkDown(std::string why);
   void SetWork(std::string answering, std::size_t queued);
   void SetNotTaking(std::string why) { facts_.not_taking = std::move(why); }
   void SetAwaitingAck(std::size_t parts) { facts_.awaiting_ack = parts; }
@@ -152,11 +147,7 @@ class StatusBoard {
   void Prune(std::int64_t current_hour);
 
   // The facts as they stand; Snapshot adds the events and the hours.
-  StatusSnapshot facts_ = [] {
-    StatusSnapshot facts;
-    facts.link_problem = "not connected yet";
-    return facts;
-  }();
+  StatusSnapshot facts_;
   std::deque<StatusEvent> events_;
   std::deque<Miss> misses_;  // newest first
   std::map<std::int64_t, std::uint32_t> per_hour_;  // hour since the epoch -> questions

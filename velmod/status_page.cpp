@@ -14,8 +14,16 @@ std::string Plural(std::uint64_t count, const std::string& noun) { return count 
 
 std::string Number(std::uint64_t n) { return std::to_string(n); }
 
+// The first link (the radio) as the page's head and the metric name it:
+// "the engine link", whichever it is. No link yet: not connected yet.
+const LinkView& FirstLink(const StatusSnapshot& s) {
+  static const LinkView kNone;
+  return s.links.empty() ? kNone : s.links.front();
+}
+
 std::string LinkText(const StatusSnapshot& s, const TimeText& time_text) {
-  return s.link_up ? "connected since " + time_text(s.link_since) : "retrying: " + s.link_problem;
+  const LinkView& link = FirstLink(s);
+  return link.up ? "connected since " + time_text(link.since) : "retrying: " + link.problem;
 }
 
 std::string ViewText(const LinkView& link, const TimeText& time_text) {
@@ -110,7 +118,7 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
       ".up{color:#060}.down{color:#a00}.num{text-align:right}</style></head><body>\n";
   html += "<h1>velmod <span id=\"call\">" + HtmlText(s.station_call) + "</span></h1>\n";
   html += "<p>Path <span id=\"path\">" + HtmlText(s.path) + "</span>. Engine link: <span id=\"link\" class=\"" +
-          std::string(s.link_up ? "up" : "down") + "\">" + HtmlText(LinkText(s, time_text)) + "</span>.</p>\n";
+          std::string(FirstLink(s).up ? "up" : "down") + "\">" + HtmlText(LinkText(s, time_text)) + "</span>.</p>\n";
   if (!s.not_taking.empty()) {
     html += "<p class=\"down\" id=\"not-taking\">No questions are taken: " + HtmlText(s.not_taking) + "</p>\n";
   }
@@ -160,8 +168,9 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
 
 std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
   std::string json = "{\"station\":" + JsonString(s.station_call) + ",\"path\":" + JsonString(s.path);
-  json += ",\"link\":{\"up\":" + std::string(s.link_up ? "true" : "false");
-  json += s.link_up ? ",\"since\":" + JsonString(time_text(s.link_since)) : ",\"problem\":" + JsonString(s.link_problem);
+  const LinkView& link = FirstLink(s);
+  json += ",\"link\":{\"up\":" + std::string(link.up ? "true" : "false");
+  json += link.up ? ",\"since\":" + JsonString(time_text(link.since)) : ",\"problem\":" + JsonString(link.problem);
   json += "},\"answering\":" + (s.answering.empty() ? std::string("null") : JsonString(s.answering));
   json += ",\"queued\":" + Number(s.queued) + ",\"today\":" + Number(s.today) + ",\"log_total\":" + Number(s.log_total);
   json += ",\"totals\":{\"taken\":" + Number(s.taken_total) + ",\"answered\":" + Number(s.answered_total) +
@@ -214,7 +223,7 @@ std::string StatusMetrics(const StatusSnapshot& s) {
     m += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n" + name + " " +
          std::to_string(value) + "\n";
   };
-  metric("velmod_link_up", "gauge", "Whether the link to the packet engine stands.", s.link_up ? 1 : 0);
+  metric("velmod_link_up", "gauge", "Whether the link to the packet engine stands.", FirstLink(s).up ? 1 : 0);
   metric("velmod_queue_length", "gauge", "Questions waiting for velmo.", s.queued);
   metric("velmod_velmo_running", "gauge", "Whether a velmo is answering a question.", s.answering.empty() ? 0 : 1);
   metric("velmod_questions_taken_total", "counter", "Questions taken on and acknowledged.", s.taken_total);

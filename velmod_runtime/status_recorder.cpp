@@ -68,10 +68,6 @@ void StatusRecorder::Update(const station_folder::StationIdentity& identity, con
                             const std::string& answering, std::size_t queued, const std::string& not_taking,
                             const env::TurnStats& turns) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const LinkStatus& engine = links.front();
-  if (engine.up && !link_up_) board_.LinkUp(engine.since);
-  if (!engine.up) board_.LinkDown(engine.problem);
-  link_up_ = engine.up;
   board_.SetWork(answering, queued);
   board_.SetStation(identity.call_sign.text(), identity.path_text);
   board_.SetNotTaking(not_taking);

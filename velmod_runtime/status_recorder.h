@@ -61,7 +61,6 @@ class StatusRecorder {
   station_folder::StationFolder folder_;
   mutable std::mutex mutex_;
   velmod::StatusBoard board_;
-  bool link_up_ = false;
   bool history_changed_ = false;
   bool said_unsaved_ = false;
 };
