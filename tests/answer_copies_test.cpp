@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 
 AnswerCopy Copy(const LinkId& link, const std::string& info) {
   const auto message = aprs::ParseAprsMessage(info);
-  return {link, "OZ9QTH", {"APZVLM", {}}, info, aprs::CallSign::Parse(message->addressee)->text(), *message->number};
+  return {link, aprs::Packet::Through("OZ9QTH", {"APZVLM", {}}, info), aprs::CallSign::Parse(message->addressee)->text(), *message->number};
 }
 aprs::CallSign Call(const std::string& text) { return *aprs::CallSign::Parse(text); }
 
@@ -43,7 +43,7 @@ TEST_F(AnswerCopiesTest, OnAprsIsTheSecondCopyWaitsUntil31SecondsAfterTheFirst) 
   EXPECT_TRUE(copies.TakeDue(t0 + 30s).empty());
   const auto due = copies.TakeDue(t0 + 31s);
   ASSERT_EQ(due.size(), 1u);
-  EXPECT_EQ(due[0].info, answer.info);
+  EXPECT_EQ(due[0].packet, answer.packet);
   EXPECT_FALSE(copies.NextDue());
   // Another answer is no twin; the same one after 31 s is none either.
   EXPECT_TRUE(Hand(Copy(AprsIsLink, ":OZ2DEF   :Bo, Vejle{4"), t0 + 7s));
@@ -69,7 +69,7 @@ TEST_F(AnswerCopiesTest, ACopyTheAskerAcknowledgedBeforeItCameIsNotNeeded) {
   copies.Acknowledged(Call("OZ1ABC"), "3", t0 + 1s);
   EXPECT_EQ(copies.Offer(answer, t0 + 5s), AnswerCopies::Decision::Acknowledged);
   EXPECT_EQ(copies.held(), 0u);
-  EXPECT_EQ(copies.Offer(Copy(RadioLink, answer.info), t0 + 5s), AnswerCopies::Decision::SendNow)
+  EXPECT_EQ(copies.Offer(Copy(RadioLink, answer.packet.info), t0 + 5s), AnswerCopies::Decision::SendNow)
       << "on the radio nothing changes";
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "aprs/call_sign.h"
+#include "aprs/packet.h"
 #include "velmod/repeat_memory.h"
 #include "velmod/repeat_window.h"
 #include "velmod/link_id.h"
@@ -21,13 +22,12 @@ namespace velmod {
 
 inline constexpr auto AprsIsRepeatDelay = std::chrono::seconds(31);
 
+// A copy of an answer as it goes out: the packet, made once where velmo
+// handed it over, and what is read from it there.
 struct AnswerCopy {
-  LinkId link{};  // the question's: the copy goes out there
-  std::string from;
-  aprs::AddressPath path;
-  std::string info;  // the APRS message, ":ADDRESSEE:TEXT{N"
-  // Read from info once, where velmo handed it over: the asker (upper
-  // case) and the message number.
+  LinkId link{};        // the question's: the copy goes out there
+  aprs::Packet packet;  // from the station, through its path; info the APRS message ":ADDRESSEE:TEXT{N"
+  // The asker (upper case) and the message number.
   std::string to, number;
 };
 

@@ -58,9 +58,10 @@ std::string AnswerDelivery::Text() const {
   std::string text = "# velmod: answer parts sent and not acknowledged yet; velmod writes this file\n";
   for (const auto& [key, part] : parts_) {
     const AnswerCopy& c = part.copy;
-    if (part.confirmed || c.info.find_first_of("\r\n") != std::string::npos) continue;
-    text += "part " + UtcText(part.last_sent_wall) + " " + std::to_string(part.resends) + " " + LinkText(c.link) + " " + c.from + " " + aprs::AddressText(c.path) +
-            " " + c.to + " " + c.number + " " + c.info + "\n";
+    if (part.confirmed || c.packet.info.find_first_of("\r\n") != std::string::npos) continue;
+    text += "part " + UtcText(part.last_sent_wall) + " " + std::to_string(part.resends) + " " + LinkText(c.link) + " " +
+            c.packet.source + " " + aprs::AddressText(c.packet.Route()) + " " + c.to + " " + c.number + " " +
+            c.packet.info + "\n";
   }
   return text;
 }
@@ -73,14 +74,15 @@ void AnswerDelivery::Load(std::string_view text, TimePoint now, WallTime wall_no
     std::string word, sent, link, path;
     AnswerCopy c;
     int resends = 0;
-    if (!(fields >> word >> sent >> resends >> link >> c.from >> path >> c.to >> c.number) || word != "part") continue;
+    if (!(fields >> word >> sent >> resends >> link >> c.packet.source >> path >> c.to >> c.number) || word != "part") continue;
     const auto rest = fields.tellg();
     const auto at = ParseUtc(sent);
     const auto route = aprs::ParseAddressText(path);
     if (!at || !route || rest < 0 || resends < 0) continue;
     resends = std::min(resends, max_resends_);
-    c.info = line.substr(std::min(line.size(), static_cast<std::size_t>(rest) + 1));
-    c.path = *route;
+    c.packet.info = line.substr(std::min(line.size(), static_cast<std::size_t>(rest) + 1));
+    c.packet.destination = route->destination;
+    c.packet.path = route->digipeaters;
     const auto id = ParseLinkText(link);
     if (!id) continue;
     c.link = *id;

@@ -41,10 +41,13 @@ void AnswerOut::Keep() {
   said_unkept_ = false;
 }
 
+void AnswerOut::CopyNotSent(const velmod::AnswerCopy& copy, const std::string& why) {
+  events_.Record(velmod::NotSentEvent(copy.link, copy.to, "a copy of the answer to " + copy.to, why));
+}
+
 base::Status AnswerOut::Send(const velmod::AnswerCopy& copy) {
-  const auto packet = aprs::Packet::Through(copy.from, copy.path, copy.info);
-  if (const auto sent = links_.Send(copy.link, packet); !sent) {
-    NotSent(copy.link, packet, sent.error().message());
+  if (const auto sent = links_.Send(copy.link, copy.packet); !sent) {
+    CopyNotSent(copy, sent.error().message());
     return sent;
   }
   copies_.Sent(copy, env_.Now());
@@ -94,9 +97,8 @@ void AnswerOut::SendDue() {
                                [this](const velmod::LinkId& link) { return links_.WhyCannotSend(link).empty(); });
   for (const auto& copy : due.resend) {
     if (!links_.Find(copy.link)) continue;
-    const auto packet = aprs::Packet::Through(copy.from, copy.path, copy.info);
-    if (const auto sent = links_.Send(copy.link, packet); !sent) {
-      NotSent(copy.link, packet, sent.error().message());
+    if (const auto sent = links_.Send(copy.link, copy.packet); !sent) {
+      CopyNotSent(copy, sent.error().message());
     } else {
       events_.Record(velmod::Note("the answer {" + copy.number + "} to " + copy.to + " sent again over " +
                                   velmod::LinkName(copy.link) + ": not acknowledged yet"));

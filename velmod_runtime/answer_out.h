@@ -45,6 +45,7 @@ class AnswerOut {
 
  private:
   base::Status Send(const velmod::AnswerCopy& copy);
+  void CopyNotSent(const velmod::AnswerCopy& copy, const std::string& why);
   void SendDue();
   // The timer set for the next held copy or resend.
   void Schedule();

@@ -144,8 +144,8 @@ bool VelmoRun::PassOn(const engine::FrameHeader& header, const std::string& data
                   velmod::LinkName(taken_.link) + " link cannot send now");
     return false;
   }
-  const velmod::AnswerCopy copy{taken_.link, taken_.asked_of.text(), frame->path, frame->info, taken_.sender.text(),
-                                message->number.value_or("")};
+  const velmod::AnswerCopy copy{taken_.link, aprs::Packet::Through(taken_.asked_of.text(), frame->path, frame->info),
+                                taken_.sender.text(), message->number.value_or("")};
   if (auto passed = out_.PassOn(taken_, copy, copies_passed_ == 0); !passed) {
     Say("velmo's stream: a copy of the answer not passed on: " + passed.error().message());
     return false;
