@@ -32,7 +32,7 @@ std::optional<Packet> PacketOfThirdParty(std::string_view info) {
   for (std::size_t start = 0;;) {
     const auto comma = route.find(',', start);
     const std::string item(route.substr(start, comma == std::string_view::npos ? comma : comma - start));
-    (packet.destination.empty() ? packet.destination : packet.path.emplace_back()) = item;
+    (packet.destination.empty() ? packet.destination : packet.digipeaters.emplace_back()) = item;
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }

@@ -19,11 +19,11 @@ namespace aprs {
 struct Packet {
   std::string source;
   std::string destination;
-  std::vector<std::string> path;  // digipeaters (on APRS-IS also the q construct), "*" kept
+  std::vector<std::string> digipeaters;  // on APRS-IS also the q construct; "*" kept
   std::string info;
 
   // The destination and digipeaters, as the radio's path.
-  AddressPath Route() const { return {destination, path}; }
+  AddressPath Route() const { return {destination, digipeaters}; }
   static Packet Through(std::string source, const AddressPath& route, std::string info) {
     return {std::move(source), route.destination, route.digipeaters, std::move(info)};
   }

@@ -29,7 +29,7 @@ std::optional<Packet> ParseTnc2(std::string_view line) {
     if (packet.destination.empty()) {
       packet.destination = std::string(item);
     } else {
-      packet.path.emplace_back(item);
+      packet.digipeaters.emplace_back(item);
     }
     if (comma == std::string_view::npos) break;
     start = comma + 1;
@@ -40,7 +40,7 @@ std::optional<Packet> ParseTnc2(std::string_view line) {
 
 std::string FormatTnc2(const Packet& packet) {
   std::string line = packet.source + ">" + packet.destination;
-  for (const auto& element : packet.path) line += "," + element;
+  for (const auto& element : packet.digipeaters) line += "," + element;
   return line + ":" + packet.info;
 }
 

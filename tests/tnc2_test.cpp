@@ -14,11 +14,11 @@ TEST(Tnc2, PacketsAsAprsIsCarriesThem) {
   ASSERT_TRUE(igated);
   EXPECT_EQ(igated->source, "OZ1ABC-7");
   EXPECT_EQ(igated->destination, "APRS");
-  EXPECT_EQ(igated->path, (std::vector<std::string>{"WIDE1-1", "qAR", "OZ1IGT"}));
+  EXPECT_EQ(igated->digipeaters, (std::vector<std::string>{"WIDE1-1", "qAR", "OZ1IGT"}));
   EXPECT_EQ(igated->info, ":OZ9QTH   :oz7xyz{12");
   const auto direct = ParseTnc2("OZ2DEF>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :oz7xyz");
   ASSERT_TRUE(direct);
-  EXPECT_EQ(direct->path, (std::vector<std::string>{"TCPIP*", "qAC", "T2TEST"}));
+  EXPECT_EQ(direct->digipeaters, (std::vector<std::string>{"TCPIP*", "qAC", "T2TEST"}));
   EXPECT_EQ(aprs::FormatTnc2(*direct), "OZ2DEF>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :oz7xyz");
   EXPECT_EQ(ParseTnc2("A>B:")->info, "") << "an empty information field is a packet";
   for (const std::string bad : {"# logresp OZ9QTH verified, server T2TEST", "no arrow:info", ">APRS:x", "A>:x",

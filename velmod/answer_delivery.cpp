@@ -82,7 +82,7 @@ void AnswerDelivery::Load(std::string_view text, TimePoint now, WallTime wall_no
     resends = std::min(resends, max_resends_);
     c.packet.info = line.substr(std::min(line.size(), static_cast<std::size_t>(rest) + 1));
     c.packet.destination = route->destination;
-    c.packet.path = route->digipeaters;
+    c.packet.digipeaters = route->digipeaters;
     const auto id = ParseLinkText(link);
     if (!id) continue;
     c.link = *id;

@@ -103,15 +103,15 @@ int main(int argc, char** argv) {
     if (!packet) return;
     const auto now = Clock::now();
     if (packet->source == from.call) {
-      packet->path = {"TCPIP*", "qAC", server_id};
+      packet->digipeaters = {"TCPIP*", "qAC", server_id};
     } else {
       // A packet an IGate gated: its q construct, unless the IGate gave one.
-      const bool has_q = std::any_of(packet->path.begin(), packet->path.end(), [](const std::string& element) {
+      const bool has_q = std::any_of(packet->digipeaters.begin(), packet->digipeaters.end(), [](const std::string& element) {
         return element.size() == 3 && element[0] == 'q' && element[1] == 'A';
       });
       if (!has_q) {
-        packet->path.push_back("qAR");
-        packet->path.push_back(from.call);
+        packet->digipeaters.push_back("qAR");
+        packet->digipeaters.push_back(from.call);
       }
       from.gated[packet->source] = now;
     }
