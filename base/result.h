@@ -6,6 +6,7 @@
 // broken invariant); each program's main catches them.
 #pragma once
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -14,19 +15,35 @@
 
 namespace base {
 
+// What kind of failure an error is, for code that decides by it (and
+// tests that check it) rather than by its words, as LevelDB's Status does.
+enum class ErrorKind {
+  Failed,       // none of the others
+  Invalid,      // a value or a file's content is wrong: the operator mends it
+  NotFound,     // a file, device or name that is not there
+  Io,           // the system failed or refused (an errno)
+  Unavailable,  // a link or peer that cannot take it now: later it may
+};
+
 class Error {
  public:
-  explicit Error(std::string message) : message_(std::move(message)) {}
+  explicit Error(std::string message, ErrorKind kind = ErrorKind::Failed)
+      : message_(std::move(message)), kind_(kind) {}
   // "<what>: <action>: <strerror(err)>", e.g. "rcommand/qth.dat: cannot open: Permission denied".
   static Error FromErrno(const std::string& what, const std::string& action, int err) {
-    return Error(what + ": " + action + ": " + std::strerror(err));
+    return Error(what + ": " + action + ": " + std::strerror(err),
+                 err == ENOENT || err == ENXIO || err == ENODEV ? ErrorKind::NotFound : ErrorKind::Io);
   }
+  static Error Invalid(std::string message) { return Error(std::move(message), ErrorKind::Invalid); }
+  static Error Unavailable(std::string message) { return Error(std::move(message), ErrorKind::Unavailable); }
   const std::string& message() const { return message_; }
+  ErrorKind kind() const { return kind_; }
   // The same failure with context in front: "<context>: <message>".
-  Error Within(const std::string& context) const { return Error(context + ": " + message_); }
+  Error Within(const std::string& context) const { return Error(context + ": " + message_, kind_); }
 
  private:
   std::string message_;
+  ErrorKind kind_;
 };
 
 template <class T>

@@ -14,7 +14,7 @@ Result<long long> ParseWholeNumber(std::string_view name, std::string_view text,
     if (fits) value = value * 10 + (c - '0');
   }
   if (fits && value >= low && value <= high) return value;
-  return Error(std::string(name) + "=\"" + std::string(text) + "\" is not a whole number from " + std::to_string(low) +
+  return Error::Invalid(std::string(name) + "=\"" + std::string(text) + "\" is not a whole number from " + std::to_string(low) +
                " to " + std::to_string(high) + (unit.empty() ? "" : " " + std::string(unit)));
 }
 

@@ -14,7 +14,7 @@ base::Result<RequestLines> ReadRequestLines(const std::string& path) {
     request.data_lines[request.filled++] = std::move(line);
   }
   if (request.asking_station().size() > RequestLines::MaxCallLength) {
-    return base::Error(path + ": the asking station \"" + request.asking_station() + "\" is longer than " +
+    return base::Error::Invalid(path + ": the asking station \"" + request.asking_station() + "\" is longer than " +
                        std::to_string(RequestLines::MaxCallLength) + " characters");
   }
   return request;

@@ -12,7 +12,7 @@ namespace {
 base::Status CheckCallSign(const std::string& path, int line, const char* what, const char* example,
                            const std::string& value) {
   if (aprs::NormalizeCallSign(value)) return base::Ok();
-  return base::Error(path + ": line " + std::to_string(line) + " (" + what + ") \"" +
+  return base::Error::Invalid(path + ": line " + std::to_string(line) + " (" + what + ") \"" +
                      base::Cp1252ToUtf8(base::Sanitized(value)) +
                      "\" is not a valid AX.25 call sign (1 to 6 letters or digits, optionally -0 to -15); it holds " +
                      example + ". The file is three lines and no comments (rcsetup.txt.example says what each "
@@ -29,7 +29,7 @@ base::Result<Settings> ReadSettings(const std::string& path) {
 
 base::Result<Settings> SettingsOfLines(const std::string& path, const std::vector<std::string>& text) {
   if (text.size() < 3) {
-    return base::Error(path + ": has " + std::to_string(text.size()) +
+    return base::Error::Invalid(path + ": has " + std::to_string(text.size()) +
                        " lines; it needs three (call sign, address and path, owner's call sign)");
   }
   Settings settings{std::string(base::Trim(text[0])), std::string(base::Trim(text[1])), std::string(base::Trim(text[2]))};
@@ -40,7 +40,7 @@ base::Result<Settings> SettingsOfLines(const std::string& path, const std::vecto
     return checked.error();
   }
   if (const auto send_path = aprs::ParseAddressText(settings.send_address); !send_path) {
-    return base::Error(path + ": line 2 (destination and path): " +
+    return base::Error::Invalid(path + ": line 2 (destination and path): " +
                        base::Cp1252ToUtf8(base::Sanitized(send_path.error().message())) +
                        "; it holds the answers' destination, then their digipeater path, e.g. APZVLM,WIDE2-2");
   }

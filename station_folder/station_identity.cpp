@@ -16,7 +16,7 @@ base::Result<StationIdentity> IdentityOf(const StationFolder& folder, const base
   if (aprs::IsPlaceholderCallSign(identity.call_sign.text())) {
     std::error_code ignored;
     const std::string real = std::filesystem::canonical(folder.settings(), ignored).string();
-    return base::Error((real.empty() ? folder.settings() : real) + ": line 1 is still the placeholder call sign " +
+    return base::Error::Invalid((real.empty() ? folder.settings() : real) + ": line 1 is still the placeholder call sign " +
                        identity.call_sign.text() + "; put the station's own call sign there before velmod goes on the air");
   }
   return identity;

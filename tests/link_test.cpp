@@ -172,6 +172,9 @@ TEST_P(LinkTest, EveryProtocolWalksTheSamePhases) {
   auto link = Make();
   EXPECT_EQ(link->phase(), LinkPhase::Paused) << "refused: waiting to try again";
   EXPECT_FALSE(link->status().up);
+  const auto refused = link->Send(aprs::Packet::Through("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack1"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), base::ErrorKind::Unavailable) << "a link that is not ready: later it may";
   env_.Listen("127.0.0.1", kPort);
   env_.RunFor(1s);
   const std::string kind = GetParam().name;

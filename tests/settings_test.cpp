@@ -54,6 +54,8 @@ TEST(Settings, AWrongFileOrValueIsAnErrorNamingFileLineAndValue) {
     const auto read = ReadSettings(path);
     ASSERT_FALSE(read) << "accepted \"" << c.content << "\"";
     const std::string& error = read.error().message();
+    EXPECT_EQ(read.error().kind(), c.content == "__missing__" ? base::ErrorKind::NotFound : base::ErrorKind::Invalid)
+        << error;
     EXPECT_EQ(error.find(path + ": "), 0u) << error;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }

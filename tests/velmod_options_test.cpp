@@ -132,6 +132,7 @@ TEST(VelmodOptions, KissSettings) {
   for (const auto& [environment, message] : refused) {
     const auto options = ParseVelmodOptions({}, With(environment));
     ASSERT_FALSE(options) << message;
+    EXPECT_EQ(options.error().kind(), base::ErrorKind::Invalid) << message;
     EXPECT_NE(options.error().message().find(message), std::string::npos) << options.error().message();
   }
 }

@@ -19,7 +19,7 @@ base::Result<BeaconSetting> ParseBeaconSetting(const base::Environment& environm
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     const auto network = name == "radio" ? velmod::Network::Radio : velmod::Network::AprsIs;
     if (name != "radio" && name != "aprs-is") {
-      return base::Error("VELMOD_BEACON=\"" + base::Sanitized(links) + "\" names a link other than radio and aprs-is");
+      return base::Error::Invalid("VELMOD_BEACON=\"" + base::Sanitized(links) + "\" names a link other than radio and aprs-is");
     }
     if (std::find(setting.networks.begin(), setting.networks.end(), network) == setting.networks.end()) {
       setting.networks.push_back(network);
@@ -31,7 +31,7 @@ base::Result<BeaconSetting> ParseBeaconSetting(const base::Environment& environm
       return c >= 0x20 && c < 0x7F && c != '|' && c != '~';
     });
     if (!fits) {
-      return base::Error("VELMOD_BEACON_TEXT=\"" + base::Sanitized(value) +
+      return base::Error::Invalid("VELMOD_BEACON_TEXT=\"" + base::Sanitized(value) +
                          "\" is no status text (printable ASCII, at most 62 characters, no | or ~)");
     }
     setting.text = value;

@@ -88,21 +88,21 @@ void Link::Heard(const aprs::Packet& packet, int port) {
 }
 
 base::Status Link::Write(std::string_view bytes) {
-  if (!stream_) return base::Error("no link to the " + setup_.name);
+  if (!stream_) return base::Error::Unavailable("no link to the " + setup_.name);
   if (auto sent = stream_->Send(bytes); !sent) {
     Lost(sent.error().message());
-    return sent.error().Within("the " + setup_.name);
+    return base::Error::Unavailable(sent.error().Within("the " + setup_.name).message());
   }
   WatchTaking();
   return base::Ok();
 }
 
 base::Status Link::Send(const aprs::Packet& packet, int port) {
-  if (!CanSend()) return base::Error(WhyNotSending());
+  if (!CanSend()) return base::Error::Unavailable(WhyNotSending());
   // A peer that closed its side would lose what is written to it.
   if (stream_->PeerClosed()) {
     Lost(setup_.closed);
-    return base::Error("no link to the " + setup_.name + " (" + setup_.closed + ")");
+    return base::Error::Unavailable("no link to the " + setup_.name + " (" + setup_.closed + ")");
   }
   const auto bytes = protocol_->Encode(packet, port);
   if (!bytes) return bytes.error();

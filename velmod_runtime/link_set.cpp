@@ -18,7 +18,7 @@ std::string LinkSet::WhyCannotSend(const velmod::LinkId& id) const {
 
 base::Status LinkSet::Send(const velmod::LinkId& id, const aprs::Packet& packet) const {
   Link* link = Find(id);
-  if (!link) return base::Error(WhyCannotSend(id));
+  if (!link) return base::Error::Unavailable(WhyCannotSend(id));
   return link->Send(packet, id.port);
 }
 

@@ -20,7 +20,7 @@ base::Result<int> DaemonDelay(const base::Environment& environment, const char* 
   const auto delay = velmo::DelayFromEnvironment(environment, name, fallback);
   if (!delay) return delay.error();
   if (*delay > MaxDaemonDelayMs) {
-    return base::Error(std::string(name) + "=" + environment(name) + " is longer than velmod allows (" +
+    return base::Error::Invalid(std::string(name) + "=" + environment(name) + " is longer than velmod allows (" +
                        std::to_string(MaxDaemonDelayMs) + " ms): each velmo would hold every question behind it that long");
   }
   return delay;
@@ -41,27 +41,27 @@ base::Result<AprsIsSetting> ParseAprsIsSetting(const base::Environment& environm
   if (!server || !*server) return setting;
   const auto where = SplitHostPort(server, "VELMOD_APRSIS");
   if (!where || where->host.find_first_of(" \t") != std::string::npos) {
-    return base::Error("VELMOD_APRSIS=\"" + std::string(server) + "\" is not HOST:PORT (e.g. rotate.aprs2.net:14580)");
+    return base::Error::Invalid("VELMOD_APRSIS=\"" + std::string(server) + "\" is not HOST:PORT (e.g. rotate.aprs2.net:14580)");
   }
   setting.enabled = true;
   setting.host = where->host;
   setting.port = where->port;
   const char* passcode = environment("VELMOD_APRSIS_PASSCODE");
   if (!passcode || !*passcode) {
-    return base::Error("VELMOD_APRSIS is set but VELMOD_APRSIS_PASSCODE is not: give the APRS-IS passcode of the "
+    return base::Error::Invalid("VELMOD_APRSIS is set but VELMOD_APRSIS_PASSCODE is not: give the APRS-IS passcode of the "
                        "station's call sign (-1 to listen only)");
   }
   // The value itself is the secret: the message names the variable only.
   // -1, the usual "no passcode", logs in to listen only (unverified).
   const auto number = std::string(passcode) == "-1" ? base::Result<long long>(-1)
                                                     : base::ParseWholeNumber("VELMOD_APRSIS_PASSCODE", passcode, 0, 32767);
-  if (!number) return base::Error("VELMOD_APRSIS_PASSCODE is not a whole number from -1 to 32767");
+  if (!number) return base::Error::Invalid("VELMOD_APRSIS_PASSCODE is not a whole number from -1 to 32767");
   setting.passcode = static_cast<int>(*number);
   if (const char* filter = environment("VELMOD_APRSIS_FILTER"); filter && *filter) {
     const std::string text = filter;
     const bool printable = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
     if (!printable || text.size() > 200) {
-      return base::Error("VELMOD_APRSIS_FILTER=\"" + base::Sanitized(text) +
+      return base::Error::Invalid("VELMOD_APRSIS_FILTER=\"" + base::Sanitized(text) +
                          "\" is not a filter (printable ASCII, at most 200 characters)");
     }
     setting.filter = text;
@@ -84,7 +84,7 @@ base::Result<KissSetting> ParseKissSetting(const base::Environment& environment,
     setting.device = text;
     const auto baud = base::WholeNumberFromEnvironment(environment, baud_name.c_str(), 1, 921600, 9600);
     if (!baud || !os::IsSerialRate(static_cast<int>(*baud))) {
-      return base::Error(baud_name + "=\"" + base::Sanitized(environment(baud_name.c_str())) +
+      return base::Error::Invalid(baud_name + "=\"" + base::Sanitized(environment(baud_name.c_str())) +
                          "\" is no serial rate (1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, "
                          "460800 or 921600)");
     }
@@ -93,13 +93,13 @@ base::Result<KissSetting> ParseKissSetting(const base::Environment& environment,
   } else {
     const auto host_port = SplitHostPort(text, name.c_str());
     if (!host_port || host_port->host.find_first_of(" \t") != std::string::npos) {
-      return base::Error(name + "=\"" + base::Sanitized(text) +
+      return base::Error::Invalid(name + "=\"" + base::Sanitized(text) +
                          "\" is neither HOST:PORT (e.g. 127.0.0.1:8001) nor a device (e.g. /dev/ttyUSB0)");
     }
     setting.host = host_port->host;
     setting.port = host_port->port;
     if (const char* baud = environment(baud_name.c_str()); baud && *baud) {
-      return base::Error(baud_name + " is set but " + name + " is no serial device");
+      return base::Error::Invalid(baud_name + " is set but " + name + " is no serial device");
     }
   }
   const auto port = base::WholeNumberFromEnvironment(environment, port_name.c_str(), 0, 15, 0);
@@ -115,12 +115,12 @@ base::Result<std::vector<KissSetting>> ParseKissSettings(const base::Environment
     if (!tnc) return tnc.error();
     if (!tnc->enabled) continue;
     if (tncs.empty() && radio > 1) {
-      return base::Error("VELMOD_KISS" + std::to_string(radio) + " is set but VELMOD_KISS is not: the first TNC is VELMOD_KISS");
+      return base::Error::Invalid("VELMOD_KISS" + std::to_string(radio) + " is set but VELMOD_KISS is not: the first TNC is VELMOD_KISS");
     }
     for (const auto& other : tncs) {
       if (other.device == tnc->device && other.host == tnc->host && other.port == tnc->port &&
           other.tnc_port == tnc->tnc_port) {
-        return base::Error("VELMOD_KISS" + std::to_string(radio) + " names the same TNC and port as VELMOD_KISS" +
+        return base::Error::Invalid("VELMOD_KISS" + std::to_string(radio) + " names the same TNC and port as VELMOD_KISS" +
                            (other.radio == 1 ? std::string() : std::to_string(other.radio)));
       }
     }
@@ -139,7 +139,7 @@ base::Result<HttpSetting> ParseHttpSetting(const char* value) {
   }
   const auto where = SplitHostPort(text, "VELMOD_HTTP");
   if (!where) {
-    return base::Error("VELMOD_HTTP=\"" + text + "\" is neither off nor ADDRESS:PORT (e.g. 127.0.0.1:8073)");
+    return base::Error::Invalid("VELMOD_HTTP=\"" + text + "\" is neither off nor ADDRESS:PORT (e.g. 127.0.0.1:8073)");
   }
   setting.address = where->host;
   setting.port = std::stoi(where->port);
@@ -158,10 +158,10 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
       options.action = VelmodOptions::Action::Help;
       return options;
     }
-    return base::Error("velmod takes no arguments");
+    return base::Error::Invalid("velmod takes no arguments");
   }
   if (const char* engine = environment("VELMOD_ENGINE"); engine && *engine) {
-    if (std::string(engine) != "off") return base::Error("VELMOD_ENGINE=\"" + base::Sanitized(engine) + "\" is not off");
+    if (std::string(engine) != "off") return base::Error::Invalid("VELMOD_ENGINE=\"" + base::Sanitized(engine) + "\" is not off");
     options.engine_enabled = false;
   } else {
     auto address = engine::EngineAddressFromEnvironment(environment);
@@ -172,13 +172,13 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
   if (!kiss) return kiss.error();
   options.kiss = std::move(*kiss);
   if (!options.kiss.empty() && !options.engine_enabled) {
-    return base::Error("VELMOD_KISS is set and VELMOD_ENGINE=off: the TNC is the radio; leave VELMOD_ENGINE unset");
+    return base::Error::Invalid("VELMOD_KISS is set and VELMOD_ENGINE=off: the TNC is the radio; leave VELMOD_ENGINE unset");
   }
   auto aprs_is = ParseAprsIsSetting(environment);
   if (!aprs_is) return aprs_is.error();
   options.aprs_is = std::move(*aprs_is);
   if (!options.engine_enabled && !options.aprs_is.enabled) {
-    return base::Error("VELMOD_ENGINE=off and VELMOD_APRSIS unset: velmod would have no link to hear questions on");
+    return base::Error::Invalid("VELMOD_ENGINE=off and VELMOD_APRSIS unset: velmod would have no link to hear questions on");
   }
   // velmo reads it; a wrong one is refused here, before any question is acknowledged.
   if (const auto air_text = velmo::AirTextFromEnvironment(environment); !air_text) return air_text.error();
