@@ -18,12 +18,12 @@ velmod::CallbookView CallbookWatch::Check() {
   const std::string how = "; every question is answered \"Not in the list.\" until ordwin writes one "
                           "(ordwin -o rcommand/qth.dat LIST)";
   if (!file.exists) {
-    env_.Log(path_ + ": no callbook here" + how);
+    events_.Record(velmod::Note(path_ + ": no callbook here" + how));
   } else if (view.entries == 0) {
-    env_.Log(path_ + ": the callbook is empty" + how);
+    events_.Record(velmod::Note(path_ + ": the callbook is empty" + how));
   } else {
-    env_.Log(std::string(first ? "the callbook " : "the callbook changed: ") + path_ + " holds " +
-             std::to_string(view.entries) + (view.entries == 1 ? " station" : " stations"));
+    events_.Record(velmod::Note(std::string(first ? "the callbook " : "the callbook changed: ") + path_ + " holds " +
+                                std::to_string(view.entries) + (view.entries == 1 ? " station" : " stations")));
   }
   return view;
 }

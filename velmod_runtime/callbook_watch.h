@@ -7,13 +7,16 @@
 #include <string>
 
 #include "env/env.h"
+#include "velmod/question_event.h"
 #include "velmod/status_board.h"
 
 namespace velmod_runtime {
 
 class CallbookWatch {
  public:
-  CallbookWatch(env::Env& env, std::string path) : env_(env), path_(std::move(path)) {}
+  // What it says goes to events, as notes for the log.
+  CallbookWatch(env::Env& env, std::string path, velmod::EventSink& events)
+      : env_(env), path_(std::move(path)), events_(events) {}
   // Looks at the file; says what changed since the last look (everything
   // at the first). Returns what the page shows.
   velmod::CallbookView Check();
@@ -21,6 +24,7 @@ class CallbookWatch {
  private:
   env::Env& env_;
   std::string path_;
+  velmod::EventSink& events_;
   env::FileIdentity last_;
   bool looked_ = false;
 };

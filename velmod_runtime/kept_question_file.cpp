@@ -26,7 +26,7 @@ std::vector<velmod::KeptQuestion> KeptQuestionFile::Load(velmod::WallTime wall_n
   std::string aside = path_ + ".damaged-" + stamp;
   for (int n = 2; env_.files().Identify(aside).exists; ++n) aside = path_ + ".damaged-" + stamp + "-" + std::to_string(n);
   const auto renamed = env_.files().Rename(path_, aside);
-  env_.Log(path_ + ": " + parsed.error().message() + "; none of it is answered: " +
+  Note(path_ + ": " + parsed.error().message() + "; none of it is answered: " +
           (!renamed ? "it could not be set aside (" + renamed.error().message() + ") and stays as it is"
                     : "set aside as " + aside));
   return {};
@@ -73,7 +73,7 @@ bool KeptQuestionFile::Rewrite() {
   if (!opened) return Say("opening it", opened.error());
   file_ = std::move(*opened);
   lines_ = kept_.size();
-  if (said_) env_.Log("the acknowledged questions are kept again in " + path_ + "; questions are acknowledged again");
+  if (said_) Note("the acknowledged questions are kept again in " + path_ + "; questions are acknowledged again");
   said_ = false;
   return true;
 }
@@ -82,7 +82,7 @@ bool KeptQuestionFile::Say(const std::string& what, const base::Error& error) {
   // Said once while it lasts: a full disk fails every turn.
   if (said_) return false;
   said_ = true;
-  env_.Log("cannot keep the acknowledged questions (" + what + "): " + error.message() +
+  Note("cannot keep the acknowledged questions (" + what + "): " + error.message() +
            "; no question is acknowledged until the file can be written (the senders retry), and what was "
            "taken is answered while velmod runs");
   return false;

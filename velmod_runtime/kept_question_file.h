@@ -16,14 +16,17 @@
 #include "base/result.h"
 #include "env/env.h"
 #include "velmod/kept_questions.h"
+#include "velmod/question_event.h"
 #include "velmod/taken_question.h"
 
 namespace velmod_runtime {
 
 class KeptQuestionFile {
  public:
-  // The file at path, through env's files; what goes wrong in env's log.
-  KeptQuestionFile(env::Env& env, std::string path) : env_(env), path_(std::move(path)) {}
+  // The file at path, through env's files; what goes wrong told to events,
+  // as notes for the log.
+  KeptQuestionFile(env::Env& env, std::string path, velmod::EventSink& events)
+      : env_(env), path_(std::move(path)), events_(events) {}
 
   // What an earlier velmod kept; empty when there is no file. A file that
   // is damaged, cut short or not velmod's is never trusted nor deleted: it
@@ -49,9 +52,11 @@ class KeptQuestionFile {
   // The file anew: what is kept now, in one step.
   bool Rewrite();
   bool Say(const std::string& what, const base::Error& error);
+  void Note(const std::string& line) { events_.Record(velmod::Note(line)); }
 
   env::Env& env_;
   std::string path_;
+  velmod::EventSink& events_;
   velmod::KeptQuestions kept_;
   std::string unwritten_;   // lines not written yet
   std::size_t lines_ = 0;   // change lines in the file
