@@ -6,11 +6,10 @@
 #include "aprs/call_sign.h"
 #include "aprs/tnc2.h"
 #include "base/sanitized.h"
+#include "velmod/time_text.h"
 
 namespace velmod_runtime {
 namespace {
-
-std::string Seconds(std::chrono::seconds s) { return std::to_string(s.count()) + " s"; }
 
 class AprsIsProtocol : public LinkProtocol {
  public:
@@ -30,7 +29,7 @@ class AprsIsProtocol : public LinkProtocol {
     connected_ = true;
     link.Report(std::string(link.restored() ? "APRS-IS link restored" : "connected") + " to APRS-IS at " +
                 link.place().Where() + ", logging in as " + call_);
-    login_.Start(AprsIsLoginTime, [&link] { link.Lost("no answer to the login within " + Seconds(AprsIsLoginTime)); });
+    login_.Start(AprsIsLoginTime, [&link] { link.Lost("no answer to the login within " + velmod::SecondsText(AprsIsLoginTime)); });
   }
 
   void Feed(std::string_view bytes, Link& link) override {

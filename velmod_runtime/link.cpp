@@ -2,16 +2,13 @@
 
 #include "aprs/aprs_message.h"
 #include "base/host_port.h"
+#include "velmod/time_text.h"
 
 namespace velmod_runtime {
 namespace {
 
 // How often what waits for a peer is looked at.
 constexpr auto kTakingCheck = std::chrono::seconds(1);
-
-std::string Seconds(env::Duration d) {
-  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(d).count()) + " s";
-}
 
 }  // namespace
 
@@ -134,7 +131,7 @@ void Link::CheckTaking() {
   }
   if (taken >= stream_->sent()) return;  // all taken: nothing to watch
   if (env_.Now() - moved_at_ >= env::LostPeerTime) {
-    return Lost("the " + setup_.name + " took nothing of what waits for it for " + Seconds(env::LostPeerTime));
+    return Lost("the " + setup_.name + " took nothing of what waits for it for " + velmod::SecondsText(env::LostPeerTime));
   }
   taking_.Start(kTakingCheck, [this] { CheckTaking(); });
 }
@@ -144,7 +141,7 @@ void Link::CheckQuiet(env::Duration after) {
     const auto now = env_.Now();
     const auto quiet = now - last_alive_;
     const auto limit = setup_.quiet_limit;
-    if (quiet >= limit) return Lost(setup_.quiet + " for " + Seconds(limit));
+    if (quiet >= limit) return Lost(setup_.quiet + " for " + velmod::SecondsText(limit));
     const bool probe = !setup_.probe.empty();
     if (probe && quiet >= limit / 2) {
       // Asked once in each quiet spell.
@@ -180,13 +177,13 @@ void Link::Lost(const std::string& why, std::optional<env::Duration> pause) {
   const env::Duration wait = pause ? *pause : env::Duration(backoff_.NextWait());
   if (was_ready) {
     status_.problem = "link lost (" + why + ")";
-    listener_.Report(setup_.name + " link lost (" + why + "); reconnecting in " + Seconds(wait));
+    listener_.Report(setup_.name + " link lost (" + why + "); reconnecting in " + velmod::SecondsText(wait));
   } else {
     // A peer that stays away is said once, not at every attempt.
     status_.problem = setup_.name + " not reachable (" + why + ")";
     if (status_.problem != said_problem_) {
-      listener_.Report(status_.problem + "; trying again in " + Seconds(wait) + ", then at most every " +
-                       Seconds(Backoff::Longest) + " while it lasts");
+      listener_.Report(status_.problem + "; trying again in " + velmod::SecondsText(wait) + ", then at most every " +
+                       velmod::SecondsText(Backoff::Longest) + " while it lasts");
       said_problem_ = status_.problem;
     }
   }
