@@ -28,10 +28,8 @@ start_dw() {
 start_velmod() {
   local station=$1 port=$2 log=$3
   shift 3
-  (cd "$station" && exec env AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 "$@" \
-    "$BIN/velmod" >>"$log.out" 2>>"$log" </dev/null) &
-  track_pid $!
-  LAST_VELMOD=$!
+  velmod_start "$station" "$log" AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 "$@"
+  LAST_VELMOD=$VELMOD
 }
 
 

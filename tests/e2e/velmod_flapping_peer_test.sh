@@ -25,10 +25,8 @@ track_pid $!
 wait_for_port "$port"
 : >"$WORK/accepts"  # the check of the port itself
 
-(cd "$station" && exec env VELMOD_HTTP=off VELMOD_KISS="127.0.0.1:$port" "$BIN/velmod" \
-  >"$WORK/velmod.out" 2>"$WORK/velmod.err" </dev/null) &
-velmod_pid=$!
-track_pid "$velmod_pid"
+velmod_start "$station" "$WORK/velmod.err" VELMOD_HTTP=off VELMOD_KISS="127.0.0.1:$port"
+velmod_pid=$VELMOD
 sleep 20
 accepts=$(wc -l <"$WORK/accepts")
 echo "reached $accepts times in 20 s"
