@@ -1,6 +1,7 @@
 #include "velmod_runtime/answer_out.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "aprs/aprs_message.h"
 
@@ -32,7 +33,12 @@ void AnswerOut::Load() {
   Schedule();
 }
 
+void AnswerOut::KeepIfChanged() {
+  if (std::exchange(unkept_, false)) Keep();
+}
+
 void AnswerOut::Keep() {
+  unkept_ = false;
   if (const auto kept = env_.files().Replace(answers_path_, delivery_.Text()); !kept) {
     if (!said_unkept_) Say("the answers awaiting an ack cannot be kept for a restart: " + kept.error().message());
     said_unkept_ = true;
@@ -52,7 +58,10 @@ base::Status AnswerOut::Send(const velmod::AnswerCopy& copy) {
   }
   copies_.Sent(copy, env_.Now());
   delivery_.Sent(copy, env_.Now(), env_.WallNow());
-  Keep();
+  // Written after the turn (KeepIfChanged): velmo hears that its copy
+  // went out before velmod spends a disk write, so that a velmod killed in
+  // between leaves the fewest answers on the air that velmo did not log.
+  unkept_ = true;
   Schedule();
   return base::Ok();
 }

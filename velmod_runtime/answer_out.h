@@ -40,6 +40,9 @@ class AnswerOut {
   // sender acknowledged message `number`: a held twin is not needed, and
   // an awaited part is delivered.
   void Acknowledged(const aprs::CallSign& sender, const std::string& number);
+  // What is awaited written, if a copy went out since it last was: once
+  // after each turn.
+  void KeepIfChanged();
   std::size_t held() const { return copies_.held(); }
   const velmod::AnswerDelivery& delivery() const { return delivery_; }
 
@@ -63,6 +66,7 @@ class AnswerOut {
   velmod::AnswerDelivery delivery_;
   env::Timer due_;
   bool said_unkept_ = false;
+  bool unkept_ = false;  // a copy went out and the file does not say so yet
 };
 
 }  // namespace velmod_runtime

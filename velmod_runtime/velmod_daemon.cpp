@@ -164,6 +164,7 @@ void VelmodDaemon::OnLinksChanged() {
 }
 
 void VelmodDaemon::AfterTurn() {
+  out_.KeepIfChanged();
   SendAcks();
   OnLinksChanged();
   ReapVelmo();
