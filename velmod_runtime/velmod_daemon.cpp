@@ -62,7 +62,7 @@ void VelmodDaemon::OnPacket(const velmod::LinkId& link, const aprs::Packet& pack
 
 void VelmodDaemon::Record(const velmod::QuestionEvent& event) {
   if (const auto line = velmod::LogLine(event); !line.empty()) env_.Log(line);
-  recorder_.Record(event);
+  if (event.kind != velmod::QuestionEventKind::Note) recorder_.Record(event);  // a note is the log's alone
 }
 
 void VelmodDaemon::ReapVelmo() {
