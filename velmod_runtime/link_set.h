@@ -16,8 +16,8 @@ namespace velmod_runtime {
 
 class LinkSet {
  public:
-  // radio_off: velmod runs without a radio (VELMOD_ENGINE=off); the page says so.
   void Add(std::unique_ptr<Link> link) { links_.push_back(std::move(link)); }
+  // velmod runs without a radio (VELMOD_ENGINE=off); the page says so.
   void SetRadioOff() { radio_off_ = true; }
 
   // The link that carries `id` (any of its ports); null when velmod has none.
