@@ -27,11 +27,13 @@ std::optional<AprsMessage> ParseAprsMessage(std::string_view info) {
     return t;
   };
   if ((text.starts_with("ack") || text.starts_with("rej"))) {
-    std::string_view id = text.substr(3);
+    // Clients pad an ack's number with spaces ("ack1 "), as some pad the
+    // message number itself.
+    std::string_view id = without_trailing_blanks(text.substr(3));
     if (const auto brace = id.find('}'); brace != std::string_view::npos) id = id.substr(0, brace);
     if (IsNumber(id)) {
       message.is_ack_or_reject = true;
-      if (text.starts_with("ack")) message.acknowledged = std::string(id);
+      (text.starts_with("ack") ? message.acknowledged : message.rejected) = std::string(id);
       message.text = std::string(text);
       return message;
     }

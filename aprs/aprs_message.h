@@ -27,6 +27,8 @@ struct AprsMessage {
   bool is_ack_or_reject = false;  // "ackNN" or "rejNN": nothing to answer
   // For "ackNN" (or "ackNN}AA"): NN, the number of the message acknowledged.
   std::optional<std::string> acknowledged;
+  // For "rejNN": NN, the number of the message the recipient refused.
+  std::optional<std::string> rejected;
 };
 
 // nullopt when info is no APRS message.

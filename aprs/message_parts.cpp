@@ -66,21 +66,22 @@ std::size_t CharacterCount(std::string_view text, TextBytes bytes) {
 
 std::vector<std::string> SplitMessageText(std::string_view text, TextBytes bytes) {
   if (Fits(text, bytes, MaxMessageTextChars, MaxMessageTextBytes)) return {std::string(text)};
-  // The place ("1/2 ") takes room from every part, and more once there are
-  // ten parts or more: wrap again until the count it assumed holds.
-  std::size_t assumed = 2;
-  for (;;) {
-    const std::size_t place = std::to_string(assumed).size() * 2 + 2;
-    auto pieces = Wrap(text, bytes, MaxMessageTextChars - place, MaxMessageTextBytes - place);
-    if (std::to_string(pieces.size()).size() > std::to_string(assumed).size()) {
-      assumed = pieces.size();
-      continue;
-    }
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      pieces[i] = std::to_string(i + 1) + "/" + std::to_string(pieces.size()) + " " + pieces[i];
-    }
-    return pieces;
+  // The place ("1/2 ") takes room from every part: "1/4 " at most.
+  constexpr std::size_t place = 4;
+  static_assert(MaxMessageParts < 10);
+  auto pieces = Wrap(text, bytes, MaxMessageTextChars - place, MaxMessageTextBytes - place);
+  if (pieces.size() > MaxMessageParts) {
+    pieces.resize(MaxMessageParts);
+    std::string& last = pieces.back();
+    constexpr std::string_view more = "...";
+    last.resize(FittingPrefix(last, bytes, MaxMessageTextChars - place - more.size(),
+                              MaxMessageTextBytes - place - more.size()));
+    last += more;
   }
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    pieces[i] = std::to_string(i + 1) + "/" + std::to_string(pieces.size()) + " " + pieces[i];
+  }
+  return pieces;
 }
 
 }  // namespace aprs

@@ -13,6 +13,9 @@ namespace aprs {
 
 // The most characters of text one APRS message carries.
 inline constexpr std::size_t MaxMessageTextChars = 67;
+// The most messages one answer goes out in: a longer text is cut short,
+// its last part ending in "...", rather than hold the channel longer.
+inline constexpr std::size_t MaxMessageParts = 4;
 // The most bytes of text one message carries so that its information field,
 // ":" addressee ":" text "{" NNNNN "}" AAAAA, stays within AX.25's 256.
 inline constexpr std::size_t MaxMessageTextBytes = 256 - 11 - 12;
@@ -32,7 +35,9 @@ std::size_t CharacterCount(std::string_view text, TextBytes bytes);
 // part, unchanged. A longer one is cut between words (inside a word only
 // where one word is longer than a part), each part led by its place, "1/2 ",
 // and at most MaxMessageTextChars characters and MaxMessageTextBytes bytes,
-// the place included. The space at a cut is dropped.
+// the place included. The space at a cut is dropped. At most
+// MaxMessageParts parts: what does not fit in them is left out, and the
+// last part ends in "..." to say so.
 std::vector<std::string> SplitMessageText(std::string_view text, TextBytes bytes);
 
 }  // namespace aprs

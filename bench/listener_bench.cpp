@@ -18,6 +18,7 @@ struct QuietDaemon : velmod::DecisionView {
   bool VelmoRunning() const override { return running.has_value(); }
   std::size_t QuestionsHeld() const override { return scheduler->waiting() + (running ? 1 : 0); }
   base::Status CheckRequestWritable(const velmod::TakenQuestion&) const override { return base::Ok(); }
+  bool AwaitsAcksTo(const aprs::CallSign&) const override { return false; }
   void Carry(velmod::Actions actions, velmod::TimePoint now) {
     for (auto& action : actions) {
       if (auto* schedule = std::get_if<velmod::ScheduleQuestion>(&action)) {

@@ -61,6 +61,8 @@ constexpr char kUsage[] =
     "  VELMOD_BEACON           a beacon announcing the service: radio, aprs-is or both (default none)\n"
     "  VELMOD_BEACON_MINUTES   its interval, 10 to 1440 minutes (default 30)\n"
     "  VELMOD_BEACON_TEXT      its status text (default \"QTH server: send a call sign\")\n"
+    "  VELMOD_RADIO_FRAMES_PER_MINUTE  what velmod sends on one radio port besides acks,\n"
+    "                          1 to 20 a minute, never two within 3 s (default 12)\n"
     "SIGHUP reads the settings again; SIGTERM or SIGINT ends it.\n";
 
 // The station folder's lock; the message names the velmod that holds it.

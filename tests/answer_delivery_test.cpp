@@ -18,7 +18,8 @@ using namespace testing_support;
 class AnswerDeliveryTest : public VelmodDaemonTest {
  protected:
   // A question from OZ1ABC answered in two parts, numbered 1 and 2, each
-  // sent twice by velmo, 5 s apart.
+  // handed over twice by velmo, 5 s apart; on the air 3 s apart, the
+  // channel's gap: part 1 at 0 and 6 s, part 2 at 3 and 9 s. Ends at 10 s.
   void AnsweredInTwoParts() {
     Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz u{7"));
     Run(10ms);
@@ -26,10 +27,10 @@ class AnswerDeliveryTest : public VelmodDaemonTest {
     Velmo().peer->Say(engine::RegisterFrame("OZ9QTH"));
     for (int copy = 0; copy < 2; ++copy) {
       for (const auto& part : {kPart1, kPart2}) Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", kPath, part));
-      Run(copy == 0 ? 5s : 10ms);
+      Run(5s);
     }
     VelmoEnds(0);
-    ASSERT_EQ(Frames(Engine().Heard()).size(), 4u);
+    ASSERT_EQ(Sent(), (std::vector<std::string>{kPart1, kPart2, kPart1, kPart2}));
   }
   std::vector<std::string> Sent() {
     std::vector<std::string> infos;
@@ -44,10 +45,12 @@ class AnswerDeliveryTest : public VelmodDaemonTest {
 TEST_F(AnswerDeliveryTest, APartIsSentAgainUntilAcknowledgedThenGivenUp) {
   StartDaemon();
   AnsweredInTwoParts();
-  Run(30s);
+  Run(26s);
   EXPECT_TRUE(Sent().empty()) << "never sooner than 31 s after the last copy";
   Run(1s);
-  EXPECT_EQ(Sent(), (std::vector<std::string>{kPart1, kPart2}));
+  EXPECT_EQ(Sent(), std::vector<std::string>{kPart1});
+  Run(3s);
+  EXPECT_EQ(Sent(), std::vector<std::string>{kPart2});
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :ack1"));  // the ack of any copy settles the part
   Run(62s);
   EXPECT_EQ(Sent(), std::vector<std::string>{kPart2}) << "the gap doubles";
@@ -70,12 +73,12 @@ TEST_F(AnswerDeliveryTest, APartIsSentAgainUntilAcknowledgedThenGivenUp) {
 TEST_F(AnswerDeliveryTest, AnAnswerAwaitingItsAckIsStillAwaitedAfterARestart) {
   StartDaemon();
   AnsweredInTwoParts();
-  Run(31s);
+  Run(30s);
   EXPECT_EQ(Sent().size(), 2u) << "the first resend";
   daemon_.reset();
   StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :next{8}2"));  // a reply-ack: acknowledges message {2}
-  Run(62s);
+  Run(59s);
   EXPECT_EQ(Sent(), (std::vector<std::string>{":OZ1ABC   :ack8}2", kPart1}))
       << "62 s after the first resend, across the restart";
   EXPECT_EQ(Logged("2 answer parts from before the restart awaited"), 1);
@@ -97,8 +100,8 @@ TEST(AnswerDelivery, APartDueWhileItsLinkIsDownWaitsForIt) {
   velmod::AnswerCopy copy{velmod::RadioLink, aprs::Packet::Through("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :text{5"), "OZ1ABC",
                           "5"};
   delivery.Sent(copy, t0, w0);
-  const auto down = [](const velmod::LinkId&) { return false; };
-  const auto up = [](const velmod::LinkId&) { return true; };
+  const auto down = [](const velmod::LinkId&) { return velmod::LinkReach::Down; };
+  const auto up = [](const velmod::LinkId&) { return velmod::LinkReach::Up; };
   for (int i = 0; i < 20; ++i) {
     const auto at = t0 + velmod::FirstResendGap + i * velmod::AnswerDelivery::LinkWaitTime;
     const auto due = delivery.TakeDue(at, w0, down);
@@ -107,7 +110,9 @@ TEST(AnswerDelivery, APartDueWhileItsLinkIsDownWaitsForIt) {
   }
   const auto back = *delivery.NextDue();
   EXPECT_EQ(delivery.TakeDue(back, w0, up).resend.size(), 1u) << "sent once the link can";
-  EXPECT_EQ(*delivery.NextDue(), back + 2 * velmod::FirstResendGap) << "its first resend spent, not more";
+  EXPECT_FALSE(delivery.NextDue()) << "not due again while it waits for its turn on the channel";
+  delivery.Sent(copy, back + 3s, w0);
+  EXPECT_EQ(*delivery.NextDue(), back + 3s + 2 * velmod::FirstResendGap) << "its first resend spent, not more";
 }
 
 }  // namespace

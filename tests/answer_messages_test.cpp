@@ -35,7 +35,7 @@ TEST(MessageParts, ALongerOneIsCutBetweenWordsIntoNumberedPartsThatFit) {
   } cases[] = {
       {std::string(68, 'x'), TextBytes::OneBytePerCharacter},  // one word longer than a part
       {"OZ7XYZ - Jens Peter Hansen - Lyngbyvej 120 - 2100 Koebenhavn Oesterbro - Denmark", TextBytes::Utf8},
-      {std::string(300, 'a'), TextBytes::OneBytePerCharacter},
+      {std::string(240, 'a'), TextBytes::OneBytePerCharacter},  // four parts
   };
   for (const auto& c : cases) {
     const auto parts = SplitMessageText(c.text, c.bytes);
@@ -55,6 +55,17 @@ TEST(MessageParts, ALongerOneIsCutBetweenWordsIntoNumberedPartsThatFit) {
   // Cut at the last space that fits, never inside a word that fits a part.
   const auto parts = SplitMessageText(std::string(40, 'a') + " " + std::string(40, 'b'), TextBytes::Utf8);
   EXPECT_EQ(parts, (std::vector<std::string>{"1/2 " + std::string(40, 'a'), "2/2 " + std::string(40, 'b')}));
+}
+
+TEST(MessageParts, ATextPastFourPartsIsCutShortAndSaysSo) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "word" + std::to_string(i) + " ";
+  const auto parts = SplitMessageText(words, TextBytes::OneBytePerCharacter);
+  ASSERT_EQ(parts.size(), aprs::MaxMessageParts);
+  EXPECT_EQ(parts[0].rfind("1/4 word0 ", 0), 0u) << parts[0];
+  EXPECT_TRUE(parts[3].starts_with("4/4 ")) << parts[3];
+  EXPECT_TRUE(parts[3].ends_with("...")) << parts[3];
+  EXPECT_LE(parts[3].size(), aprs::MaxMessageTextChars);
 }
 
 TEST(MessageParts, ThreeAndFourByteCharactersKeepTheFrameWithin256Bytes) {
@@ -89,9 +100,18 @@ TEST(AnswerMessages, OneMessagePerPartNumberedInOrderWithTheReplyAck) {
   EXPECT_EQ(parts[0].rfind(":OZ1ABC   :1/2 OZ7XYZ - Jens Peter Sorensen-Hansen", 0), 0u) << parts[0];
   EXPECT_TRUE(parts[0].ends_with("{20}AB")) << parts[0];
   EXPECT_TRUE(parts[1].ends_with("Kobenhavn O{1}AB")) << parts[1];
-  // The reserved characters never reach the air.
-  EXPECT_EQ(velmo::AnswerMessages("OZ1ABC", "A|B~C{D", AirText::Windows1252, {3, 20, ""}),
-            std::vector<std::string>{":OZ1ABC   :A/B-C(D{3"});
+  // The reserved characters never reach the air, also where a
+  // transliteration makes one (windows-1252's broken bar and small tilde).
+  for (const auto air : {AirText::Windows1252, AirText::Utf8, AirText::Ascii}) {
+    const auto message = velmo::AnswerMessages("OZ1ABC", "A|B~C{D\xA6" "E\x98", air, {3, 20, ""});
+    ASSERT_EQ(message.size(), 1u);
+    EXPECT_EQ(message[0].find_first_of("|~"), std::string::npos) << message[0];
+    EXPECT_EQ(message[0].find('{'), message[0].size() - 2) << message[0];
+  }
+  // What a transliteration adds counts: a record full of signs stays within four parts.
+  const std::string signs(100, '\xA9');  // (C) each, in ASCII
+  const auto cut = velmo::AnswerMessages("OZ1ABC", "OZ7XYZ - " + signs, AirText::Ascii, {1, 20, ""});
+  EXPECT_EQ(cut.size(), aprs::MaxMessageParts);
 }
 
 }  // namespace

@@ -47,4 +47,28 @@ TEST(Aprs, ParsesMessages) {
   EXPECT_FALSE(ParseAprsMessage(":OZ9QTH   :rej3")->acknowledged);
 }
 
+// Acks and rejects as clients send them: a number padded with spaces or a
+// line end is still the number, never a question to answer.
+TEST(Aprs, ReadsAcksAndRejectsAsClientsSendThem) {
+  struct Case {
+    std::string info, acknowledged, rejected;
+  } cases[] = {
+      {":OZ9QTH   :ack1 ", "1", ""},
+      {":OZ9QTH   :ack12  \r\n", "12", ""},
+      {":OZ9QTH   :ackMM}AA ", "MM", ""},
+      {":OZ9QTH   :rej7", "", "7"},
+      {":OZ9QTH   :rej7 ", "", "7"},
+  };
+  for (const auto& c : cases) {
+    const auto m = ParseAprsMessage(c.info);
+    ASSERT_TRUE(m) << c.info;
+    EXPECT_TRUE(m->is_ack_or_reject) << c.info;
+    EXPECT_EQ(m->acknowledged.value_or(""), c.acknowledged) << c.info;
+    EXPECT_EQ(m->rejected.value_or(""), c.rejected) << c.info;
+  }
+  // Words that begin so are questions.
+  EXPECT_FALSE(ParseAprsMessage(":OZ9QTH   :ack 1")->is_ack_or_reject);
+  EXPECT_FALSE(ParseAprsMessage(":OZ9QTH   :acknowledge{4")->is_ack_or_reject);
+}
+
 }  // namespace

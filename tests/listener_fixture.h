@@ -10,10 +10,12 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "aprs/aprs_message.h"
+#include "velmod/answer_numbers.h"
 #include "velmod/answer_scheduler.h"
 #include "velmod/listener.h"
 
@@ -40,6 +42,8 @@ struct FakeDaemon : DecisionView {
   // Why each link cannot send (none: it can), as the test sets it.
   std::map<LinkId, std::string> link_down;
   AnswerScheduler* scheduler = nullptr;
+  std::set<std::string> former_calls;  // calls whose answers still await acks
+  AnswerNumbers numbers;
 
   std::string WhyLinkCannotSend(const LinkId& link) const override {
     const auto down = link_down.find(link.OnPort(0));
@@ -47,6 +51,7 @@ struct FakeDaemon : DecisionView {
   }
   bool VelmoRunning() const override { return running.has_value(); }
   std::size_t QuestionsHeld() const override { return scheduler->waiting() + (running ? 1 : 0); }
+  bool AwaitsAcksTo(const aprs::CallSign& call) const override { return former_calls.contains(call.text()); }
   base::Status CheckRequestWritable(const TakenQuestion&) const override {
     if (!request_writable) return base::Error("rcommand/Rcommand.txt: cannot write: No space left on device");
     return base::Ok();
@@ -78,6 +83,12 @@ struct FakeDaemon : DecisionView {
       ports.push_back(message->link.port);
       sent.push_back(message->info);
       sent_via.push_back(LinkName(message->link.OnPort(0)));
+    } else if (auto* reply = std::get_if<SendReply>(&action)) {
+      // Numbered from the asker's sequence, as the daemon does.
+      done.push_back("reply");
+      ports.push_back(reply->link.port);
+      sent.push_back(FormatMessage(reply->to.text(), reply->text, std::to_string(numbers.Take(reply->to, 1))));
+      sent_via.push_back(LinkName(reply->link.OnPort(0)));
     } else if (auto* schedule = std::get_if<ScheduleQuestion>(&action)) {
       done.push_back("schedule");
       return scheduler->Add(std::move(schedule->taken), now);
@@ -85,6 +96,8 @@ struct FakeDaemon : DecisionView {
       return Start(start->taken, now);
     } else if (auto* ack = std::get_if<AnswerAcknowledged>(&action)) {
       acks_heard.push_back(ack->sender.text() + " " + ack->number);
+    } else if (auto* rej = std::get_if<AnswerRejected>(&action)) {
+      acks_heard.push_back(rej->sender.text() + " rej" + rej->number);
     } else if (auto* event = std::get_if<QuestionEvent>(&action)) {
       if (event->kind != QuestionEventKind::Taken && event->kind != QuestionEventKind::Note) {
         events.push_back(event->sender + " " + QuestionEventName(event->kind));

@@ -28,16 +28,22 @@ TEST_F(VelmodDaemonTest, TheAnswersPartsPassEachTwiceUpToTheBound) {
   const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
   auto& velmo = *Velmo().peer;
   velmo.Say(engine::RegisterFrame("OZ9QTH"));
-  std::vector<std::string> expected;
+  std::vector<std::string> passed, on_air;
   for (int copy = 0; copy < 3; ++copy) {
     for (int part = 1; part <= velmod::MaxAnswerParts + 1; ++part) {
       const std::string info = ":OZ1ABC   :" + std::to_string(part) + "/5 text{" + std::to_string(part);
       velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, info));
-      if (copy < 2 && part <= velmod::MaxAnswerParts) expected.push_back("V OZ9QTH>APRS,WIDE2-2:" + info);
+      const bool passes = copy < 2 && part <= velmod::MaxAnswerParts;
+      passed.push_back(passes ? std::string("V OZ9QTH:\1") : std::string("V OZ9QTH>:"));
+      if (copy == 0 && passes) on_air.push_back("V OZ9QTH>APRS,WIDE2-2:" + info);
     }
   }
   Run(10ms);
-  EXPECT_EQ(Frames(Engine().Heard()), expected);
+  auto answers = Frames(velmo.Heard());
+  answers.erase(answers.begin());  // the registration's
+  EXPECT_EQ(answers, passed);
+  Run(20s);
+  EXPECT_EQ(Frames(Engine().Heard()), on_air) << "each part once: its second copy came while the first waited its turn";
 }
 
 }  // namespace

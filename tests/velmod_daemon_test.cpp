@@ -64,7 +64,8 @@ TEST_F(VelmodDaemonTest, OnlyTheAnswerToTheAskerPassesAndRefusalsAreSaidOnce) {
   velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :the answer{1"));
   for (int i = 0; i < 100; ++i) velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :the answer{1"));
   Run(10ms);
-  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>(2, "V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :the answer{1"));
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :the answer{1"})
+      << "two copies handed over in one moment are one frame on the air";
   EXPECT_EQ(Logged("velmo's stream:"), 2) << "the refused registration, and the first refused frame";
   EXPECT_EQ(Logged("registration of OZ9XXX refused"), 1);
 }
@@ -124,7 +125,7 @@ TEST_F(VelmodDaemonTest, AnAprsIsAnswersSecondCopyIsHeldUnlessAcknowledged) {
   EXPECT_NE(server.Heard().find("OZ9QTH>APZVLM,TCPIP*::OZ1ABC   :ack7\r\n"), std::string::npos);
   EXPECT_NE(std::find(Velmo().launch.environment.begin(), Velmo().launch.environment.end(), "VELMO_RESEND_DELAY_MS=0"),
             Velmo().launch.environment.end());
-  VelmoAnswers("OZ1ABC", "answer{3");
+  VelmoAnswers("OZ1ABC", "answer{3", 0s);
   Run(10ms);
   VelmoEnds(0);
   EXPECT_EQ(server.Heard(), "OZ9QTH>APZVLM,TCPIP*::OZ1ABC   :answer{3\r\n");
@@ -136,7 +137,7 @@ TEST_F(VelmodDaemonTest, AnAprsIsAnswersSecondCopyIsHeldUnlessAcknowledged) {
 
   server.Say("OZ2DEF>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :oz7xyz{8\r\n");
   Run(10ms);
-  VelmoAnswers("OZ2DEF", "answer{4");
+  VelmoAnswers("OZ2DEF", "answer{4", 0s);
   Run(10ms);
   VelmoEnds(0);
   server.Heard();

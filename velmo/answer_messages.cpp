@@ -8,13 +8,15 @@
 namespace velmo {
 
 std::string AirTextOf(std::string_view reply_text, AirText air_text) {
-  const std::string clean = aprs::WithoutReservedMessageCharacters(reply_text);
+  // The reserved characters go last, from the text as it goes on the air:
+  // a transliteration may make one (windows-1252's broken bar is "|").
+  std::string air(reply_text);
   switch (air_text) {
-    case AirText::Utf8: return base::Cp1252ToUtf8(clean);
-    case AirText::Ascii: return base::Utf8ToAscii(base::Cp1252ToUtf8(clean));
+    case AirText::Utf8: air = base::Cp1252ToUtf8(air); break;
+    case AirText::Ascii: air = base::Utf8ToAscii(base::Cp1252ToUtf8(air)); break;
     case AirText::Windows1252: break;
   }
-  return clean;
+  return aprs::WithoutReservedMessageCharacters(air);
 }
 
 std::vector<std::string> AnswerMessages(std::string_view asking_station, std::string_view reply_text,

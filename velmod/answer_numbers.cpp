@@ -17,10 +17,10 @@ void AnswerNumbers::Set(const std::string& asker, int next) {
   }
 }
 
-int AnswerNumbers::Take(const aprs::CallSign& asker) {
+int AnswerNumbers::Take(const aprs::CallSign& asker, int count) {
   const auto found = next_.find(asker.text());
   const int first = found == next_.end() ? 1 : found->second.first;
-  Set(asker.text(), (first - 1 + MaxAnswerParts) % AnswerNumberMax + 1);
+  Set(asker.text(), (first - 1 + count) % AnswerNumberMax + 1);
   return first;
 }
 

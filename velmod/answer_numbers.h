@@ -1,9 +1,10 @@
 // The message numbers of the answers to each asker, counted per asker so
 // that an asker never sees one number twice within its last 20 answers
 // (a client takes a known number from a known sender for a repeat and
-// drops it). Each answer run is given a block of MaxAnswerParts numbers,
-// one for each part it may send, from 1 to 99: 24 blocks fit before a
-// number comes round again. Kept across a restart as text
+// drops it, and an ack of one would settle the other). Every message to an
+// asker takes its number here: each answer run a block of MaxAnswerParts
+// numbers, one for each part it may send, velmod's own replies one each,
+// from 1 to 99: 24 answers fit before a number comes round again. Kept across a restart as text
 // (rcommand/velmod-numbers.txt), a line "ASKER NEXT" per asker.
 #pragma once
 
@@ -14,19 +15,22 @@
 #include <string_view>
 
 #include "aprs/call_sign.h"
+#include "aprs/message_parts.h"
 
 namespace velmod {
 
 // The most parts one answer goes out in; a velmo run passes on no more.
-inline constexpr int MaxAnswerParts = 4;
+inline constexpr int MaxAnswerParts = static_cast<int>(aprs::MaxMessageParts);
 inline constexpr int AnswerNumberMax = 99;
 // Askers remembered; the one asked by least lately is forgotten first.
 inline constexpr std::size_t MaxNumberedAskers = 2000;
 
 class AnswerNumbers {
  public:
-  // The first number of the next answer to asker, its block taken.
-  int Take(const aprs::CallSign& asker);
+  // The first number of the next message to asker, a block of `count`
+  // numbers taken: an answer's run takes one for each part it may send,
+  // velmod's own reply one.
+  int Take(const aprs::CallSign& asker, int count = MaxAnswerParts);
   // The text to keep, and the numbers read back from it; lines that are
   // not "CALL NUMBER" are skipped (the file is velmod's own).
   std::string Text() const;

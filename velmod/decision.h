@@ -27,14 +27,22 @@ struct KeepQuestion {
 struct SettleQuestion {
   QuestionId id;
 };
-// An APRS message (an ack, how to ask) from the station over `link`, sent
-// after the turn, once what the turn kept is written, to the asker `to`.
-// what: how the log names it if it does not go out ("an acknowledgement
-// (ack12) to OZ1ABC").
+// An acknowledgement from the station over `link`, sent after the turn,
+// once what the turn kept is written, to the asker `to`. what: how the log
+// names it if it does not go out ("an acknowledgement (ack12) to OZ1ABC").
 struct SendMessage {
   LinkId link;
   std::string to;
   std::string info;
+  std::string what;
+};
+// velmod's own message `text` (how to ask) to `to` over `link`, numbered
+// from the asker's own sequence as every message to it is, after the
+// turn's acks and under the channel's budget.
+struct SendReply {
+  LinkId link;
+  aprs::CallSign to;
+  std::string text;
   std::string what;
 };
 // A question taken: the scheduler gives it its turn.
@@ -51,9 +59,14 @@ struct AnswerAcknowledged {
   aprs::CallSign sender;
   std::string number;
 };
+// The asker refused message `number` ("rejNN"): it is not sent again.
+struct AnswerRejected {
+  aprs::CallSign sender;
+  std::string number;
+};
 
-using Action =
-    std::variant<KeepQuestion, SettleQuestion, SendMessage, ScheduleQuestion, StartVelmo, AnswerAcknowledged, QuestionEvent>;
+using Action = std::variant<KeepQuestion, SettleQuestion, SendMessage, SendReply, ScheduleQuestion, StartVelmo,
+                            AnswerAcknowledged, AnswerRejected, QuestionEvent>;
 using Actions = std::vector<Action>;
 
 // What the decisions may ask of the world around them, read only.
@@ -69,6 +82,10 @@ class DecisionView {
   // Whether the question's request file can be written now (tried aside):
   // a question that could not be answered is not taken.
   virtual base::Status CheckRequestWritable(const TakenQuestion& taken) const = 0;
+  // Whether parts of answers sent from `call` still await their acks: the
+  // station's call before the settings changed it, whose askers still
+  // acknowledge to it.
+  virtual bool AwaitsAcksTo(const aprs::CallSign& call) const = 0;
 };
 
 }  // namespace velmod

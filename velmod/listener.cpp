@@ -54,7 +54,13 @@ void Listener::OnMessage(std::string_view source, std::string_view info, TimePoi
     if (addressee && message->acknowledged) memory_.AckCarried(link_, *addressee, *message->acknowledged, now);
     return;
   }
-  if (!addressee || *addressee != station_.call_sign) return;
+  if (!addressee) return;
+  if (*addressee != station_.call_sign) {
+    // An ack to the call the station had before its settings changed: the
+    // parts sent from it are still awaited.
+    if (sender && message->is_ack_or_reject && view_.AwaitsAcksTo(*addressee)) OnAckOrReject(*sender, *message);
+    return;
+  }
   if (!sender) {
     // An answer goes to the asker's call exactly; one that is no call
     // (too long, or other characters) cannot be answered, so it is not
@@ -62,11 +68,7 @@ void Listener::OnMessage(std::string_view source, std::string_view info, TimePoi
     return Do(Note("message from \"" + base::Sanitized(source) + "\" on " + LinkName(link_) +
                    " not taken: the sender is no call sign that can be answered (1 to 9 letters, digits or \"-\")"));
   }
-  if (message->is_ack_or_reject) {
-    // "ackNN": the sender has an answer; a copy still held back need not go.
-    if (message->acknowledged) Do(AnswerAcknowledged{*sender, *message->acknowledged});
-    return;
-  }
+  if (message->is_ack_or_reject) return OnAckOrReject(*sender, *message);
   // A message in the reply-ack form "{MM}AA" acknowledges our AA as well.
   if (const auto brace = message->ack_id.find('}'); brace != std::string::npos && brace + 1 < message->ack_id.size()) {
     Do(AnswerAcknowledged{*sender, message->ack_id.substr(brace + 1)});
@@ -81,6 +83,13 @@ void Listener::OnMessage(std::string_view source, std::string_view info, TimePoi
                    ": not answered again"));
   }
   Take(*sender, *message, now);
+}
+
+void Listener::OnAckOrReject(const aprs::CallSign& sender, const aprs::AprsMessage& message) {
+  // "ackNN": the sender has an answer; a copy still held back need not go.
+  // "rejNN": the sender will not take it; it is not sent again.
+  if (message.acknowledged) Do(AnswerAcknowledged{sender, *message.acknowledged});
+  if (message.rejected) Do(AnswerRejected{sender, *message.rejected});
 }
 
 void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
@@ -173,9 +182,7 @@ void Listener::AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMess
   const std::string heard = HeardText(message.text);
   Count(sender, message.number, heard, now);
   if (message.number) Acknowledge(sender, message, now);
-  how_to_ask_number_ = how_to_ask_number_ % 99999 + 1;
-  Do(SendMessage{link_, sender.text(), aprs::FormatMessage(sender.text(), HowToAskText, std::to_string(how_to_ask_number_)),
-                 "how to ask, for \"" + heard + "\" from " + sender.text() + ","});
+  Do(SendReply{link_, sender, HowToAskText, "how to ask, for \"" + heard + "\" from " + sender.text() + ","});
   Do(QuestionEvent{QuestionEventKind::HowToAsk, sender.text(), heard, "", link_,
                    "\"" + heard + "\" from " + sender.text() + " on " + LinkName(link_)});
 }

@@ -76,6 +76,7 @@ class Listener {
   // A message from source (heard directly or unwrapped from third-party
   // form, depth levels deep).
   void OnMessage(std::string_view source, std::string_view info, TimePoint now, int depth);
+  void OnAckOrReject(const aprs::CallSign& sender, const aprs::AprsMessage& message);
   // A numbered question taken before: acknowledged again unless the ack
   // went over this link lately, never answered again.
   void OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now);
@@ -110,7 +111,6 @@ class Listener {
   // queue for HowToAskHold, so that "?" from many askers is bounded as
   // questions are.
   std::deque<TimePoint> how_to_ask_sent_;
-  int how_to_ask_number_ = 0;  // the message number of the last how-to-ask answer
   bool shut_down_ = false;
   std::string paused_because_;
 };

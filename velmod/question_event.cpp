@@ -16,6 +16,7 @@ const char* QuestionEventName(QuestionEventKind kind) {
     case QuestionEventKind::HowToAsk: return "answered with how to ask";
     case QuestionEventKind::Delivered: return "answer delivered";
     case QuestionEventKind::NotConfirmed: return "answer not confirmed";
+    case QuestionEventKind::Refused: return "answer refused";
     case QuestionEventKind::Note: return "note";
   }
   return "";
@@ -30,6 +31,7 @@ std::string LogLine(const QuestionEvent& event) {
     case QuestionEventKind::HowToAsk: return event.subject + ": answered with how to ask";
     case QuestionEventKind::Delivered: return event.subject + " delivered: " + event.detail;
     case QuestionEventKind::NotConfirmed: return event.subject + " not confirmed: " + event.detail;
+    case QuestionEventKind::Refused: return event.subject + " refused: " + event.detail;
     case QuestionEventKind::Taken:
     case QuestionEventKind::Note: return event.subject;
     case QuestionEventKind::NotSent:

@@ -23,6 +23,7 @@ enum class QuestionEventKind {
   HowToAsk,  // "?" or "help": answered by velmod with how to ask (no velmo run, not logged)
   Delivered,     // the asker acknowledged a part of an answer
   NotConfirmed,  // a part of an answer was sent again and again and never acknowledged
+  Refused,       // the asker refused a part of an answer ("rejNN"): it is not sent again
   Note,          // a line for the log (subject), not shown on the page
 };
 

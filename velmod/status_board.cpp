@@ -46,6 +46,7 @@ void StatusBoard::AddEvent(StatusEvent event) {
     case QuestionEventKind::HowToAsk: ++facts_.how_to_ask_total; break;
     case QuestionEventKind::Delivered: ++facts_.delivered_total; break;
     case QuestionEventKind::NotConfirmed: ++facts_.not_confirmed_total; break;
+    case QuestionEventKind::Refused: ++facts_.refused_total; break;
     case QuestionEventKind::Taken:
     case QuestionEventKind::Note: break;
   }

@@ -77,10 +77,11 @@ struct StatusSnapshot {
   std::uint64_t taken_total = 0, answered_total = 0, not_taken_total = 0, repeats_total = 0, stopped_total = 0;
   std::uint64_t failed_total = 0, retries_total = 0, given_up_total = 0, not_sent_total = 0;
   std::uint64_t how_to_ask_total = 0;  // "?" and "help" answered by velmod
-  // Answer parts the asker acknowledged, and parts never acknowledged
-  // however often they went out; parts awaiting an ack now.
-  std::uint64_t delivered_total = 0, not_confirmed_total = 0;
-  std::size_t awaiting_ack = 0;
+  // Answer parts the asker acknowledged, parts never acknowledged however
+  // often they went out, parts the asker refused; parts awaiting an ack
+  // now, and frames waiting their turn on a radio channel.
+  std::uint64_t delivered_total = 0, not_confirmed_total = 0, refused_total = 0;
+  std::size_t awaiting_ack = 0, channel_waiting = 0;
   CallbookView callbook;
   std::vector<Miss> misses;  // the last day's, newest first
   std::uint64_t beacons_total = 0;  // beacons sent since velmod started, over every link
@@ -99,7 +100,10 @@ class StatusBoard {
   void SetStation(std::string call, std::string path);
   void SetWork(std::string answering, std::size_t queued);
   void SetNotTaking(std::string why) { facts_.not_taking = std::move(why); }
-  void SetAwaitingAck(std::size_t parts) { facts_.awaiting_ack = parts; }
+  void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting) {
+    facts_.awaiting_ack = parts;
+    facts_.channel_waiting = channel_waiting;
+  }
   void SetCallbook(CallbookView callbook) { facts_.callbook = callbook; }
   void BeaconSent() { ++facts_.beacons_total; }
   // A question answered "Not in the list." at `at`: kept a day (MaxMisses at most).

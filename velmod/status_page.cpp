@@ -144,8 +144,10 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
           Number(s.beacons_total) + "</span> " + Plural(s.beacons_total, "beacon") + " sent.</p>\n";
   html += "<p>Answers acknowledged by their askers: <span id=\"delivered\">" + Number(s.delivered_total) +
           "</span> " + Plural(s.delivered_total, "part") + " delivered, <span id=\"not-confirmed\">" +
-          Number(s.not_confirmed_total) + "</span> not confirmed; <span id=\"awaiting-ack\">" +
-          Number(s.awaiting_ack) + "</span> awaiting an ack.</p>\n";
+          Number(s.not_confirmed_total) + "</span> not confirmed, <span id=\"refused\">" + Number(s.refused_total) +
+          "</span> refused; <span id=\"awaiting-ack\">" + Number(s.awaiting_ack) +
+          "</span> awaiting an ack; <span id=\"channel-waiting\">" + Number(s.channel_waiting) + "</span> " +
+          Plural(s.channel_waiting, "frame") + " waiting for a turn on the radio.</p>\n";
   const auto ms = [](std::uint64_t us) {
     return std::to_string(us / 1000) + "." + std::to_string(us % 1000 / 100) + " ms";
   };
@@ -178,8 +180,8 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
           ",\"stopped\":" + Number(s.stopped_total) + ",\"failed\":" + Number(s.failed_total) +
           ",\"will_retry\":" + Number(s.retries_total) + ",\"given_up\":" + Number(s.given_up_total) +
           ",\"how_to_ask\":" + Number(s.how_to_ask_total) + ",\"delivered\":" + Number(s.delivered_total) +
-          ",\"not_confirmed\":" + Number(s.not_confirmed_total) + "}";
-  json += ",\"awaiting_ack\":" + Number(s.awaiting_ack) + ",\"beacons\":" + Number(s.beacons_total);
+          ",\"not_confirmed\":" + Number(s.not_confirmed_total) + ",\"refused\":" + Number(s.refused_total) + "}";
+  json += ",\"awaiting_ack\":" + Number(s.awaiting_ack) + ",\"channel_waiting\":" + Number(s.channel_waiting) + ",\"beacons\":" + Number(s.beacons_total);
   json += CallbookJson(s, time_text);
   json += ",\"not_taking\":" + (s.not_taking.empty() ? std::string("null") : JsonString(s.not_taking));
   json += ",\"links\":[";
@@ -246,7 +248,10 @@ std::string StatusMetrics(const StatusSnapshot& s) {
          s.delivered_total);
   metric("velmod_answer_parts_not_confirmed_total", "counter",
          "Answer parts never acknowledged, however often they went out (not confirmed).", s.not_confirmed_total);
+  metric("velmod_answer_parts_refused_total", "counter", "Answer parts the asker refused (rej).", s.refused_total);
   metric("velmod_answer_parts_awaiting_ack", "gauge", "Answer parts sent and not acknowledged yet.", s.awaiting_ack);
+  metric("velmod_radio_frames_waiting", "gauge", "Frames waiting for their turn under a radio channel's budget.",
+         s.channel_waiting);
   metric("velmod_beacons_sent_total", "counter", "Beacons sent (VELMOD_BEACON), over every link.", s.beacons_total);
   metric("velmod_answer_not_sent_total", "counter", "Answer copies that could not go out (their link was down).",
          s.not_sent_total);

@@ -1,6 +1,7 @@
 #include "velmod_runtime/answer_out.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "aprs/aprs_message.h"
@@ -25,7 +26,14 @@ void AnswerOut::Load() {
     return;
   }
   if (!*text) return;
-  delivery_.Load(**text, env_.Now(), env_.WallNow());
+  const auto stale = delivery_.Load(**text, env_.Now(), env_.WallNow());
+  for (const auto& copy : stale) GiveUp(copy, "its resends all fell due while velmod was down", false);
+  if (!stale.empty()) {
+    Say(std::to_string(stale.size()) + " answer part" + (stale.size() == 1 ? "" : "s") +
+        " given up (not confirmed): " + (stale.size() == 1 ? "its" : "their") +
+        " resends all fell due while velmod was down");
+    Keep();
+  }
   if (const auto awaited = delivery_.awaited()) {
     Say(std::to_string(awaited) + " answer part" + (awaited == 1 ? "" : "s") +
              " from before the restart awaited until acknowledged");
@@ -51,19 +59,44 @@ void AnswerOut::CopyNotSent(const velmod::AnswerCopy& copy, const std::string& w
   events_.Record(velmod::NotSentEvent(copy.link, copy.to, "a copy of the answer to " + copy.to, why));
 }
 
-base::Status AnswerOut::Send(const velmod::AnswerCopy& copy) {
-  if (const auto sent = links_.Send(copy.link, copy.packet); !sent) {
-    CopyNotSent(copy, sent.error().message());
-    return sent;
-  }
-  copies_.Sent(copy, env_.Now());
-  delivery_.Sent(copy, env_.Now(), env_.WallNow());
-  // Written after the turn (KeepIfChanged): velmo hears that its copy
-  // went out before velmod spends a disk write, so that a velmod killed in
-  // between leaves the fewest answers on the air that velmo did not log.
+void AnswerOut::GiveUp(const velmod::AnswerCopy& copy, const std::string& why, bool logged) {
+  events_.Record({velmod::QuestionEventKind::NotConfirmed, copy.to, "", "{" + copy.number + "} " + why, copy.link,
+                  logged ? "the answer {" + copy.number + "} to " + copy.to : ""});
+}
+
+base::Status AnswerOut::Send(const velmod::AnswerCopy& copy, velmod::FrameKind kind) {
+  const auto now = env_.Now();
+  // Awaited, and kept so after the turn, before any copy goes: the outbox
+  // lets it out only after the turn.
+  if (!delivery_.Queued(copy, now, env_.WallNow())) return base::Ok();  // acknowledged already
   unkept_ = true;
+  if (auto queued = outbox_.Send({kind, copy.link, copy.packet, copy.to, copy.number, now}); !queued) {
+    delivery_.NotSent(copy, now);
+    CopyNotSent(copy, queued.error().message());
+    return queued;
+  }
   Schedule();
   return base::Ok();
+}
+
+void AnswerOut::Sent(const velmod::OutgoingFrame& frame) {
+  const velmod::AnswerCopy copy{frame.link, frame.packet, frame.to, frame.number};
+  copies_.Sent(copy, env_.Now());
+  delivery_.Sent(copy, env_.Now(), env_.WallNow());
+  // Written after the turn (KeepIfChanged): its next resend counts from now.
+  unkept_ = true;
+  if (frame.kind == velmod::FrameKind::Resend) {
+    Say("the answer {" + copy.number + "} to " + copy.to + " sent again over " + velmod::LinkName(copy.link) +
+        ": not acknowledged yet");
+  }
+  Schedule();
+}
+
+void AnswerOut::NotSent(const velmod::OutgoingFrame& frame, const std::string& why) {
+  const velmod::AnswerCopy copy{frame.link, frame.packet, frame.to, frame.number};
+  delivery_.NotSent(copy, env_.Now());
+  CopyNotSent(copy, why);
+  Schedule();
 }
 
 base::Status AnswerOut::PassOn(const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy, bool first) {
@@ -71,7 +104,7 @@ base::Status AnswerOut::PassOn(const velmod::TakenQuestion& taken, const velmod:
   const std::string& asker = taken.sender.text();
   base::Status passed = base::Ok();
   switch (copies_.Offer(copy, env_.Now())) {
-    case velmod::AnswerCopies::Decision::SendNow: passed = Send(copy); break;
+    case velmod::AnswerCopies::Decision::SendNow: passed = Send(copy, velmod::FrameKind::Answer); break;
     case velmod::AnswerCopies::Decision::Held:
       Say("second copy of the answer to " + asker + " held for " +
                std::to_string(velmod::AprsIsRepeatDelay.count()) +
@@ -88,8 +121,20 @@ base::Status AnswerOut::PassOn(const velmod::TakenQuestion& taken, const velmod:
   return passed;
 }
 
+namespace {
+
+// The outbox's waiting copies of message `number` to `sender`.
+std::function<bool(const velmod::OutgoingFrame&)> CopiesOf(const aprs::CallSign& sender, const std::string& number) {
+  return [to = sender.text(), number](const velmod::OutgoingFrame& frame) {
+    return frame.IsAnswerPart() && frame.to == to && frame.number == number;
+  };
+}
+
+}  // namespace
+
 void AnswerOut::Acknowledged(const aprs::CallSign& sender, const std::string& number) {
   copies_.Acknowledged(sender, number, env_.Now());
+  outbox_.Drop(CopiesOf(sender, number));  // the asker has it: nothing more goes
   if (const auto part = delivery_.Acknowledged(sender, number)) {
     events_.Record({velmod::QuestionEventKind::Delivered, sender.text(), "", "{" + number + "} acknowledged",
                     part->link, "the answer {" + number + "} to " + sender.text()});
@@ -97,29 +142,36 @@ void AnswerOut::Acknowledged(const aprs::CallSign& sender, const std::string& nu
   }
 }
 
+void AnswerOut::Rejected(const aprs::CallSign& sender, const std::string& number) {
+  outbox_.Drop(CopiesOf(sender, number));
+  if (const auto part = delivery_.Rejected(sender, number)) {
+    events_.Record({velmod::QuestionEventKind::Refused, sender.text(), "", "{" + number + "} rejected (rej" + number + ")",
+                    part->link, "the answer {" + number + "} to " + sender.text()});
+    Keep();
+  }
+}
+
 void AnswerOut::SendDue() {
   for (const auto& copy : copies_.TakeDue(env_.Now())) {
-    if (Send(copy)) events_.Record(velmod::Note("second copy of the answer sent over " + velmod::LinkName(copy.link)));
-  }
-  // A part whose link is down waits for it, without spending a resend.
-  auto due = delivery_.TakeDue(env_.Now(), env_.WallNow(),
-                               [this](const velmod::LinkId& link) { return links_.WhyCannotSend(link).empty(); });
-  for (const auto& copy : due.resend) {
-    if (!links_.Find(copy.link)) continue;
-    if (const auto sent = links_.Send(copy.link, copy.packet); !sent) {
-      CopyNotSent(copy, sent.error().message());
-    } else {
-      events_.Record(velmod::Note("the answer {" + copy.number + "} to " + copy.to + " sent again over " +
-                                  velmod::LinkName(copy.link) + ": not acknowledged yet"));
+    if (Send(copy, velmod::FrameKind::Answer)) {
+      events_.Record(velmod::Note("second copy of the answer sent over " + velmod::LinkName(copy.link)));
     }
   }
+  // A part whose link is down waits for it, without spending a resend; one
+  // whose link velmod no longer has is given up.
+  auto due = delivery_.TakeDue(env_.Now(), env_.WallNow(), [this](const velmod::LinkId& link) {
+    if (!links_.Find(link)) return velmod::LinkReach::Gone;
+    return links_.WhyCannotSend(link).empty() ? velmod::LinkReach::Up : velmod::LinkReach::Down;
+  });
+  for (const auto& copy : due.resend) Send(copy, velmod::FrameKind::Resend);
   for (const auto& copy : due.unconfirmed) {
-    events_.Record({velmod::QuestionEventKind::NotConfirmed, copy.to, "",
-                    "{" + copy.number + "} never acknowledged, also after " +
-                        std::to_string(delivery_.max_resends()) + " resends",
-                    copy.link, "the answer {" + copy.number + "} to " + copy.to});
+    GiveUp(copy, "never acknowledged, also after " + std::to_string(delivery_.max_resends()) + " resends");
   }
-  if (!due.resend.empty() || !due.unconfirmed.empty()) Keep();
+  for (const auto& copy : due.gone) {
+    GiveUp(copy, "given up: velmod no longer has its link, " + velmod::LinkName(copy.link) + " (" +
+                     links_.WhyCannotSend(copy.link) + ")");
+  }
+  if (!due.resend.empty() || !due.unconfirmed.empty() || !due.gone.empty()) Keep();
   Schedule();
 }
 

@@ -45,9 +45,9 @@ class StatusRecorder {
     board_.SetCallbook(callbook);
   }
   // The answer parts sent and not acknowledged yet.
-  void SetAwaitingAck(std::size_t parts) {
+  void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting) {
     std::lock_guard<std::mutex> lock(mutex_);
-    board_.SetAwaitingAck(parts);
+    board_.SetAwaitingAck(parts, channel_waiting);
   }
   // Saves the hour counts when a question was taken since the last save:
   // once a second at most, whatever a burst brings.

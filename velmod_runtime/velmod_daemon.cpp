@@ -28,13 +28,14 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       folder_(std::move(folder)),
       locked_(locked),
       limits_(options.limits),
+      outbox_(env, links_, options.channel, *this),
       kept_(env, folder_.velmod_questions(), *this),
       settings_watch_(env.files(), folder_.settings()),
       callbook_(env, folder_.stations(), *this),
       recorder_(env, folder_),
       scheduler_(identity_, *this),
       listener_(identity_, *this, options.limits),
-      out_(env, kept_, links_, *this, folder_.velmod_answers(), options.answer_resends),
+      out_(env, kept_, links_, outbox_, *this, folder_.velmod_answers(), options.answer_resends),
       runner_(env, std::move(velmo_program), folder_),
       tick_(env),
       beacon_(options.beacon),
@@ -142,7 +143,16 @@ void VelmodDaemon::Start() {
   tick_.Start(kTick, [this] { OnTick(); });
   recorder_.SetCallbook(callbook_.Check());
   if (!beacon_.networks.empty()) beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
-  if (const auto numbers = env_.files().Read(folder_.velmod_numbers(), 256 * 1024); numbers && *numbers) {
+  // velmod writes at most velmod::MaxNumberedAskers lines, some 40 KiB; a
+  // file much larger is no longer velmod's own alone, and is said.
+  constexpr std::size_t kNumbersBound = 4 * 1024 * 1024;
+  if (const auto numbers = env_.files().Read(folder_.velmod_numbers(), kNumbersBound + 1); !numbers) {
+    Say(numbers.error().Within("the answers' message numbers cannot be read; every asker's start at {1}").message());
+  } else if (*numbers) {
+    if ((*numbers)->size() > kNumbersBound) {
+      Say(folder_.velmod_numbers() + " is larger than " + std::to_string(kNumbersBound / (1024 * 1024)) +
+          " MiB: read up to there (velmod writes it, some 40 KiB at most)");
+    }
     numbers_.Load(**numbers);
   }
   // What the velmod before this one acknowledged and did not answer is
@@ -167,6 +177,14 @@ void VelmodDaemon::AfterTurn() {
   out_.KeepIfChanged();
   SendAcks();
   OnLinksChanged();
+  // What the turn queued goes now that it is kept, as the channels allow.
+  outbox_.Release();
+  // Acks to a call the station had before its settings changed are still
+  // the acks of its answers while these await them.
+  ack_calls_.clear();
+  for (const auto& call : out_.delivery().Sources()) {
+    if (call != identity_.call_sign.text()) ack_calls_.insert(call);
+  }
   ReapVelmo();
   // The page is brought up to date a few times a second, not at every turn:
   // a peer that streams makes many turns.
@@ -177,7 +195,7 @@ void VelmodDaemon::UpdatePage() {
   page_updated_ = env_.Now();
   recorder_.Update(identity_, links_.Statuses(), run_ ? run_->taken().who() : "", scheduler_.waiting(),
                    listener_.paused_because(), env_.turn_stats());
-  recorder_.SetAwaitingAck(out_.delivery().awaited());
+  recorder_.SetAwaitingAck(out_.delivery().awaited(), outbox_.waiting());
 }
 
 bool VelmodDaemon::Turn() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "velmod_runtime/file_watch.h"
 #include "velmod_runtime/kept_question_file.h"
 #include "velmod_runtime/link_set.h"
+#include "velmod_runtime/outbox.h"
 #include "velmod_runtime/status_recorder.h"
 #include "velmod_runtime/velmo_run.h"
 #include "velmod_runtime/velmo_runner.h"
@@ -29,7 +31,10 @@
 
 namespace velmod_runtime {
 
-class VelmodDaemon : private velmod::DecisionView, private LinkListener, private velmod::EventSink {
+class VelmodDaemon : private velmod::DecisionView,
+                     private LinkListener,
+                     private OutboxListener,
+                     private velmod::EventSink {
  public:
   // locked: the file of the station folder's lock (device and inode), held
   // by the caller for as long as the daemon runs. Its log is env's.
@@ -64,6 +69,11 @@ class VelmodDaemon : private velmod::DecisionView, private LinkListener, private
   base::Status CheckRequestWritable(const velmod::TakenQuestion& taken) const override {
     return runner_.CheckRequestWritable(taken);
   }
+  bool AwaitsAcksTo(const aprs::CallSign& call) const override { return ack_calls_.contains(call.text()); }
+
+  // OutboxListener: what became of a frame let out.
+  void OnFrameSent(const velmod::OutgoingFrame& frame) override;
+  void OnFrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why) override;
 
   // LinkListener: what the links tell.
   void OnPacket(const velmod::LinkId& link, const aprs::Packet& packet) override;
@@ -85,8 +95,11 @@ class VelmodDaemon : private velmod::DecisionView, private LinkListener, private
   // told how it went.
   velmod::Actions StartVelmo(const velmod::TakenQuestion& taken);
   // An APRS message from the station, sent after the turn once what the
-  // turn kept is written.
+  // turn kept is written: an ack at once, a reply in its turn.
   void QueueMessage(const velmod::SendMessage& message);
+  void QueueReply(const velmod::SendReply& reply);
+  // The answers' numbers written for a restart (said once while they cannot be).
+  void KeepNumbers();
 
   void OnSignal(const env::Signal& signal);
   void Stop(const std::string& why, int status);
@@ -112,6 +125,7 @@ class VelmodDaemon : private velmod::DecisionView, private LinkListener, private
   env::FileIdentity locked_;
   velmod::ListenerLimits limits_;
   LinkSet links_;  // before everything that sends on them
+  Outbox outbox_;  // every frame out
   KeptQuestionFile kept_;
   FileWatch settings_watch_;
   CallbookWatch callbook_;
@@ -123,11 +137,8 @@ class VelmodDaemon : private velmod::DecisionView, private LinkListener, private
   std::unique_ptr<VelmoRun> run_;  // the velmo running now, if any
   velmod::AnswerNumbers numbers_;  // the answers' message numbers, per asker
   bool said_numbers_unkept_ = false;
-  struct Outgoing {
-    velmod::LinkId link;
-    aprs::Packet packet;
-  };
-  std::vector<Outgoing> acks_;                 // this turn's, sent after it
+  std::vector<velmod::OutgoingFrame> turn_frames_;  // this turn's acks and replies, sent after it
+  std::set<std::string> ack_calls_;  // earlier calls of the station whose answers still await acks
   std::vector<velmod::LinkId> changed_links_;  // this turn's
   env::Timer tick_;
   // The beacon: its setting and its timer; the first goes one interval

@@ -1,6 +1,7 @@
 // Where the daemon carries out what its decisions return, in one place, and
-// what it sends itself: the acks of a turn, once what they acknowledge is
-// kept, and the beacon. velmo's answers go out through AnswerOut.
+// what it sends itself: the acks and replies of a turn, once what they
+// acknowledge is kept, and the beacon, all through the outbox. velmo's
+// answers go out through AnswerOut, and the outbox too.
 
 #include "aprs/aprs_message.h"
 #include "velmod_runtime/velmod_daemon.h"
@@ -33,10 +34,14 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
             [&](velmod::KeepQuestion& keep) -> velmod::Actions { return kept_.Keep(keep.taken), velmod::Actions{}; },
             [&](velmod::SettleQuestion& settle) -> velmod::Actions { return kept_.Settle(settle.id), velmod::Actions{}; },
             [&](velmod::SendMessage& message) -> velmod::Actions { return QueueMessage(message), velmod::Actions{}; },
+            [&](velmod::SendReply& reply) -> velmod::Actions { return QueueReply(reply), velmod::Actions{}; },
             [&](velmod::ScheduleQuestion& schedule) { return scheduler_.Add(std::move(schedule.taken), env_.Now()); },
             [&](velmod::StartVelmo& start) { return StartVelmo(start.taken); },
             [&](velmod::AnswerAcknowledged& ack) -> velmod::Actions {
               return out_.Acknowledged(ack.sender, ack.number), velmod::Actions{};
+            },
+            [&](velmod::AnswerRejected& rej) -> velmod::Actions {
+              return out_.Rejected(rej.sender, rej.number), velmod::Actions{};
             },
             [&](velmod::QuestionEvent& event) -> velmod::Actions { return Record(event), velmod::Actions{}; },
         },
@@ -47,17 +52,21 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
   }
 }
 
-velmod::Actions VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
-  std::vector<std::string> environment =
-      taken.link.network == velmod::Network::AprsIs ? kAprsIsVelmoDelays : std::vector<std::string>{};
-  // The answer's numbers are taken, and kept, before velmo can send one.
-  environment.push_back("VELMO_MESSAGE_NUMBER=" + std::to_string(numbers_.Take(taken.sender)));
+void VelmodDaemon::KeepNumbers() {
   if (const auto kept = env_.files().Replace(folder_.velmod_numbers(), numbers_.Text()); !kept) {
     if (!said_numbers_unkept_) Say("the answers' message numbers cannot be kept for a restart: " + kept.error().message());
     said_numbers_unkept_ = true;
   } else {
     said_numbers_unkept_ = false;
   }
+}
+
+velmod::Actions VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
+  std::vector<std::string> environment =
+      taken.link.network == velmod::Network::AprsIs ? kAprsIsVelmoDelays : std::vector<std::string>{};
+  // The answer's numbers are taken, and kept, before velmo can send one.
+  environment.push_back("VELMO_MESSAGE_NUMBER=" + std::to_string(numbers_.Take(taken.sender)));
+  KeepNumbers();
   if (taken.reply_ack && taken.number) environment.push_back("VELMO_REPLY_ACK=" + *taken.number);
   auto started = runner_.Start(taken, environment);
   if (!started) return scheduler_.Started(taken, started.error(), env_.Now());
@@ -73,7 +82,23 @@ void VelmodDaemon::QueueMessage(const velmod::SendMessage& message) {
   if (const auto why = WhyLinkCannotSend(message.link); !why.empty()) {
     return Record(velmod::NotSentEvent(message.link, message.to, message.what, why));
   }
-  acks_.push_back({message.link, aprs::Packet::Through(identity_.call_sign.text(), identity_.path, message.info)});
+  turn_frames_.push_back({velmod::FrameKind::Ack, message.link,
+                          aprs::Packet::Through(identity_.call_sign.text(), identity_.path, message.info), message.to,
+                          "", env_.Now()});
+}
+
+void VelmodDaemon::QueueReply(const velmod::SendReply& reply) {
+  if (const auto why = WhyLinkCannotSend(reply.link); !why.empty()) {
+    return Record(velmod::NotSentEvent(reply.link, reply.to.text(), reply.what, why));
+  }
+  // Numbered from the asker's own sequence, as its answers are: a client
+  // takes a number it has seen from this station for a repeat.
+  const std::string number = std::to_string(numbers_.Take(reply.to, 1));
+  KeepNumbers();
+  turn_frames_.push_back({velmod::FrameKind::Reply, reply.link,
+                          aprs::Packet::Through(identity_.call_sign.text(), identity_.path,
+                                                aprs::FormatMessage(reply.to.text(), reply.text, number)),
+                          reply.to.text(), number, env_.Now()});
 }
 
 void VelmodDaemon::SendBeacon() {
@@ -82,12 +107,20 @@ void VelmodDaemon::SendBeacon() {
     if (std::find(beacon_.networks.begin(), beacon_.networks.end(), link.network) == beacon_.networks.end()) continue;
     if (!WhyLinkCannotSend(link).empty()) continue;  // the next one comes in time
     const auto packet = aprs::Packet::Through(identity_.call_sign.text(), identity_.path, ">" + beacon_.text);
-    if (const auto sent = links_.Send(link, packet); !sent) {
-      OnNotSent(link, packet, sent.error().message());
-      continue;
+    if (const auto queued = outbox_.Send({velmod::FrameKind::Beacon, link, packet, "", "", env_.Now()}); !queued) {
+      OnNotSent(link, packet, queued.error().message());
     }
-    recorder_.BeaconSent();
   }
+}
+
+void VelmodDaemon::OnFrameSent(const velmod::OutgoingFrame& frame) {
+  if (frame.IsAnswerPart()) out_.Sent(frame);
+  if (frame.kind == velmod::FrameKind::Beacon) recorder_.BeaconSent();
+}
+
+void VelmodDaemon::OnFrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why) {
+  if (frame.IsAnswerPart()) return out_.NotSent(frame, why);
+  OnNotSent(frame.link, frame.packet, why);
 }
 
 void VelmodDaemon::SendAcks() {
@@ -95,15 +128,17 @@ void VelmodDaemon::SendAcks() {
   // that its sender retries (and a velmod killed now owes it nothing).
   // Counted on the page; the kept file says it once while it lasts.
   if (!kept_.Flush()) {
-    for (const auto& [link, packet] : std::exchange(acks_, {})) {
-      const auto message = aprs::ParseAprsMessage(packet.info);
-      Record({velmod::QuestionEventKind::NotSent, message ? message->addressee : "", "",
-              "the question could not be kept for a restart", link, ""});
+    for (const auto& frame : std::exchange(turn_frames_, {})) {
+      if (frame.kind != velmod::FrameKind::Ack) continue;
+      Record({velmod::QuestionEventKind::NotSent, frame.to, "", "the question could not be kept for a restart",
+              frame.link, ""});
     }
     return;
   }
-  for (const auto& [link, packet] : std::exchange(acks_, {})) {
-    if (const auto sent = links_.Send(link, packet); !sent) OnNotSent(link, packet, sent.error().message());
+  for (auto& frame : std::exchange(turn_frames_, {})) {
+    const auto link = frame.link;
+    const auto packet = frame.packet;
+    if (const auto sent = outbox_.Send(std::move(frame)); !sent) OnNotSent(link, packet, sent.error().message());
   }
 }
 

@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "velmod_runtime/beacon_setting.h"
 #include "engine/engine_address.h"
+#include "velmod/channel_pacer.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/aprs_is_protocol.h"
 #include "velmod_runtime/kiss_protocol.h"
@@ -53,6 +54,9 @@ struct VelmodOptions {
   // VELMOD_ANSWER_RESENDS: how often a part of an answer not acknowledged
   // goes out again, 0 to 3.
   int answer_resends = 3;
+  // VELMOD_RADIO_FRAMES_PER_MINUTE: what velmod may send on one radio port
+  // besides its acks, 1 to 20 a minute, never two within 3 s.
+  velmod::ChannelBudget channel;
   BeaconSetting beacon;  // VELMOD_BEACON...: off by default
 };
 

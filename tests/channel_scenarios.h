@@ -1,0 +1,65 @@
+// A station on a shared radio channel, in simulated time: velmod whole on
+// a FakeEnv with an AGW engine played here, and the frames it puts on the
+// air counted by when they went. What the channel tests check and what
+// bench/channel-budget tabulates: how much of the channel velmod holds in
+// a burst (many answers awaited at a restart, an engine outage, many "?"
+// at once, askers who never acknowledge).
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/file_lock.h"
+#include "tests/fake_env.h"
+#include "tests/station_fixture.h"
+#include "velmod_runtime/velmod_daemon.h"
+#include "velmod_runtime/velmod_options.h"
+
+namespace testing_support {
+
+// The frames of a scenario: when each went (seconds from the start), acks
+// apart from the rest.
+struct ChannelCount {
+  std::vector<double> acks, others;
+  // The most frames other than acks within any `window` seconds.
+  int Busiest(double window) const;
+};
+
+class SimulatedStation {
+ public:
+  SimulatedStation();
+  ~SimulatedStation();
+  velmod_runtime::VelmodOptions options;
+  // Parts awaited by the velmod before this one: `askers` askers with
+  // `parts` parts each, their last copy `ago` before the start.
+  void AwaitedBefore(int askers, int parts, std::chrono::seconds ago);
+  // velmod started, its engine answering.
+  void Start();
+  // Time moved on, the frames on the air counted.
+  void Run(std::chrono::milliseconds span);
+  // The engine heard source send info.
+  void Hear(const std::string& source, const std::string& info);
+  // The engine goes away for `span`, then answers again.
+  void EngineOutage(std::chrono::seconds span);
+  const ChannelCount& count() const { return count_; }
+  FakeEnv env;
+  StationFixture fixture;
+
+ private:
+  void Collect();
+  std::optional<os::FileLock> lock_;
+  std::unique_ptr<velmod_runtime::VelmodDaemon> daemon_;
+  env::SteadyTime start_{};
+  ChannelCount count_;
+};
+
+// The four bursts, each counted over `span` of simulated time.
+ChannelCount RestartWithPartsAwaited(std::chrono::seconds span);  // (a) 60 parts, 40 s down
+ChannelCount OutageWithAskersWaiting(std::chrono::seconds span);  // (b) 60 s, 30 askers
+ChannelCount ManyAskHowToAsk(std::chrono::seconds span);          // (c) 100 "?" in 3 s
+ChannelCount AskersWhoNeverAck(std::chrono::seconds span);        // (d) 50 askers
+
+}  // namespace testing_support

@@ -1,0 +1,36 @@
+// A frame velmod sends in the station's name: what it is, to whom, and on
+// which link. What it is decides its place on a shared radio channel: an
+// acknowledgement goes at once, since it stops the asker's retries; every
+// other frame waits its turn under the channel's budget (ChannelPacer).
+#pragma once
+
+#include <string>
+
+#include "aprs/packet.h"
+#include "velmod/link_id.h"
+#include "velmod/taken_question.h"
+
+namespace velmod {
+
+enum class FrameKind {
+  Ack,     // an acknowledgement of a question
+  Answer,  // a copy of an answer's part as velmo handed it over
+  Resend,  // an answer's part sent again: not acknowledged yet
+  Reply,   // velmod's own message to an asker (how to ask)
+  Beacon,  // the station's status
+};
+
+struct OutgoingFrame {
+  FrameKind kind = FrameKind::Ack;
+  LinkId link;
+  aprs::Packet packet;
+  std::string to;      // the asker (empty for a beacon)
+  std::string number;  // the message number ("" for an ack or a beacon)
+  // Since when it is due: the oldest goes first.
+  TimePoint since{};
+
+  // A part of an answer, awaited until the asker acknowledges it.
+  bool IsAnswerPart() const { return kind == FrameKind::Answer || kind == FrameKind::Resend; }
+};
+
+}  // namespace velmod
