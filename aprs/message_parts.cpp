@@ -84,4 +84,13 @@ std::vector<std::string> SplitMessageText(std::string_view text, TextBytes bytes
   return pieces;
 }
 
+PartPlace PartPlaceOf(std::string_view part) {
+  // "N/M " with 1 <= N <= M <= MaxMessageParts, one digit each.
+  const auto digit = [&](std::size_t at) { return part.size() > at && part[at] >= '1' && part[at] <= '9'; };
+  if (part.size() < 4 || !digit(0) || part[1] != '/' || !digit(2) || part[3] != ' ') return {};
+  const PartPlace place{part[0] - '0', part[2] - '0'};
+  if (place.number > place.of || place.of > static_cast<int>(MaxMessageParts)) return {};
+  return place;
+}
+
 }  // namespace aprs

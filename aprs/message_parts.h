@@ -40,4 +40,11 @@ std::size_t CharacterCount(std::string_view text, TextBytes bytes);
 // last part ends in "..." to say so.
 std::vector<std::string> SplitMessageText(std::string_view text, TextBytes bytes);
 
+// The place of a part ("2/3 ..."): its number and how many parts the text
+// has; {1, 1} for a text that is not led by one (an answer in one message).
+struct PartPlace {
+  int number = 1, of = 1;
+};
+PartPlace PartPlaceOf(std::string_view part);
+
 }  // namespace aprs

@@ -74,6 +74,32 @@ std::string RawFramesToggleFrame() {
   return Frame(h, {});
 }
 
+std::string PortInfoRequestFrame() {
+  FrameHeader h;
+  h.kind = FrameKind::PortInfo;
+  return Frame(h, {});
+}
+
+std::vector<int> PortsOfPortInfo(std::string_view data) {
+  std::vector<int> ports;
+  // The count first, then one "PortN description;" a port.
+  const auto first = data.find(';');
+  if (first == std::string_view::npos) return ports;
+  data.remove_prefix(first + 1);
+  while (!data.empty()) {
+    const auto end = data.find(';');
+    const std::string_view entry = data.substr(0, end);
+    data.remove_prefix(end == std::string_view::npos ? data.size() : end + 1);
+    if (!entry.starts_with("Port") || entry.find("INVALID") != std::string_view::npos) continue;
+    int number = 0;
+    std::size_t i = 4;
+    for (; i < entry.size() && i < 7 && entry[i] >= '0' && entry[i] <= '9'; ++i) number = number * 10 + (entry[i] - '0');
+    if (i == 4 || number < 1 || number > 256) continue;
+    if (std::find(ports.begin(), ports.end(), number - 1) == ports.end()) ports.push_back(number - 1);
+  }
+  return ports;
+}
+
 std::string UnprotoViaFrame(std::uint8_t port, const std::string& from, const aprs::AddressPath& path,
                             std::string_view info) {
   FrameHeader h;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "aprs/call_sign.h"
 #include "aprs/packet.h"
@@ -31,6 +32,7 @@ enum class FrameKind : char {
   MonitorToggle = 'm',
   RawFramesToggle = 'k', // switch received frames as raw AX.25 on (a toggle)
   RawFrame = 'K',        // a received frame, raw AX.25
+  PortInfo = 'G',        // ask the engine's radio ports; its answer: "N;Port1 ...;Port2 ...;"
 };
 
 struct FrameHeader {
@@ -49,6 +51,12 @@ std::string RegisterFrame(const std::string& callsign);
 std::string UnregisterFrame(const std::string& callsign);
 std::string VersionRequestFrame();
 std::string RawFramesToggleFrame();
+std::string PortInfoRequestFrame();
+// The radio ports of an engine's port information ("2;Port1 first soundcard
+// mono;Port2 INVALID CHANNEL;Port3 second soundcard mono;" names ports 0
+// and 2: PortN is port N-1, and Dire Wolf lists the channels it has not
+// as invalid), in order; empty when it names none.
+std::vector<int> PortsOfPortInfo(std::string_view data);
 // The engine's answer to a registration ("X"): one byte, 1 when it took the call.
 std::string RegisterAnswerFrame(const std::string& callsign, bool accepted);
 

@@ -43,6 +43,8 @@ class FileSystem {
   // The file's first max_lines lines (fewer when it has fewer), without a
   // UTF-8 byte order mark; lines behind them are never read.
   virtual base::Result<std::vector<std::string>> FirstLines(const std::string& path, std::size_t max_lines) = 0;
+  // Whether the file can be opened for reading now; nothing of it is read.
+  virtual base::Status CheckReadable(const std::string& path) = 0;
   // The file's last line, read from its end; its number of lines.
   virtual base::Result<std::string> LastLine(const std::string& path) = 0;
   virtual base::Result<std::size_t> CountLines(const std::string& path) = 0;

@@ -50,6 +50,12 @@ base::Result<std::vector<std::string>> PosixFileSystem::FirstLines(const std::st
   return station_folder::ReadFirstLines(path, max_lines);
 }
 
+base::Status PosixFileSystem::CheckReadable(const std::string& path) {
+  auto fd = base::OpenRegularFile(path, O_RDONLY | O_CLOEXEC);
+  if (!fd) return fd.error();
+  return base::Ok();
+}
+
 base::Result<std::string> PosixFileSystem::LastLine(const std::string& path) { return station_folder::LastLine(path); }
 
 base::Result<std::size_t> PosixFileSystem::CountLines(const std::string& path) {

@@ -11,6 +11,7 @@ class PosixFileSystem : public env::FileSystem {
  public:
   base::Result<std::optional<std::string>> Read(const std::string& path, std::size_t max_bytes) override;
   base::Result<std::vector<std::string>> FirstLines(const std::string& path, std::size_t max_lines) override;
+  base::Status CheckReadable(const std::string& path) override;
   base::Result<std::string> LastLine(const std::string& path) override;
   base::Result<std::size_t> CountLines(const std::string& path) override;
   base::Status Replace(const std::string& path, std::string_view content) override;

@@ -62,8 +62,9 @@ constexpr char kUsage[] =
     "  VELMOD_BEACON_MINUTES   its interval, 10 to 1440 minutes (default 30)\n"
     "  VELMOD_BEACON_TEXT      its status text (default \"QTH server: send a call sign\")\n"
     "  VELMOD_RADIO_FRAMES_PER_MINUTE  what velmod sends on one radio port besides acks,\n"
-    "                          1 to 20 a minute, never two within 3 s (default 12)\n"
-    "SIGHUP reads the settings again; SIGTERM or SIGINT ends it.\n";
+    "                          1 to 120 a minute, never two within 3 s below 20 (default 12)\n"
+    "SIGHUP reads rcommand/rcsetup.txt again (the environment is read at the start only);\n"
+    "SIGTERM or SIGINT ends it.\n";
 
 // The station folder's lock; the message names the velmod that holds it.
 base::Result<os::FileLock> LockStationFolder(const station_folder::StationFolder& folder) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 
 #include "aprs/call_sign.h"
@@ -31,6 +33,21 @@ TEST(AgwFrame, HeaderRoundTripsLittleEndian) {
   EXPECT_EQ(back.call_from, "OZ9QTH-10");
   EXPECT_EQ(back.call_to, "APRS");
   EXPECT_EQ(back.data_len, 0x01020304u);
+}
+
+// An engine's radio ports as it names them: Dire Wolf 1.6 with channels 0
+// and 2 lists the channels between and after as invalid.
+TEST(AgwFrame, PortsOfPortInfo) {
+  const std::pair<std::string, std::vector<int>> cases[] = {
+      {std::string("2;Port1 first soundcard mono;Port2 INVALID CHANNEL;Port3 second soundcard mono;Port4 INVALID "
+                   "CHANNEL;\0", 102),
+       {0, 2}},
+      {"1;Port1 with SoundCard;", {0}},
+      {"0;", {}},
+      {"", {}},
+      {"2;Port;PortX;Port0 x;Port999 x;", {}},
+  };
+  for (const auto& [data, ports] : cases) EXPECT_EQ(engine::PortsOfPortInfo(data), ports) << data;
 }
 
 TEST(AgwFrame, UnprotoViaFrameLayout) {

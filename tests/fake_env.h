@@ -51,6 +51,7 @@ class SwitchedFiles : public env::FileSystem {
   bool no_space = false;    // every write fails as on a full disk
   bool reads_fail = false;  // every read fails
   std::string failing;      // writes to this one file fail (an I/O error, a file-size limit)
+  std::string unreadable;   // this one file cannot be opened for reading (another user's, mode 600)
   int writes = 0;           // replacements and appends tried
 
   base::Result<std::optional<std::string>> Read(const std::string& path, std::size_t max_bytes) override {
@@ -60,6 +61,10 @@ class SwitchedFiles : public env::FileSystem {
   base::Result<std::vector<std::string>> FirstLines(const std::string& path, std::size_t max_lines) override {
     if (reads_fail) return base::Error(path + ": cannot read: Input/output error");
     return real_.FirstLines(path, max_lines);
+  }
+  base::Status CheckReadable(const std::string& path) override {
+    if (reads_fail || path == unreadable) return base::Error(path + ": cannot open: Permission denied");
+    return real_.CheckReadable(path);
   }
   base::Result<std::string> LastLine(const std::string& path) override {
     if (reads_fail) return base::Error(path + ": cannot read: Input/output error");

@@ -112,13 +112,18 @@ TEST_F(VelmodDaemonTest, TheBeaconGoesOutEveryIntervalOnTheLinksNamed) {
   ASSERT_TRUE(options) << options.error().message();
   options_.beacon = options->beacon;
   StartDaemon();
+  // The engine has two radio ports, channels 0 and 2: the beacon goes on both.
+  Engine().Say(EngineFrame(engine::FrameKind::PortInfo, "2;Port1 first soundcard left;Port3 second soundcard mono;"));
   Run(9min);
   EXPECT_TRUE(Frames(Engine().Heard()).empty()) << "not at the start";
   Run(61s);
-  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2:>QTH server: send a call sign"});
+  const std::string beacon = "V OZ9QTH>APRS,WIDE2-2:>QTH server: send a call sign";
+  const auto bytes = Engine().Heard();
+  EXPECT_EQ(Frames(bytes), (std::vector<std::string>{beacon, beacon}));
+  EXPECT_EQ(FramePorts(bytes), (std::vector<int>{0, 2}));
   Run(10min);
-  EXPECT_EQ(Frames(Engine().Heard()).size(), 1u);
-  EXPECT_EQ(daemon_->Snapshot().beacons_total, 2u);
+  EXPECT_EQ(Frames(Engine().Heard()).size(), 2u);
+  EXPECT_EQ(daemon_->Snapshot().beacons_total, 4u);
   for (const char* minutes : {"9", "0"}) {
     const auto refused = velmod_runtime::ParseVelmodOptions({}, [&](const char* name) -> const char* {
       const std::string n = name;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,103 @@ TEST_F(DeliveryTest, APartForALinkNoLongerConfiguredIsGivenUp) {
   EXPECT_EQ(daemon_->Snapshot().awaiting_ack, 0u);
   Run(10min);
   EXPECT_EQ(Logged("to OZ1ABC not confirmed"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+// velmod acknowledges only what velmo can answer: while the callbook
+// cannot be read by velmod's user, or is no whole number of records, no
+// question is taken (nor acknowledged); said once, shown on the page, and
+// taken again once the file is mended.
+TEST_F(VelmodDaemonTest, NoQuestionIsAckedWhileTheCallbookCannotBeAnsweredFrom) {
+  const std::string callbook = fixture_.station.stations();
+  const std::string whole = ReadFile(callbook);
+  struct Case {
+    std::function<void()> spoil;
+    std::string said;
+  } cases[] = {
+      {[&] {
+         // Another user's, mode 600 (a `sudo cp`): root reads it, so the
+         // file system says so; the change of mode is what velmod sees.
+         env_.disk.unreadable = callbook;
+         std::filesystem::permissions(callbook, std::filesystem::perms::owner_read);
+       },
+       "the callbook cannot be read by velmod's user"},
+      {[&] { WriteFile(callbook, whole + "a station list line\n"); }, "is no callbook ordwin wrote"},
+  };
+  StartDaemon();
+  int number = 0;
+  const auto ask = [&] {
+    Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{" + std::to_string(++number)));
+    Run(1s);
+    return Frames(Engine().Heard());
+  };
+  for (const auto& c : cases) {
+    c.spoil();
+    Run(2s);
+    EXPECT_TRUE(ask().empty()) << c.said << ": not acknowledged";
+    const std::string note = "until it is mended";
+    EXPECT_EQ(Logged(note), 1) << "said once";
+    EXPECT_NE(daemon_->Snapshot().callbook.problem.find(c.said), std::string::npos);
+    EXPECT_NE(daemon_->Snapshot().not_taking.find(c.said), std::string::npos);
+    Run(5s);
+    EXPECT_EQ(Logged(note), 1) << "said once while it lasts";
+    env_.logged.clear();
+    env_.disk.unreadable.clear();
+    std::filesystem::permissions(callbook, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    WriteFile(callbook, whole);
+    Run(2s);
+    EXPECT_EQ(ask().size(), 1u) << "taken again once mended";
+    EXPECT_TRUE(daemon_->Snapshot().callbook.problem.empty());
+    VelmoEnds(4);
+    Run(2min);
+    Engine().Heard();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+// The parts of one answer go on the air only once velmo has handed over all
+// of them, each kept before velmo hears it passed: velmod killed after the
+// first part leaves nothing half sent, and the next velmod finishes what
+// its velmo logged, or writes the log line it owed.
+TEST_F(VelmodDaemonTest, AnAnswerGoesOutWholeAndItsLogLineIsWrittenOnce) {
+  const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
+  const std::string part1 = ":OZ1ABC   :1/2 OZ7XYZ - Jens Hansen{1", part2 = ":OZ1ABC   :2/2 5000 Odense C{2";
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz u{7"));
+  Run(10ms);
+  Engine().Heard();
+  Velmo().peer->Say(engine::RegisterFrame("OZ9QTH"));
+  Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, part1));
+  Run(10ms);
+  EXPECT_TRUE(Frames(Engine().Heard()).empty()) << "the first part waits for the second";
+  EXPECT_NE(ReadFile(fixture_.station.velmod_answers()).find("unsent "), std::string::npos)
+      << "kept before velmo heard it passed";
+  Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, part2));
+  Run(10ms);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2:" + part1});
+  daemon_.reset();  // killed the moment the first copy reached the engine; velmo with it
+
+  StartDaemon();
+  Run(5s);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2:" + part2})
+      << "the next velmod sends what the last one began";
+  Run(65s);
+  const std::string log = ReadFile(fixture_.station.log());
+  EXPECT_TRUE(log.ends_with(" OZ1ABC   OZ7XYZ - Jens Hansen 5000 Odense C\r\n")) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+  EXPECT_EQ(env_.children.size(), 1u) << "not answered again";
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ class VelmodDaemonTest : public ::testing::Test {
       ASSERT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"R :"}) << "the version asked first";
       Engine().Say(EngineFrame(engine::FrameKind::Version, std::string(8, '\0')));
       Run(10ms);
-      ASSERT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"k :"}) << "then raw frames switched on";
+      ASSERT_EQ(Frames(Engine().Heard()), (std::vector<std::string>{"k :", "G :"}))
+          << "then raw frames switched on, and its ports asked";
       Engine().answer = AnswerVersionRequests;
     }
   }

@@ -196,6 +196,12 @@ TEST_F(VelmodDaemonTest, AfterACrashKeptQuestionsAreAnsweredOnceAndNeverTwice) {
 
   StartDaemon();
   Run(10ms);
+  EXPECT_EQ(env_.children.size(), 1u) << "no velmo runs while the answer's log line may still come from its velmo";
+  Run(65s);
+  EXPECT_EQ(Logged("the request log holds the line of the answer to OZ1ABC begun before the restart"), 1);
+  const std::string log = ReadFile(fixture_.station.log());
+  EXPECT_TRUE(log.ends_with(" OZ1ABC   OZ7XYZ - Jens\r\n")) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "its one line, written for it";
   ASSERT_EQ(env_.children.size(), 2u);
   EXPECT_EQ(Velmo().launch.arguments.back(), "oz2kb") << "the question whose answer had not gone out";
   EXPECT_EQ(Logged("kept question from OZ1ABC \"oz7xyz\" (heard on radio): its answer was going out when velmod "

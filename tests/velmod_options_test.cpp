@@ -36,12 +36,20 @@ TEST(VelmodOptions, DefaultsAndSettings) {
   EXPECT_EQ(set->http.port, 9000);
   EXPECT_EQ(set->engine.port, "8001");
   EXPECT_FALSE(ParseVelmodOptions({}, With({{"VELMOD_HTTP", "off"}}))->http.enabled);
+  // The channel's budget: 12 a minute, 3 s apart; a fast channel's more, closer.
+  EXPECT_EQ(defaults->channel.frames_per_minute, 12);
+  EXPECT_EQ(defaults->channel.min_gap, std::chrono::seconds(3));
+  const auto fast = ParseVelmodOptions({}, With({{"VELMOD_RADIO_FRAMES_PER_MINUTE", "120"}}));
+  ASSERT_TRUE(fast);
+  EXPECT_EQ(fast->channel.min_gap, std::chrono::milliseconds(500));
 }
 
 TEST(VelmodOptions, EachWrongValueIsNamed) {
   const std::pair<std::map<std::string, std::string>, std::string> cases[] = {
       {{{"VELMOD_SENDER_LIMIT", "0"}}, "VELMOD_SENDER_LIMIT=\"0\" is not a whole number from 1 to 1000"},
       {{{"VELMOD_QUEUE", "lots"}}, "VELMOD_QUEUE=\"lots\" is not a whole number from 1 to 1000"},
+      {{{"VELMOD_RADIO_FRAMES_PER_MINUTE", "0"}},
+       "VELMOD_RADIO_FRAMES_PER_MINUTE=\"0\" is not a whole number from 1 to 120"},
       {{{"VELMO_START_DELAY_MS", "70000"}}, "VELMO_START_DELAY_MS=70000 is longer than velmod allows (60000 ms)"},
       {{{"AGWPE_PORT", "abc"}}, "AGWPE_PORT=\"abc\" is not a whole number from 1 to 65535"},
       {{{"VELMOD_HTTP", "8073"}}, "VELMOD_HTTP=\"8073\" is neither off nor ADDRESS:PORT"},

@@ -5,7 +5,9 @@ namespace velmod {
 std::string CallbookHtml(const StatusSnapshot& s, const TimeText& time_text) {
   const auto& book = s.callbook;
   std::string html = "<h2>Callbook</h2>\n<p id=\"callbook\"";
-  if (!book.exists || book.entries == 0) {
+  if (!book.problem.empty()) {
+    html += " class=\"down\">" + HtmlText(book.problem) + "</p>\n";
+  } else if (!book.exists || book.entries == 0) {
     html += " class=\"down\">" + std::string(book.exists ? "The callbook rcommand/qth.dat is empty" :
                                                            "No callbook: rcommand/qth.dat is missing") +
             ": every question is answered \"Not in the list.\".</p>\n";
@@ -30,6 +32,7 @@ std::string CallbookJson(const StatusSnapshot& s, const TimeText& time_text) {
   std::string json = ",\"callbook\":{\"exists\":" + std::string(book.exists ? "true" : "false") +
                      ",\"entries\":" + std::to_string(book.entries) +
                      ",\"compiled\":" + (book.exists ? JsonString(time_text(book.compiled)) : std::string("null")) +
+                     ",\"problem\":" + (book.problem.empty() ? std::string("null") : JsonString(book.problem)) +
                      "},\"misses\":[";
   for (std::size_t i = 0; i < s.misses.size(); ++i) {
     json += std::string(i ? "," : "") + "{\"time\":" + JsonString(time_text(s.misses[i].at)) +

@@ -9,6 +9,7 @@
 // part the asker acknowledged while it waited never goes.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -23,7 +24,13 @@ namespace velmod {
 // 0 and 0: no budget (APRS-IS, where no channel is shared).
 struct ChannelBudget {
   int frames_per_minute = 12;
-  std::chrono::seconds min_gap{3};
+  std::chrono::milliseconds min_gap{3000};
+  // frames_per_minute, never two within 3 s, or the minute's share of
+  // each frame where that is shorter (a faster channel, 9600 baud, takes
+  // more than 20 a minute).
+  static ChannelBudget PerMinute(int frames) {
+    return {frames, std::min(std::chrono::milliseconds(3000), std::chrono::milliseconds(60000 / frames))};
+  }
 };
 
 class ChannelPacer {

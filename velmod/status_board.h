@@ -57,6 +57,9 @@ struct CallbookView {
   bool exists = false;
   std::uint64_t entries = 0;
   WallTime compiled{};  // when ordwin wrote it
+  // Why velmo could not answer from it (unreadable, not whole records);
+  // empty while it can. No question is taken meanwhile.
+  std::string problem;
 };
 
 // A question answered "Not in the list.": who asked for which call.

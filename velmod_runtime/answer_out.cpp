@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <utility>
 
 #include "aprs/aprs_message.h"
+#include "aprs/message_parts.h"
+#include "velmod/kept_questions.h"
+#include "station_folder/request_log.h"
+#include "velmod_runtime/answer_log_line.h"
 
 namespace velmod_runtime {
 
@@ -27,6 +32,23 @@ void AnswerOut::Load() {
   }
   if (!*text) return;
   const auto stale = delivery_.Load(**text, env_.Now(), env_.WallNow());
+  // "owed BY ASKER REPLY": the log line of an answer whose velmo may not
+  // have written it; paid once that velmo must have ended.
+  std::istringstream lines(**text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string word, by, asker;
+    if (!(fields >> word >> by >> asker) || word != "owed") continue;
+    const auto at = velmod::ParseUtc(by);
+    const auto rest = fields.tellg();
+    if (!at || rest < 0) continue;
+    owed_ = OwedLine{asker, line.substr(std::min(line.size(), static_cast<std::size_t>(rest) + 1)), *at};
+  }
+  if (owed_) {
+    Say("the request log line of the answer to " + owed_->asker +
+        " begun before the restart is checked once its velmo has ended; no velmo runs until then");
+    ScheduleOwedLine();
+  }
   for (const auto& copy : stale) GiveUp(copy, "its resends all fell due while velmod was down", false);
   if (!stale.empty()) {
     Say(std::to_string(stale.size()) + " answer part" + (stale.size() == 1 ? "" : "s") +
@@ -47,7 +69,11 @@ void AnswerOut::KeepIfChanged() {
 
 void AnswerOut::Keep() {
   unkept_ = false;
-  if (const auto kept = env_.files().Replace(answers_path_, delivery_.Text()); !kept) {
+  std::string text = delivery_.Text();
+  if (owed_ && owed_->reply.find_first_of("\r\n") == std::string::npos) {
+    text += "owed " + velmod::UtcText(owed_->by) + " " + owed_->asker + " " + owed_->reply + "\n";
+  }
+  if (const auto kept = env_.files().Replace(answers_path_, text); !kept) {
     if (!said_unkept_) Say("the answers awaiting an ack cannot be kept for a restart: " + kept.error().message());
     said_unkept_ = true;
     return;
@@ -70,11 +96,7 @@ base::Status AnswerOut::Send(const velmod::AnswerCopy& copy, velmod::FrameKind k
   // lets it out only after the turn.
   if (!delivery_.Queued(copy, now, env_.WallNow())) return base::Ok();  // acknowledged already
   unkept_ = true;
-  if (auto queued = outbox_.Send({kind, copy.link, copy.packet, copy.to, copy.number, now}); !queued) {
-    delivery_.NotSent(copy, now);
-    CopyNotSent(copy, queued.error().message());
-    return queued;
-  }
+  if (auto queued = Out(copy, kind); !queued) return queued;
   Schedule();
   return base::Ok();
 }
@@ -99,12 +121,82 @@ void AnswerOut::NotSent(const velmod::OutgoingFrame& frame, const std::string& w
   Schedule();
 }
 
+void AnswerOut::ScheduleOwedLine() {
+  const auto wait = std::chrono::duration_cast<env::Duration>(owed_->by - env_.WallNow());
+  log_due_.Start(std::max(wait, env::Duration::zero()), [this] { PayOwedLine(); });
+}
+
+void AnswerOut::PayOwedLine() {
+  if (!owed_) return;
+  // Its velmo logged it (the whole answer, of which the parts kept may be
+  // the first): nothing is owed.
+  const auto last = env_.files().LastLine(request_log_);
+  const auto logged = last ? station_folder::ReplyTextOfLogLine(*last, owed_->asker) : std::nullopt;
+  if (logged && logged->starts_with(owed_->reply)) {
+    owed_.reset();
+    return Keep();
+  }
+  if (const auto written = AppendAnswerLogLine(env_, request_log_, owed_->asker, owed_->reply); !written) {
+    Say("the request log line of the answer to " + owed_->asker + " could not be written: " +
+        written.error().message());
+  } else {
+    Say("the request log holds the line of the answer to " + owed_->asker + " begun before the restart");
+  }
+  owed_.reset();
+  Keep();
+}
+
+base::Status AnswerOut::Out(const velmod::AnswerCopy& copy, velmod::FrameKind kind) {
+  if (auto queued = outbox_.Send({kind, copy.link, copy.packet, copy.to, copy.number, env_.Now()}); !queued) {
+    delivery_.NotSent(copy, env_.Now());
+    CopyNotSent(copy, queued.error().message());
+    return queued;
+  }
+  return base::Ok();
+}
+
+base::Status AnswerOut::PassFirstCopy(const velmod::AnswerCopy& copy) {
+  RunningAnswer& answer = *running_;
+  const auto message = aprs::ParseAprsMessage(copy.packet.info);
+  answer.parts = aprs::PartPlaceOf(message ? message->text : "").of;
+  answer.numbers.push_back(copy.number);
+  answer.infos.push_back(copy.packet.info);
+  // Owed until velmo (or velmod for it) logged the answer: a velmod that
+  // dies now leaves the line to the next.
+  owed_ = OwedLine{answer.asker, ReplyTextOfParts(answer.infos), env_.WallNow() + velmo_time_limit_};
+  (void)delivery_.Queued(copy, env_.Now(), env_.WallNow());
+  Keep();  // before velmo hears that it passed
+  answer.held.push_back(copy);
+  if (static_cast<int>(answer.numbers.size()) < answer.parts) return base::Ok();  // its next part follows at once
+  for (const auto& held : std::exchange(answer.held, {})) (void)Out(held, velmod::FrameKind::Answer);
+  Schedule();
+  return base::Ok();
+}
+
+void AnswerOut::RunEnded() {
+  if (running_) {
+    for (const auto& held : std::exchange(running_->held, {})) (void)Out(held, velmod::FrameKind::Answer);
+  }
+  const bool changed = running_ || owed_;
+  running_.reset();
+  owed_.reset();  // logged by velmo, or by velmod for it (VelmoRun::Reap)
+  if (changed) Keep();
+  Schedule();
+}
+
 base::Status AnswerOut::PassOn(const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy, bool first) {
-  if (first) kept_.MarkAnswering(taken.id, true);
+  if (first) {
+    kept_.MarkAnswering(taken.id, true);
+    running_ = RunningAnswer{taken.sender.text(), {}, {}, 1, {}};
+  }
   const std::string& asker = taken.sender.text();
+  const bool first_of_part = running_ && std::find(running_->numbers.begin(), running_->numbers.end(),
+                                                   copy.number) == running_->numbers.end();
   base::Status passed = base::Ok();
   switch (copies_.Offer(copy, env_.Now())) {
-    case velmod::AnswerCopies::Decision::SendNow: passed = Send(copy, velmod::FrameKind::Answer); break;
+    case velmod::AnswerCopies::Decision::SendNow:
+      passed = first_of_part ? PassFirstCopy(copy) : Send(copy, velmod::FrameKind::Answer);
+      break;
     case velmod::AnswerCopies::Decision::Held:
       Say("second copy of the answer to " + asker + " held for " +
                std::to_string(velmod::AprsIsRepeatDelay.count()) +
@@ -163,7 +255,8 @@ void AnswerOut::SendDue() {
     if (!links_.Find(link)) return velmod::LinkReach::Gone;
     return links_.WhyCannotSend(link).empty() ? velmod::LinkReach::Up : velmod::LinkReach::Down;
   });
-  for (const auto& copy : due.resend) Send(copy, velmod::FrameKind::Resend);
+  // A copy that cannot go is said where it is refused, and due again later.
+  for (const auto& copy : due.resend) (void)Send(copy, velmod::FrameKind::Resend);
   for (const auto& copy : due.unconfirmed) {
     GiveUp(copy, "never acknowledged, also after " + std::to_string(delivery_.max_resends()) + " resends");
   }

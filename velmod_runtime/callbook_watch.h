@@ -1,7 +1,11 @@
 // The callbook velmo answers from (rcommand/qth.dat) as velmod sees it:
 // how many stations it holds and when ordwin wrote it, said in the log at
 // start and whenever the file changes, with a warning when it is missing
-// or empty (every question would get "Not in the list.").
+// or empty (every question would get "Not in the list."). Whether velmo
+// can answer from it at all: a callbook velmod's user cannot read (a
+// `sudo cp` leaves it root's) or that is no whole number of records (a
+// station list copied over it) is a problem, and while it lasts velmod
+// takes no question, since it could acknowledge none that it answers.
 #pragma once
 
 #include <string>
@@ -25,8 +29,12 @@ class CallbookWatch {
   env::Env& env_;
   std::string path_;
   velmod::EventSink& events_;
+  // Why velmo cannot answer from the file as it is; empty: it can.
+  std::string ProblemOf(const env::FileIdentity& file) const;
+
   env::FileIdentity last_;
   bool looked_ = false;
+  std::string problem_;
 };
 
 }  // namespace velmod_runtime

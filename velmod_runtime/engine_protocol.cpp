@@ -37,6 +37,8 @@ class EngineProtocol : public LinkProtocol {
     return engine::UnprotoFrameOfPacket(port, packet);
   }
 
+  std::vector<int> Ports() const override { return ports_; }
+
  private:
   void OnFrame(const engine::FrameHeader& header, const std::string& data, bool truncated, Link& link) {
     link.Alive();  // any frame, the answer to a probe too
@@ -45,8 +47,15 @@ class EngineProtocol : public LinkProtocol {
       handshake_.Stop();
       if (!link.Write(engine::RawFramesToggleFrame())) return;
       raw_on_ = true;
+      // Which radio ports it has, for what goes out on each (the beacon);
+      // an engine that does not answer has port 0.
+      if (!link.Write(engine::PortInfoRequestFrame())) return;
       link.Ready(std::string(link.restored() ? "link restored" : "listening") + " on the engine at " +
                  link.place().Where() + " for messages to " + station_.call_sign.text());
+      return;
+    }
+    if (header.kind == engine::FrameKind::PortInfo && !truncated) {
+      if (auto ports = engine::PortsOfPortInfo(data); !ports.empty()) ports_ = std::move(ports);
       return;
     }
     if (header.kind != engine::FrameKind::RawFrame) return;
@@ -59,6 +68,7 @@ class EngineProtocol : public LinkProtocol {
   const station_folder::StationIdentity& station_;
   engine::FrameReader reader_;
   bool raw_on_ = false;
+  std::vector<int> ports_{0};  // the engine's radio ports, as it said them
   env::Timer handshake_;
 };
 

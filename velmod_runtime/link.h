@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "aprs/packet.h"
 #include "base/result.h"
@@ -98,6 +99,8 @@ class LinkProtocol {
   virtual void AddStatus(LinkStatus& /*status*/) const {}
   // The station's identity changed.
   virtual void StationChanged(Link& /*link*/) {}
+  // The radio ports it sends on (an engine's, as it said them).
+  virtual std::vector<int> Ports() const { return {0}; }
 };
 
 // What a protocol's link is, beyond its protocol.
@@ -145,6 +148,8 @@ class Link {
   // Bytes queued for the peer and not yet written to it.
   std::size_t Unsent() const { return stream_ ? stream_->unsent() : 0; }
   const velmod::LinkId& id() const { return setup_.id; }
+  // The radio ports it sends on: the engine's every port, one otherwise.
+  std::vector<int> Ports() const { return protocol_->Ports(); }
   // The station's identity changed (the settings were read again).
   void StationChanged() { protocol_->StationChanged(*this); }
 

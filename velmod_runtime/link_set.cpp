@@ -28,6 +28,14 @@ std::vector<velmod::LinkId> LinkSet::Ids() const {
   return ids;
 }
 
+std::vector<velmod::LinkId> LinkSet::PortIds() const {
+  std::vector<velmod::LinkId> ids;
+  for (const auto& link : links_) {
+    for (const int port : link->Ports()) ids.push_back(link->id().OnPort(port));
+  }
+  return ids;
+}
+
 void LinkSet::Start() const {
   for (const auto& link : links_) link->Start();
 }

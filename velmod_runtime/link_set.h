@@ -30,6 +30,8 @@ class LinkSet {
 
   // The id of each link (port 0), in the order they were added.
   std::vector<velmod::LinkId> Ids() const;
+  // The id of every radio port of every link, in that order.
+  std::vector<velmod::LinkId> PortIds() const;
   void Start() const;
   void StationChanged() const;
   // Bytes queued for the peers and not yet written to them.

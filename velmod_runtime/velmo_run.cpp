@@ -4,8 +4,7 @@
 #include "base/sanitized.h"
 #include "base/cp1252.h"
 #include "engine/connection.h"
-#include "os/locale_text.h"
-#include "station_folder/request_log.h"
+#include "velmod_runtime/answer_log_line.h"
 
 namespace velmod_runtime {
 namespace {
@@ -183,39 +182,12 @@ std::optional<velmod::VelmoEnding> VelmoRun::Reap() {
 }
 
 void VelmoRun::LogAnswerForVelmo() {
-  // The answer's text from its parts: each part's text without its place
-  // ("1/2 "), joined by the space a cut took out, in windows-1252 as the
-  // log holds it (ASCII on the air stays ASCII here).
-  std::string text;
-  for (std::size_t i = 0; i < part_order_.size(); ++i) {
-    const auto message = aprs::ParseAprsMessage(parts_[part_order_[i]].info);
-    if (!message) continue;
-    std::string_view piece = message->text;
-    if (part_order_.size() > 1 && piece.find(' ') != std::string_view::npos) piece.remove_prefix(piece.find(' ') + 1);
-    if (i > 0) text += ' ';
-    text += piece;
+  std::vector<std::string> infos;
+  for (const auto& number : part_order_) infos.push_back(parts_[number].info);
+  if (const auto written = AppendAnswerLogLine(env_, limits_.request_log, taken_.sender.text(), ReplyTextOfParts(infos));
+      !written) {
+    Say("the request log line for " + taken_.who() + " could not be written: " + written.error().message());
   }
-  const std::string reply = base::Utf8ToCp1252(text).value_or(text);
-  // A velmo killed in the moment between its log line and its end has
-  // logged already: one line per answer.
-  if (const auto last = env_.files().LastLine(limits_.request_log);
-      last && station_folder::ReplyTextOfLogLine(*last, taken_.sender.text()) == reply) {
-    return;
-  }
-  const auto at = env_.WallNow();
-  const std::string line =
-      station_folder::RequestLogLine(os::LocalTimeText("%x", at), os::LocalTimeText("%X", at), taken_.sender.text(),
-                                     reply);
-  // No log yet: it is made with its first line (velmo, which would make
-  // it too, has ended).
-  base::Status written = base::Ok();
-  if (!env_.files().Identify(limits_.request_log).exists) {
-    written = env_.files().Replace(limits_.request_log, line);
-  } else {
-    auto log = env_.files().OpenAppend(limits_.request_log);
-    written = log ? (*log)->Append(line) : base::Status(log.error());
-  }
-  if (!written) Say("the request log line for " + taken_.who() + " could not be written: " + written.error().message());
 }
 
 }  // namespace velmod_runtime

@@ -35,7 +35,8 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       recorder_(env, folder_),
       scheduler_(identity_, *this),
       listener_(identity_, *this, options.limits),
-      out_(env, kept_, links_, outbox_, *this, folder_.velmod_answers(), options.answer_resends),
+      out_(env, kept_, links_, outbox_, *this, folder_.velmod_answers(), options.answer_resends, folder_.log(),
+           options.limits.velmo_time_limit + options.limits.kill_grace),
       runner_(env, std::move(velmo_program), folder_),
       tick_(env),
       beacon_(options.beacon),
@@ -71,6 +72,7 @@ void VelmodDaemon::ReapVelmo() {
   const auto ending = run_->Reap();
   if (!ending) return;
   auto run = std::move(run_);
+  out_.RunEnded();
   Carry(scheduler_.OnVelmoEnded(run->taken(), *ending, env_.Now()));
 }
 
@@ -80,14 +82,15 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
                         : base::Result<station_folder::StationIdentity>(lines.error());
   if (!identity) {
     const std::string why = "the settings are not valid: " + identity.error().message();
-    if (listener_.paused_because() != why) {
+    if (settings_problem_ != why) {
       Say(std::string(cause) + ": no questions are taken (nor acknowledged) until the settings are valid; " + why);
     }
-    listener_.PauseTaking(why);
-    return;
+    settings_problem_ = why;
+    return UpdateTaking();
   }
-  const bool was_paused = !listener_.paused_because().empty();
-  listener_.ResumeTaking();
+  const bool was_paused = !settings_problem_.empty();
+  settings_problem_.clear();
+  UpdateTaking();
   if (*identity == identity_) {
     Say(std::string(cause) + ": settings read again, nothing changed" +
             (was_paused ? "; questions are taken again" : ""));
@@ -98,6 +101,20 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
   // Held here only: the listener, the scheduler and the links read this one.
   identity_ = std::move(*identity);
   links_.StationChanged();
+}
+
+void VelmodDaemon::CheckCallbook() {
+  const auto callbook = callbook_.Check();
+  recorder_.SetCallbook(callbook);
+  callbook_problem_ = callbook.problem;
+  UpdateTaking();
+}
+
+void VelmodDaemon::UpdateTaking() {
+  // The settings first: without a valid station nothing else matters.
+  const std::string& why = !settings_problem_.empty() ? settings_problem_ : callbook_problem_;
+  if (why.empty()) return listener_.ResumeTaking();
+  listener_.PauseTaking(why);
 }
 
 void VelmodDaemon::Stop(const std::string& why, int status) {
@@ -131,7 +148,7 @@ void VelmodDaemon::OnTick() {
          "replaced; stopping", velmod::ExitFolderChanged);
   }
   if (!stopping_ && settings_watch_.Changed()) ReloadSettings("the settings file changed");
-  recorder_.SetCallbook(callbook_.Check());
+  CheckCallbook();
   ReapVelmo();  // a SIGCHLD lost to a full signal queue is no reason to wait
   Carry(scheduler_.OnTick(env_.Now()));
   recorder_.SaveHistoryIfChanged();
@@ -141,7 +158,7 @@ void VelmodDaemon::Start() {
   env_.OnSignal([this](const env::Signal& signal) { OnSignal(signal); });
   links_.Start();
   tick_.Start(kTick, [this] { OnTick(); });
-  recorder_.SetCallbook(callbook_.Check());
+  CheckCallbook();
   if (!beacon_.networks.empty()) beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
   // velmod writes at most velmod::MaxNumberedAskers lines, some 40 KiB; a
   // file much larger is no longer velmod's own alone, and is said.
@@ -155,11 +172,13 @@ void VelmodDaemon::Start() {
     }
     numbers_.Load(**numbers);
   }
+  // What the velmod before this one sent and awaits acks for, and a log
+  // line it owed, before anything is scheduled.
+  out_.Load();
   // What the velmod before this one acknowledged and did not answer is
   // answered once its link stands (the links are not up yet).
   Carry(listener_.Restore(kept_.Load(env_.WallNow()), env_.Now(), env_.WallNow()));
   kept_.Flush();
-  out_.Load();
 }
 
 void VelmodDaemon::OnLinksChanged() {

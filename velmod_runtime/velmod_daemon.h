@@ -64,7 +64,9 @@ class VelmodDaemon : private velmod::DecisionView,
  private:
   // velmod::DecisionView: what the decisions may read.
   std::string WhyLinkCannotSend(const velmod::LinkId& link) const override { return links_.WhyCannotSend(link); }
-  bool VelmoRunning() const override { return run_ != nullptr; }
+  // A velmo runs, or the log line of one before the restart is still owed
+  // (a velmo started now might log before it is checked).
+  bool VelmoRunning() const override { return run_ != nullptr || out_.LogOwed(); }
   std::size_t QuestionsHeld() const override { return scheduler_.waiting() + (run_ ? 1 : 0); }
   base::Status CheckRequestWritable(const velmod::TakenQuestion& taken) const override {
     return runner_.CheckRequestWritable(taken);
@@ -109,6 +111,11 @@ class VelmodDaemon : private velmod::DecisionView,
   // what waits for it, velmo reaped, the page brought up to date.
   void AfterTurn();
   void ReloadSettings(const char* cause);
+  // The callbook looked at (when it changed): the page told, and no
+  // question taken while velmo could not answer from it.
+  void CheckCallbook();
+  // Questions taken, or not and why: the settings' problem or the callbook's.
+  void UpdateTaking();
   // What was kept this turn written, then the turn's acks sent.
   void SendAcks();
   void ReapVelmo();
@@ -137,6 +144,7 @@ class VelmodDaemon : private velmod::DecisionView,
   std::unique_ptr<VelmoRun> run_;  // the velmo running now, if any
   velmod::AnswerNumbers numbers_;  // the answers' message numbers, per asker
   bool said_numbers_unkept_ = false;
+  std::string settings_problem_, callbook_problem_;  // why no question can be answered; empty: none
   std::vector<velmod::OutgoingFrame> turn_frames_;  // this turn's acks and replies, sent after it
   std::set<std::string> ack_calls_;  // earlier calls of the station whose answers still await acks
   std::vector<velmod::LinkId> changed_links_;  // this turn's

@@ -103,7 +103,9 @@ void VelmodDaemon::QueueReply(const velmod::SendReply& reply) {
 
 void VelmodDaemon::SendBeacon() {
   beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
-  for (const auto& link : links_.Ids()) {
+  // On every radio port of every link named: a station on two channels
+  // is heard on both.
+  for (const auto& link : links_.PortIds()) {
     if (std::find(beacon_.networks.begin(), beacon_.networks.end(), link.network) == beacon_.networks.end()) continue;
     if (!WhyLinkCannotSend(link).empty()) continue;  // the next one comes in time
     const auto packet = aprs::Packet::Through(identity_.call_sign.text(), identity_.path, ">" + beacon_.text);

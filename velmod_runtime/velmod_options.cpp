@@ -204,11 +204,10 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
                                                         options.answer_resends);
   if (!resends) return resends.error();
   options.answer_resends = static_cast<int>(*resends);
-  // 20 a minute is the 3-s gap's own bound: a busier setting would mean nothing.
-  const auto per_minute = base::WholeNumberFromEnvironment(environment, "VELMOD_RADIO_FRAMES_PER_MINUTE", 1, 20,
+  const auto per_minute = base::WholeNumberFromEnvironment(environment, "VELMOD_RADIO_FRAMES_PER_MINUTE", 1, 120,
                                                            options.channel.frames_per_minute);
   if (!per_minute) return per_minute.error();
-  options.channel.frames_per_minute = static_cast<int>(*per_minute);
+  options.channel = velmod::ChannelBudget::PerMinute(static_cast<int>(*per_minute));
   auto beacon = ParseBeaconSetting(environment);
   if (!beacon) return beacon.error();
   options.beacon = std::move(*beacon);

@@ -55,7 +55,8 @@ struct VelmodOptions {
   // goes out again, 0 to 3.
   int answer_resends = 3;
   // VELMOD_RADIO_FRAMES_PER_MINUTE: what velmod may send on one radio port
-  // besides its acks, 1 to 20 a minute, never two within 3 s.
+  // besides its acks, 1 to 120 a minute, never two within 3 s (or within
+  // the minute's share of each, past 20).
   velmod::ChannelBudget channel;
   BeaconSetting beacon;  // VELMOD_BEACON...: off by default
 };

@@ -18,7 +18,7 @@ http=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 start_velmod() {
   velmod_start "$station" "$WORK/velmod.err" "$@" AGWPE_PORT="$port" VELMOD_HTTP="127.0.0.1:$http" \
-    VELMO_START_DELAY_MS=200 VELMOD_ANSWER_RESENDS=0 VELMO_RESEND_DELAY_MS=500
+    VELMO_START_DELAY_MS=200 VELMOD_ANSWER_RESENDS=0 VELMO_RESEND_DELAY_MS=500 VELMOD_RADIO_FRAMES_PER_MINUTE=120
   velmod=$VELMOD
 }
 

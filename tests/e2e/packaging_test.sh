@@ -134,7 +134,7 @@ chmod 644 "$WORK/stations.txt"
 (cd "$staged" && as_velmo "$root/usr/bin/ordwin" -o rcommand/qth.dat "$WORK/stations.txt")
 expect_eq "ordwin as velmo builds the station file" "$uid 984" "$(stat -c '%u %s' "$staged/rcommand/qth.dat")"
 (cd "$staged" && exec setpriv --reuid="$uid" --regid="$gid" --clear-groups env AGWPE_PORT=$port \
-  VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 "$root/usr/bin/velmod" </dev/null >/dev/null 2>"$WORK/op.err") &
+  VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 VELMOD_RADIO_FRAMES_PER_MINUTE=120 "$root/usr/bin/velmod" </dev/null >/dev/null 2>"$WORK/op.err") &
 velmod=$!
 for _ in $(seq 1 100); do grep -q 'listening' "$WORK/op.err" && break; sleep 0.1; done
 hear "$udp" 'OZ1ABC>APRS,WIDE1-1::OZ9QTH   :n0kb{42'

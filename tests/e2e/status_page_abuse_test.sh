@@ -16,7 +16,7 @@ udp=$(free_port)
 http=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMOD_HTTP="127.0.0.1:$http" VELMO_START_DELAY_MS=200 \
-  VELMO_RESEND_DELAY_MS=500
+  VELMO_RESEND_DELAY_MS=500 VELMOD_RADIO_FRAMES_PER_MINUTE=120
 velmod=$VELMOD
 wait_for_log "$WORK/velmod.err" "status page on"
 wait_for_log "$WORK/velmod.err" "listening on the engine"

@@ -16,7 +16,7 @@ udp=$(free_port)
 http=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 (ulimit -n 64 && cd "$station" && AGWPE_PORT=$port VELMOD_HTTP=127.0.0.1:$http VELMO_START_DELAY_MS=200 \
-  VELMO_RESEND_DELAY_MS=500 exec "$BIN/velmod" >/dev/null 2>"$WORK/velmod.err" </dev/null) &
+  VELMO_RESEND_DELAY_MS=500 VELMOD_RADIO_FRAMES_PER_MINUTE=120 exec "$BIN/velmod" >/dev/null 2>"$WORK/velmod.err" </dev/null) &
 velmod=$!
 track_pid "$velmod"
 wait_for_log "$WORK/velmod.err" "status page on"

@@ -24,7 +24,7 @@ dw_start "$WORK/dw" "$port" "$udp"
 track_pid "$DW_PID"
 DW_PID=""
 velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
-  VELMOD_HTTP="127.0.0.1:$http"
+  VELMOD_HTTP="127.0.0.1:$http" VELMOD_RADIO_FRAMES_PER_MINUTE=120
 velmod=$VELMOD
 wait_for_log "$WORK/velmod.err" "status page on http://127.0.0.1:$http/"
 wait_for_log "$WORK/velmod.err" "listening on the engine"
@@ -68,7 +68,7 @@ wait "$velmod" 2>/dev/null
 track_pid $!
 sleep 0.3
 velmod_start "$station" "$WORK/taken.err" AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
-  VELMOD_HTTP="127.0.0.1:$http"
+  VELMOD_HTTP="127.0.0.1:$http" VELMOD_RADIO_FRAMES_PER_MINUTE=120
 velmod=$VELMOD
 wait_for_log "$WORK/taken.err" "listening on the engine"
 expect_match "port taken: a clear message" "cannot serve the status page on 127.0.0.1 port $http.*going on without" \

@@ -28,7 +28,8 @@ start_dw() {
 start_velmod() {
   local station=$1 port=$2 log=$3
   shift 3
-  velmod_start "$station" "$log" AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 "$@"
+  velmod_start "$station" "$log" AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 \
+    VELMOD_RADIO_FRAMES_PER_MINUTE=120 "$@"
   LAST_VELMOD=$VELMOD
 }
 
@@ -175,6 +176,7 @@ track_pid $!
 sleep 0.3
 # `script` gives velmod a pseudo-terminal as standard input, as at a console.
 (cd "$station" && AGWPE_PORT=$engine_port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 VELMOD_ANSWER_RESENDS=0 \
+  VELMOD_RADIO_FRAMES_PER_MINUTE=120 \
   exec script -qfec "$BIN/velmod 2>$WORK/pty.err" /dev/null >/dev/null) &
 track_pid $!
 # velmo's engine is velmod: it registers there whatever the engine does, and

@@ -49,7 +49,7 @@ wait_for_port "$port"
 
 start_velmod() {
   velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMOD_HTTP="127.0.0.1:$http" \
-    VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000
+    VELMO_START_DELAY_MS=200
   velmod=$VELMOD
 }
 # radio N: the frames that went out on audio device N, decoded.

@@ -18,7 +18,7 @@ velmod_pid=""
 start_velmod() {
   local log=$1
   shift
-  velmod_start "$station" "$log" VELMOD_HTTP=off VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 "$@"
+  velmod_start "$station" "$log" VELMOD_HTTP=off VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 VELMOD_RADIO_FRAMES_PER_MINUTE=120 "$@"
   velmod_pid=$VELMOD
 }
 stop_velmod() { velmod_stop "$velmod_pid"; }

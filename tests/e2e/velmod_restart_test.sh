@@ -39,7 +39,7 @@ dw_start "$WORK/dw" "$port" "$udp"
 start_velmod() {
   # Resends of unacknowledged answers have a test of their own (velmod_delivery).
   velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMOD_HTTP=off VELMO_START_DELAY_MS="${DELAY:-3000}" \
-    VELMO_RESEND_DELAY_MS=500 VELMOD_ANSWER_RESENDS=0
+    VELMO_RESEND_DELAY_MS=500 VELMOD_ANSWER_RESENDS=0 VELMOD_RADIO_FRAMES_PER_MINUTE=120
   velmod=$VELMOD
 }
 said() { grep -c -- "$1" "$WORK/velmod.err"; }

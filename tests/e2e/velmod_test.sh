@@ -15,7 +15,7 @@ udp=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 
 # Resends of unacknowledged answers have a test of their own (velmod_delivery).
-velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 \
+velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 VELMOD_RADIO_FRAMES_PER_MINUTE=120 \
   VELMOD_ANSWER_RESENDS=0
 velmod=$VELMOD
 # wait_log PATTERN [COUNT]: until velmod's log has COUNT lines matching (30 s).

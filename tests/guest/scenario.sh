@@ -79,7 +79,7 @@ runuser -u velmo -- ordwin -o /var/lib/velmo/rcommand/qth.dat /tmp/stations.txt 
 expect_eq "ordwin builds the station file as velmo" 0 $?
 setting VELMOD_KISS /dev/ttyUSB0
 setting VELMO_START_DELAY_MS 3000
-setting VELMO_RESEND_DELAY_MS 1000
+setting VELMO_RESEND_DELAY_MS 3000
 ls /dev/ttyUSB0 >/dev/null 2>&1 || within 20 test -e /dev/ttyUSB0
 mark_now
 systemctl reset-failed velmod

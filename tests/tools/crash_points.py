@@ -115,9 +115,11 @@ def unsettled(tnc, questions):
 
 
 def velmod_start(tnc):
+    # A question a second is more than a 1200-baud channel carries: the
+    # TNC here is a fast one, and velmod's budget set for it.
     env = dict(os.environ, VELMOD_KISS="127.0.0.1:%d" % tnc.port, VELMO_START_DELAY_MS="200",
                VELMO_RESEND_DELAY_MS="800", VELMOD_HTTP="off", VELMOD_SENDER_LIMIT="1000",
-               VELMOD_ANSWER_RESENDS="1")
+               VELMOD_ANSWER_RESENDS="1", VELMOD_RADIO_FRAMES_PER_MINUTE="120")
     log = open(os.path.join(STATION, "velmod.log"), "a")
     return subprocess.Popen([os.path.join(BIN, "velmod")], cwd=STATION, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=log)
