@@ -228,3 +228,24 @@ TEST_F(VelmodDaemonTest, AnAnswerGoesOutWholeAndItsLogLineIsWrittenOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+// The askers' numbers are read whole, however many askers the file holds
+// (the most recent last): an asker never starts again at {1}.
+TEST_F(VelmodDaemonTest, TheAskersNumbersAreReadWholeFromALargeFile) {
+  std::string numbers = "# velmod: the next message number of the answers to each asker\n";
+  for (int i = 0; numbers.size() < 300 * 1024; ++i) numbers += "OZ" + std::to_string(i % 10) + "X" + std::to_string(i) + " 5\n";
+  numbers += "OZ1ABC 41\n";
+  WriteFile(fixture_.station.velmod_numbers(), numbers);
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
+  Run(10ms);
+  const auto& environment = Velmo().launch.environment;
+  EXPECT_NE(std::find(environment.begin(), environment.end(), "VELMO_MESSAGE_NUMBER=41"), environment.end());
+}
+
+}  // namespace

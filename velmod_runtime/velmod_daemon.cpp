@@ -160,16 +160,13 @@ void VelmodDaemon::Start() {
   tick_.Start(kTick, [this] { OnTick(); });
   CheckCallbook();
   if (!beacon_.networks.empty()) beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
-  // velmod writes at most velmod::MaxNumberedAskers lines, some 40 KiB; a
-  // file much larger is no longer velmod's own alone, and is said.
+  // velmod writes at most velmod::MaxNumberedAskers lines, some 40 KiB,
+  // and reads it whole (the most recent askers are last); one past the
+  // bound is no longer velmod's own alone, and is said.
   constexpr std::size_t kNumbersBound = 4 * 1024 * 1024;
-  if (const auto numbers = env_.files().Read(folder_.velmod_numbers(), kNumbersBound + 1); !numbers) {
-    Say(numbers.error().Within("the answers' message numbers cannot be read; every asker's start at {1}").message());
+  if (const auto numbers = env_.files().Read(folder_.velmod_numbers(), kNumbersBound); !numbers) {
+    Say(numbers.error().Within("the answers' message numbers cannot be read; every asker starts again at {1}").message());
   } else if (*numbers) {
-    if ((*numbers)->size() > kNumbersBound) {
-      Say(folder_.velmod_numbers() + " is larger than " + std::to_string(kNumbersBound / (1024 * 1024)) +
-          " MiB: read up to there (velmod writes it, some 40 KiB at most)");
-    }
     numbers_.Load(**numbers);
   }
   // What the velmod before this one sent and awaits acks for, and a log
