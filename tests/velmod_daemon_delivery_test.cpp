@@ -249,3 +249,32 @@ TEST_F(VelmodDaemonTest, TheAskersNumbersAreReadWholeFromALargeFile) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+// rcommand/blocked.txt is watched as the settings are: a pattern added while
+// velmod runs blocks from the next second on, said with its count and shown
+// on the page.
+TEST_F(VelmodDaemonTest, TheBlockedSendersFileIsWatched) {
+  StartDaemon();
+  WriteFile(fixture_.station.blocked(), "# spammers\nN0SPAM*\n*-15\n");
+  Run(2s);
+  EXPECT_EQ(Logged("rcommand/blocked.txt holds 2 patterns"), 1);
+  Engine().Say(Heard("N0SPAM-7", ":OZ9QTH   :oz7xyz{1") + Heard("OZ1ABC-15", ":OZ9QTH   :oz7xyz{1"));
+  Run(1s);
+  EXPECT_TRUE(Frames(Engine().Heard()).empty()) << "neither acknowledged";
+  EXPECT_TRUE(env_.children.empty()) << "nor answered";
+  const auto snapshot = daemon_->Snapshot();
+  EXPECT_EQ(snapshot.blocked_total, 2u);
+  EXPECT_EQ(snapshot.blocked_patterns, 2u);
+  WriteFile(fixture_.station.blocked(), "");
+  Run(2s);
+  Engine().Say(Heard("N0SPAM-7", ":OZ9QTH   :oz7xyz{2"));
+  Run(1s);
+  EXPECT_EQ(Frames(Engine().Heard()).size(), 1u) << "unblocked: acknowledged";
+}
+
+}  // namespace

@@ -69,6 +69,7 @@ void Listener::OnMessage(std::string_view source, std::string_view info, TimePoi
                    " not taken: the sender is no call sign that can be answered (1 to 9 letters, digits or \"-\")"));
   }
   if (message->is_ack_or_reject) return OnAckOrReject(*sender, *message);
+  if (blocked_.Matches(*sender)) return OnBlocked(*sender, *message, now);
   // A message in the reply-ack form "{MM}AA" acknowledges our AA as well.
   if (const auto brace = message->ack_id.find('}'); brace != std::string::npos && brace + 1 < message->ack_id.size()) {
     Do(AnswerAcknowledged{*sender, message->ack_id.substr(brace + 1)});
@@ -90,6 +91,23 @@ void Listener::OnAckOrReject(const aprs::CallSign& sender, const aprs::AprsMessa
   // "rejNN": the sender will not take it; it is not sent again.
   if (message.acknowledged) Do(AnswerAcknowledged{sender, *message.acknowledged});
   if (message.rejected) Do(AnswerRejected{sender, *message.rejected});
+}
+
+void Listener::OnBlocked(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
+  // Neither acknowledged nor answered, nor remembered: counted, and said
+  // once a sender an hour so that a flood does not flood the log.
+  constexpr std::size_t kMostSaid = 10000;
+  blocked_said_.Expire(now, [this](const std::string& call, TimePoint) { blocked_said_set_.erase(call); });
+  const bool say = blocked_said_set_.insert(sender.text()).second;
+  if (say) {
+    blocked_said_.Add(sender.text(), now);
+    if (blocked_said_.size() > kMostSaid) {
+      blocked_said_.DropOldest([this](const std::string& call, TimePoint) { blocked_said_set_.erase(call); });
+    }
+  }
+  Do(QuestionEvent{QuestionEventKind::Blocked, sender.text(), HeardText(message.text),
+                   "a blocked sender (rcommand/blocked.txt): not acknowledged, not answered; said once an hour",
+                   link_, say ? "message from " + sender.text() + " on " + LinkName(link_) : ""});
 }
 
 void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,9 @@
 #include "station_folder/station_identity.h"
 #include "velmod/decision.h"
 #include "velmod/kept_questions.h"
+#include "velmod/expiring_keys.h"
 #include "velmod/repeat_memory.h"
+#include "velmod/sender_patterns.h"
 #include "velmod/sender_limit.h"
 
 namespace velmod {
@@ -65,6 +68,9 @@ class Listener {
   // acknowledged); why says so in the log and on the page.
   void PauseTaking(const std::string& why) { paused_because_ = why; }
   void ResumeTaking() { paused_because_.clear(); }
+  // The senders whose questions are neither acknowledged nor answered
+  // (rcommand/blocked.txt); said once a sender an hour, counted always.
+  void SetBlocked(SenderPatterns blocked) { blocked_ = std::move(blocked); }
   // No new questions.
   void Shutdown() { shut_down_ = true; }
 
@@ -77,6 +83,7 @@ class Listener {
   // form, depth levels deep).
   void OnMessage(std::string_view source, std::string_view info, TimePoint now, int depth);
   void OnAckOrReject(const aprs::CallSign& sender, const aprs::AprsMessage& message);
+  void OnBlocked(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now);
   // A numbered question taken before: acknowledged again unless the ack
   // went over this link lately, never answered again.
   void OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now);
@@ -113,6 +120,10 @@ class Listener {
   std::deque<TimePoint> how_to_ask_sent_;
   bool shut_down_ = false;
   std::string paused_because_;
+  SenderPatterns blocked_;
+  // The blocked senders said in the last hour.
+  ExpiringKeys blocked_said_{std::chrono::hours(1)};
+  std::set<std::string> blocked_said_set_;
 };
 
 }  // namespace velmod

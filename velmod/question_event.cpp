@@ -17,6 +17,7 @@ const char* QuestionEventName(QuestionEventKind kind) {
     case QuestionEventKind::Delivered: return "answer delivered";
     case QuestionEventKind::NotConfirmed: return "answer not confirmed";
     case QuestionEventKind::Refused: return "answer refused";
+    case QuestionEventKind::Blocked: return "blocked sender";
     case QuestionEventKind::Note: return "note";
   }
   return "";

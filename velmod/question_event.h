@@ -24,6 +24,7 @@ enum class QuestionEventKind {
   Delivered,     // the asker acknowledged a part of an answer
   NotConfirmed,  // a part of an answer was sent again and again and never acknowledged
   Refused,       // the asker refused a part of an answer ("rejNN"): it is not sent again
+  Blocked,       // a message from a sender the operator blocked: not acknowledged, not answered
   Note,          // a line for the log (subject), not shown on the page
 };
 

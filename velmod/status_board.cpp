@@ -47,6 +47,7 @@ void StatusBoard::AddEvent(StatusEvent event) {
     case QuestionEventKind::Delivered: ++facts_.delivered_total; break;
     case QuestionEventKind::NotConfirmed: ++facts_.not_confirmed_total; break;
     case QuestionEventKind::Refused: ++facts_.refused_total; break;
+    case QuestionEventKind::Blocked: ++facts_.blocked_total; break;
     case QuestionEventKind::Taken:
     case QuestionEventKind::Note: break;
   }
@@ -57,6 +58,11 @@ void StatusBoard::AddEvent(StatusEvent event) {
 void StatusBoard::Record(WallTime at, const QuestionEvent& event) {
   if (event.kind == QuestionEventKind::Note) return;  // the log's alone
   if (event.kind == QuestionEventKind::Taken) QuestionTaken(at);
+  // A blocked sender's flood is counted, and listed once an hour a sender.
+  if (event.kind == QuestionEventKind::Blocked && event.subject.empty()) {
+    ++facts_.blocked_total;
+    return;
+  }
   AddEvent({at, event.kind, event.sender, event.heard, event.detail, event.link});
 }
 

@@ -80,6 +80,8 @@ struct StatusSnapshot {
   std::uint64_t taken_total = 0, answered_total = 0, not_taken_total = 0, repeats_total = 0, stopped_total = 0;
   std::uint64_t failed_total = 0, retries_total = 0, given_up_total = 0, not_sent_total = 0;
   std::uint64_t how_to_ask_total = 0;  // "?" and "help" answered by velmod
+  std::uint64_t blocked_total = 0;     // messages from blocked senders (rcommand/blocked.txt)
+  std::size_t blocked_patterns = 0;    // the patterns rcommand/blocked.txt holds
   // Answer parts the asker acknowledged, parts never acknowledged however
   // often they went out, parts the asker refused; parts awaiting an ack
   // now, and frames waiting their turn on a radio channel.
@@ -108,6 +110,7 @@ class StatusBoard {
     facts_.channel_waiting = channel_waiting;
   }
   void SetCallbook(CallbookView callbook) { facts_.callbook = callbook; }
+  void SetBlockedPatterns(std::size_t patterns) { facts_.blocked_patterns = patterns; }
   void BeaconSent() { ++facts_.beacons_total; }
   // A question answered "Not in the list." at `at`: kept a day (MaxMisses at most).
   void Missed(Miss miss);

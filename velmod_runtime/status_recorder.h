@@ -44,6 +44,10 @@ class StatusRecorder {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetCallbook(callbook);
   }
+  void SetBlockedPatterns(std::size_t patterns) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    board_.SetBlockedPatterns(patterns);
+  }
   // The answer parts sent and not acknowledged yet.
   void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting) {
     std::lock_guard<std::mutex> lock(mutex_);

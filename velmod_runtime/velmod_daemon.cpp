@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "aprs/aprs_message.h"
+#include "base/sanitized.h"
 #include "velmod/exit_status.h"
 #include "velmod_runtime/aprs_is_protocol.h"
 #include "velmod_runtime/engine_protocol.h"
@@ -31,6 +32,7 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       outbox_(env, links_, options.channel, *this),
       kept_(env, folder_.velmod_questions(), *this),
       settings_watch_(env.files(), folder_.settings()),
+      blocked_watch_(env.files(), folder_.blocked()),
       callbook_(env, folder_.stations(), *this),
       recorder_(env, folder_),
       scheduler_(identity_, *this),
@@ -110,6 +112,26 @@ void VelmodDaemon::CheckCallbook() {
   UpdateTaking();
 }
 
+void VelmodDaemon::LoadBlocked() {
+  const auto text = env_.files().Read(folder_.blocked(), 1024 * 1024);
+  if (!text) {
+    // The list as it was stands: a sender blocked stays blocked.
+    return Say(text.error().Within("the blocked senders cannot be read; the list read before stands").message());
+  }
+  std::vector<std::string> skipped;
+  auto blocked = velmod::SenderPatterns::Parse(text->value_or(""), &skipped);
+  for (const auto& line : skipped) {
+    Say(folder_.blocked() + ": \"" + base::Sanitized(line) + "\" is no pattern of a call sign (letters, digits, "
+        "\"-\", \"*\" and \"?\"): skipped");
+  }
+  if (*text) {
+    Say(folder_.blocked() + " holds " + std::to_string(blocked.size()) + (blocked.size() == 1 ? " pattern" : " patterns") +
+        ": questions from senders it matches are neither acknowledged nor answered");
+  }
+  recorder_.SetBlockedPatterns(blocked.size());
+  listener_.SetBlocked(std::move(blocked));
+}
+
 void VelmodDaemon::UpdateTaking() {
   // The settings first: without a valid station nothing else matters.
   const std::string& why = !settings_problem_.empty() ? settings_problem_ : callbook_problem_;
@@ -148,6 +170,7 @@ void VelmodDaemon::OnTick() {
          "replaced; stopping", velmod::ExitFolderChanged);
   }
   if (!stopping_ && settings_watch_.Changed()) ReloadSettings("the settings file changed");
+  if (blocked_watch_.Changed()) LoadBlocked();
   CheckCallbook();
   ReapVelmo();  // a SIGCHLD lost to a full signal queue is no reason to wait
   Carry(scheduler_.OnTick(env_.Now()));
@@ -159,6 +182,7 @@ void VelmodDaemon::Start() {
   links_.Start();
   tick_.Start(kTick, [this] { OnTick(); });
   CheckCallbook();
+  LoadBlocked();
   if (!beacon_.networks.empty()) beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
   // velmod writes at most velmod::MaxNumberedAskers lines, some 40 KiB,
   // and reads it whole (the most recent askers are last); one past the

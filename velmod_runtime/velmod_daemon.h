@@ -114,6 +114,8 @@ class VelmodDaemon : private velmod::DecisionView,
   // The callbook looked at (when it changed): the page told, and no
   // question taken while velmo could not answer from it.
   void CheckCallbook();
+  // The blocked senders read (at the start, and when the file changed).
+  void LoadBlocked();
   // Questions taken, or not and why: the settings' problem or the callbook's.
   void UpdateTaking();
   // What was kept this turn written, then the turn's acks sent.
@@ -135,6 +137,7 @@ class VelmodDaemon : private velmod::DecisionView,
   Outbox outbox_;  // every frame out
   KeptQuestionFile kept_;
   FileWatch settings_watch_;
+  FileWatch blocked_watch_;
   CallbookWatch callbook_;
   StatusRecorder recorder_;
   velmod::AnswerScheduler scheduler_;
