@@ -33,6 +33,7 @@ struct FakeDaemon : DecisionView {
   std::vector<int> ports;                          // the radio port of each message
   std::vector<std::string> done;                   // "keep", "send", "schedule" ...: the order carried out
   std::vector<std::string> acks_heard;             // "SENDER NUMBER" of each ack of an answer
+  std::vector<std::string> privacy_asked;          // "SENDER NAMED" of each privacy request
   std::string last_asked_of;  // the call the last velmo started must answer from
   std::optional<TakenQuestion> running;
   int failing_starts = 0;     // this many starts fail first
@@ -96,6 +97,8 @@ struct FakeDaemon : DecisionView {
       return Start(start->taken, now);
     } else if (auto* ack = std::get_if<AnswerAcknowledged>(&action)) {
       acks_heard.push_back(ack->sender.text() + " " + ack->number);
+    } else if (auto* privacy = std::get_if<RestrictPrivacy>(&action)) {
+      privacy_asked.push_back(privacy->sender.text() + " " + privacy->named);
     } else if (auto* rej = std::get_if<AnswerRejected>(&action)) {
       acks_heard.push_back(rej->sender.text() + " rej" + rej->number);
     } else if (auto* event = std::get_if<QuestionEvent>(&action)) {

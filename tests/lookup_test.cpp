@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "station_folder/text_file.h"
 #include "base/cp1252.h"
 #include "base/trim.h"
+#include "station_folder/privacy_list.h"
 #include "velmo/lookup.h"
 #include "station_folder/text_file.h"
 #include "qthfile/station_file.h"
@@ -217,6 +219,53 @@ TEST(FindStationFastPath, AgreesWithTheRecordByRecordScan) {
     for (int i = 0; i < 20; ++i) asked.push_back("K" + std::to_string(random() % (records / 3 + 2)));
     for (const auto& key : asked) ASSERT_EQ(*FindStation(file, key), slow(key)) << records << " records, key " << key;
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace velmo;
+
+// The privacy list, applied when answering: a hidden call is "Not in the
+// list.", a town-only call gives its call and town in both forms; a call
+// asked with an SSID follows its base call; calls not listed are answered
+// as ever, byte for byte.
+TEST_F(LookupTest, ThePrivacyListDecidesWhatIsSaidOfAListedCall) {
+  Write({Station("OZ7XYZ", "Jens Hansen"), Station("OZ2KB", "Karl Berg"), Station("OZ3CC", "Carl Carlsen")});
+  input.privacy_path = folder / "privacy.txt";
+  testing_support::WriteFile(input.privacy_path, "# asked by letter\noz7xyz hide\nOZ2KB-7 town\nOZ2KB TOWN # twice\n");
+  struct Case {
+    std::string key, style, reply;
+    bool shown;
+  } cases[] = {
+      {"oz7xyz", "u", "Not in the list.", false},
+      {"OZ7XYZ-9", "", "Not in the list.", false},
+      {"oz2kb", "u", "OZ2KB - Odense C", true},
+      {"oz2kb", "", "OZ2KB-Odense C", true},
+      {"OZ2KB-5", "u", "OZ2KB - Odense C", true},
+      {"oz3cc", "u", "OZ3CC - Carl Carlsen - Storegade 1 - 5000 Odense C", true},
+  };
+  for (const auto& c : cases) {
+    const auto outcome = Ask(c.key, c.style);
+    EXPECT_EQ(outcome.reply_text, c.reply) << c.key;
+    EXPECT_EQ(outcome.shown, c.shown) << c.key;
+  }
+  // A list that cannot be read answers nothing rather than too much.
+  std::filesystem::remove(input.privacy_path);
+  std::filesystem::create_directory(input.privacy_path);
+  input.key = "oz2kb";
+  EXPECT_FALSE(FindAnswer(input)) << "a privacy list that cannot be read is no empty list";
+}
+
+TEST(PrivacyList, OneCallALineTheStricterWinsAndLinesThatAreNeitherAreNamed) {
+  std::vector<std::string> skipped;
+  const auto list = station_folder::PrivacyList::Parse("OZ1ABC town\nOZ1ABC-3 hide\nOZ2DEF\nOZ3GHI private\n\n", &skipped);
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_EQ(list.For("oz1abc-7"), station_folder::PrivacyChoice::Hide);
+  EXPECT_EQ(skipped, (std::vector<std::string>{"OZ2DEF", "OZ3GHI private"}));
+  EXPECT_FALSE(list.For("OZ2DEF"));
+  EXPECT_EQ(station_folder::PrivacyList::Line("oz4jkl-9", station_folder::PrivacyChoice::Town), "OZ4JKL town\n");
 }
 
 }  // namespace

@@ -278,3 +278,42 @@ TEST_F(VelmodDaemonTest, TheBlockedSendersFileIsWatched) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+// A station's own request over the air: kept as "CALL town" in the
+// privacy list (so it lasts), told in one message; a request naming another
+// call changes nothing; a call the operator hid stays hidden.
+TEST_F(VelmodDaemonTest, AStationsOwnPrivacyRequestIsKeptAndNeverLoosens) {
+  WriteFile(fixture_.station.privacy(), "OZ3GHI hide\n");
+  StartDaemon();
+  EXPECT_EQ(daemon_->Snapshot().privacy_calls, 1u);
+  const auto ask = [&](const std::string& from, const std::string& text) {
+    Engine().Say(Heard(from, ":OZ9QTH   :" + text));
+    Run(4s);
+    return Frames(Engine().Heard());
+  };
+  auto frames = ask("OZ1ABC-7", "Privacy{3");
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0], "V OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack3");
+  EXPECT_EQ(frames[1], "V OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :Privacy: OZ1ABC is answered with its town only{1");
+  EXPECT_EQ(ReadFile(fixture_.station.privacy()), "OZ3GHI hide\nOZ1ABC town\n");
+  EXPECT_TRUE(env_.children.empty()) << "no velmo: velmod answers it";
+  EXPECT_EQ(daemon_->Snapshot().privacy_calls, 2u);
+
+  frames = ask("OZ2DEF", "privacy OZ4JKL{1");
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_TRUE(frames[1].find("only for your own call") != std::string::npos) << frames[1];
+  frames = ask("OZ3GHI-9", "privacy{1");
+  EXPECT_TRUE(frames.at(1).find("OZ3GHI is not answered at all") != std::string::npos) << frames[1];
+  EXPECT_EQ(ReadFile(fixture_.station.privacy()), "OZ3GHI hide\nOZ1ABC town\n") << "nothing loosened, nothing added";
+
+  daemon_.reset();
+  StartDaemon();
+  EXPECT_EQ(daemon_->Snapshot().privacy_calls, 2u) << "kept across a restart";
+}
+
+}  // namespace

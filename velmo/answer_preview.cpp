@@ -18,7 +18,7 @@ base::Result<std::string> PreviewAnswer(const PreviewRequest& request) {
   }
   const auto outcome = FindAnswer(LookupInput{request.key, "", request.to, request.long_form ? "u" : "",
                                               request.folder.stations(), request.folder.log(),
-                                              request.short_form_only});
+                                              request.short_form_only, request.folder.privacy()});
   if (!outcome) return outcome.error();
   const auto messages = AnswerMessages(request.to, outcome->reply_text, request.air_text, AnswerNumbering{});
   const auto bytes =

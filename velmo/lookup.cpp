@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "station_folder/privacy_list.h"
 #include "station_folder/text_file.h"
 #include "base/cp1252.h"
 #include "base/trim.h"
@@ -48,6 +49,13 @@ std::string ShortReply(const StationRecord& record) {
   return reply;
 }
 
+std::string TownReply(const StationRecord& record, bool long_form) {
+  std::string reply(Trim(record.field(StationField::CallSign)));
+  reply += long_form ? " - " : "-";
+  reply += Trim(record.field(StationField::Town));
+  return reply;
+}
+
 base::Result<std::optional<StationRecord>> FindStation(const qthfile::StationFile& file, std::string_view key_upper) {
   constexpr int call_sign = static_cast<int>(StationField::CallSign);
   constexpr std::size_t offset = qthfile::StationFieldOffset(call_sign);
@@ -85,6 +93,14 @@ base::Result<LookupOutcome> FindAnswer(const LookupInput& input) {
   if (auto closed = qthfile::CloseStationFile(*file); !closed) return closed.error();
   if (!*found) return LookupOutcome{std::string(NotInTheList), false};
   const bool long_form = WantsLongForm(input.reply_style) && !input.short_form_only;
+  if (!input.privacy_path.empty()) {
+    // The station found decides, by its base call, whatever SSID was asked.
+    const auto privacy = station_folder::PrivacyList::Read(input.privacy_path);
+    if (!privacy) return privacy.error();
+    const auto choice = privacy->For(Trim((*found)->field(StationField::CallSign)));
+    if (choice == station_folder::PrivacyChoice::Hide) return LookupOutcome{std::string(NotInTheList), false};
+    if (choice == station_folder::PrivacyChoice::Town) return LookupOutcome{TownReply(**found, long_form), true};
+  }
   return LookupOutcome{long_form ? LongReply(**found) : ShortReply(**found), true};
 }
 

@@ -24,6 +24,7 @@ struct LookupInput {
   std::string stations_path;
   std::string log_path;
   bool short_form_only = false;  // the long form is never given (no postal address on the air)
+  std::string privacy_path = "";  // the privacy list; empty: none
 };
 
 struct LookupOutcome {
@@ -34,7 +35,8 @@ struct LookupOutcome {
 // The count ("Antal = N", from the request log) when the owner asks "antal";
 // otherwise the station whose call sign is the key, whatever the case of
 // either (FindStation), in the long or short form, or "Not in the list."
-// (not shown). A missing
+// (not shown). A call on the privacy list is answered as its entry says:
+// hidden ("Not in the list.") or with its town only. A missing
 // station file is created empty. An error when the station file or the log
 // cannot be read: an answer of "Not in the list." would report a failure as
 // success.
@@ -50,6 +52,9 @@ std::string FirstWord(std::string_view name_field);
 std::string LongReply(const qthfile::StationRecord& record);
 // "CALL-FirstWord-Town"
 std::string ShortReply(const qthfile::StationRecord& record);
+// A call on the privacy list as "town": "CALL - Town" in the long form,
+// "CALL-Town" in the short.
+std::string TownReply(const qthfile::StationRecord& record, bool long_form);
 
 // The first record, in record order, whose trimmed call sign field in upper
 // case equals key_upper; when none does and the key has an SSID ("N0JH-7"),

@@ -59,6 +59,16 @@ struct AnswerAcknowledged {
   aprs::CallSign sender;
   std::string number;
 };
+// `sender` asked that its own call be answered with its town only
+// ("privacy"); `named`: the call the request named, empty for none. The
+// daemon keeps it in the privacy list, unless the list says less already
+// or the call named is another station's, and tells the sender in one
+// message over `link`.
+struct RestrictPrivacy {
+  LinkId link;
+  aprs::CallSign sender;
+  std::string named;
+};
 // The asker refused message `number` ("rejNN"): it is not sent again.
 struct AnswerRejected {
   aprs::CallSign sender;
@@ -66,7 +76,7 @@ struct AnswerRejected {
 };
 
 using Action = std::variant<KeepQuestion, SettleQuestion, SendMessage, SendReply, ScheduleQuestion, StartVelmo,
-                            AnswerAcknowledged, AnswerRejected, QuestionEvent>;
+                            AnswerAcknowledged, AnswerRejected, RestrictPrivacy, QuestionEvent>;
 using Actions = std::vector<Action>;
 
 // What the decisions may ask of the world around them, read only.

@@ -168,6 +168,14 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     how_to_ask_sent_.push_back(now);
     return AnswerHowToAsk(sender, message, now);
   }
+  if (const auto named = PrivacyRequestOf(heard)) {
+    // Answered by velmod itself, in one message, as "?" is, and bounded as it is.
+    if (!QueueHasRoom(now)) return refuse(subject, "queue full");
+    how_to_ask_sent_.push_back(now);
+    Count(sender, message.number, heard, now);
+    if (message.number) Acknowledge(sender, message, now);
+    return Do(RestrictPrivacy{link_, sender, base::Sanitized(*named)});
+  }
   if (key.empty()) {
     // Nothing to look up, and nothing a retry would change: acknowledged so
     // that the sender stops.

@@ -21,6 +21,16 @@ Question ParseQuestion(std::string_view text) {
   return question;
 }
 
+std::optional<std::string> PrivacyRequestOf(std::string_view text) {
+  const Question question = ParseQuestion(text);
+  std::string word = question.key;
+  std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (word != "privacy") return std::nullopt;
+  const auto rest = text.find_first_not_of(' ', text.find_first_not_of(' ') + question.key.size());
+  if (rest == std::string_view::npos) return std::string();
+  return std::string(text.substr(rest, text.find_last_not_of(' ') + 1 - rest));
+}
+
 bool AsksHowToAsk(std::string_view text) {
   const auto start = text.find_first_not_of(' ');
   if (start == std::string_view::npos) return false;

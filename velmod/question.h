@@ -2,6 +2,7 @@
 // word "u" (either case) asks for the long reply form.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ Question ParseQuestion(std::string_view text);
 
 // Whether the text asks how to ask: "?" or "help", any case, spaces around.
 bool AsksHowToAsk(std::string_view text);
+// A station's own request not to be answered in full: "privacy", any
+// case, perhaps followed by a call; what follows it (empty: the sender's
+// own call), or nullopt when the text is no such request.
+std::optional<std::string> PrivacyRequestOf(std::string_view text);
 // The answer to that, one APRS message's text (67 characters at most).
 inline constexpr const char* HowToAskText = "QTH: send a call sign, e.g. OZ1ABC. Add \" u\" for the long form";
 

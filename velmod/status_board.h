@@ -82,6 +82,7 @@ struct StatusSnapshot {
   std::uint64_t how_to_ask_total = 0;  // "?" and "help" answered by velmod
   std::uint64_t blocked_total = 0;     // messages from blocked senders (rcommand/blocked.txt)
   std::size_t blocked_patterns = 0;    // the patterns rcommand/blocked.txt holds
+  std::size_t privacy_calls = 0;       // the calls rcommand/privacy.txt holds
   // Answer parts the asker acknowledged, parts never acknowledged however
   // often they went out, parts the asker refused; parts awaiting an ack
   // now, and frames waiting their turn on a radio channel.
@@ -111,6 +112,7 @@ class StatusBoard {
   }
   void SetCallbook(CallbookView callbook) { facts_.callbook = callbook; }
   void SetBlockedPatterns(std::size_t patterns) { facts_.blocked_patterns = patterns; }
+  void SetPrivacyCalls(std::size_t calls) { facts_.privacy_calls = calls; }
   void BeaconSent() { ++facts_.beacons_total; }
   // A question answered "Not in the list." at `at`: kept a day (MaxMisses at most).
   void Missed(Miss miss);

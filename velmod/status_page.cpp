@@ -150,7 +150,9 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
           Plural(s.channel_waiting, "frame") + " waiting for a turn on the radio.</p>\n";
   html += "<p>Blocked senders (rcommand/blocked.txt): <span id=\"blocked-patterns\">" + Number(s.blocked_patterns) +
           "</span> " + Plural(s.blocked_patterns, "pattern") + "; <span id=\"blocked\">" + Number(s.blocked_total) +
-          "</span> " + Plural(s.blocked_total, "message") + " from them since velmod started.</p>\n";
+          "</span> " + Plural(s.blocked_total, "message") + " from them since velmod started. Privacy list "
+          "(rcommand/privacy.txt): <span id=\"privacy-calls\">" + Number(s.privacy_calls) + "</span> " +
+          Plural(s.privacy_calls, "call") + " answered in part or not at all.</p>\n";
   const auto ms = [](std::uint64_t us) {
     return std::to_string(us / 1000) + "." + std::to_string(us % 1000 / 100) + " ms";
   };
@@ -185,7 +187,7 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
           ",\"how_to_ask\":" + Number(s.how_to_ask_total) + ",\"delivered\":" + Number(s.delivered_total) +
           ",\"not_confirmed\":" + Number(s.not_confirmed_total) + ",\"refused\":" + Number(s.refused_total) +
           ",\"blocked\":" + Number(s.blocked_total) + "}";
-  json += ",\"blocked_patterns\":" + Number(s.blocked_patterns);
+  json += ",\"blocked_patterns\":" + Number(s.blocked_patterns) + ",\"privacy_calls\":" + Number(s.privacy_calls);
   json += ",\"awaiting_ack\":" + Number(s.awaiting_ack) + ",\"channel_waiting\":" + Number(s.channel_waiting) + ",\"beacons\":" + Number(s.beacons_total);
   json += CallbookJson(s, time_text);
   json += ",\"not_taking\":" + (s.not_taking.empty() ? std::string("null") : JsonString(s.not_taking));
@@ -256,6 +258,8 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   metric("velmod_answer_parts_refused_total", "counter", "Answer parts the asker refused (rej).", s.refused_total);
   metric("velmod_blocked_messages_total", "counter", "Messages from senders rcommand/blocked.txt blocks.",
          s.blocked_total);
+  metric("velmod_privacy_list_calls", "gauge", "Calls rcommand/privacy.txt answers in part or not at all.",
+         s.privacy_calls);
   metric("velmod_answer_parts_awaiting_ack", "gauge", "Answer parts sent and not acknowledged yet.", s.awaiting_ack);
   metric("velmod_radio_frames_waiting", "gauge", "Frames waiting for their turn under a radio channel's budget.",
          s.channel_waiting);

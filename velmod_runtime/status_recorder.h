@@ -44,6 +44,10 @@ class StatusRecorder {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetCallbook(callbook);
   }
+  void SetPrivacyCalls(std::size_t calls) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    board_.SetPrivacyCalls(calls);
+  }
   void SetBlockedPatterns(std::size_t patterns) {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetBlockedPatterns(patterns);

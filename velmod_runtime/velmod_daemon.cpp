@@ -33,6 +33,8 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       kept_(env, folder_.velmod_questions(), *this),
       settings_watch_(env.files(), folder_.settings()),
       blocked_watch_(env.files(), folder_.blocked()),
+      privacy_watch_(env.files(), folder_.privacy()),
+      privacy_(env, folder_.privacy(), *this),
       callbook_(env, folder_.stations(), *this),
       recorder_(env, folder_),
       scheduler_(identity_, *this),
@@ -171,6 +173,7 @@ void VelmodDaemon::OnTick() {
   }
   if (!stopping_ && settings_watch_.Changed()) ReloadSettings("the settings file changed");
   if (blocked_watch_.Changed()) LoadBlocked();
+  if (privacy_watch_.Changed()) recorder_.SetPrivacyCalls(privacy_.Load());
   CheckCallbook();
   ReapVelmo();  // a SIGCHLD lost to a full signal queue is no reason to wait
   Carry(scheduler_.OnTick(env_.Now()));
@@ -183,6 +186,7 @@ void VelmodDaemon::Start() {
   tick_.Start(kTick, [this] { OnTick(); });
   CheckCallbook();
   LoadBlocked();
+  recorder_.SetPrivacyCalls(privacy_.Load());
   if (!beacon_.networks.empty()) beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
   // velmod writes at most velmod::MaxNumberedAskers lines, some 40 KiB,
   // and reads it whole (the most recent askers are last); one past the

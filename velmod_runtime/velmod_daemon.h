@@ -24,6 +24,7 @@
 #include "velmod_runtime/kept_question_file.h"
 #include "velmod_runtime/link_set.h"
 #include "velmod_runtime/outbox.h"
+#include "velmod_runtime/privacy_requests.h"
 #include "velmod_runtime/status_recorder.h"
 #include "velmod_runtime/velmo_run.h"
 #include "velmod_runtime/velmo_runner.h"
@@ -138,6 +139,8 @@ class VelmodDaemon : private velmod::DecisionView,
   KeptQuestionFile kept_;
   FileWatch settings_watch_;
   FileWatch blocked_watch_;
+  FileWatch privacy_watch_;
+  PrivacyRequests privacy_;
   CallbookWatch callbook_;
   StatusRecorder recorder_;
   velmod::AnswerScheduler scheduler_;

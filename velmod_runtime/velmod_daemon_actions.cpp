@@ -43,6 +43,12 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
             [&](velmod::AnswerRejected& rej) -> velmod::Actions {
               return out_.Rejected(rej.sender, rej.number), velmod::Actions{};
             },
+            [&](velmod::RestrictPrivacy& privacy) -> velmod::Actions {
+              const std::string told = privacy_.Request(privacy.sender, privacy.named);
+              recorder_.SetPrivacyCalls(privacy_.size());
+              QueueReply({privacy.link, privacy.sender, told, "the answer to a privacy request from " + privacy.sender.text() + ","});
+              return {};
+            },
             [&](velmod::QuestionEvent& event) -> velmod::Actions { return Record(event), velmod::Actions{}; },
         },
         actions[i]);
