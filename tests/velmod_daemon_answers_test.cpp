@@ -35,15 +35,15 @@ TEST_F(VelmodDaemonTest, TheAnswersPartsPassEachTwiceUpToTheBound) {
       velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, info));
       const bool passes = copy < 2 && part <= velmod::MaxAnswerParts;
       passed.push_back(passes ? std::string("V OZ9QTH:\1") : std::string("V OZ9QTH>:"));
-      if (copy == 0 && passes) on_air.push_back("V OZ9QTH>APRS,WIDE2-2:" + info);
+      if (passes) on_air.push_back("V OZ9QTH>APRS,WIDE2-2:" + info);
     }
   }
   Run(10ms);
   auto answers = Frames(velmo.Heard());
   answers.erase(answers.begin());  // the registration's
   EXPECT_EQ(answers, passed);
-  Run(20s);
-  EXPECT_EQ(Frames(Engine().Heard()), on_air) << "each part once: its second copy came while the first waited its turn";
+  Run(30s);
+  EXPECT_EQ(Frames(Engine().Heard()), on_air) << "each part twice, in its turn";
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ TEST_F(VelmodDaemonTest, OnlyTheAnswerToTheAskerPassesAndRefusalsAreSaidOnce) {
   velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :the answer{1"));
   for (int i = 0; i < 100; ++i) velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :the answer{1"));
   Run(10ms);
-  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :the answer{1"})
-      << "two copies handed over in one moment are one frame on the air";
+  Run(4s);  // the second copy in its turn
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>(2, "V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :the answer{1"));
   EXPECT_EQ(Logged("velmo's stream:"), 2) << "the refused registration, and the first refused frame";
   EXPECT_EQ(Logged("registration of OZ9XXX refused"), 1);
 }

@@ -7,8 +7,12 @@ namespace {
 
 constexpr auto kWindow = std::chrono::minutes(1);
 
-bool SameMessage(const OutgoingFrame& a, const OutgoingFrame& b) {
-  return !a.number.empty() && a.number == b.number && a.to == b.to && a.link == b.link;
+// velmo's two copies of a part are both its answer (the second is there
+// for a lossy channel), so they are never one; any other copy of a
+// message that waits already would only repeat it.
+bool SameMessage(const OutgoingFrame& waiting, const OutgoingFrame& frame) {
+  return frame.kind != FrameKind::Answer && !frame.number.empty() && waiting.number == frame.number &&
+         waiting.to == frame.to && waiting.link == frame.link;
 }
 
 }  // namespace
