@@ -6,6 +6,6 @@ namespace ordwin {
 inline constexpr int ExitConverted = 0;    // the station file was rebuilt (or the window closed unused)
 inline constexpr int ExitFileProblem = 1;  // the conversion failed; the old station file is unchanged
 inline constexpr int ExitUsage = 2;        // wrong arguments
-inline constexpr int ExitListProblems = 3; // --strict, and the list has problems: the station file is unchanged
+inline constexpr int ExitListProblems = 3; // --strict or --check, and the list has problems: the station file is unchanged
 
 }  // namespace ordwin

@@ -25,6 +25,8 @@ bool GoesOnTheAir(int field) {
   }
 }
 
+std::string Characters(std::size_t n) { return std::to_string(n) + (n == 1 ? " character" : " characters"); }
+
 std::string Quoted(std::string_view cp1252) { return "\"" + base::Cp1252ToUtf8(cp1252) + "\""; }
 
 std::vector<std::string_view> Fields(std::string_view line) {
@@ -57,18 +59,39 @@ std::vector<ListProblem> ListChecker::Check(std::uint64_t number, std::string_vi
   const auto add = [&](int field, ListProblemKind kind, const std::string& what) {
     problems.push_back({number, field, kind, FieldName(field) + " " + what});
   };
+  // A ";" inside a field moves every field after it one place: that is the
+  // problem, and what follows from it (a call sign empty, field 12 too
+  // long) would only hide it. A last ";" with nothing after it is no field,
+  // unless the fields before it show the move (the call sign empty, its
+  // text in field 12).
   const auto fields = Fields(line);
+  const auto field_count = static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')) + 1;
+  const bool moved = field_count > qthfile::StationFieldCount && base::Trim(fields[kCallSign - 1]).empty() &&
+                     fields[kCallSign].size() > qthfile::StationFieldWidth(kCallSign + 1);
+  if (field_count - (line.ends_with(';') ? 1 : 0) > qthfile::StationFieldCount || moved) {
+    problems.push_back({number, static_cast<int>(qthfile::StationFieldCount), ListProblemKind::TooManyFields,
+                        "has " + std::to_string(field_count) + " fields, not " +
+                            std::to_string(qthfile::StationFieldCount) +
+                            ": a \";\" inside a field? Every field after it moved one place"});
+    return problems;
+  }
   for (int field = 1; field <= static_cast<int>(qthfile::StationFieldCount); ++field) {
     const std::string_view text = fields[static_cast<std::size_t>(field - 1)];
     const std::size_t width = qthfile::StationFieldWidth(field);
     if (text.size() > width) {
       if (field == kCallSign) {
+        // A call with an SSID is found by its base call whatever SSID is asked.
+        const auto dash = text.find('-');
+        const std::string hint = dash != std::string_view::npos && dash > 0 && dash <= width
+                                     ? "; list its base call " + Quoted(text.substr(0, dash)) +
+                                           " instead: a question for it with any SSID finds that"
+                                     : "";
         add(field, ListProblemKind::CallSignTooLong,
-            Quoted(text) + " is longer than its " + std::to_string(width) + " characters: cut to " +
-                Quoted(text.substr(0, width)) + ", it is never found as asked");
+            Quoted(text) + " is longer than its " + Characters(width) + ": cut to " +
+                Quoted(text.substr(0, width)) + ", it is never found as asked" + hint);
       } else {
         add(field, ListProblemKind::FieldCut,
-            Quoted(text) + " is longer than its " + std::to_string(width) + " characters: cut to " +
+            Quoted(text) + " is longer than its " + Characters(width) + ": cut to " +
                 Quoted(text.substr(0, width)));
       }
     }

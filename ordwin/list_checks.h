@@ -20,8 +20,9 @@ enum class ListProblemKind {
   DuplicateCallSign,  // the first record answers, this one never
   ReservedCharacter,  // '|', '~' or '{': replaced on the air
   FieldCut,           // longer than its field: cut
+  TooManyFields,      // more than 13 fields that hold text: a ";" inside a field, most likely
 };
-inline constexpr int ListProblemKinds = 6;
+inline constexpr int ListProblemKinds = 7;
 
 struct ListProblem {
   std::uint64_t line = 0;

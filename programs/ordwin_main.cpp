@@ -93,9 +93,9 @@ void ReportProblems(const std::string& source, const CompileSummary& summary) {
   const auto more = summary.problems_total - static_cast<std::int64_t>(summary.problems.size());
   if (more > 0) std::fprintf(stderr, "ordwin: %s: and %lld more problems\n", source.c_str(), static_cast<long long>(more));
   if (summary.problems_total > 0) {
-    std::fprintf(stderr, "ordwin: %s: %lld %s in %lld lines\n", source.c_str(),
+    std::fprintf(stderr, "ordwin: %s: %lld %s in %lld %s\n", source.c_str(),
                  static_cast<long long>(summary.problems_total), summary.problems_total == 1 ? "problem" : "problems",
-                 static_cast<long long>(summary.records));
+                 static_cast<long long>(summary.records), summary.records == 1 ? "line" : "lines");
   }
 }
 
@@ -110,10 +110,12 @@ int Check(const OrdwinOptions& options, const std::string& name) {
   WarnOfMixedEncodings(name, *summary);
   ReportProblems(name, *summary);
   if (summary->problems_total == 0) {
-    std::fprintf(stderr, "ordwin: %s: %lld lines, no problems\n", name.c_str(),
-                 static_cast<long long>(summary->records));
+    std::fprintf(stderr, "ordwin: %s: %lld %s, no problems\n", name.c_str(),
+                 static_cast<long long>(summary->records), summary->records == 1 ? "line" : "lines");
   }
-  return options.strict && summary->problems_total > 0 ? ExitListProblems : ExitConverted;
+  // A check that names a problem fails, as a check: scripts and timers can
+  // tell a list that is not clean from one that is.
+  return (options.strict || options.check_only) && summary->problems_total > 0 ? ExitListProblems : ExitConverted;
 }
 
 int Compile(const OrdwinOptions& options, const std::string& name) {
@@ -174,8 +176,8 @@ int Import(OrdwinOptions options) {
     std::fprintf(stderr, "ordwin: %s\n", imported.error().message().c_str());
     return ExitFileProblem;
   }
-  std::fprintf(stderr, "ordwin: %s: %lld rows imported (line N below is row N after the header)%s\n",
-               options.source.c_str(), static_cast<long long>(imported->rows),
+  std::fprintf(stderr, "ordwin: %s: %lld %s imported (line N below is row N after the header)%s\n",
+               options.source.c_str(), static_cast<long long>(imported->rows), imported->rows == 1 ? "row" : "rows",
                imported->semicolons_replaced ? ("; " + std::to_string(imported->semicolons_replaced) +
                                                 " \";\" in values written as \",\"").c_str()
                                              : "");

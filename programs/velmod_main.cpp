@@ -28,6 +28,7 @@
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
 #include "velmod/exit_status.h"
+#include "velmod_runtime/setting_names.h"
 #include "velmod_runtime/velmod_daemon.h"
 #include "velmod_runtime/velmod_log.h"
 #include "velmod_runtime/velmod_options.h"
@@ -53,7 +54,13 @@ constexpr char kUsage[] =
     "  VELMOD_APRSIS_PASSCODE  the APRS-IS passcode of the station's call sign (required with it)\n"
     "  VELMOD_APRSIS_FILTER    a server-side filter added to the login (optional)\n"
     "  VELMO_START_DELAY_MS, VELMO_RESEND_DELAY_MS   passed on to velmo (at most 60000 each)\n"
-    "  VELMO_AIR_TEXT          passed on to velmo: utf-8 (default) or windows-1252\n"
+    "  VELMO_AIR_TEXT          passed on to velmo: utf-8 (default), windows-1252 or ascii\n"
+    "  VELMO_ANSWER_FORM       passed on to velmo: as-asked (default) or short (no postal address)\n"
+    "  VELMOD_KISS             a KISS TNC as the radio: HOST:PORT or a serial device; VELMOD_KISS2 to\n"
+    "                          VELMOD_KISS4 more, each with its own _BAUD and _PORT (unset: the engine)\n"
+    "  VELMOD_KISS_BAUD        the serial TNC's rate (default 9600)\n"
+    "  VELMOD_KISS_PORT        the TNC's port, 0 to 15 (default 0)\n"
+    "  VELMOD_ANSWER_RESENDS   how often a part not acknowledged goes out again, 0 to 3 (default 3)\n"
     "  VELMOD_QUEUE            questions taken and not answered yet (default 50)\n"
     "  VELMOD_SENDER_LIMIT     questions taken from one sender per window (default 5)\n"
     "  VELMOD_SENDER_WINDOW_S  that window in seconds (default 600)\n"
@@ -114,6 +121,11 @@ int Main(int argc, char** argv) {
     std::printf("velmod %s\n", VELMO_VERSION);
     return velmod::ExitStopped;
   }
+
+  // A misspelt setting does nothing: said before anything else.
+  std::vector<std::string> names;
+  for (char** entry = environ; *entry; ++entry) names.emplace_back(*entry, std::strcspn(*entry, "="));
+  for (const auto& note : velmod_runtime::UnknownSettingNotes(names)) VelmodSay(note);
 
   const station_folder::StationFolder folder;
   if (struct stat rcommand{}; ::stat("rcommand", &rcommand) != 0 || !S_ISDIR(rcommand.st_mode)) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "velmod_runtime/setting_names.h"
 #include "velmod_runtime/velmod_options.h"
 
 namespace {
@@ -143,6 +144,22 @@ TEST(VelmodOptions, KissSettings) {
     EXPECT_EQ(options.error().kind(), base::ErrorKind::Invalid) << message;
     EXPECT_NE(options.error().message().find(message), std::string::npos) << options.error().message();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A misspelt setting does nothing: named at the start, with the name meant.
+TEST(SettingNames, AnUnknownSettingIsNamedWithTheNearestKnownName) {
+  const auto notes = velmod_runtime::UnknownSettingNotes(
+      {"PATH", "VELMOD_KISS", "VELMOD_KISS_DEVICE", "VELMOD_QEUE", "AGWPE_PROT", "VELMO_AIRTEXT", "VELMOD_KISS3_BAUD"});
+  ASSERT_EQ(notes.size(), 4u);
+  EXPECT_EQ(notes[0], "VELMOD_KISS_DEVICE is set, but no setting has that name: it does nothing (did you mean "
+                      "VELMOD_KISS? velmod --help lists them)");
+  EXPECT_NE(notes[1].find("did you mean VELMOD_QUEUE?"), std::string::npos) << notes[1];
+  EXPECT_NE(notes[2].find("did you mean AGWPE_PORT?"), std::string::npos) << notes[2];
+  EXPECT_NE(notes[3].find("did you mean VELMO_AIR_TEXT?"), std::string::npos) << notes[3];
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ Post Long;;Vej 6;;12345;A Town Name Longer Than Twenty;;;;;OZ3LNG;;
 LIST
 cp "$WORK/qth.dat" "$WORK/before.dat"
 "$BIN/ordwin" --check "$WORK/problems.txt" 2>"$WORK/err"
-expect_eq "--check: status 0 for warnings" 0 $?
+expect_eq "--check: status 3 when it names a problem" 3 $?
 expect_eq "--check: each problem, by line and field" \
   "line 1: field 11 (call sign) \"oz1low\" is in lower case|line 2: field 11 (call sign) \"OZ/DL1ABC\" is longer than its 7 characters|line 4: field 11 (call sign) \"OZ7XYZ\" is on line 3 already|line 5: field 1 (name) \"Pipe|Name\" holds \"|\"|line 6: field 5 (postcode) \"12345\" is longer than its 4 characters|line 6: field 6 (town) \"A Town Name Longer Than Twenty\" is longer than its 20 characters|6 problems in 6 lines" \
   "$(sed -e "s|^ordwin: $WORK/problems.txt: ||" -e 's/\(characters\|already\|lower case\|holds "|"\).*/\1/' "$WORK/err" | tr '\n' '|' | sed 's/|$//')"

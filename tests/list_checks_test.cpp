@@ -1,0 +1,34 @@
+// The problems ordwin names in a station list, one line at a time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ordwin/list_checks.h"
+
+namespace {
+
+std::vector<std::string> Problems(ordwin::ListChecker& checker, std::uint64_t number, const std::string& line) {
+  std::vector<std::string> messages;
+  for (const auto& problem : checker.Check(number, line)) messages.push_back(problem.message);
+  return messages;
+}
+
+TEST(ListChecks, ASemicolonInsideAFieldIsNamedAsSuchAndNothingElse) {
+  ordwin::ListChecker checker;
+  // "Hansen; Jens" in the name: 14 fields, every one after it moved.
+  EXPECT_EQ(Problems(checker, 4, "Hansen; Jens;;Vej 1;;5000;Odense C;;;;;OZ7XYZ;;"),
+            std::vector<std::string>{"has 14 fields, not 13: a \";\" inside a field? Every field after it moved one place"});
+  // A last ";" with nothing after it is no field.
+  EXPECT_TRUE(Problems(checker, 5, "Jens;;Vej 1;;5000;Odense C;;;;;OZ7XYZ;;;").empty());
+  // A call with an SSID too long to store: its base call suggested.
+  EXPECT_EQ(Problems(checker, 7, "Lars;;Vej 3;;5000;Odense C;;;;;OZ1ABC-10;;"),
+            std::vector<std::string>{"field 11 (call sign) \"OZ1ABC-10\" is longer than its 7 characters: cut to "
+                                     "\"OZ1ABC-\", it is never found as asked; list its base call \"OZ1ABC\" "
+                                     "instead: a question for it with any SSID finds that"});
+  // One character is one character.
+  EXPECT_EQ(Problems(checker, 6, "Karl;;Vej 2;;5000;Odense C;;;;;OZ2KB;xx;"),
+            std::vector<std::string>{"field 12 \"xx\" is longer than its 1 character: cut to \"x\""});
+}
+
+}  // namespace
