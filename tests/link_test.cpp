@@ -223,3 +223,30 @@ TEST(EngineLinkTest, AnEngineThatStopsAnsweringIsLost) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::FakeEnv;
+using testing_support::FakePeer;
+
+// velmod pointed at a port where something listens but no AGW engine
+// answers (Dire Wolf's KISS port, most often): said so, with the two
+// settings that fit.
+TEST(EngineLinkTest, APortThatIsNoAgwEngineIsSaidWithTheSettingsThatFit) {
+  FakeEnv env;
+  LinkRecorder links;
+  env.Listen("127.0.0.1", kPort);
+  auto link = velmod_runtime::MakeEngineLink(env, {"127.0.0.1", kPort}, links.station, links);
+  link->Start();
+  env.RunFor(4s);
+  EXPECT_FALSE(link->CanSend());
+  EXPECT_EQ(links.Said("engine not reachable (something listens at 127.0.0.1:" + std::string(kPort) +
+                       " but does not speak AGW: no answer to the version request in 3 s. Is it a KISS port"),
+            1);
+  EXPECT_EQ(links.Said("Set AGWPE_PORT to the engine's AGW port (Dire Wolf's AGWPORT, 8000 by default), or "
+                       "VELMOD_KISS=127.0.0.1:" + std::string(kPort) + " to speak KISS there"),
+            1);
+}
+
+}  // namespace

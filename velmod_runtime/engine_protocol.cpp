@@ -17,8 +17,13 @@ class EngineProtocol : public LinkProtocol {
     reader_ = engine::FrameReader(engine::Connection::KeptDataBytes);
     raw_on_ = false;
     if (!link.Write(engine::VersionRequestFrame())) return;
+    // An AGW engine answers its version at once; a program that took the
+    // connection and says nothing is most often Dire Wolf's KISS port.
     handshake_.Start(EngineHandshakeTime, [&link] {
-      link.Lost("no answer to the version request in " + std::to_string(EngineHandshakeTime.count()) + " s");
+      link.Lost("something listens at " + link.place().Where() + " but does not speak AGW: no answer to the version "
+                "request in " + std::to_string(EngineHandshakeTime.count()) + " s. Is it a KISS port (Dire Wolf's "
+                "KISSPORT)? Set AGWPE_PORT to the engine's AGW port (Dire Wolf's AGWPORT, 8000 by default), or "
+                "VELMOD_KISS=" + link.place().Where() + " to speak KISS there");
     });
   }
 
