@@ -68,12 +68,17 @@ std::vector<ListProblem> ListChecker::Check(std::uint64_t number, std::string_vi
   const auto field_count = static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')) + 1;
   const bool moved = field_count > qthfile::StationFieldCount && base::Trim(fields[kCallSign - 1]).empty() &&
                      fields[kCallSign].size() > qthfile::StationFieldWidth(kCallSign + 1);
-  if (field_count - (line.ends_with(';') ? 1 : 0) > qthfile::StationFieldCount || moved) {
+  if (moved) {
     problems.push_back({number, static_cast<int>(qthfile::StationFieldCount), ListProblemKind::TooManyFields,
                         "has " + std::to_string(field_count) + " fields, not " +
                             std::to_string(qthfile::StationFieldCount) +
                             ": a \";\" inside a field? Every field after it moved one place"});
     return problems;
+  }
+  if (field_count - (line.ends_with(';') ? 1 : 0) > qthfile::StationFieldCount) {
+    problems.push_back({number, static_cast<int>(qthfile::StationFieldCount), ListProblemKind::TooManyFields,
+                        "has " + std::to_string(field_count) + " fields, not " +
+                            std::to_string(qthfile::StationFieldCount) + ": what follows field 13 is dropped"});
   }
   for (int field = 1; field <= static_cast<int>(qthfile::StationFieldCount); ++field) {
     const std::string_view text = fields[static_cast<std::size_t>(field - 1)];

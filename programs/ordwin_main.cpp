@@ -139,16 +139,18 @@ int Compile(const OrdwinOptions& options, const std::string& name) {
     ReportProblems(name, *summary);
   }
   if (options.verbose) {
+    const auto count = [](std::int64_t n, const char* one, const char* many) {
+      return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
     const std::string encoding =
         summary->cp1252_lines == 0 ? ""
         : summary->utf8_lines == 0 ? " (source read as windows-1252)"
-                                   : " (" + std::to_string(summary->cp1252_lines) + " lines read as windows-1252)";
-    std::fprintf(stderr,
-                 "ordwin: %lld records written to %s, %lld fields dropped, %lld characters replaced, %lld problems%s\n",
-                 static_cast<long long>(summary->records), output.c_str(),
-                 static_cast<long long>(summary->fields_dropped),
-                 static_cast<long long>(summary->characters_replaced),
-                 static_cast<long long>(summary->problems_total), encoding.c_str());
+                                   : " (" + count(summary->cp1252_lines, "line", "lines") + " read as windows-1252)";
+    std::fprintf(stderr, "ordwin: %s written to %s, %s dropped, %s replaced, %s%s\n",
+                 count(summary->records, "record", "records").c_str(), output.c_str(),
+                 count(summary->fields_dropped, "field", "fields").c_str(),
+                 count(summary->characters_replaced, "character", "characters").c_str(),
+                 count(summary->problems_total, "problem", "problems").c_str(), encoding.c_str());
   }
   return ExitConverted;
 }

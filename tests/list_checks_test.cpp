@@ -19,6 +19,9 @@ TEST(ListChecks, ASemicolonInsideAFieldIsNamedAsSuchAndNothingElse) {
   // "Hansen; Jens" in the name: 14 fields, every one after it moved.
   EXPECT_EQ(Problems(checker, 4, "Hansen; Jens;;Vej 1;;5000;Odense C;;;;;OZ7XYZ;;"),
             std::vector<std::string>{"has 14 fields, not 13: a \";\" inside a field? Every field after it moved one place"});
+  // Fields past the thirteenth that hold text: dropped, and named.
+  EXPECT_EQ(Problems(checker, 8, "Karl Berg;;Bakken 3;;9000;Aalborg;;;;;OZ8KB;a;b;c;d"),
+            std::vector<std::string>{"has 15 fields, not 13: what follows field 13 is dropped"});
   // A last ";" with nothing after it is no field.
   EXPECT_TRUE(Problems(checker, 5, "Jens;;Vej 1;;5000;Odense C;;;;;OZ7XYZ;;;").empty());
   // A call with an SSID too long to store: its base call suggested.

@@ -22,13 +22,13 @@ expect_match "--help on standard output" '^Usage: ordwin' "$("$BIN/ordwin" --hel
 mkdir "$WORK/prog"
 cp "$BIN/ordwin" "$WORK/prog/"
 (cd / && "$WORK/prog/ordwin" "$list") >"$WORK/out" 2>&1
-expect_eq "default output: success, the list's one problem named" \
-  "0:ordwin: $list: line 3: field 11 (call sign) is empty: this station is never found|ordwin: $list: 1 problem in 3 lines" \
+expect_eq "default output: success, the list's problems named" \
+  "0:ordwin: $list: line 2: has 15 fields, not 13: what follows field 13 is dropped|ordwin: $list: line 3: field 11 (call sign) is empty: this station is never found|ordwin: $list: 2 problems in 3 lines" \
   "$?:$(tr '\n' '|' <"$WORK/out" | sed 's/|$//')"
 expect_eq "default output: qth.dat beside the program" 738 "$(stat -c %s "$WORK/prog/qth.dat")"
 
 "$BIN/ordwin" -v -o "$WORK/qth.dat" "$list" 2>"$WORK/err"
-expect_eq "-v: the summary line" "ordwin: 3 records written to $WORK/qth.dat, 2 fields dropped, 1 characters replaced, 1 problems" \
+expect_eq "-v: the summary line" "ordwin: 3 records written to $WORK/qth.dat, 2 fields dropped, 1 character replaced, 2 problems" \
   "$(tail -n 1 "$WORK/err")"
 
 # A list holding each problem an operator meets: every one named with its
@@ -75,7 +75,7 @@ printf 'Callsign,Name,Street,Zip,City\r\nOZ5IMP,"Hansen, Jens",Storegade 1,5000,
 "$BIN/ordwin" --columns call=Callsign,name=Name,address=Street,postcode=Zip,town=City -o "$WORK/imported.dat" \
   "$WORK/export.csv" 2>"$WORK/err"
 expect_eq "import: status 0" 0 $?
-expect_match "import: the rows counted" 'export.csv: 1 rows imported' "$(cat "$WORK/err")"
+expect_match "import: the rows counted" 'export.csv: 1 row imported' "$(cat "$WORK/err")"
 printf 'Call\tName\tTown\nOZ6TAB\tKarl Berg\tAalborg\n' >"$WORK/export.tsv"
 "$BIN/ordwin" --separator tab --columns call=Call,name=Name,town=Town -o "$WORK/tabbed.dat" "$WORK/export.tsv" 2>/dev/null
 expect_eq "import: tab separated, status 0" 0 $?
