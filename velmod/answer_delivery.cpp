@@ -96,12 +96,10 @@ std::size_t AnswerDelivery::awaited() const {
       std::count_if(parts_.begin(), parts_.end(), [](const auto& entry) { return !entry.second.confirmed; }));
 }
 
-std::set<std::string> AnswerDelivery::Sources() const {
-  std::set<std::string> sources;
-  for (const auto& [key, part] : parts_) {
-    if (!part.confirmed) sources.insert(part.copy.packet.source);
-  }
-  return sources;
+bool AnswerDelivery::SentFrom(const std::string& source) const {
+  return std::any_of(parts_.begin(), parts_.end(), [&](const auto& entry) {
+    return !entry.second.confirmed && entry.second.copy.packet.source == source;
+  });
 }
 
 // "part LAST-SENT(UTC) RESENDS LINK[:PORT] FROM PATH TO NUMBER INFO"; a

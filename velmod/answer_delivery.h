@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,9 +73,10 @@ class AnswerDelivery {
   std::optional<TimePoint> NextDue() const;
 
   std::size_t awaited() const;
-  // The calls the parts awaited were sent from: the station's, and any it
-  // had before its settings changed.
-  std::set<std::string> Sources() const;
+  // Whether a part awaited was sent from `source`: the station's call, or
+  // one it had before its settings changed. Asked only of acks addressed
+  // to another call than the station's.
+  bool SentFrom(const std::string& source) const;
   std::uint64_t delivered() const { return delivered_; }
   int max_resends() const { return max_resends_; }
   std::uint64_t not_confirmed() const { return not_confirmed_; }

@@ -165,7 +165,7 @@ base::Status AnswerOut::PassFirstCopy(const velmod::AnswerCopy& copy) {
   // dies now leaves the line to the next.
   owed_ = OwedLine{answer.asker, ReplyTextOfParts(answer.infos), env_.WallNow() + velmo_time_limit_};
   (void)delivery_.Queued(copy, env_.Now(), env_.WallNow());
-  Keep();  // before velmo hears that it passed
+  unkept_ = true;  // kept after the turn, before velmo hears that it passed
   answer.held.push_back(copy);
   if (static_cast<int>(answer.numbers.size()) < answer.parts) return base::Ok();  // its next part follows at once
   for (const auto& held : std::exchange(answer.held, {})) (void)Out(held, velmod::FrameKind::Answer);

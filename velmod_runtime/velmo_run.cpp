@@ -124,11 +124,16 @@ void VelmoRun::OnFrame(const engine::FrameHeader& header, const std::string& dat
   }
   // Every UI frame gets its answer: velmo counts and logs an answer only
   // when a copy of it was passed on.
+  // It hears so after the turn, once what was passed on is kept
+  // (VelmodDaemon::AfterTurn): a velmod that dies before has told it nothing.
   const bool passed = PassOn(header, data, truncated);
-  if (stream_) {
-    if (auto sent = stream_->Send(engine::PassedOnAnswerFrame(header.call_from, passed)); !sent) {
-      CloseStream(sent.error().message());
-    }
+  replies_.push_back(engine::PassedOnAnswerFrame(header.call_from, passed));
+}
+
+void VelmoRun::Reply() {
+  for (const auto& reply : std::exchange(replies_, {})) {
+    if (!stream_) return;
+    if (auto sent = stream_->Send(reply); !sent) CloseStream(sent.error().message());
   }
 }
 

@@ -68,6 +68,9 @@ class VelmoRun {
   // next send fails and velmo knows its answer did not go out (and logs
   // nothing) instead of handing it to a link that is gone.
   void LinkDown(const std::string& why);
+  // The turn's answers to velmo's frames (whether each was passed on),
+  // sent once what the turn passed on is kept.
+  void Reply();
 
   const velmod::TakenQuestion& taken() const { return taken_; }
   int copies_passed() const { return copies_passed_; }
@@ -102,6 +105,7 @@ class VelmoRun {
   bool said_refusal_ = false;
   bool stopped_ = false;
   int copies_passed_ = 0;
+  std::vector<std::string> replies_;  // this turn's, sent after it
   struct Part {
     std::string info;
     int copies = 0;

@@ -219,16 +219,12 @@ void VelmodDaemon::OnLinksChanged() {
 
 void VelmodDaemon::AfterTurn() {
   out_.KeepIfChanged();
+  // velmo hears that a copy passed once it is kept.
+  if (run_) run_->Reply();
   SendAcks();
   OnLinksChanged();
   // What the turn queued goes now that it is kept, as the channels allow.
   outbox_.Release();
-  // Acks to a call the station had before its settings changed are still
-  // the acks of its answers while these await them.
-  ack_calls_.clear();
-  for (const auto& call : out_.delivery().Sources()) {
-    if (call != identity_.call_sign.text()) ack_calls_.insert(call);
-  }
   ReapVelmo();
   // The page is brought up to date a few times a second, not at every turn:
   // a peer that streams makes many turns.

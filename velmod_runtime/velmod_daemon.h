@@ -7,7 +7,6 @@
 #pragma once
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -72,7 +71,9 @@ class VelmodDaemon : private velmod::DecisionView,
   base::Status CheckRequestWritable(const velmod::TakenQuestion& taken) const override {
     return runner_.CheckRequestWritable(taken);
   }
-  bool AwaitsAcksTo(const aprs::CallSign& call) const override { return ack_calls_.contains(call.text()); }
+  // Acks to a call the station had before its settings changed are still
+  // the acks of its answers while these await them.
+  bool AwaitsAcksTo(const aprs::CallSign& call) const override { return out_.delivery().SentFrom(call.text()); }
 
   // OutboxListener: what became of a frame let out.
   void OnFrameSent(const velmod::OutgoingFrame& frame) override;
@@ -152,7 +153,6 @@ class VelmodDaemon : private velmod::DecisionView,
   bool said_numbers_unkept_ = false;
   std::string settings_problem_, callbook_problem_;  // why no question can be answered; empty: none
   std::vector<velmod::OutgoingFrame> turn_frames_;  // this turn's acks and replies, sent after it
-  std::set<std::string> ack_calls_;  // earlier calls of the station whose answers still await acks
   std::vector<velmod::LinkId> changed_links_;  // this turn's
   env::Timer tick_;
   // The beacon: its setting and its timer; the first goes one interval
