@@ -226,7 +226,9 @@ std::function<bool(const velmod::OutgoingFrame&)> CopiesOf(const aprs::CallSign&
 
 void AnswerOut::Acknowledged(const aprs::CallSign& sender, const std::string& number) {
   copies_.Acknowledged(sender, number, env_.Now());
-  outbox_.Drop(CopiesOf(sender, number));  // the asker has it: nothing more goes
+  // The asker has it: nothing more goes. (An APRS-IS feed may carry
+  // thousands of acks a second; most find nothing waiting.)
+  if (outbox_.waiting() > 0) outbox_.Drop(CopiesOf(sender, number));
   if (const auto part = delivery_.Acknowledged(sender, number)) {
     events_.Record({velmod::QuestionEventKind::Delivered, sender.text(), "", "{" + number + "} acknowledged",
                     part->link, "the answer {" + number + "} to " + sender.text()});
@@ -235,7 +237,7 @@ void AnswerOut::Acknowledged(const aprs::CallSign& sender, const std::string& nu
 }
 
 void AnswerOut::Rejected(const aprs::CallSign& sender, const std::string& number) {
-  outbox_.Drop(CopiesOf(sender, number));
+  if (outbox_.waiting() > 0) outbox_.Drop(CopiesOf(sender, number));
   if (const auto part = delivery_.Rejected(sender, number)) {
     events_.Record({velmod::QuestionEventKind::Refused, sender.text(), "", "{" + number + "} rejected (rej" + number + ")",
                     part->link, "the answer {" + number + "} to " + sender.text()});
