@@ -7,6 +7,7 @@
 #include <array>
 #include <clocale>
 #include <ctime>
+#include <time.h>
 #include <cerrno>
 #include <vector>
 
@@ -121,6 +122,25 @@ std::chrono::system_clock::time_point LocalMidnight(std::chrono::system_clock::t
   local.tm_hour = local.tm_min = local.tm_sec = 0;
   local.tm_isdst = -1;
   return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
+
+}  // namespace os
+
+namespace os {
+
+std::optional<std::chrono::system_clock::time_point> LogLineDay(std::string_view line) {
+  // strptime reads a C string: the line's first bytes, enough for any date.
+  const std::string head(line.substr(0, 64));
+  std::tm day{};
+  const char* rest = ::strptime(head.c_str(), "%x", &day);
+  if (rest == nullptr || *rest != '-') return std::nullopt;
+  day.tm_hour = 0;
+  day.tm_min = 0;
+  day.tm_sec = 0;
+  day.tm_isdst = -1;
+  const std::time_t at = std::mktime(&day);
+  if (at == static_cast<std::time_t>(-1)) return std::nullopt;
+  return std::chrono::system_clock::from_time_t(at);
 }
 
 }  // namespace os

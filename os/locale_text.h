@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,14 @@ std::string LocalTimeText(const char* format,
 
 // The start of the local day that holds `now`.
 std::chrono::system_clock::time_point LocalMidnight(std::chrono::system_clock::time_point now);
+
+}  // namespace os
+
+namespace os {
+
+// The day a request log line was written, read from its start as the
+// LC_TIME locale's date ("%x") followed by "-", as velmo writes it; the
+// start of that local day, or nullopt when the line does not start so.
+std::optional<std::chrono::system_clock::time_point> LogLineDay(std::string_view line);
 
 }  // namespace os

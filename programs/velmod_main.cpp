@@ -68,6 +68,7 @@ constexpr char kUsage[] =
     "  VELMOD_BEACON           a beacon announcing the service: radio, aprs-is or both (default none)\n"
     "  VELMOD_BEACON_MINUTES   its interval, 10 to 1440 minutes (default 30)\n"
     "  VELMOD_BEACON_TEXT      its status text (default \"QTH server: send a call sign\")\n"
+    "  VELMOD_LOG_DAYS         the days the request log keeps, 1 to 36500 (default: for ever)\n"
     "  VELMOD_RADIO_FRAMES_PER_MINUTE  what velmod sends on one radio port besides acks,\n"
     "                          1 to 120 a minute, never two within 3 s below 20 (default 12)\n"
     "SIGHUP reads rcommand/rcsetup.txt again (the environment is read at the start only);\n"

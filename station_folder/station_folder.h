@@ -12,6 +12,9 @@ struct StationFolder {
   std::string request() const { return root + "/rcommand/Rcommand.txt"; }
   std::string stations() const { return root + "/rcommand/qth.dat"; }
   std::string log() const { return root + "/rcommand/qthserv.txt"; }
+  // How many lines were removed from the log as too old: the owner's count
+  // still counts them.
+  std::string log_removed() const { return root + "/rcommand/qthserv-removed.txt"; }
   // Held by the one velmod that serves the folder.
   std::string velmod_lock() const { return root + "/rcommand/velmod.lock"; }
   // velmod's questions per hour, for its status page.

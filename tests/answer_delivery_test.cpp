@@ -77,7 +77,7 @@ TEST_F(AnswerDeliveryTest, AnAnswerAwaitingItsAckIsStillAwaitedAfterARestart) {
   EXPECT_EQ(Sent().size(), 2u) << "the first resend";
   daemon_.reset();
   StartDaemon();
-  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :next{8}2"));  // a reply-ack: acknowledges message {2}
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{8}2"));  // a reply-ack: acknowledges message {2}
   Run(59s);
   EXPECT_EQ(Sent(), (std::vector<std::string>{":OZ1ABC   :ack8}2", kPart1}))
       << "62 s after the first resend, across the restart";

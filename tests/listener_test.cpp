@@ -32,8 +32,8 @@ TEST_F(ListenerTest, AcknowledgesAndAnswersOnce) {
 
 TEST_F(ListenerTest, AckCarriesWhatFollowedTheBrace) {
   const std::pair<std::string, std::string> cases[] = {
-      {"q{12", "ack12"},          {"q{HP}", "ackHP}"},       {"q{MM}AA", "ackMM}AA"},
-      {"q{ab12} ", "ackab12}"},   {"q{7  \r\n", "ack7"},     {"q{MM}AA \r", "ackMM}AA"},
+      {"oz1qq{12", "ack12"},          {"oz1qq{HP}", "ackHP}"},       {"oz1qq{MM}AA", "ackMM}AA"},
+      {"oz1qq{ab12} ", "ackab12}"},   {"oz1qq{7  \r\n", "ack7"},     {"oz1qq{MM}AA \r", "ackMM}AA"},
   };
   int n = 0;
   for (const auto& [text, ack] : cases) {
@@ -44,13 +44,15 @@ TEST_F(ListenerTest, AckCarriesWhatFollowedTheBrace) {
   }
   // What is not a message number is never echoed: answered, not acknowledged.
   const auto acks = daemon.sent.size();
-  for (const std::string text : {"q{1 2", "q{12}AB\r\n:EVIL", "q{12}TOOLONG", "q{\x07"}) {
+  for (const std::string text : {"oz1qq{1 2", "oz1qq{12}AB\r\n:EVIL", "oz1qq{12}TOOLONG", "oz1qq{\x07"}) {
     Hear("OZ" + std::to_string(++n) + "AB", ":OZ9QTH   :" + text, t0);
   }
-  EXPECT_EQ(daemon.sent.size(), acks) << "no ack carries anything but a number";
+  const auto acks_now = std::count_if(daemon.sent.begin(), daemon.sent.end(),
+                                      [](const std::string& s) { return s.find(":ack") != std::string::npos; });
+  EXPECT_EQ(static_cast<std::size_t>(acks_now), acks) << "no ack carries anything but a number";
   // The repeat window keys on the number alone: the same MM with another reply part is a repeat.
   const auto taken = daemon.started.size() + scheduler.waiting();
-  Hear("OZ3AB", ":OZ9QTH   :q{MM}BB", t0);
+  Hear("OZ3AB", ":OZ9QTH   :oz1qq{MM}BB", t0);
   EXPECT_EQ(daemon.started.size() + scheduler.waiting(), taken);
   EXPECT_TRUE(Reported("duplicate from OZ3AB {MM}"));
 }
@@ -68,14 +70,14 @@ TEST_F(ListenerTest, IgnoresWhatIsNotAQuestionForUs) {
 // A question velmod cannot take is neither acknowledged nor remembered, so
 // the sender's own retry is answered once velmod can take it.
 TEST_F(ListenerTest, QueueFullIsNotAcknowledgedAndTheRetryIsAnswered) {
-  for (int i = 0; i < 50; ++i) Hear("OZ" + std::to_string(i) + "A", ":OZ9QTH   :k{" + std::to_string(i) + "}", t0);
+  for (int i = 0; i < 50; ++i) Hear("OZ" + std::to_string(i) + "A", ":OZ9QTH   :oz1kk{" + std::to_string(i) + "}", t0);
   EXPECT_EQ(daemon.started.size(), 1u);
   EXPECT_EQ(scheduler.waiting() + 1, limits.max_queued) << "the one running counts too";
-  Hear("OZ1ZZ", ":OZ9QTH   :late{9", t0);
+  Hear("OZ1ZZ", ":OZ9QTH   :oz1la{9", t0);
   EXPECT_EQ(daemon.sent.size(), 50u) << "taken questions only";
-  EXPECT_TRUE(Reported("question from OZ1ZZ for late not taken (not acknowledged): queue full"));
+  EXPECT_TRUE(Reported("question from OZ1ZZ for oz1la not taken (not acknowledged): queue full"));
   Answered(t0);
-  Hear("OZ1ZZ", ":OZ9QTH   :late{9", t0 + std::chrono::seconds(30));
+  Hear("OZ1ZZ", ":OZ9QTH   :oz1la{9", t0 + std::chrono::seconds(30));
   EXPECT_EQ(daemon.sent.back(), ":OZ1ZZ    :ack9") << "the retry is taken";
 }
 
@@ -151,7 +153,8 @@ TEST_F(ListenerTest, AQuestionOfHowToAskIsAnsweredWithoutVelmo) {
   EXPECT_TRUE(daemon.started.empty());
   EXPECT_LE(std::string(HowToAskText).size(), 67u);
   Hear("OZ2DEF", ":OZ9QTH   :helpful{1", t0);
-  EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ2DEF helpful"}) << "a key like any other";
+  EXPECT_TRUE(daemon.started.empty()) << "no call sign: not looked up";
+  EXPECT_EQ(daemon.sent.back(), ":OZ2DEF   :" + std::string(HowToAskText) + "{1") << "told how to ask";
 }
 
 // "?" from many askers holds places of the queue as questions do: past
@@ -171,14 +174,14 @@ TEST_F(ListenerTest, HowToAskIsBoundedByTheQueueAndAnsweredOnItsPort) {
 
 TEST_F(ListenerTest, SenderLimitWithinItsWindow) {
   // Five questions taken in ten minutes; the sixth waits for the window.
-  for (int i = 1; i <= 6; ++i) Hear("OZ1ABC", ":OZ9QTH   :k" + std::to_string(i) + "{" + std::to_string(i), t0);
+  for (int i = 1; i <= 6; ++i) Hear("OZ1ABC", ":OZ9QTH   :oz1kk" + std::to_string(i) + "{" + std::to_string(i), t0);
   EXPECT_EQ(daemon.sent.size(), 5u);
-  EXPECT_TRUE(Reported("question from OZ1ABC for k6 not taken (not acknowledged): 5 questions from OZ1ABC within 10 min already"));
-  Hear("OZ2DEF", ":OZ9QTH   :other{1", t0);
+  EXPECT_TRUE(Reported("question from OZ1ABC for oz1kk6 not taken (not acknowledged): 5 questions from OZ1ABC within 10 min already"));
+  Hear("OZ2DEF", ":OZ9QTH   :oz1ot{1", t0);
   EXPECT_EQ(daemon.sent.back(), ":OZ2DEF   :ack1") << "other senders are not held back";
-  Hear("OZ1ABC", ":OZ9QTH   :k6{6", t0 + std::chrono::minutes(9));
+  Hear("OZ1ABC", ":OZ9QTH   :oz1kk6{6", t0 + std::chrono::minutes(9));
   EXPECT_EQ(daemon.sent.size(), 6u) << "still within the window";
-  Hear("OZ1ABC", ":OZ9QTH   :k6{6", t0 + std::chrono::minutes(10));
+  Hear("OZ1ABC", ":OZ9QTH   :oz1kk6{6", t0 + std::chrono::minutes(10));
   EXPECT_EQ(daemon.sent.back(), ":OZ1ABC   :ack6") << "taken once the window has passed";
 }
 
@@ -230,21 +233,21 @@ TEST(VelmoTimeLimit, IsBothDelaysAndTheMargin) {
 
 TEST_F(ListenerTest, WhileTheSettingsAreInvalidNothingIsTakenNorAcknowledged) {
   listener.PauseTaking("rcommand/rcsetup.txt: has 2 lines");
-  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  Hear("OZ1ABC", ":OZ9QTH   :oz1aa{1", t0);
   EXPECT_TRUE(daemon.sent.empty());
   EXPECT_TRUE(daemon.started.empty());
   EXPECT_TRUE(Reported("not taken (not acknowledged): rcommand/rcsetup.txt: has 2 lines"));
   listener.ResumeTaking();
-  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0 + std::chrono::seconds(30));
+  Hear("OZ1ABC", ":OZ9QTH   :oz1aa{1", t0 + std::chrono::seconds(30));
   EXPECT_EQ(daemon.sent, std::vector<std::string>{":OZ1ABC   :ack1"}) << "the sender's retry is taken";
 }
 
 TEST_F(ListenerTest, StationCallChangesWithTheSettings) {
   station.call_sign = Call("OZ9QTH-1");
-  Hear("OZ1ABC", ":OZ9QTH   :a{1", t0);
+  Hear("OZ1ABC", ":OZ9QTH   :oz1aa{1", t0);
   EXPECT_TRUE(daemon.started.empty());
-  Hear("OZ1ABC", ":OZ9QTH-1 :a{1", t0);
-  EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ1ABC a"});
+  Hear("OZ1ABC", ":OZ9QTH-1 :oz1aa{1", t0);
+  EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ1ABC oz1aa"});
   EXPECT_EQ(daemon.last_asked_of, "OZ9QTH-1") << "velmo answers from the call it was asked of";
 }
 

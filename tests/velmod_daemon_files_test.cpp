@@ -12,7 +12,9 @@
 
 #include <filesystem>
 
+#include "os/locale_text.h"
 #include "station_folder/request_log.h"
+#include "station_folder/request_log_retention.h"
 #include "tests/velmod_daemon_fixture.h"
 
 namespace {
@@ -156,7 +158,7 @@ TEST_F(VelmodDaemonFilesTest, TheCallbookAndItsMissesAreKnown) {
   StartDaemon();
   EXPECT_EQ(Logged("the callbook " + fixture_.station.stations() + " holds 1 station"), 1);
   EXPECT_EQ(daemon_->Snapshot().callbook.entries, 1u);
-  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :nobody{1"));
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz0zz{1"));
   Run(10ms);
   VelmoAnswers("OZ1ABC", "Not in the list.{1");
   ASSERT_TRUE(station_folder::AppendRequestLogLine(
@@ -165,7 +167,7 @@ TEST_F(VelmodDaemonFilesTest, TheCallbookAndItsMissesAreKnown) {
   VelmoEnds(0);
   const auto snapshot = daemon_->Snapshot();
   ASSERT_EQ(snapshot.misses.size(), 1u);
-  EXPECT_EQ(snapshot.misses[0].call, "nobody");
+  EXPECT_EQ(snapshot.misses[0].call, "oz0zz");
   EXPECT_EQ(snapshot.misses[0].sender, "OZ1ABC");
   std::filesystem::remove(fixture_.station.stations());
   Run(2s);
@@ -246,6 +248,34 @@ TEST_F(VelmodDaemonFilesTest, AKeptFileTooLargeIsSetAsideAsSuch) {
   EXPECT_EQ(Logged("larger than the 1 MiB velmod ever writes there"), 1);
   EXPECT_EQ(Logged("cut short"), 0);
   EXPECT_EQ(Logged("set aside as"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+// VELMOD_LOG_DAYS: the request log's lines older than that are removed at
+// the start (and daily after), said once, and the owner's count still
+// counts them; unset, the log is kept whole.
+TEST_F(VelmodDaemonTest, TheRequestLogKeepsTheDaysItIsSetTo) {
+  const auto line = [&](std::chrono::hours age) {
+    const auto at = env_.WallNow() - age;
+    return station_folder::RequestLogLine(os::LocalTimeText("%x", at), os::LocalTimeText("%X", at), "OZ1ABC",
+                                          "Not in the list.");
+  };
+  const std::string today = line(0h);
+  WriteFile(fixture_.station.log(), line(24h * 400) + line(24h * 45) + today);
+  options_.log_days = 30;
+  StartDaemon();
+  Run(2s);
+  EXPECT_EQ(ReadFile(fixture_.station.log()), today);
+  EXPECT_EQ(Logged("2 lines older than 30 days removed (VELMOD_LOG_DAYS), 1 kept"), 1);
+  EXPECT_EQ(*station_folder::RemovedLogLines(fixture_.station.log_removed(), fixture_.station.log()), 2u);
+  Run(10s);
+  EXPECT_EQ(Logged("older than 30 days removed"), 1) << "at most once a day";
 }
 
 }  // namespace

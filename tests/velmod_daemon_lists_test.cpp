@@ -134,3 +134,47 @@ TEST_F(VelmodDaemonTest, AStationsOwnPrivacyRequestIsKeptAndNeverLoosens) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+// Another robot that answers every message it gets with a numbered message
+// of its own: velmod tells it how to ask once, then acknowledges what it
+// sends and says nothing more, for 30 minutes at a time. Without that the
+// two would answer each other without end.
+TEST_F(VelmodDaemonTest, ARobotThatAnswersEveryMessageDrawsOneAnswerIn30Minutes) {
+  StartDaemon();
+  int robot_number = 0;
+  std::vector<env::Duration> answers_at;  // velmod's answers to the robot
+  std::vector<std::string> acks;
+  const auto start = env_.Now();
+  Engine().Say(Heard("N0BOT", ":OZ9QTH   :hello{" + std::to_string(++robot_number)));
+  for (int second = 0; second < 65 * 60; ++second) {
+    Run(1s);
+    for (const auto& frame : Frames(Engine().Heard())) {
+      if (frame.find("::N0BOT    :") == std::string::npos) continue;
+      if (frame.find(":ack") != std::string::npos) {
+        acks.push_back(frame);
+        continue;
+      }
+      answers_at.push_back(env_.Now() - start);
+      // The robot's answer to everything.
+      Engine().Say(Heard("N0BOT", ":OZ9QTH   :Unknown command. Send HELP{" + std::to_string(++robot_number)));
+    }
+    // And every 5 minutes it starts again by itself.
+    if (second % 300 == 299) {
+      Engine().Say(Heard("N0BOT", ":OZ9QTH   :Unknown command. Send HELP{" + std::to_string(++robot_number)));
+    }
+  }
+  ASSERT_FALSE(answers_at.empty());
+  for (std::size_t i = 1; i < answers_at.size(); ++i) {
+    EXPECT_GE(answers_at[i] - answers_at[i - 1], 30min) << "answer " << i;
+  }
+  EXPECT_LE(answers_at.size(), 3u);
+  EXPECT_GE(acks.size(), 10u) << "what it sends is acknowledged, as APRS asks";
+  EXPECT_TRUE(env_.children.empty()) << "nothing looked up";
+}
+
+}  // namespace

@@ -1,8 +1,10 @@
 #include "velmo/lookup.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "station_folder/privacy_list.h"
+#include "station_folder/request_log_retention.h"
 #include "station_folder/text_file.h"
 #include "base/cp1252.h"
 #include "base/trim.h"
@@ -82,9 +84,17 @@ base::Result<std::optional<StationRecord>> FindStation(const qthfile::StationFil
 
 base::Result<LookupOutcome> FindAnswer(const LookupInput& input) {
   if (IsCountCommand(input.key, input.owner_call_sign, input.asking_station)) {
+    // Every request answered since the station began: the log's lines and
+    // those removed from it as too old.
     const auto lines = station_folder::CountLines(input.log_path);
     if (!lines) return lines.error();
-    return LookupOutcome{std::string(CountReplyPrefix) + std::to_string(*lines), true};
+    std::uint64_t removed = 0;
+    if (!input.log_removed_path.empty()) {
+      const auto count = station_folder::RemovedLogLines(input.log_removed_path, input.log_path);
+      if (!count) return count.error();
+      removed = *count;
+    }
+    return LookupOutcome{std::string(CountReplyPrefix) + std::to_string(*lines + removed), true};
   }
   auto file = qthfile::OpenStationFile(input.stations_path, qthfile::StationFileAccess::ReadOrCreate);
   if (!file) return file.error();

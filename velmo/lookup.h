@@ -25,6 +25,9 @@ struct LookupInput {
   std::string log_path;
   bool short_form_only = false;  // the long form is never given (no postal address on the air)
   std::string privacy_path = "";  // the privacy list; empty: none
+  // How many lines were removed from the log as too old (counted too);
+  // empty: none.
+  std::string log_removed_path = "";
 };
 
 struct LookupOutcome {

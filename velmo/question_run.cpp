@@ -98,7 +98,8 @@ base::Status QuestionRun::PrepareAnswer() {
 
   const auto outcome = FindAnswer(LookupInput{config_.key, settings_.owner_call_sign, request_.asking_station(),
                                               request_.reply_style(), config_.folder.stations(), config_.folder.log(),
-                                              config_.short_form_only, config_.folder.privacy()});
+                                              config_.short_form_only, config_.folder.privacy(),
+                                              config_.folder.log_removed()});
   if (!outcome) return outcome.error();
   reply_text_ = outcome->reply_text;
   if (outcome->shown) ui_.AddListEntry(reply_text_);

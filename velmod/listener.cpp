@@ -96,15 +96,7 @@ void Listener::OnAckOrReject(const aprs::CallSign& sender, const aprs::AprsMessa
 void Listener::OnBlocked(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
   // Neither acknowledged nor answered, nor remembered: counted, and said
   // once a sender an hour so that a flood does not flood the log.
-  constexpr std::size_t kMostSaid = 10000;
-  blocked_said_.Expire(now, [this](const std::string& call, TimePoint) { blocked_said_set_.erase(call); });
-  const bool say = blocked_said_set_.insert(sender.text()).second;
-  if (say) {
-    blocked_said_.Add(sender.text(), now);
-    if (blocked_said_.size() > kMostSaid) {
-      blocked_said_.DropOldest([this](const std::string& call, TimePoint) { blocked_said_set_.erase(call); });
-    }
-  }
+  const bool say = blocked_said_.First(sender.text(), now);
   Do(QuestionEvent{QuestionEventKind::Blocked, sender.text(), HeardText(message.text),
                    "a blocked sender (rcommand/blocked.txt): not acknowledged, not answered; said once an hour",
                    link_, say ? "message from " + sender.text() + " on " + LinkName(link_) : ""});
@@ -176,6 +168,10 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     if (message.number) Acknowledge(sender, message, now);
     return Do(RestrictPrivacy{link_, sender, base::Sanitized(*named)});
   }
+  if (!key.empty() && !CanBeQuestion(heard)) {
+    if (!QueueHasRoom(now)) return refuse(subject, "queue full");
+    return OnNoQuestion(sender, message, now);
+  }
   if (key.empty()) {
     // Nothing to look up, and nothing a retry would change: acknowledged so
     // that the sender stops.
@@ -211,6 +207,21 @@ void Listener::AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMess
   Do(SendReply{link_, sender, HowToAskText, "how to ask, for \"" + heard + "\" from " + sender.text() + ","});
   Do(QuestionEvent{QuestionEventKind::HowToAsk, sender.text(), heard, "", link_,
                    "\"" + heard + "\" from " + sender.text() + " on " + LinkName(link_)});
+}
+
+void Listener::OnNoQuestion(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
+  const std::string heard = HeardText(message.text);
+  Count(sender, message.number, heard, now);
+  if (message.number) Acknowledge(sender, message, now);
+  if (!usage_replied_.First(sender.text(), now)) {
+    return Do(Note("\"" + heard + "\" from " + sender.text() + " on " + LinkName(link_) +
+                   " is no question: acknowledged only (told how to ask within " + DurationText(UsageReplyWindow) +
+                   ")"));
+  }
+  how_to_ask_sent_.push_back(now);
+  Do(SendReply{link_, sender, HowToAskText, "how to ask, for \"" + heard + "\" from " + sender.text() + ","});
+  Do(QuestionEvent{QuestionEventKind::HowToAsk, sender.text(), heard, "", link_,
+                   "\"" + heard + "\" (no question) from " + sender.text() + " on " + LinkName(link_)});
 }
 
 }  // namespace velmod

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +20,7 @@
 #include "station_folder/station_identity.h"
 #include "velmod/decision.h"
 #include "velmod/kept_questions.h"
-#include "velmod/expiring_keys.h"
+#include "velmod/once_per_window.h"
 #include "velmod/repeat_memory.h"
 #include "velmod/sender_patterns.h"
 #include "velmod/sender_limit.h"
@@ -34,6 +33,9 @@ inline constexpr auto VelmoMargin = std::chrono::seconds(45);
 // How long a how-to-ask answer holds a place of the queue: about a velmo
 // run with its usual delays.
 inline constexpr auto HowToAskHold = std::chrono::seconds(15);
+// A sender whose message cannot be a question gets the usage reply at most
+// once in this time; after that such messages are acknowledged only.
+inline constexpr auto UsageReplyWindow = std::chrono::minutes(30);
 
 struct ListenerLimits {
   // The most questions taken and not answered yet: waiting, running, or
@@ -101,6 +103,10 @@ class Listener {
   void Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now);
   // "?" or "help": one message telling how to ask (velmod::HowToAskText).
   void AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now);
+  // A message that cannot be a question (another robot's answer, a chat
+  // line): acknowledged, and answered with how to ask at most once per
+  // sender in UsageReplyWindow.
+  void OnNoQuestion(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now);
   void Do(Action action) { out_.push_back(std::move(action)); }
 
   const station_folder::StationIdentity& station_;
@@ -122,8 +128,11 @@ class Listener {
   std::string paused_because_;
   SenderPatterns blocked_;
   // The blocked senders said in the last hour.
-  ExpiringKeys blocked_said_{std::chrono::hours(1)};
-  std::set<std::string> blocked_said_set_;
+  OncePerWindow blocked_said_{std::chrono::hours(1)};
+  // The senders sent the usage reply for a message that cannot be a
+  // question in the last UsageReplyWindow: another robot that answers
+  // every message draws one answer in that time, not an endless exchange.
+  OncePerWindow usage_replied_{UsageReplyWindow};
 };
 
 }  // namespace velmod

@@ -40,3 +40,42 @@ bool AsksHowToAsk(std::string_view text) {
 }
 
 }  // namespace velmod
+
+namespace velmod {
+namespace {
+
+// A letter of windows-1252, where a callbook's calls may have national
+// letters ("OZ1ÆØ").
+bool IsLetter(unsigned char c) {
+  if (c < 0x80) return std::isalpha(c) != 0;
+  return (c >= 0xC0 && c != 0xD7 && c != 0xF7) || c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9A || c == 0x9C ||
+         c == 0x9E || c == 0x9F;
+}
+
+bool IsCallSignWord(std::string_view word) {
+  const auto dash = word.find('-');
+  const std::string_view base = word.substr(0, dash);
+  if (base.size() < 3 || base.size() > 7) return false;
+  bool digit = false, letter = false;
+  for (const unsigned char c : base) {
+    if (std::isdigit(c)) digit = true;
+    else if (IsLetter(c)) letter = true;
+    else return false;
+  }
+  if (!digit || !letter) return false;
+  if (dash == std::string_view::npos) return true;
+  const std::string_view ssid = word.substr(dash + 1);
+  return !ssid.empty() && ssid.size() <= 2 &&
+         std::all_of(ssid.begin(), ssid.end(), [](unsigned char c) { return std::isalnum(c) && c < 0x80; });
+}
+
+}  // namespace
+
+bool CanBeQuestion(std::string_view text) {
+  const Question question = ParseQuestion(text);
+  std::string word = question.key;
+  std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return word == "antal" || IsCallSignWord(question.key);
+}
+
+}  // namespace velmod

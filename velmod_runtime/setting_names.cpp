@@ -36,7 +36,7 @@ const std::vector<std::string>& KnownSettingNames() {
         "VELMO_STATION_CALL", "VELMO_MESSAGE_NUMBER", "VELMO_REPLY_ACK",
         "VELMOD_ENGINE", "VELMOD_APRSIS", "VELMOD_APRSIS_PASSCODE", "VELMOD_APRSIS_FILTER", "VELMOD_QUEUE",
         "VELMOD_SENDER_LIMIT", "VELMOD_SENDER_WINDOW_S", "VELMOD_HTTP", "VELMOD_ANSWER_RESENDS",
-        "VELMOD_RADIO_FRAMES_PER_MINUTE", "VELMOD_BEACON", "VELMOD_BEACON_TEXT", "VELMOD_BEACON_MINUTES",
+        "VELMOD_RADIO_FRAMES_PER_MINUTE", "VELMOD_BEACON", "VELMOD_BEACON_TEXT", "VELMOD_BEACON_MINUTES", "VELMOD_LOG_DAYS",
     };
     for (int radio = 1; radio <= velmod::MaxRadios; ++radio) {
       const std::string kiss = radio == 1 ? "VELMOD_KISS" : "VELMOD_KISS" + std::to_string(radio);

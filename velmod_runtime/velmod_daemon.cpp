@@ -44,7 +44,8 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       runner_(env, std::move(velmo_program), folder_),
       tick_(env),
       beacon_(options.beacon),
-      beacon_timer_(env) {
+      beacon_timer_(env),
+      log_keeper_(env, folder_, options.log_days, [this](const std::string& line) { Say(line); }) {
   if (!options.kiss.empty()) {
     for (const auto& tnc : options.kiss) links_.Add(MakeKissLink(env_, tnc, identity_, *this));
   } else if (options.engine_enabled) {
@@ -176,6 +177,7 @@ void VelmodDaemon::OnTick() {
   if (privacy_watch_.Changed()) recorder_.SetPrivacyCalls(privacy_.Load());
   CheckCallbook();
   ReapVelmo();  // a SIGCHLD lost to a full signal queue is no reason to wait
+  log_keeper_.OnTick(run_ != nullptr);
   Carry(scheduler_.OnTick(env_.Now()));
   recorder_.SaveHistoryIfChanged();
 }

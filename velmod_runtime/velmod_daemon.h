@@ -24,6 +24,7 @@
 #include "velmod_runtime/link_set.h"
 #include "velmod_runtime/outbox.h"
 #include "velmod_runtime/privacy_requests.h"
+#include "velmod_runtime/request_log_keeper.h"
 #include "velmod_runtime/status_recorder.h"
 #include "velmod_runtime/velmo_run.h"
 #include "velmod_runtime/velmo_runner.h"
@@ -160,6 +161,7 @@ class VelmodDaemon : private velmod::DecisionView,
   // more often than that.
   BeaconSetting beacon_;
   env::Timer beacon_timer_;
+  RequestLogKeeper log_keeper_;
   env::SteadyTime page_updated_{};
   env::SteadyTime drain_until_{};  // set once velmod stops
   bool stopping_ = false, stopped_ = false;

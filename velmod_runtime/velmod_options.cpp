@@ -208,6 +208,10 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
                                                            options.channel.frames_per_minute);
   if (!per_minute) return per_minute.error();
   options.channel = velmod::ChannelBudget::PerMinute(static_cast<int>(*per_minute));
+  // Unset or empty: the request log is kept for ever.
+  const auto log_days = base::WholeNumberFromEnvironment(environment, "VELMOD_LOG_DAYS", 1, 36500, 0);
+  if (!log_days) return log_days.error();
+  options.log_days = static_cast<int>(*log_days);
   auto beacon = ParseBeaconSetting(environment);
   if (!beacon) return beacon.error();
   options.beacon = std::move(*beacon);

@@ -59,6 +59,9 @@ struct VelmodOptions {
   // the minute's share of each, past 20).
   velmod::ChannelBudget channel;
   BeaconSetting beacon;  // VELMOD_BEACON...: off by default
+  // VELMOD_LOG_DAYS: the days the request log keeps, 1 to 36500; 0 (unset):
+  // for ever.
+  int log_days = 0;
 };
 
 // arguments: argv without the program name; velmod takes none but --help,

@@ -143,7 +143,7 @@ wait_for_log "$WORK/a.err" "listening on the engine"
 wait_for_log "$WORK/b.err" "listening on the engine"
 # One spoofed frame: "OZ8QTH" asks OZ9QTH. Each station's answer is a
 # message to the other, which takes it for a question.
-hear "$a_udp" 'OZ8QTH>APRS::OZ9QTH   :hello{1'
+hear "$a_udp" 'OZ8QTH>APRS::OZ9QTH   :oz7xyz{1'
 wait_for_log "$WORK/a.err" "velmo started for OZ8QTH"
 # Quiet: no frame transmitted on either side for 10 s (at most 2 min).
 last=""
@@ -184,6 +184,12 @@ track_pid $!
 wait_for_log "$WORK/pty.err" "velmo for OZ2XB oz2kb ended with status 0" 1 40
 expect_eq "no velmo had to be stopped" 0 "$(grep -c 'still runs' "$WORK/pty.err")"
 expect_eq "both questions were acknowledged" 2 "$(grep -c '^M\|^V .*:ack' "$WORK/silent.out")"
+# The answers' copies go out paced (0.5 s apart here): the last may follow
+# velmo's end.
+for _ in $(seq 1 50); do
+  (($(grep '^V OZ9QTH>' "$WORK/silent.out" | grep -vc ':ack') >= 4)) && break
+  sleep 0.1
+done
 expect_eq "both answered, twice each, through velmod" 4 "$(grep '^V OZ9QTH>' "$WORK/silent.out" | grep -vc ':ack')"
 expect_eq "velmo never registered with the engine itself" 0 "$(grep -c '^X ' "$WORK/silent.out")"
 stop_all

@@ -119,11 +119,11 @@ expect_eq "one request log line for the one answer run" 1 "$(log_lines)"
 
 # A call the callbook does not hold, asked on the other radio: answered
 # there, and the page keeps the call asked for.
-hear "$udp0" 'OZ2DEF>APRS::OZ9QTH   :nobody{3'
-wait_for_log "$WORK/velmod.err" "velmo for OZ2DEF nobody ended with status 0" 1 40
+hear "$udp0" 'OZ2DEF>APRS::OZ9QTH   :oz0zz{3'
+wait_for_log "$WORK/velmod.err" "velmo for OZ2DEF oz0zz ended with status 0" 1 40
 wait_sent_on 0 3 20
 expect_eq "port 0's question answered on port 0" "OZ9QTH>APRS,WIDE2-2::OZ2DEF   :Not in the list." \
   "$(radio 0 | grep -v ':ack' | head -n 1 | sed 's/{[0-9]*$//')"
-expect_match "the page: the miss and the call asked for" '"misses":\[\{"time":"[^"]*","call":"nobody","sender":"OZ2DEF"\}\]' \
+expect_match "the page: the miss and the call asked for" '"misses":\[\{"time":"[^"]*","call":"oz0zz","sender":"OZ2DEF"\}\]' \
   "$(curl -s --max-time 10 "http://127.0.0.1:$http/status.json")"
 finish

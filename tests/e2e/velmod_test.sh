@@ -34,8 +34,8 @@ wait_log "duplicate from OZ1ABC-7 {12}"
 
 # Two questions close together: answered one after the other. OZ2DEF uses
 # the reply-ack form ({A1}): its ack carries "A1}" back.
-hear "$udp" 'OZ2DEF>APRS::OZ9QTH   :OZ2KB{A1}' 'OZ3GHI>APRS::oz9qth   :nobody{7'
-wait_log "velmo for OZ3GHI nobody ended with status 0"
+hear "$udp" 'OZ2DEF>APRS::OZ9QTH   :OZ2KB{A1}' 'OZ3GHI>APRS::oz9qth   :oz0zz{7'
+wait_log "velmo for OZ3GHI oz0zz ended with status 0"
 expect_eq "each velmo showed its own request, in order" "OZ1ABC-7 OZ2DEF OZ3GHI" \
   "$(grep -E '^OZ[0-9][A-Z]{3}(-7)?$' "$WORK/velmod.out" | tr '\n' ' ' | sed 's/ $//')"
 
