@@ -29,6 +29,7 @@
 #include "station_folder/station_identity.h"
 #include "velmod/exit_status.h"
 #include "velmod_runtime/setting_names.h"
+#include "velmod_runtime/station_check.h"
 #include "velmod_runtime/velmod_daemon.h"
 #include "velmod_runtime/velmod_log.h"
 #include "velmod_runtime/velmod_options.h"
@@ -39,7 +40,7 @@ using velmod_runtime::VelmodSay;
 using velmod_runtime::VelmodSayUtf8;
 
 constexpr char kUsage[] =
-    "Usage: velmod\n"
+    "Usage: velmod [--check]\n"
     "Run in the station folder (the folder holding rcommand). Hears APRS messages to the\n"
     "call sign of rcommand/rcsetup.txt line 1 through the packet engine at AGWPE_HOST\n"
     "(default 127.0.0.1) port AGWPE_PORT (default 8000), acknowledges the questions it takes\n"
@@ -71,6 +72,8 @@ constexpr char kUsage[] =
     "  VELMOD_LOG_DAYS         the days the request log keeps, 1 to 36500 (default: for ever)\n"
     "  VELMOD_RADIO_FRAMES_PER_MINUTE  what velmod sends on one radio port besides acks,\n"
     "                          1 to 120 a minute, never two within 3 s below 20 (default 12)\n"
+    "--check: checks the station as the service would start it (the settings, the callbook,\n"
+    "the lists, each link reached), one line each; status 0 when all hold.\n"
     "SIGHUP reads rcommand/rcsetup.txt again (the environment is read at the start only);\n"
     "SIGTERM or SIGINT ends it.\n";
 
@@ -123,12 +126,25 @@ int Main(int argc, char** argv) {
     return velmod::ExitStopped;
   }
 
-  // A misspelt setting does nothing: said before anything else.
   std::vector<std::string> names;
   for (char** entry = environ; *entry; ++entry) names.emplace_back(*entry, std::strcspn(*entry, "="));
+  const station_folder::StationFolder folder;
+  if (options->action == velmod_runtime::VelmodOptions::Action::Check) {
+    // As `nginx -t`: one line per thing checked, status 0 when all hold.
+    int problems = 0;
+    for (const auto& line : velmod_runtime::CheckStation(*options, names, folder, VELMO_VERSION)) {
+      problems += !line.ok;
+      std::printf("%s %s\n", line.ok ? "ok:     " : "PROBLEM:", line.text.c_str());
+    }
+    std::printf(problems == 0 ? "velmod --check: the station can start\n"
+                              : "velmod --check: %d problem%s to mend before the station starts\n",
+                problems, problems == 1 ? "" : "s");
+    return problems == 0 ? velmod::ExitStopped : velmod::ExitFileProblem;
+  }
+
+  // A misspelt setting does nothing: said before anything else.
   for (const auto& note : velmod_runtime::UnknownSettingNotes(names)) VelmodSay(note);
 
-  const station_folder::StationFolder folder;
   if (struct stat rcommand{}; ::stat("rcommand", &rcommand) != 0 || !S_ISDIR(rcommand.st_mode)) {
     // Not a station folder at all: say what one is and how to get to it.
     char here[4096];
@@ -142,6 +158,9 @@ int Main(int argc, char** argv) {
   if (!identity) {
     VelmodSay(identity.error().message());
     return velmod::ExitFileProblem;
+  }
+  if (const auto note = velmod_runtime::DestinationNote(folder.settings(), identity->path); !note.empty()) {
+    VelmodSay(note);
   }
   const std::string velmo = os::ProgramFolder() + "/velmo";
   if (::access(velmo.c_str(), X_OK) != 0) {

@@ -190,3 +190,26 @@ TEST_F(VelmodDaemonTest, TheAskersNumbersAreReadWholeFromALargeFile) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+// A stop right after velmo ended: its second copy, still waiting for its
+// turn on the channel (3 s behind the first), goes out before velmod ends.
+TEST_F(VelmodDaemonTest, AStopLetsOutTheCopiesWaitingForTheirTurn) {
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
+  Run(10ms);
+  Engine().Heard();
+  VelmoAnswers("OZ1ABC", "OZ7XYZ-Jens-Odense C{1", 1s);
+  Run(10ms);
+  VelmoEnds(0);
+  env_.Raise(SIGTERM);
+  Run(5s);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>(2, "V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :OZ7XYZ-Jens-Odense C{1"));
+  EXPECT_FALSE(daemon_->Turn()) << "then stopped";
+}
+
+}  // namespace

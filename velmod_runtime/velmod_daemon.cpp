@@ -19,6 +19,8 @@ namespace {
 constexpr auto kTick = std::chrono::seconds(1);
 constexpr auto kPageUpdate = std::chrono::milliseconds(250);
 constexpr auto kDrainTime = std::chrono::seconds(1);
+// Past the default budget's 3 s between frames, for a few that wait.
+constexpr auto kOutboxDrainTime = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -251,8 +253,12 @@ bool VelmodDaemon::Turn() {
   if (stopping_ && !run_) {
     // What the links still hold for their peers (the last ack, the last
     // answer) goes out first, for a second at most.
-    if (drain_until_ == env::SteadyTime{}) drain_until_ = env_.Now() + kDrainTime;
-    if (links_.Unsent() > 0 && env_.Now() < drain_until_) return true;
+    // So do the frames still waiting for their turn on a channel (velmo's
+    // second copy a few seconds behind its first), as the budget lets them.
+    if (drain_until_ == env::SteadyTime{}) {
+      drain_until_ = env_.Now() + (outbox_.waiting() > 0 ? kOutboxDrainTime : kDrainTime);
+    }
+    if ((links_.Unsent() > 0 || outbox_.waiting() > 0) && env_.Now() < drain_until_) return true;
     if (out_.held() > 0) {
       Say(std::to_string(out_.held()) + " held second cop" + (out_.held() == 1 ? "y" : "ies") +
               " of answers not sent: velmod stops (the first copies went out)");

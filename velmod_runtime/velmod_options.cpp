@@ -153,7 +153,10 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
     options.action = VelmodOptions::Action::Version;
     return options;
   }
-  if (!arguments.empty()) {
+  if (arguments.size() == 1 && arguments[0] == "--check") {
+    // Every setting is read as for a run: the check is of them all.
+    options.action = VelmodOptions::Action::Check;
+  } else if (!arguments.empty()) {
     if (arguments[0] == "--help" || arguments[0] == "-h") {
       options.action = VelmodOptions::Action::Help;
       return options;

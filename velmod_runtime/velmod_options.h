@@ -43,7 +43,7 @@ base::Result<KissSetting> ParseKissSetting(const base::Environment& environment,
 base::Result<std::vector<KissSetting>> ParseKissSettings(const base::Environment& environment);
 
 struct VelmodOptions {
-  enum class Action { Run, Help, Version };
+  enum class Action { Run, Check, Help, Version };
   Action action = Action::Run;
   bool engine_enabled = true;  // VELMOD_ENGINE=off: no radio, APRS-IS only
   engine::EngineAddress engine;
@@ -64,8 +64,8 @@ struct VelmodOptions {
   int log_days = 0;
 };
 
-// arguments: argv without the program name; velmod takes none but --help,
-// -h and --version. The error names the argument or the variable and its
+// arguments: argv without the program name; velmod takes none but --check,
+// --help, -h and --version. The error names the argument or the variable and its
 // value.
 base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& arguments,
                                                const base::Environment& environment);

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# velmod --check, as an operator runs it in the station folder before
+# starting the service: a good station beside a real Dire Wolf (status 0),
+# and each common mistake with its own message and a status that is not 0:
+# the placeholder call sign, a misspelt setting, a destination that is a
+# digipeater alias, nothing at the engine's port, Dire Wolf's KISS port in
+# place of its AGW port, and a callbook velmod's user cannot read.
+BIN=$1
+source "$(dirname "$0")/lib.sh"
+
+station=$WORK/station
+make_station "$station"
+port=$(free_port)
+kiss=$(free_port)
+DW_KISSPORT=$kiss dw_start "$WORK/dw" "$port"
+nothing=$(free_port)
+
+# check NAME=value...: velmod --check in the station folder; its output in
+# $WORK/check.out, its status in CHECK_STATUS.
+check() {
+  (cd "$station" && exec env "$@" "$BIN/velmod" --check) >"$WORK/check.out" 2>&1 </dev/null
+  CHECK_STATUS=$?
+}
+# expect_problem WHAT PATTERN NAME=value...
+expect_problem() {
+  local what=$1 pattern=$2
+  shift 2
+  check "$@"
+  expect_eq "$what: a status that is not 0" 1 "$CHECK_STATUS"
+  expect_match "$what: named" "PROBLEM: .*$pattern" "$(cat "$WORK/check.out")"
+}
+
+check AGWPE_PORT="$port"
+expect_eq "a good station: status 0" 0 "$CHECK_STATUS"
+expect_match "a good station: the engine answers" "ok: +the packet engine at 127.0.0.1:$port answers" "$(cat "$WORK/check.out")"
+expect_match "a good station: the callbook" "ok: +./rcommand/qth.dat holds 3 stations" "$(cat "$WORK/check.out")"
+expect_eq "a good station: no problem" 0 "$(grep -c PROBLEM "$WORK/check.out")"
+
+expect_problem "a misspelt setting" "VELMOD_KISS_DEVICE .*did you mean VELMOD_KISS\\?" AGWPE_PORT="$port" \
+  VELMOD_KISS_DEVICE=/dev/ttyUSB0
+expect_problem "nothing at the engine's port" "nothing listens at 127.0.0.1:$nothing" AGWPE_PORT="$nothing"
+expect_problem "Dire Wolf's KISS port" "does not speak AGW.*VELMOD_KISS=127.0.0.1:$kiss" AGWPE_PORT="$kiss"
+
+cp "$station/rcommand/rcsetup.txt" "$WORK/rcsetup.good"
+printf 'N0CALL\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n' >"$station/rcommand/rcsetup.txt"
+expect_problem "the placeholder call sign" "placeholder call sign N0CALL" AGWPE_PORT="$port"
+printf 'OZ9QTH\r\nWIDE2-2\r\nOZ1OWN\r\n' >"$station/rcommand/rcsetup.txt"
+expect_problem "a digipeater alias as the destination" 'begins with "WIDE2-2".*write "APRS,WIDE2-2"' AGWPE_PORT="$port"
+cp "$WORK/rcsetup.good" "$station/rcommand/rcsetup.txt"
+
+# Another user's callbook, mode 600 (a `sudo cp`). Run as root, the check
+# runs as nobody, who can read the rest of the folder.
+chmod 600 "$station/rcommand/qth.dat"
+if [[ $(id -u) == 0 ]]; then
+  chmod 755 "$WORK" "$station" "$station/rcommand"
+  chmod 644 "$station/rcommand/rcsetup.txt"
+  check_as_nobody() {
+    (cd "$station" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups env AGWPE_PORT="$port" \
+      "$BIN/velmod" --check) >"$WORK/check.out" 2>&1 </dev/null
+    CHECK_STATUS=$?
+  }
+  check_as_nobody
+else
+  chmod 000 "$station/rcommand/qth.dat"
+  check AGWPE_PORT="$port"
+fi
+expect_eq "an unreadable callbook: a status that is not 0" 1 "$CHECK_STATUS"
+expect_match "an unreadable callbook: named, with the fix" "PROBLEM: .*cannot be read by velmod's user.*chmod 644" \
+  "$(cat "$WORK/check.out")"
+finish

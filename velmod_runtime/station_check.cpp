@@ -1,0 +1,184 @@
+#include "velmod_runtime/station_check.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <regex>
+
+#include "aprs/aprs_is_lines.h"
+#include "base/tcp_stream.h"
+#include "engine/agw_frame.h"
+#include "os/posix_env.h"
+#include "os/serial_port.h"
+#include "station_folder/privacy_list.h"
+#include "station_folder/station_identity.h"
+#include "station_folder/text_file.h"
+#include "velmod/sender_patterns.h"
+#include "velmod_runtime/callbook_watch.h"
+#include "velmod_runtime/setting_names.h"
+
+namespace velmod_runtime {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kConnectTime = 3s;
+constexpr auto kEngineAnswerTime = 3s;
+constexpr auto kLoginAnswerTime = 10s;
+
+// What arrives on fd within `wait`, until `enough` says so; empty on silence.
+template <typename Enough>
+std::string ReadFor(int fd, std::chrono::milliseconds wait, Enough&& enough) {
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return got;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return got;
+    std::array<char, 4096> buffer;
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n <= 0) return got;
+    got.append(buffer.data(), static_cast<std::size_t>(n));
+    if (enough(got)) return got;
+  }
+}
+
+CheckLine CheckEngine(const engine::EngineAddress& engine) {
+  const std::string where = engine.host + ":" + engine.port;
+  auto fd = base::ConnectTcp(engine.host, engine.port, kConnectTime);
+  if (!fd) {
+    return {false, "the packet engine: nothing listens at " + where + " (" + fd.error().message() +
+                       "). Is Dire Wolf running? Its AGWPORT is AGWPE_PORT here (8000 by default)"};
+  }
+  if (auto put = base::SendAll(fd->get(), engine::VersionRequestFrame(), kConnectTime); !put) {
+    return {false, "the packet engine at " + where + ": " + put.error().message()};
+  }
+  const std::string answer =
+      ReadFor(fd->get(), kEngineAnswerTime, [](const std::string& got) { return got.size() >= engine::HeaderSize; });
+  if (answer.size() < engine::HeaderSize || answer[4] != 'R') {
+    return {false, "something listens at " + where + " but does not speak AGW: no answer to the version request in " +
+                       std::to_string(kEngineAnswerTime.count()) + " s. Is it a KISS port (Dire Wolf's KISSPORT)? "
+                       "Set AGWPE_PORT to the engine's AGW port (Dire Wolf's AGWPORT, 8000 by default), or VELMOD_KISS=" +
+                       where + " to speak KISS there"};
+  }
+  return {true, "the packet engine at " + where + " answers (AGW)"};
+}
+
+CheckLine CheckTnc(const KissSetting& tnc) {
+  const std::string name = tnc.radio == 1 ? "VELMOD_KISS" : "VELMOD_KISS" + std::to_string(tnc.radio);
+  if (tnc.serial) {
+    auto fd = os::OpenSerialPort(tnc.device, tnc.pseudo_terminal ? 0 : tnc.baud);
+    if (!fd) return {false, name + ": the TNC at " + tnc.device + " cannot be opened: " + fd.error().message()};
+    return {true, name + ": the TNC at " + tnc.device + " opens"};
+  }
+  auto fd = base::ConnectTcp(tnc.host, tnc.port, kConnectTime);
+  if (!fd) return {false, name + ": nothing listens at " + tnc.host + ":" + tnc.port + " (" + fd.error().message() + ")"};
+  return {true, name + ": the TNC at " + tnc.host + ":" + tnc.port + " takes the connection"};
+}
+
+CheckLine CheckAprsIs(const AprsIsSetting& setting, const std::string& call, const std::string& version) {
+  const std::string where = setting.host + ":" + setting.port;
+  auto fd = base::ConnectTcp(setting.host, setting.port, kConnectTime);
+  if (!fd) return {false, "APRS-IS: the server " + where + " cannot be reached: " + fd.error().message()};
+  const std::string login =
+      aprs::AprsIsLoginLine(call, setting.passcode, "velmod", version, setting.filter) + "\r\n";
+  if (auto put = base::SendAll(fd->get(), login, kConnectTime); !put) {
+    return {false, "APRS-IS at " + where + ": " + put.error().message()};
+  }
+  std::optional<aprs::AprsIsLoginResponse> response;
+  aprs::AprsIsLineReader reader;
+  ReadFor(fd->get(), kLoginAnswerTime, [&](const std::string& got) {
+    reader = aprs::AprsIsLineReader();
+    reader.Feed(got, [&](std::string_view line) {
+      if (!response) response = aprs::ParseAprsIsLoginResponse(line);
+    });
+    return response.has_value();
+  });
+  if (!response) {
+    return {false, "APRS-IS at " + where + ": no answer to the login within " +
+                       std::to_string(kLoginAnswerTime.count()) + " s"};
+  }
+  if (!response->verified) {
+    return {false, "APRS-IS at " + where + ": the login as " + call +
+                       " is not verified: VELMOD_APRSIS_PASSCODE is not the passcode of that call"};
+  }
+  return {true, "APRS-IS at " + where + " verifies the login as " + call};
+}
+
+// A list file of the operator's that may be missing: its lines that are
+// no entry are problems.
+template <typename Parse>
+void CheckList(std::vector<CheckLine>& lines, const std::string& path, const std::string& what, Parse&& parse) {
+  const auto text = station_folder::ReadSmallFile(path, 1024 * 1024);
+  if (!text) return lines.push_back({false, text.error().message()});
+  if (text->empty() && ::access(path.c_str(), F_OK) != 0) return lines.push_back({true, path + ": none (" + what + ")"});
+  std::vector<std::string> skipped;
+  const std::size_t entries = parse(*text, &skipped);
+  for (const auto& line : skipped) lines.push_back({false, path + ": \"" + line + "\" is no entry: " + what});
+  lines.push_back({true, path + " holds " + std::to_string(entries) + (entries == 1 ? " entry" : " entries")});
+}
+
+class Notes : public velmod::EventSink {
+ public:
+  void Record(const velmod::QuestionEvent&) override {}
+};
+
+}  // namespace
+
+std::string DestinationNote(const std::string& settings_path, const aprs::AddressPath& path) {
+  static const std::regex alias("(WIDE|TRACE|RELAY|RFONLY|NOGATE|TCPIP)[0-9]?(-[0-9]+)?", std::regex::icase);
+  if (!std::regex_match(path.destination, alias)) return "";
+  return settings_path + ": line 2 (the path) begins with \"" + path.destination +
+         "\", which is taken as the destination, not a digipeater: write \"APRS," + path.destination + "\"";
+}
+
+std::vector<CheckLine> CheckStation(const VelmodOptions& options, const std::vector<std::string>& environment_names,
+                                    const station_folder::StationFolder& folder, const std::string& version) {
+  std::vector<CheckLine> lines;
+  for (const auto& note : UnknownSettingNotes(environment_names)) lines.push_back({false, note});
+  lines.push_back({true, "the settings in the environment are valid"});
+
+  const auto identity = station_folder::ReadStationIdentity(folder);
+  if (!identity) {
+    lines.push_back({false, identity.error().message()});
+  } else {
+    lines.push_back({true, folder.settings() + ": the station " + identity->call_sign.text() + ", path " +
+                               identity->path_text});
+    if (const auto note = DestinationNote(folder.settings(), identity->path); !note.empty()) {
+      lines.push_back({false, note});
+    }
+  }
+
+  os::PosixEnv env(-1);
+  Notes notes;
+  CallbookWatch callbook(env, folder.stations(), notes);
+  const auto view = callbook.Check();
+  if (!view.problem.empty()) {
+    lines.push_back({false, view.problem});
+  } else if (!view.exists || view.entries == 0) {
+    lines.push_back({false, folder.stations() + ": no callbook, or an empty one: every question would be answered "
+                                                "\"Not in the list.\" (ordwin -o " + folder.stations() + " LIST)"});
+  } else {
+    lines.push_back({true, folder.stations() + " holds " + std::to_string(view.entries) +
+                               (view.entries == 1 ? " station" : " stations") + ", readable by this user"});
+  }
+  CheckList(lines, folder.privacy(), "CALL hide or CALL town", [](std::string_view text, std::vector<std::string>* s) {
+    return station_folder::PrivacyList::Parse(text, s).size();
+  });
+  CheckList(lines, folder.blocked(), "a pattern of calls (letters, digits, \"-\", \"*\", \"?\")",
+            [](std::string_view text, std::vector<std::string>* s) { return velmod::SenderPatterns::Parse(text, s).size(); });
+
+  if (!options.kiss.empty()) {
+    for (const auto& tnc : options.kiss) lines.push_back(CheckTnc(tnc));
+  } else if (options.engine_enabled) {
+    lines.push_back(CheckEngine(options.engine));
+  }
+  if (options.aprs_is.enabled && identity) lines.push_back(CheckAprsIs(options.aprs_is, identity->call_sign.text(), version));
+  return lines;
+}
+
+}  // namespace velmod_runtime

@@ -1,0 +1,31 @@
+// velmod --check: the station as the service would start it, checked
+// without taking a question: the settings file, every setting, the
+// callbook, the privacy and block lists, and each link reached (the engine
+// answers its version request, a TNC opens, APRS-IS verifies the login).
+// One line per thing checked; the problems name what to mend.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "station_folder/station_folder.h"
+#include "velmod_runtime/velmod_options.h"
+
+namespace velmod_runtime {
+
+struct CheckLine {
+  bool ok = true;
+  std::string text;
+};
+
+// environment_names: the names of the variables velmod runs with (a
+// misspelt one is named). Reaches the links, each within a few seconds.
+std::vector<CheckLine> CheckStation(const VelmodOptions& options, const std::vector<std::string>& environment_names,
+                                    const station_folder::StationFolder& folder, const std::string& version);
+
+// A note when the path's destination looks like a digipeater alias
+// ("WIDE2-2" alone on line 2 is taken as the destination, not a path
+// element); empty when it does not.
+std::string DestinationNote(const std::string& settings_path, const aprs::AddressPath& path);
+
+}  // namespace velmod_runtime
