@@ -29,7 +29,7 @@ velmod=$VELMOD
 wait_for_log "$WORK/velmod.err" "status page on http://127.0.0.1:$http/"
 wait_for_log "$WORK/velmod.err" "listening on the engine"
 hear "$udp" 'OZ1ABC>APRS::OZ9QTH   :oz7xyz u{1' 'OZ2DEF>APRS::OZ9QTH   :oz2kb{2' \
-  'OZ3EVL>APRS::OZ9QTH   :<script>alert(1)</script>{3'
+  'OZ3EVL>APRS::OZ9QTH   :oz3ev <script>alert(1)</script>{3'
 wait_for_log "$WORK/velmod.err" "velmo for OZ3EVL .* ended"
 
 browser --dump-dom "http://127.0.0.1:$http/" >"$WORK/page.html"
@@ -48,7 +48,7 @@ browser --screenshot="$WORK/status-page.png" --window-size=760,820 "http://127.0
 [[ -n "${SCREENSHOTS:-}" ]] && cp "$WORK/status-page.png" "$SCREENSHOTS/"
 
 json=$(curl -s "http://127.0.0.1:$http/status.json")
-expect_match "status.json: the same facts" '"station":"OZ9QTH".*"link":\{"up":true.*"today":3.*"heard":"\\u003cscript\\u003ealert\(1\)\\u003c/script\\u003e"' "$json"
+expect_match "status.json: the same facts" '"station":"OZ9QTH".*"link":\{"up":true.*"today":3.*"heard":"oz3ev \\u003cscript\\u003ealert\(1\)\\u003c/script\\u003e"' "$json"
 metrics=$(curl -s "http://127.0.0.1:$http/metrics")
 expect_match "metrics: the link and the counters" 'velmod_link_up 1.*velmod_questions_taken_total 3.*velmod_questions_answered_total 3' \
   "$(tr '\n' ' ' <<<"$metrics")"
