@@ -4,7 +4,10 @@
 // reading velmod's ack is the latency), beside, one case at a time:
 //   quiet       nothing else
 //   streaming   an APRS-IS server sending valid lines as fast as velmod takes them
-//   not-reading an APRS-IS server that sends 1,000 questions and reads nothing
+//   not-reading an APRS-IS server that sends 900 questions and reads nothing
+//               (fewer than the queue's 1,000: the case times acks, and a
+//               queue filled to its bound refuses the radio's first question
+//               or not as velmo's first run ends a moment before or after it)
 //   no-dns      an APRS-IS server named by a host the name server never answers for
 //   connecting  a local program opening connections to velmod as fast as it can
 //   ack-flood   an APRS-IS server sending acks addressed to the station, from
@@ -140,7 +143,7 @@ Result RunCase(const std::string& bin, const std::string& name, int questions) {
       SendAll(fd, "# bench server\r\n# logresp OZ9QTH verified, server BENCH\r\n");
       if (name == "not-reading") {
         std::string questions;
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 900; ++i) {
           questions += "AS" + std::to_string(i) + ">APRS,TCPIP*,qAC,BENCH::OZ9QTH   :oz7xyz{" + std::to_string(i) + "\r\n";
         }
         SendAll(fd, questions);

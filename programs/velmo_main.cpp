@@ -43,7 +43,8 @@ constexpr char kUsage[] =
     "  AGWPE_HOST, AGWPE_PORT    the packet engine (default 127.0.0.1 port 8000)\n"
     "  VELMO_START_DELAY_MS      wait before reading the request (default 10000)\n"
     "  VELMO_RESEND_DELAY_MS     wait before the second send (default 5000)\n"
-    "  VELMO_UI                  window or terminal (default: the window when DISPLAY is set)\n"
+    "  VELMO_UI                  window, terminal, or journal (velmod's: no list on standard output;\n"
+    "                            default: the window when DISPLAY is set)\n"
     "  VELMO_AIR_TEXT            the answer's text on the air: utf-8 (default), windows-1252 or ascii\n"
     "  VELMO_ANSWER_FORM         short: never the long form with its postal address (default as-asked)\n"
     "  VELMO_MESSAGE_NUMBER      the first message number, 1 to 99 (velmod sets it; default: drawn 1 to 20)\n"
@@ -54,7 +55,7 @@ constexpr char kUsage[] =
 bool UseWindow(velmo::VelmoOptions::FrontEndChoice choice, bool* use_window) {
   using Choice = velmo::VelmoOptions::FrontEndChoice;
 #ifdef VELMO_HAVE_WINDOWS
-  const bool display = choice != Choice::Terminal && ui::DisplayAvailable();
+  const bool display = choice != Choice::Terminal && choice != Choice::Journal && ui::DisplayAvailable();
   if (choice == Choice::Window && !display) {
     std::fprintf(stderr, "velmo: VELMO_UI=window, but no X display can be opened (is DISPLAY set?)\n");
     return false;
@@ -124,7 +125,8 @@ int Main(int argc, char** argv) {
   }
 #endif
   os::PosixEventLoop loop(signal_fd);
-  ui::TerminalFrontEnd terminal(loop.close_signal_fd());
+  ui::TerminalFrontEnd terminal(loop.close_signal_fd(),
+                                options->front_end == velmo::VelmoOptions::FrontEndChoice::Journal);
   velmo::QuestionRun run(std::move(config), terminal, loop, link, clock);
   run.Start();
   return loop.Run(run);

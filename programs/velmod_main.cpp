@@ -48,30 +48,9 @@ constexpr char kUsage[] =
     "velmo beside this program, one question at a time, senders served in turn.\n"
     "With VELMOD_APRSIS it also hears questions from APRS-IS, logged in as that call sign,\n"
     "and answers each over the link it came on; velmo sends its answer through velmod.\n"
-    "\n"
-    "Environment:\n"
-    "  VELMOD_ENGINE           off: no packet engine, questions from APRS-IS only\n"
-    "  VELMOD_APRSIS           an APRS-IS server, HOST:PORT (e.g. rotate.aprs2.net:14580); unset: none\n"
-    "  VELMOD_APRSIS_PASSCODE  the APRS-IS passcode of the station's call sign (required with it)\n"
-    "  VELMOD_APRSIS_FILTER    a server-side filter added to the login (optional)\n"
-    "  VELMO_START_DELAY_MS, VELMO_RESEND_DELAY_MS   passed on to velmo (at most 60000 each)\n"
-    "  VELMO_AIR_TEXT          passed on to velmo: utf-8 (default), windows-1252 or ascii\n"
-    "  VELMO_ANSWER_FORM       passed on to velmo: as-asked (default) or short (no postal address)\n"
-    "  VELMOD_KISS             a KISS TNC as the radio: HOST:PORT or a serial device; VELMOD_KISS2 to\n"
-    "                          VELMOD_KISS4 more, each with its own _BAUD and _PORT (unset: the engine)\n"
-    "  VELMOD_KISS_BAUD        the serial TNC's rate (default 9600)\n"
-    "  VELMOD_KISS_PORT        the TNC's port, 0 to 15 (default 0)\n"
-    "  VELMOD_ANSWER_RESENDS   how often a part not acknowledged goes out again, 0 to 3 (default 3)\n"
-    "  VELMOD_QUEUE            questions taken and not answered yet (default 50)\n"
-    "  VELMOD_SENDER_LIMIT     questions taken from one sender per window (default 5)\n"
-    "  VELMOD_SENDER_WINDOW_S  that window in seconds (default 600)\n"
-    "  VELMOD_HTTP             the status page: ADDRESS:PORT or off (default 127.0.0.1:8073)\n"
-    "  VELMOD_BEACON           a beacon announcing the service: radio, aprs-is or both (default none)\n"
-    "  VELMOD_BEACON_MINUTES   its interval, 10 to 1440 minutes (default 30)\n"
-    "  VELMOD_BEACON_TEXT      its status text (default \"QTH server: send a call sign\")\n"
-    "  VELMOD_LOG_DAYS         the days the request log keeps, 1 to 36500 (default: for ever)\n"
-    "  VELMOD_RADIO_FRAMES_PER_MINUTE  what velmod sends on one radio port besides acks,\n"
-    "                          1 to 120 a minute, never two within 3 s below 20 (default 12)\n"
+    "\n";
+// Then the settings (velmod_runtime::SettingsHelp), then this.
+constexpr char kUsageEnd[] =
     "--check: checks the station as the service would start it (the settings, the callbook,\n"
     "the lists, each link reached), one line each; status 0 when all hold.\n"
     "SIGHUP reads rcommand/rcsetup.txt again (the environment is read at the start only);\n"
@@ -111,14 +90,14 @@ int Main(int argc, char** argv) {
                                                           base::ProcessEnvironment);
   if (!options) {
     VelmodSayUtf8(options.error().message());
-    if (argc > 1) std::fputs(kUsage, stderr);
+    if (argc > 1) std::fputs((kUsage + velmod_runtime::SettingsHelp() + kUsageEnd).c_str(), stderr);
     return velmod::ExitUsage;
   }
   // The passcode is velmod's alone: velmo and anything else it starts
   // inherit the environment, and need not hold the secret.
   ::unsetenv("VELMOD_APRSIS_PASSCODE");
   if (options->action == velmod_runtime::VelmodOptions::Action::Help) {
-    std::fputs(kUsage, stdout);
+    std::fputs((kUsage + velmod_runtime::SettingsHelp() + kUsageEnd).c_str(), stdout);
     return velmod::ExitStopped;
   }
   if (options->action == velmod_runtime::VelmodOptions::Action::Version) {

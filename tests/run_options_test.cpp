@@ -64,7 +64,7 @@ TEST(RunOptions, CommandLineAndEnvironmentInOnePlace) {
   EXPECT_FALSE(ParseVelmoOptions({"--print", "--to", "not a call", "oz7xyz"}, environment({})));
   const std::pair<std::map<std::string, std::string>, std::string> refused[] = {
       {{{"VELMO_RESEND_DELAY_MS", "5s"}}, "VELMO_RESEND_DELAY_MS=\"5s\" is not a whole number from 0 to 86400000 ms"},
-      {{{"VELMO_UI", "x11"}}, "VELMO_UI=\"x11\" is neither window nor terminal"},
+      {{{"VELMO_UI", "x11"}}, "VELMO_UI=\"x11\" is neither window, terminal nor journal"},
       {{{"AGWPE_PORT", "abc"}}, "AGWPE_PORT=\"abc\" is not a whole number from 1 to 65535"},
       {{{"AGWPE_PORT", "65536"}}, "AGWPE_PORT=\"65536\" is not a whole number from 1 to 65535"},
       {{{"AGWPE_FD", "three"}}, "AGWPE_FD=\"three\" is not a whole number from 3 to 1048576"},

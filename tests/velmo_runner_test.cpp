@@ -27,7 +27,7 @@ TEST(VelmoRunner, PutsTheRequestInPlaceAndHandsVelmoItsStream) {
   EXPECT_EQ(launch.arguments, (std::vector<std::string>{"/opt/velmo", "--", "-h"}));
   EXPECT_EQ(launch.handed_fd, 3);
   EXPECT_EQ(launch.environment,
-            (std::vector<std::string>{"AGWPE_FD=3", "VELMO_STATION_CALL=OZ9QTH", "VELMO_UI=terminal", "DISPLAY",
+            (std::vector<std::string>{"AGWPE_FD=3", "VELMO_STATION_CALL=OZ9QTH", "VELMO_UI=journal", "DISPLAY",
                                       "WAYLAND_DISPLAY", "VELMO_START_DELAY_MS=0"}))
       << "velmo gets no display, whatever velmod's environment holds";
   EXPECT_NE(testing_support::ReadFile(station.request()).find("OZ1ABC\r\n-h\r\n"), std::string::npos);

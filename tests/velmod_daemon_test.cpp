@@ -39,6 +39,7 @@ TEST_F(VelmodDaemonTest, AQuestionHeardIsAcknowledgedAndVelmosAnswerGoesOnTheAir
   EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>(2, "V OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :OZ7XYZ - Jens Hansen{5"));
   VelmoEnds(0);
   EXPECT_EQ(Logged("velmo for OZ1ABC-7 oz7xyz ended with status 0"), 1);
+  EXPECT_EQ(Logged("the answer to OZ1ABC-7: \"OZ7XYZ - Jens Hansen\""), 1) << "one line for the answer";
   EXPECT_EQ(daemon_->Snapshot().answered_total, 1u);
 }
 

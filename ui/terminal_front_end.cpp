@@ -12,6 +12,7 @@
 namespace ui {
 
 void TerminalFrontEnd::AddListEntry(const std::string& entry) {
+  if (journal_) return;
   const std::string line = base::Cp1252ToUtf8(entry) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
@@ -19,7 +20,7 @@ void TerminalFrontEnd::AddListEntry(const std::string& entry) {
 
 void TerminalFrontEnd::ShowEngineFailure() {
   const bool interactive = ::isatty(STDIN_FILENO) == 1;
-  std::fprintf(stderr, "%s\n", velmo::EngineFailureText);
+  std::fprintf(stderr, journal_ ? "velmo: %s\n" : "%s\n", velmo::EngineFailureText);
   if (!interactive) return;
   std::fprintf(stderr, "(press Enter to go on)\n");
   for (;;) {

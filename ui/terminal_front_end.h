@@ -11,7 +11,10 @@ class TerminalFrontEnd : public velmo::FrontEnd {
  public:
   // close_signal_fd becomes readable when the operator asks to close; the
   // failure message stops waiting for Enter then.
-  explicit TerminalFrontEnd(int close_signal_fd) : close_signal_fd_(close_signal_fd) {}
+  // journal: under velmod's service, where the list is velmod's to tell:
+  // nothing goes to standard output, and the failure message is labelled.
+  explicit TerminalFrontEnd(int close_signal_fd, bool journal = false)
+      : close_signal_fd_(close_signal_fd), journal_(journal) {}
 
   void AddListEntry(const std::string& entry) override;
   // At a terminal it waits for Enter; otherwise the run goes on at once.
@@ -20,6 +23,7 @@ class TerminalFrontEnd : public velmo::FrontEnd {
 
  private:
   int close_signal_fd_;
+  bool journal_;
 };
 
 }  // namespace ui

@@ -115,8 +115,10 @@ base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arg
     options.front_end = VelmoOptions::FrontEndChoice::Window;
   } else if (forced == "terminal") {
     options.front_end = VelmoOptions::FrontEndChoice::Terminal;
+  } else if (forced == "journal") {
+    options.front_end = VelmoOptions::FrontEndChoice::Journal;
   } else if (!forced.empty()) {
-    return base::Error("VELMO_UI=\"" + forced + "\" is neither window nor terminal");
+    return base::Error("VELMO_UI=\"" + forced + "\" is neither window, terminal nor journal");
   }
   if (const auto address = engine::EngineAddressFromEnvironment(environment); !address) return address.error();
   // A stream handed over that is no stream would fail only at the

@@ -43,7 +43,10 @@ struct VelmoOptions {
   std::string key;  // windows-1252
   int start_delay_ms = DefaultStartDelayMs;
   int resend_delay_ms = DefaultResendDelayMs;
-  enum class FrontEndChoice { Automatic, Window, Terminal };
+  // Journal: the terminal's, under velmod's service: the list is velmod's
+  // to tell (its lines in the journal name their program), so none of it
+  // goes to standard output, and every message is labelled "velmo:".
+  enum class FrontEndChoice { Automatic, Window, Terminal, Journal };
   FrontEndChoice front_end = FrontEndChoice::Automatic;  // VELMO_UI
   // VELMO_STATION_CALL: the call sign the question was asked of (velmod sets
   // it); velmo answers only when the settings' call sign is this one.

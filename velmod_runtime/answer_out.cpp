@@ -7,6 +7,7 @@
 
 #include "aprs/aprs_message.h"
 #include "aprs/message_parts.h"
+#include "base/sanitized.h"
 #include "velmod/kept_questions.h"
 #include "station_folder/request_log.h"
 #include "velmod_runtime/answer_log_line.h"
@@ -174,6 +175,11 @@ base::Status AnswerOut::PassFirstCopy(const velmod::AnswerCopy& copy) {
 }
 
 void AnswerOut::RunEnded() {
+  if (running_ && !running_->infos.empty()) {
+    // One line for the answer, whatever it says ("Not in the list." too):
+    // velmo under velmod shows nothing of its own (VELMO_UI=journal).
+    Say("the answer to " + running_->asker + ": \"" + base::Sanitized(ReplyTextOfParts(running_->infos)) + "\"");
+  }
   if (running_) {
     for (const auto& held : std::exchange(running_->held, {})) (void)Out(held, velmod::FrameKind::Answer);
   }

@@ -28,18 +28,58 @@ std::size_t Distance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+const std::vector<SettingEntry>& OperatorSettings() {
+  static const std::vector<SettingEntry> table = {
+      {{"AGWPE_HOST", "AGWPE_PORT"}, "the packet engine (default 127.0.0.1, 8000)"},
+      {{"VELMOD_ENGINE"}, "off: no packet engine, questions from APRS-IS only"},
+      {{"VELMOD_APRSIS"}, "an APRS-IS server, HOST:PORT (e.g. rotate.aprs2.net:14580); unset: none"},
+      {{"VELMOD_APRSIS_PASSCODE"}, "the APRS-IS passcode of the station's call sign (required with it)"},
+      {{"VELMOD_APRSIS_FILTER"}, "a server-side filter added to the login (optional)"},
+      {{"VELMO_START_DELAY_MS", "VELMO_RESEND_DELAY_MS"}, "passed on to velmo (at most 60000 each)"},
+      {{"VELMO_AIR_TEXT"}, "passed on to velmo: utf-8 (default), windows-1252 or ascii"},
+      {{"VELMO_ANSWER_FORM"}, "passed on to velmo: as-asked (default) or short (no postal address)"},
+      {{"VELMOD_KISS"}, "a KISS TNC as the radio: HOST:PORT or a serial device; VELMOD_KISS2 to\n"
+                        "VELMOD_KISS4 more, each with its own _BAUD and _PORT (unset: the engine)"},
+      {{"VELMOD_KISS_BAUD"}, "the serial TNC's rate (default 9600)"},
+      {{"VELMOD_KISS_PORT"}, "the TNC's port, 0 to 15 (default 0)"},
+      {{"VELMOD_ANSWER_RESENDS"}, "how often a part not acknowledged goes out again, 0 to 3 (default 3)"},
+      {{"VELMOD_QUEUE"}, "questions taken and not answered yet (default 50)"},
+      {{"VELMOD_SENDER_LIMIT"}, "questions taken from one sender per window (default 5)"},
+      {{"VELMOD_SENDER_WINDOW_S"}, "that window in seconds (default 600)"},
+      {{"VELMOD_HTTP"}, "the status page: ADDRESS:PORT or off (default 127.0.0.1:8073)"},
+      {{"VELMOD_BEACON"}, "a beacon announcing the service: radio, aprs-is or both (default none)"},
+      {{"VELMOD_BEACON_MINUTES"}, "its interval, 10 to 1440 minutes (default 30)"},
+      {{"VELMOD_BEACON_TEXT"}, "its status text (default \"QTH server: send a call sign\")"},
+      {{"VELMOD_LOG_DAYS"}, "the days the request log keeps, 1 to 36500 (default: for ever)"},
+      {{"VELMOD_RADIO_FRAMES_PER_MINUTE"}, "what velmod sends on one radio port besides acks,\n"
+                                           "1 to 120 a minute, never two within 3 s below 20 (default 12)"},
+  };
+  return table;
+}
+
+std::string SettingsHelp() {
+  constexpr std::size_t kColumn = 26;
+  std::string text = "Environment:\n";
+  for (const auto& entry : OperatorSettings()) {
+    std::string names;
+    for (const auto& name : entry.names) names += (names.empty() ? "" : ", ") + name;
+    std::string line = "  " + names;
+    // Long names take the line to themselves, the text follows below.
+    line += line.size() + 2 <= kColumn ? std::string(kColumn - line.size(), ' ') : "\n" + std::string(kColumn, ' ');
+    for (const char c : entry.help) line += c == '\n' ? "\n" + std::string(kColumn, ' ') : std::string(1, c);
+    text += line + "\n";
+  }
+  return text;
+}
+
 const std::vector<std::string>& KnownSettingNames() {
   static const std::vector<std::string> names = [] {
-    std::vector<std::string> all = {
-        "AGWPE_HOST", "AGWPE_PORT", "AGWPE_FD",
-        "VELMO_START_DELAY_MS", "VELMO_RESEND_DELAY_MS", "VELMO_AIR_TEXT", "VELMO_ANSWER_FORM", "VELMO_UI",
-        "VELMO_STATION_CALL", "VELMO_MESSAGE_NUMBER", "VELMO_REPLY_ACK",
-        "VELMOD_ENGINE", "VELMOD_APRSIS", "VELMOD_APRSIS_PASSCODE", "VELMOD_APRSIS_FILTER", "VELMOD_QUEUE",
-        "VELMOD_SENDER_LIMIT", "VELMOD_SENDER_WINDOW_S", "VELMOD_HTTP", "VELMOD_ANSWER_RESENDS",
-        "VELMOD_RADIO_FRAMES_PER_MINUTE", "VELMOD_BEACON", "VELMOD_BEACON_TEXT", "VELMOD_BEACON_MINUTES", "VELMOD_LOG_DAYS",
-    };
-    for (int radio = 1; radio <= velmod::MaxRadios; ++radio) {
-      const std::string kiss = radio == 1 ? "VELMOD_KISS" : "VELMOD_KISS" + std::to_string(radio);
+    // What velmod sets for the velmo it starts, and velmo's own display choice.
+    std::vector<std::string> all = {"AGWPE_FD", "VELMO_UI", "VELMO_STATION_CALL", "VELMO_MESSAGE_NUMBER",
+                                    "VELMO_REPLY_ACK"};
+    for (const auto& entry : OperatorSettings()) all.insert(all.end(), entry.names.begin(), entry.names.end());
+    for (int radio = 2; radio <= velmod::MaxRadios; ++radio) {
+      const std::string kiss = "VELMOD_KISS" + std::to_string(radio);
       for (const char* suffix : {"", "_BAUD", "_PORT"}) all.push_back(kiss + suffix);
     }
     return all;

@@ -10,7 +10,20 @@
 
 namespace velmod_runtime {
 
-// Every name read: velmod's own, what it passes on to velmo, the link's.
+// One of the operator's settings, as `velmod --help`, velmod(8) and
+// velmod.conf list them: its names (a few go together) and what it does.
+struct SettingEntry {
+  std::vector<std::string> names;
+  std::string help;  // one or two lines, as --help shows it
+};
+// Every setting an operator sets, in the order --help lists them. The man
+// page and velmod.conf name each (a test holds them to it).
+const std::vector<SettingEntry>& OperatorSettings();
+// The "Environment:" lines of --help, from OperatorSettings.
+std::string SettingsHelp();
+
+// Every name read: the operator's, and those velmod sets for the velmo it
+// starts.
 const std::vector<std::string>& KnownSettingNames();
 
 // For each name of `names` (the environment's) that has one of the three

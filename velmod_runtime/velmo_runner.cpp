@@ -32,7 +32,7 @@ base::Result<env::StartedProcess> VelmoRunner::Start(const velmod::TakenQuestion
   // holds (a desktop session's DISPLAY): a window or a message box there
   // would wait for a person nobody expects to come.
   launch.environment = {"AGWPE_FD=" + std::to_string(VelmoStreamFd), "VELMO_STATION_CALL=" + taken.asked_of.text(),
-                        "VELMO_UI=terminal", "DISPLAY", "WAYLAND_DISPLAY"};
+                        "VELMO_UI=journal", "DISPLAY", "WAYLAND_DISPLAY"};
   launch.environment.insert(launch.environment.end(), extra.begin(), extra.end());
   launch.handed_fd = VelmoStreamFd;
   return env_.StartProcess(launch);

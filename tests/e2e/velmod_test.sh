@@ -36,8 +36,10 @@ wait_log "duplicate from OZ1ABC-7 {12}"
 # the reply-ack form ({A1}): its ack carries "A1}" back.
 hear "$udp" 'OZ2DEF>APRS::OZ9QTH   :OZ2KB{A1}' 'OZ3GHI>APRS::oz9qth   :oz0zz{7'
 wait_log "velmo for OZ3GHI oz0zz ended with status 0"
-expect_eq "each velmo showed its own request, in order" "OZ1ABC-7 OZ2DEF OZ3GHI" \
-  "$(grep -E '^OZ[0-9][A-Z]{3}(-7)?$' "$WORK/velmod.out" | tr '\n' ' ' | sed 's/ $//')"
+expect_eq "each answer named in velmod's log, in order, \"Not in the list.\" too" \
+  'OZ1ABC-7: "OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C"|OZ2DEF: "OZ2KB-Karl-Aalborg"|OZ3GHI: "Not in the list."' \
+  "$(sed -n 's/^velmod: the answer to //p' "$WORK/velmod.err" | tr '\n' '|' | sed 's/|$//')"
+expect_eq "velmo under velmod writes nothing unlabelled" "" "$(cat "$WORK/velmod.out")"
 
 # Acknowledgements, other stations' traffic and broken frames are not questions.
 hear "$udp" 'OZ2DEF>APRS::OZ9QTH   :ack3' 'OZ2DEF>APRS::OZ1ABC   :oz7xyz{4' 'OZ2DEF>APRS:!5520.00N/01020.00E-'
@@ -79,5 +81,5 @@ wait "$velmod"
 expect_eq "velmod's status after SIGTERM" 0 $?
 expect_match "it let the running velmo finish" \
   'letting the running velmo finish.*velmo for OZ5MNO oz7xyz ended with status 0.*velmod: stopped$' \
-  "$(tail -n 3 "$WORK/velmod.err" | tr '\n' ' ' | sed 's/ $//')"
+  "$(tail -n 4 "$WORK/velmod.err" | tr '\n' ' ' | sed 's/ $//')"
 finish
