@@ -15,7 +15,6 @@
 #include "os/serial_port.h"
 #include "station_folder/privacy_list.h"
 #include "station_folder/station_identity.h"
-#include "station_folder/text_file.h"
 #include "velmod/sender_patterns.h"
 #include "velmod_runtime/callbook_watch.h"
 #include "velmod_runtime/setting_names.h"
@@ -112,12 +111,14 @@ CheckLine CheckAprsIs(const AprsIsSetting& setting, const std::string& call, con
 // A list file of the operator's that may be missing: its lines that are
 // no entry are problems.
 template <typename Parse>
-void CheckList(std::vector<CheckLine>& lines, const std::string& path, const std::string& what, Parse&& parse) {
-  const auto text = station_folder::ReadSmallFile(path, 1024 * 1024);
+void CheckList(std::vector<CheckLine>& lines, env::FileSystem& files, const std::string& path, const std::string& what,
+               Parse&& parse) {
+  // Read as velmod reads it.
+  const auto text = files.Read(path, 1024 * 1024);
   if (!text) return lines.push_back({false, text.error().message()});
-  if (text->empty() && ::access(path.c_str(), F_OK) != 0) return lines.push_back({true, path + ": none (" + what + ")"});
+  if (!*text) return lines.push_back({true, path + ": none (" + what + ")"});
   std::vector<std::string> skipped;
-  const std::size_t entries = parse(*text, &skipped);
+  const std::size_t entries = parse(**text, &skipped);
   for (const auto& line : skipped) lines.push_back({false, path + ": \"" + line + "\" is no entry: " + what});
   lines.push_back({true, path + " holds " + std::to_string(entries) + (entries == 1 ? " entry" : " entries")});
 }
@@ -166,10 +167,10 @@ std::vector<CheckLine> CheckStation(const VelmodOptions& options, const std::vec
     lines.push_back({true, folder.stations() + " holds " + std::to_string(view.entries) +
                                (view.entries == 1 ? " station" : " stations") + ", readable by this user"});
   }
-  CheckList(lines, folder.privacy(), "CALL hide or CALL town", [](std::string_view text, std::vector<std::string>* s) {
+  CheckList(lines, env.files(), folder.privacy(), "CALL hide or CALL town", [](std::string_view text, std::vector<std::string>* s) {
     return station_folder::PrivacyList::Parse(text, s).size();
   });
-  CheckList(lines, folder.blocked(), "a pattern of calls (letters, digits, \"-\", \"*\", \"?\")",
+  CheckList(lines, env.files(), folder.blocked(), "a pattern of calls (letters, digits, \"-\", \"*\", \"?\")",
             [](std::string_view text, std::vector<std::string>* s) { return velmod::SenderPatterns::Parse(text, s).size(); });
 
   if (!options.kiss.empty()) {

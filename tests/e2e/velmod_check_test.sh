@@ -4,7 +4,8 @@
 # and each common mistake with its own message and a status that is not 0:
 # the placeholder call sign, a misspelt setting, a destination that is a
 # digipeater alias, nothing at the engine's port, Dire Wolf's KISS port in
-# place of its AGW port, and a callbook velmod's user cannot read.
+# place of its AGW port, a privacy list line that is no entry, and a
+# callbook velmod's user cannot read.
 BIN=$1
 source "$(dirname "$0")/lib.sh"
 
@@ -47,6 +48,11 @@ expect_problem "the placeholder call sign" "placeholder call sign N0CALL" AGWPE_
 printf 'OZ9QTH\r\nWIDE2-2\r\nOZ1OWN\r\n' >"$station/rcommand/rcsetup.txt"
 expect_problem "a digipeater alias as the destination" 'begins with "WIDE2-2".*write "APRS,WIDE2-2"' AGWPE_PORT="$port"
 cp "$WORK/rcsetup.good" "$station/rcommand/rcsetup.txt"
+
+# The operator's lists, where they exist: a line that is no entry is named.
+printf 'OZ2KB hide\nOZ7XYZ secret\n' >"$station/rcommand/privacy.txt"
+expect_problem "a privacy list line that is no entry" '"OZ7XYZ secret" is no entry' AGWPE_PORT="$port"
+rm "$station/rcommand/privacy.txt"
 
 # Another user's callbook, mode 600 (a `sudo cp`). Run as root, the check
 # runs as nobody, who can read the rest of the folder.
