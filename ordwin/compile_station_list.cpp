@@ -1,5 +1,8 @@
 #include "ordwin/compile_station_list.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "ordwin/line_reader.h"
 #include "ordwin/station_list.h"
 #include "base/cp1252.h"
@@ -10,9 +13,17 @@ namespace ordwin {
 namespace {
 
 bool IsAscii(std::string_view text) {
-  unsigned char any = 0;
-  for (char c : text) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
+  // Eight bytes at a time: a line is read once more here, so it must cost
+  // little.
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    any |= word;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080ull) == 0;
 }
 
 // What a long line keeps of each field: enough UTF-8 for the field's width.
@@ -37,6 +48,9 @@ void Count(std::vector<ListProblem> problems, CompileSummary* summary) {
 template <class Take>
 base::Status ReadLines(LineReader& reader, CompileSummary* summary, Take take) {
   ListChecker checker;
+  // A station list line holds 12 ";" and a call at least.
+  constexpr std::uint64_t kShortestLine = 16;
+  if (const auto size = reader.file_size(); size > 0) checker.Expect(static_cast<std::size_t>(size / kShortestLine + 1));
   std::string converted;
   std::string_view line;
   for (;;) {
@@ -60,19 +74,38 @@ base::Status ReadLines(LineReader& reader, CompileSummary* summary, Take take) {
         }
       }
     }
-    Count(checker.Check(reader.line_number(), line), summary);
-    if (auto taken = take(line); !taken) return taken;
+    // The record filled and the line split in one pass, for its checks too.
+    const auto filled = take(line);
+    if (!filled) return filled.error();
+    Count(checker.Check(reader.line_number(), line, *filled,
+                        summary->problems.size() < CompileSummary::ProblemsNamed),
+          summary);
     summary->fields_dropped += static_cast<std::int64_t>(reader.dropped_fields());
   }
+  // The calls listed twice, known now, among the rest in the order of their
+  // lines: the first ProblemsNamed of all are named.
+  auto duplicates = checker.Finish();
+  for (std::size_t i = 0; i < duplicates.size(); ++i) {
+    ++summary->problem_counts[static_cast<int>(duplicates[i].kind)];
+    ++summary->problems_total;
+    if (i < CompileSummary::ProblemsNamed) summary->problems.push_back(std::move(duplicates[i]));
+  }
+  std::stable_sort(summary->problems.begin(), summary->problems.end(),
+                   [](const ListProblem& a, const ListProblem& b) { return a.line < b.line; });
+  if (summary->problems.size() > CompileSummary::ProblemsNamed) summary->problems.resize(CompileSummary::ProblemsNamed);
   return base::Ok();
 }
 
 base::Status Convert(LineReader& reader, const base::ReplacementFile& output, CompileSummary* summary) {
   qthfile::StationRecordAppender appender(output.fd(), output.target());
-  const auto read = ReadLines(reader, summary, [&](std::string_view line) -> base::Status {
-    return appender.AppendFilled([&](char* record) {
-      summary->fields_dropped += static_cast<std::int64_t>(FillRecordFromLine(line, record));
+  const auto read = ReadLines(reader, summary, [&](std::string_view line) -> base::Result<LineFields> {
+    LineFields fields;
+    auto appended = appender.AppendFilled([&](char* record) {
+      fields = FillRecordAndSplit(line, record);
+      summary->fields_dropped += static_cast<std::int64_t>(fields.dropped);
     });
+    if (!appended) return appended.error();
+    return fields;
   });
   if (!read) return read;
   if (auto finished = appender.Finish(); !finished) return finished.error();
@@ -105,10 +138,11 @@ base::Result<CompileSummary> CheckStationList(const std::string& source_path) {
   if (!reader) return reader.error();
   CompileSummary summary;
   char record[qthfile::StationRecordSize];
-  const auto read = ReadLines(**reader, &summary, [&](std::string_view line) {
-    summary.fields_dropped += static_cast<std::int64_t>(FillRecordFromLine(line, record));
+  const auto read = ReadLines(**reader, &summary, [&](std::string_view line) -> base::Result<LineFields> {
+    LineFields fields = FillRecordAndSplit(line, record);
+    summary.fields_dropped += static_cast<std::int64_t>(fields.dropped);
     ++summary.records;
-    return base::Ok();
+    return fields;
   });
   if (!read) return read.error();
   return summary;

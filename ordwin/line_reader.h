@@ -58,6 +58,8 @@ class LineReader {
   std::uint64_t line_number() const { return line_number_; }
   // Whether path names the file being read (the same device and inode).
   bool IsSameFileAs(const std::string& path) const;
+  // The size of a regular file read, as opened; 0 for a pipe.
+  std::uint64_t file_size() const { return S_ISREG(opened_.st_mode) ? static_cast<std::uint64_t>(opened_.st_size) : 0; }
   // For a regular file: an error when it changed while it was read (its
   // length or time of change, or the bytes read differ from what it held
   // when opened).

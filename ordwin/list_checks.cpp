@@ -1,10 +1,14 @@
 #include "ordwin/list_checks.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
 
 #include "base/cp1252.h"
 #include "base/trim.h"
 #include "qthfile/station_record.h"
+#include "ordwin/station_list.h"
 
 namespace ordwin {
 namespace {
@@ -29,16 +33,46 @@ std::string Characters(std::size_t n) { return std::to_string(n) + (n == 1 ? " c
 
 std::string Quoted(std::string_view cp1252) { return "\"" + base::Cp1252ToUtf8(cp1252) + "\""; }
 
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (;;) {
-    const auto semicolon = line.find(';');
-    fields.push_back(line.substr(0, semicolon));
-    if (semicolon == std::string_view::npos || fields.size() == qthfile::StationFieldCount) break;
-    line.remove_prefix(semicolon + 1);
+// A call's characters in base 40: 0 ends it, then digits, letters (either
+// case: a call is found whatever its case), "-", "/".
+constexpr int kLineBits = 26;
+constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-/";
+
+const std::array<std::uint8_t, 256>& DigitOf() {
+  static const std::array<std::uint8_t, 256> table = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (std::uint8_t i = 0; kAlphabet[i] != '\0'; ++i) {
+      const auto c = static_cast<unsigned char>(kAlphabet[i]);
+      t[c] = static_cast<std::uint8_t>(i + 1);
+      if (c >= 'A' && c <= 'Z') t[c - 'A' + 'a'] = static_cast<std::uint8_t>(i + 1);
+    }
+    return t;
+  }();
+  return table;
+}
+
+std::optional<std::uint64_t> PackedCall(std::string_view call) {
+  if (call.size() > 7) return std::nullopt;
+  const auto& digit_of = DigitOf();
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 7; ++i) {
+    std::uint64_t digit = 0;
+    if (i < call.size()) {
+      digit = digit_of[static_cast<unsigned char>(call[i])];
+      if (digit == 0) return std::nullopt;
+    }
+    key = key * 40 + digit;
   }
-  fields.resize(qthfile::StationFieldCount);
-  return fields;
+  return key;
+}
+
+std::string UnpackedCall(std::uint64_t key) {
+  std::string call;
+  for (std::uint64_t scale = 40ull * 40 * 40 * 40 * 40 * 40; scale > 0; scale /= 40) {
+    const auto digit = (key / scale) % 40;
+    if (digit > 0) call += kAlphabet[digit - 1];
+  }
+  return call;
 }
 
 }  // namespace
@@ -54,31 +88,55 @@ std::string FieldName(int field) {
   }
 }
 
-std::vector<ListProblem> ListChecker::Check(std::uint64_t number, std::string_view line) {
+namespace {
+
+ListProblem DuplicateOf(std::uint64_t line, std::string_view call, std::uint64_t first) {
+  return {line, kCallSign, ListProblemKind::DuplicateCallSign,
+          FieldName(kCallSign) + " " + Quoted(call) + " is on line " + std::to_string(first) +
+              " already: that line answers, this one never"};
+}
+
+}  // namespace
+
+std::vector<ListProblem> ListChecker::Check(std::uint64_t number, std::string_view line, bool named) {
+  return Check(number, line, SplitFields(line), named);
+}
+
+std::vector<ListProblem> ListChecker::Check(std::uint64_t number, std::string_view line, const LineFields& split,
+                                            bool named) {
   std::vector<ListProblem> problems;
-  const auto add = [&](int field, ListProblemKind kind, const std::string& what) {
-    problems.push_back({number, field, kind, FieldName(field) + " " + what});
+  // what: makes the message, only when it is named (a list with many
+  // problems names the first few; counting the rest costs no text).
+  const auto add = [&](int field, ListProblemKind kind, const auto& what) {
+    problems.push_back({number, field, kind, named ? FieldName(field) + " " + what() : std::string()});
+  };
+  const auto add_line = [&](ListProblemKind kind, const auto& what) {
+    problems.push_back({number, static_cast<int>(qthfile::StationFieldCount), kind, named ? what() : std::string()});
   };
   // A ";" inside a field moves every field after it one place: that is the
   // problem, and what follows from it (a call sign empty, field 12 too
   // long) would only hide it. A last ";" with nothing after it is no field,
   // unless the fields before it show the move (the call sign empty, its
   // text in field 12).
-  const auto fields = Fields(line);
-  const auto field_count = static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')) + 1;
+  const auto& fields = split.at;
+  const std::size_t field_count = split.count;
+  // The characters APRS reserves are rare: looked for field by field only
+  // in a line that holds one.
+  const bool any_reserved = split.reserved;
   const bool moved = field_count > qthfile::StationFieldCount && base::Trim(fields[kCallSign - 1]).empty() &&
                      fields[kCallSign].size() > qthfile::StationFieldWidth(kCallSign + 1);
   if (moved) {
-    problems.push_back({number, static_cast<int>(qthfile::StationFieldCount), ListProblemKind::TooManyFields,
-                        "has " + std::to_string(field_count) + " fields, not " +
-                            std::to_string(qthfile::StationFieldCount) +
-                            ": a \";\" inside a field? Every field after it moved one place"});
+    add_line(ListProblemKind::TooManyFields, [&] {
+      return "has " + std::to_string(field_count) + " fields, not " + std::to_string(qthfile::StationFieldCount) +
+             ": a \";\" inside a field? Every field after it moved one place";
+    });
     return problems;
   }
   if (field_count - (line.ends_with(';') ? 1 : 0) > qthfile::StationFieldCount) {
-    problems.push_back({number, static_cast<int>(qthfile::StationFieldCount), ListProblemKind::TooManyFields,
-                        "has " + std::to_string(field_count) + " fields, not " +
-                            std::to_string(qthfile::StationFieldCount) + ": what follows field 13 is dropped"});
+    add_line(ListProblemKind::TooManyFields, [&] {
+      return "has " + std::to_string(field_count) + " fields, not " + std::to_string(qthfile::StationFieldCount) +
+             ": what follows field 13 is dropped";
+    });
   }
   for (int field = 1; field <= static_cast<int>(qthfile::StationFieldCount); ++field) {
     const std::string_view text = fields[static_cast<std::size_t>(field - 1)];
@@ -86,46 +144,70 @@ std::vector<ListProblem> ListChecker::Check(std::uint64_t number, std::string_vi
     if (text.size() > width) {
       if (field == kCallSign) {
         // A call with an SSID is found by its base call whatever SSID is asked.
-        const auto dash = text.find('-');
-        const std::string hint = dash != std::string_view::npos && dash > 0 && dash <= width
-                                     ? "; list its base call " + Quoted(text.substr(0, dash)) +
-                                           " instead: a question for it with any SSID finds that"
-                                     : "";
-        add(field, ListProblemKind::CallSignTooLong,
-            Quoted(text) + " is longer than its " + Characters(width) + ": cut to " +
-                Quoted(text.substr(0, width)) + ", it is never found as asked" + hint);
+        add(field, ListProblemKind::CallSignTooLong, [&] {
+          const auto dash = text.find('-');
+          const std::string hint = dash != std::string_view::npos && dash > 0 && dash <= width
+                                       ? "; list its base call " + Quoted(text.substr(0, dash)) +
+                                             " instead: a question for it with any SSID finds that"
+                                       : "";
+          return Quoted(text) + " is longer than its " + Characters(width) + ": cut to " +
+                 Quoted(text.substr(0, width)) + ", it is never found as asked" + hint;
+        });
       } else {
-        add(field, ListProblemKind::FieldCut,
-            Quoted(text) + " is longer than its " + Characters(width) + ": cut to " +
-                Quoted(text.substr(0, width)));
+        add(field, ListProblemKind::FieldCut, [&] {
+          return Quoted(text) + " is longer than its " + Characters(width) + ": cut to " + Quoted(text.substr(0, width));
+        });
       }
     }
-    if (GoesOnTheAir(field)) {
+    if (any_reserved && GoesOnTheAir(field)) {
       for (const char reserved : {'|', '~', '{'}) {
         if (text.substr(0, width).find(reserved) == std::string_view::npos) continue;
         const char* replacement = reserved == '|' ? "/" : reserved == '~' ? "-" : "(";
-        add(field, ListProblemKind::ReservedCharacter,
-            Quoted(text) + " holds \"" + std::string(1, reserved) +
-                "\", which APRS reserves in messages: it goes on the air as \"" + replacement + "\"");
+        add(field, ListProblemKind::ReservedCharacter, [&] {
+          return Quoted(text) + " holds \"" + std::string(1, reserved) +
+                 "\", which APRS reserves in messages: it goes on the air as \"" + replacement + "\"";
+        });
       }
     }
   }
   const std::string_view call = base::Trim(fields[kCallSign - 1].substr(0, qthfile::StationFieldWidth(kCallSign)));
   if (call.empty()) {
-    add(kCallSign, ListProblemKind::CallSignMissing, "is empty: this station is never found");
+    add(kCallSign, ListProblemKind::CallSignMissing, [] { return std::string("is empty: this station is never found"); });
     return problems;
   }
   if (std::any_of(call.begin(), call.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
-    add(kCallSign, ListProblemKind::CallSignLowerCase,
-        Quoted(call) + " is in lower case: it is found whatever the case, and answered as written");
+    add(kCallSign, ListProblemKind::CallSignLowerCase, [&] {
+      return Quoted(call) + " is in lower case: it is found whatever the case, and answered as written";
+    });
   }
-  const auto [first, added] = first_line_of_call_.try_emplace(base::UpperCp1252(call), number);
-  if (!added) {
-    add(kCallSign, ListProblemKind::DuplicateCallSign,
-        Quoted(call) + " is on line " + std::to_string(first->second) +
-            " already: that line answers, this one never");
+  if (const auto key = PackedCall(call); key && number < (1ull << kLineBits)) {
+    packed_calls_.push_back(*key << kLineBits | number);
+    return problems;
   }
+  const auto [first, added] = other_calls_.try_emplace(base::UpperCp1252(call), number);
+  if (!added) other_duplicates_.push_back(DuplicateOf(number, call, first->second));
   return problems;
+}
+
+void ListChecker::Expect(std::size_t lines) { packed_calls_.reserve(lines); }
+
+std::vector<ListProblem> ListChecker::Finish() {
+  std::sort(packed_calls_.begin(), packed_calls_.end());
+  std::vector<ListProblem> duplicates = std::move(other_duplicates_);
+  constexpr std::uint64_t kLineMask = (1ull << kLineBits) - 1;
+  std::size_t group = 0;  // where the run of the same call begins: its first line
+  for (std::size_t i = 1; i < packed_calls_.size(); ++i) {
+    const std::uint64_t key = packed_calls_[i] >> kLineBits;
+    if (key != packed_calls_[i - 1] >> kLineBits) {
+      group = i;
+      continue;
+    }
+    duplicates.push_back(DuplicateOf(packed_calls_[i] & kLineMask, UnpackedCall(key), packed_calls_[group] & kLineMask));
+  }
+  std::vector<std::uint64_t>().swap(packed_calls_);
+  std::stable_sort(duplicates.begin(), duplicates.end(),
+                   [](const ListProblem& a, const ListProblem& b) { return a.line < b.line; });
+  return duplicates;
 }
 
 }  // namespace ordwin

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ordwin/station_list.h"
+
 namespace ordwin {
 
 enum class ListProblemKind {
@@ -36,11 +38,27 @@ std::string FieldName(int field);
 
 class ListChecker {
  public:
-  // The problems of line `number` (windows-1252, without its line end).
-  std::vector<ListProblem> Check(std::uint64_t number, std::string_view line);
+  // About how many lines to expect (a file's size over the shortest line):
+  // room taken ahead, so that a large list is not copied as it grows. Pages
+  // never written cost no memory.
+  void Expect(std::size_t lines);
+  // The problems of line `number` (windows-1252, without its line end),
+  // but for a call listed twice: that is known once every line is read.
+  // named: false when its problems are counted only (their message empty).
+  std::vector<ListProblem> Check(std::uint64_t number, std::string_view line, bool named = true);
+  // The same from the line split already (ordwin/station_list.h).
+  std::vector<ListProblem> Check(std::uint64_t number, std::string_view line, const LineFields& fields,
+                                 bool named = true);
+  // The calls listed on an earlier line already, in the order of their lines.
+  std::vector<ListProblem> Finish();
 
  private:
-  std::unordered_map<std::string, std::uint64_t> first_line_of_call_;  // stored call, upper case
+  // Each call of letters, digits, "-" and "/" (nearly every one) as 38 bits
+  // beside its line's 26, in one 64-bit word: a million stations cost 8 MB,
+  // sorted once at the end. The rest, and lines past 2^26, by their text.
+  std::vector<std::uint64_t> packed_calls_;
+  std::unordered_map<std::string, std::uint64_t> other_calls_;  // stored call, upper case
+  std::vector<ListProblem> other_duplicates_;
 };
 
 }  // namespace ordwin

@@ -1,45 +1,70 @@
 #include "ordwin/station_list.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace ordwin {
 namespace {
 
-// The end of the field that starts at p: the next ";" or the line's end.
-// Fields are short, so a plain loop beats a library call per field.
-const char* FieldEnd(const char* p, const char* end) {
-  while (p != end && *p != ';') ++p;
-  return p;
-}
+class FieldSplitter {
+ public:
+  FieldSplitter(std::string_view line, char* record) : line_(line), record_(record), slot_(record) {
+    if (record_) std::memset(record_, ' ', qthfile::StationRecordSize);
+  }
+
+  LineFields Run() {
+    // The piece behind the last ";" is one more field, also when empty, so
+    // a final ";" changes nothing and an empty line is one empty field.
+    // Every field is left-aligned and filled up with spaces: the record
+    // starts as spaces, and each field's text is copied, cut at its width.
+    // Fields are short: a plain loop beats a library call per field.
+    const char* const data = line_.data();
+    const std::size_t size = line_.size();
+    for (std::size_t i = 0;; ++i) {
+      while (i < size && data[i] != ';') ++i;
+      FieldEndsAt(i);
+      if (i >= size) break;
+    }
+    // Rare, and looked for field by field only in a line that holds one.
+    const auto holds = [&](char c) { return std::memchr(data, c, size) != nullptr; };
+    fields_.reserved = size > 0 && (holds('|') || holds('~') || holds('{'));
+    return fields_;
+  }
+
+ private:
+  void FieldEndsAt(std::size_t end) {
+    const std::size_t length = end - start_;
+    if (fields_.count < fields_.at.size()) {
+      fields_.at[fields_.count] = line_.substr(start_, length);
+      if (record_) {
+        const std::size_t width = qthfile::StationFieldWidths[fields_.count];
+        if (length > 0) std::memcpy(slot_, line_.data() + start_, std::min(length, width));
+        slot_ += width;
+      }
+    } else if (length > 0) {
+      ++fields_.dropped;
+    }
+    ++fields_.count;
+    start_ = end + 1;
+  }
+
+  std::string_view line_;
+  char* record_;
+  char* slot_;
+  std::size_t start_ = 0;
+  LineFields fields_;
+};
+
+LineFields Split(std::string_view line, char* record) { return FieldSplitter(line, record).Run(); }
 
 }  // namespace
 
-std::size_t FillRecordFromLine(std::string_view line, char* record) {
-  // Every field is left-aligned and filled up with spaces, so start from a
-  // record of spaces and copy each field's text, cut at its width. The piece
-  // behind the last ";" is one more field, also when empty, so a final ";"
-  // changes nothing and an empty line is one empty field.
-  std::memset(record, ' ', qthfile::StationRecordSize);
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  char* slot = record;
-  for (const std::size_t width : qthfile::StationFieldWidths) {
-    const char* field_end = FieldEnd(p, end);
-    const std::size_t length = std::min<std::size_t>(field_end - p, width);
-    if (length > 0) std::memcpy(slot, p, length);
-    if (field_end == end) return 0;
-    slot += width;
-    p = field_end + 1;
-  }
-  // Past the thirteenth field: count the dropped fields that hold text.
-  std::size_t dropped = 0;
-  for (;;) {
-    const char* field_end = FieldEnd(p, end);
-    if (field_end != p) ++dropped;
-    if (field_end == end) return dropped;
-    p = field_end + 1;
-  }
-}
+LineFields SplitFields(std::string_view line) { return Split(line, nullptr); }
+
+LineFields FillRecordAndSplit(std::string_view line, char* record) { return Split(line, record); }
+
+std::size_t FillRecordFromLine(std::string_view line, char* record) { return Split(line, record).dropped; }
 
 }  // namespace ordwin

@@ -35,3 +35,29 @@ TEST(ListChecks, ASemicolonInsideAFieldIsNamedAsSuchAndNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A call listed twice is known once every line is read: named then, in
+// the order of the lines, each with the line that answers, whatever the
+// case or the characters of the call (letters beyond A to Z are kept by
+// their text).
+TEST(ListChecks, ACallListedTwiceIsNamedWithTheLineThatAnswers) {
+  ordwin::ListChecker checker;  // lines in windows-1252, messages in UTF-8
+  const auto line = [](const std::string& call) { return "Name;;Vej 1;;5000;Odense C;;;;;" + call + ";;"; };
+  for (const auto& [number, call] : std::vector<std::pair<int, std::string>>{
+           {1, "OZ7XYZ"}, {2, "OZ1\xC6\xD8"}, {3, "oz7xyz"}, {4, "OZ2KB"}, {5, "OZ1\xC6\xD8"}, {6, "OZ7XYZ"}}) {
+    for (const auto& problem : checker.Check(number, line(call))) {
+      EXPECT_NE(problem.kind, ordwin::ListProblemKind::DuplicateCallSign) << "known at the end only";
+    }
+  }
+  std::vector<std::string> named;
+  for (const auto& problem : checker.Finish()) named.push_back(std::to_string(problem.line) + ": " + problem.message);
+  EXPECT_EQ(named, (std::vector<std::string>{
+                       "3: field 11 (call sign) \"OZ7XYZ\" is on line 1 already: that line answers, this one never",
+                       "5: field 11 (call sign) \"OZ1ÆØ\" is on line 2 already: that line answers, this one never",
+                       "6: field 11 (call sign) \"OZ7XYZ\" is on line 1 already: that line answers, this one never",
+                   }));
+}
+
+}  // namespace
