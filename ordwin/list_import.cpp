@@ -1,28 +1,118 @@
 #include "ordwin/list_import.h"
 
 #include <csv.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdint>
+#include <string_view>
 #include <fstream>
 #include <map>
 
+#include "base/cp1252.h"
 #include "base/trim.h"
 #include "qthfile/station_record.h"
 
 namespace ordwin {
 namespace {
 
-// The rows as libcsv hands them over, field by field.
+// Where each row begins, and a quote that is never closed: the quoting
+// libcsv reads (a quote opens a value only at its start, "" inside one is
+// a quote), followed byte by byte, since libcsv itself tells neither.
+class QuoteTracker {
+ public:
+  explicit QuoteTracker(char separator) : separator_(separator) {}
+  void Feed(std::string_view bytes) {
+    for (const char c : bytes) {
+      if (c == '\n') ++line_;
+      if (quoted_) {
+        if (closing_) {
+          closing_ = false;
+          if (c == '"') continue;  // "" inside a quoted value
+          quoted_ = false;
+        } else {
+          if (c == '"') closing_ = true;
+          continue;
+        }
+      }
+      if (c == '"' && at_value_start_) {
+        quoted_ = true;
+        opened_on_ = line_;
+      }
+      at_value_start_ = c == separator_ || c == '\n' || c == '\r' || (at_value_start_ && c == ' ');
+    }
+  }
+  // The line a quote still open at the end opened on; 0 when none is.
+  std::uint64_t unclosed() const { return quoted_ && !closing_ ? opened_on_ : 0; }
+
+ private:
+  char separator_;
+  std::uint64_t line_ = 1;
+  std::uint64_t opened_on_ = 0;
+  bool quoted_ = false, closing_ = false, at_value_start_ = true;
+};
+
+// A header's name as matched: without spaces around, in lower case.
+std::string HeaderKey(std::string_view name) {
+  std::string key(base::Trim(name));
+  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return key;
+}
+
+// The rows as libcsv hands them over, each written as a station list line
+// as it ends: memory holds one row, whatever the list's size.
 struct Rows {
-  std::vector<std::vector<std::string>> rows;
+  const ImportSettings* settings = nullptr;
+  std::ofstream* out = nullptr;
+  std::string source;
   std::vector<std::string> row;
+  bool header_read = false;
+  std::vector<std::pair<int, std::size_t>> take;  // field number, column index
+  std::string error;
+  ImportSummary summary;
+
   static void Field(void* text, std::size_t length, void* data) {
     static_cast<Rows*>(data)->row.emplace_back(static_cast<const char*>(text), text ? length : 0);
   }
   static void End(int, void* data) {
     auto* self = static_cast<Rows*>(data);
-    self->rows.push_back(std::move(self->row));
+    if (self->error.empty()) self->header_read ? self->Write() : self->Header();
     self->row.clear();
+  }
+
+  void Header() {
+    header_read = true;
+    for (const auto& [field, name] : settings->columns) {
+      std::size_t index = 0;
+      while (index < row.size() && HeaderKey(row[index]) != HeaderKey(name)) ++index;
+      if (index == row.size()) {
+        std::string found;
+        for (const auto& column : row) found += (found.empty() ? "\"" : ", \"") + std::string(base::Trim(column)) + "\"";
+        error = source + ": the header row has no column \"" + name + "\" (its columns: " + found + ")";
+        return;
+      }
+      take.emplace_back(field, index);
+    }
+  }
+
+  void Write() {
+    std::array<std::string, qthfile::StationFieldCount> fields;
+    for (const auto& [field, index] : take) {
+      std::string& value = fields[static_cast<std::size_t>(field - 1)];
+      if (index < row.size()) value += row[index];
+      for (char& c : value) {
+        if (c == ';') {
+          c = ',';
+          ++summary.semicolons_replaced;
+        }
+        if (c == '\r' || c == '\n') c = ' ';  // a quoted value over several lines
+      }
+    }
+    for (std::size_t f = 0; f < fields.size(); ++f) *out << (f ? ";" : "") << fields[f];
+    *out << '\n';
+    ++summary.rows;
   }
 };
 
@@ -69,56 +159,48 @@ base::Result<ImportSummary> ImportList(const std::string& source, const ImportSe
                                        const std::string& list_path) {
   std::ifstream in(source, std::ios::binary);
   if (!in) return base::Error(source + ": cannot open");
+  std::ofstream out(list_path, std::ios::binary | std::ios::trunc);
   csv_parser parser;
   if (csv_init(&parser, CSV_APPEND_NULL) != 0) throw std::bad_alloc();
   csv_set_delim(&parser, static_cast<unsigned char>(settings.separator));
   if (settings.separator == '\t') csv_set_space_func(&parser, OnlySpace);
   Rows rows;
+  rows.settings = &settings;
+  rows.out = &out;
+  rows.source = source;
+  QuoteTracker quotes(settings.separator);
   std::array<char, 65536> buffer;
-  bool parsed = true;
-  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (csv_parse(&parser, buffer.data(), got, Rows::Field, Rows::End, &rows) != got) {
+  bool parsed = true, first = true;
+  while ((in.read(buffer.data(), buffer.size()) || in.gcount() > 0) && rows.error.empty()) {
+    std::string_view chunk(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    // A spreadsheet's "CSV UTF-8" export begins with a byte order mark.
+    if (std::exchange(first, false) && chunk.starts_with(base::Utf8ByteOrderMark)) {
+      chunk.remove_prefix(base::Utf8ByteOrderMark.size());
+    }
+    quotes.Feed(chunk);
+    if (csv_parse(&parser, chunk.data(), chunk.size(), Rows::Field, Rows::End, &rows) != chunk.size()) {
       parsed = false;
       break;
     }
   }
   const std::string parse_error = parsed ? "" : csv_strerror(csv_error(&parser));
-  csv_fini(&parser, Rows::Field, Rows::End, &rows);
+  if (const auto line = quotes.unclosed(); line > 0 && rows.error.empty()) {
+    // Without this the quote would take the rest of the list into one value.
+    rows.error = source + ": line " + std::to_string(line) + ": a quote (\") opens a value here that is never "
+                 "closed; nothing was imported (close it, or double a quote inside a value: \"\")";
+  }
+  if (rows.error.empty()) csv_fini(&parser, Rows::Field, Rows::End, &rows);
   csv_free(&parser);
-  if (!parsed) {
-    return base::Error(source + ": row " + std::to_string(rows.rows.size() + 1) + ": " + parse_error);
-  }
-  if (rows.rows.empty()) return base::Error(source + ": no header row naming the columns");
-  const auto& header = rows.rows.front();
-  std::vector<std::pair<int, std::size_t>> take;  // field number, column index
-  for (const auto& [field, name] : settings.columns) {
-    std::size_t index = 0;
-    while (index < header.size() && base::Trim(header[index]) != name) ++index;
-    if (index == header.size()) return base::Error(source + ": the header row has no column \"" + name + "\"");
-    take.emplace_back(field, index);
-  }
-  std::ofstream out(list_path, std::ios::binary | std::ios::trunc);
-  ImportSummary summary;
-  for (std::size_t r = 1; r < rows.rows.size(); ++r) {
-    std::array<std::string, qthfile::StationFieldCount> fields;
-    for (const auto& [field, index] : take) {
-      std::string value = index < rows.rows[r].size() ? rows.rows[r][index] : "";
-      for (char& c : value) {
-        if (c == ';') {
-          c = ',';
-          ++summary.semicolons_replaced;
-        }
-        if (c == '\r' || c == '\n') c = ' ';  // a quoted value over several lines
-      }
-      fields[static_cast<std::size_t>(field - 1)] = value;
-    }
-    for (std::size_t f = 0; f < fields.size(); ++f) out << (f ? ";" : "") << fields[f];
-    out << '\n';
-    ++summary.rows;
-  }
+  if (!parsed) return base::Error(source + ": row " + std::to_string(rows.summary.rows + 2) + ": " + parse_error);
+  if (!rows.error.empty()) return base::Error(rows.error);
+  if (!rows.header_read) return base::Error(source + ": no header row naming the columns");
   if (!out.flush()) return base::Error(list_path + ": cannot write");
-  return summary;
+  return rows.summary;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace ordwin

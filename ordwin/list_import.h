@@ -35,9 +35,15 @@ struct ImportSummary {
 };
 
 // Reads source and writes the station list to list_path (one line a row,
-// in the order of the rows). The error names the file and the row, or the
-// column header that is not there.
+// in the order of the rows), a row at a time: memory does not grow with
+// the list. A byte order mark before the header is skipped, and the
+// columns are matched by name whatever their case. The error names the
+// file and the row or line (a quote never closed), or the column header
+// that is not there with those that are.
 base::Result<ImportSummary> ImportList(const std::string& source, const ImportSettings& settings,
                                        const std::string& list_path);
+
+// Whether the two paths name one file (both existing).
+bool IsSameFile(const std::string& a, const std::string& b);
 
 }  // namespace ordwin

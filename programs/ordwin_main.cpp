@@ -164,6 +164,13 @@ int Import(OrdwinOptions options) {
     std::fprintf(stderr, "ordwin: %s\n", (!separator ? separator.error() : columns.error()).message().c_str());
     return ExitUsage;
   }
+  // The station file must not take the place of the list it is made from.
+  const std::string output = options.output ? *options.output : os::ProgramFolder() + "/" + StationFileName;
+  if (!options.check_only && IsSameFile(options.source, output)) {
+    std::fprintf(stderr, "ordwin: %s: is the list %s itself; write the station file to another file\n", output.c_str(),
+                 options.source.c_str());
+    return ExitFileProblem;
+  }
   const char* tmp = std::getenv("TMPDIR");
   std::string list = std::string(tmp && *tmp ? tmp : "/tmp") + "/ordwin-import-XXXXXX";
   const int fd = ::mkstemp(list.data());

@@ -82,6 +82,32 @@ expect_eq "import: tab separated, status 0" 0 $?
 "$BIN/ordwin" --columns call=Kaldesignal -o "$WORK/none.dat" "$WORK/export.csv" 2>"$WORK/err"
 expect_eq "import: a column that is not there: status 1" 1 $?
 expect_match "import: and named" 'the header row has no column "Kaldesignal"' "$(cat "$WORK/err")"
+# Spreadsheets as they are: a byte order mark ("CSV UTF-8") and headers in
+# another case; a quote never closed (nothing written, its line named); the
+# output naming the source itself (refused, the source untouched).
+printf '\xEF\xBB\xBFcallsign,NAME,Street,zip,CITY\r\nOZ5IMP,"Hansen, Jens",Storegade 1,5000,Odense C\r\n' >"$WORK/bom.csv"
+"$BIN/ordwin" --columns call=Callsign,name=Name,address=Street,postcode=Zip,town=City -o "$WORK/bom.dat" \
+  "$WORK/bom.csv" 2>"$WORK/err"
+expect_eq "import: a byte order mark, headers in another case: status 0" 0 $?
+cmp -s "$WORK/bom.dat" "$WORK/imported.dat" && echo "ok: import: the same station file" || fail "import: the BOM export differs"
+"$BIN/ordwin" --columns call=Kaldesignal -o "$WORK/none.dat" "$WORK/bom.csv" 2>"$WORK/err"
+expect_match "import: the columns there are listed" 'no column "Kaldesignal" \(its columns: "callsign", "NAME", "Street", "zip", "CITY"\)' \
+  "$(cat "$WORK/err")"
+{
+  printf 'Callsign,Name\n'
+  for i in $(seq 1 50); do printf 'OZ%dAA,Name %d\n' "$i" "$i"; done
+  printf 'OZ51AA,"Broken quote\n'
+  for i in $(seq 52 200); do printf 'OZ%dAA,Name %d\n' "$i" "$i"; done
+} >"$WORK/broken.csv"
+cp "$WORK/imported.dat" "$WORK/kept.dat"
+"$BIN/ordwin" --columns call=Callsign,name=Name -o "$WORK/kept.dat" "$WORK/broken.csv" 2>"$WORK/err"
+expect_eq "import: a quote never closed: status 1" 1 $?
+expect_match "import: its line named" 'broken.csv: line 52: a quote \(") opens a value here that is never closed' "$(cat "$WORK/err")"
+cmp -s "$WORK/kept.dat" "$WORK/imported.dat" && echo "ok: import: nothing written" || fail "import: the station file changed"
+cp "$WORK/export.csv" "$WORK/self.csv"
+"$BIN/ordwin" --columns call=Callsign -o "$WORK/self.csv" "$WORK/self.csv" 2>"$WORK/err"
+expect_eq "import: the output is the source: status 1" 1 $?
+cmp -s "$WORK/self.csv" "$WORK/export.csv" && echo "ok: import: the source untouched" || fail "import: the source was overwritten"
 cp "$WORK/imported.dat" "$station/rcommand/qth.dat"
 expect_eq "round trip: an imported station found (long form)" "OZ5IMP - Hansen, Jens - Storegade 1 - 5000 Odense C" \
   "$(ask u oz5imp)"
