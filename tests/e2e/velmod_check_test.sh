@@ -11,9 +11,15 @@ source "$(dirname "$0")/lib.sh"
 
 station=$WORK/station
 make_station "$station"
-port=$(free_port)
-kiss=$(free_port)
-DW_KISSPORT=$kiss dw_start "$WORK/dw" "$port"
+# Two free ports for Dire Wolf's AGW and KISS listeners; a port another
+# test took meanwhile (tests run side by side) is tried again.
+for _ in 1 2 3; do
+  port=$(free_port)
+  kiss=$(free_port)
+  [[ $port != "$kiss" ]] && DW_KISSPORT=$kiss dw_start "$WORK/dw" "$port" && break
+  dw_stop
+  rm -rf "$WORK/dw"
+done
 nothing=$(free_port)
 
 # check NAME=value...: velmod --check in the station folder; its output in
