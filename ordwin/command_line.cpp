@@ -28,6 +28,10 @@ base::Result<OrdwinOptions> ParseOrdwinCommandLine(const std::vector<std::string
       options.check_only = true;
       continue;
     }
+    if (argument == "--sources") {
+      options.sources = true;
+      continue;
+    }
     if (argument == "--strict") {
       options.strict = true;
       continue;
@@ -68,6 +72,7 @@ base::Result<OrdwinOptions> ParseOrdwinCommandLine(const std::vector<std::string
   }
   if (arguments.size() - i != 1 || arguments[i].empty()) return base::Error("give one station list");
   if (!options.separator.empty() && options.columns.empty()) return base::Error("--separator needs --columns");
+  if (options.sources && !options.columns.empty()) return base::Error("--sources names its columns in its file");
   options.source = arguments[i];
   return options;
 }

@@ -20,6 +20,8 @@ struct OrdwinOptions {
   // --separator C --columns MAP: SOURCE is a delimited list with a header
   // row (ordwin/list_import.h), imported as a station list.
   std::string separator, columns;
+  // --sources: SOURCE is a file naming the sources (ordwin/sources.h).
+  bool sources = false;
 };
 
 // arguments: argv without the program name. Options come first ("-o

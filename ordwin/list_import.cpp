@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
 #include <cctype>
 #include <cstdint>
 #include <string_view>
@@ -61,60 +63,44 @@ std::string HeaderKey(std::string_view name) {
   return key;
 }
 
-// The rows as libcsv hands them over, each written as a station list line
-// as it ends: memory holds one row, whatever the list's size.
+// The rows as libcsv hands them over, each handed on as it ends: memory
+// holds one row, whatever the list's size.
 struct Rows {
-  const ImportSettings* settings = nullptr;
-  std::ofstream* out = nullptr;
-  std::string source;
+  const std::function<std::string(std::vector<std::string>&)>* on_row = nullptr;
   std::vector<std::string> row;
-  bool header_read = false;
-  std::vector<std::pair<int, std::size_t>> take;  // field number, column index
-  std::string error;
-  ImportSummary summary;
+  std::string error;  // what on_row said: the reading stops
 
   static void Field(void* text, std::size_t length, void* data) {
     static_cast<Rows*>(data)->row.emplace_back(static_cast<const char*>(text), text ? length : 0);
   }
   static void End(int, void* data) {
     auto* self = static_cast<Rows*>(data);
-    if (self->error.empty()) self->header_read ? self->Write() : self->Header();
+    if (self->error.empty()) self->error = (*self->on_row)(self->row);
     self->row.clear();
   }
-
-  void Header() {
-    header_read = true;
-    for (const auto& [field, name] : settings->columns) {
-      std::size_t index = 0;
-      while (index < row.size() && HeaderKey(row[index]) != HeaderKey(name)) ++index;
-      if (index == row.size()) {
-        std::string found;
-        for (const auto& column : row) found += (found.empty() ? "\"" : ", \"") + std::string(base::Trim(column)) + "\"";
-        error = source + ": the header row has no column \"" + name + "\" (its columns: " + found + ")";
-        return;
-      }
-      take.emplace_back(field, index);
-    }
-  }
-
-  void Write() {
-    std::array<std::string, qthfile::StationFieldCount> fields;
-    for (const auto& [field, index] : take) {
-      std::string& value = fields[static_cast<std::size_t>(field - 1)];
-      if (index < row.size()) value += row[index];
-      for (char& c : value) {
-        if (c == ';') {
-          c = ',';
-          ++summary.semicolons_replaced;
-        }
-        if (c == '\r' || c == '\n') c = ' ';  // a quoted value over several lines
-      }
-    }
-    for (std::size_t f = 0; f < fields.size(); ++f) *out << (f ? ";" : "") << fields[f];
-    *out << '\n';
-    ++summary.rows;
-  }
 };
+
+}  // namespace
+
+// A ";" in a value is the list's separator (written as ","), a line end in
+// one (a quoted value over several lines) a space.
+std::string ListLine(std::array<std::string, qthfile::StationFieldCount>& fields, std::int64_t* semicolons) {
+  std::string line;
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    if (f) line += ';';
+    for (char c : fields[f]) {
+      if (c == ';') {
+        c = ',';
+        ++*semicolons;
+      }
+      if (c == '\r' || c == '\n') c = ' ';
+      line += c;
+    }
+  }
+  return line;
+}
+
+namespace {
 
 int OnlySpace(unsigned char c) { return c == ' ' ? 1 : 0; }
 
@@ -149,28 +135,37 @@ base::Result<std::vector<std::pair<int, std::string>>> ParseColumnMap(std::strin
                          "\" is not FIELD=COLUMN (FIELD: name, address, postcode, town, call, or 1 to 13)");
     }
     call = call || number == static_cast<int>(qthfile::StationField::CallSign);
-    columns.emplace_back(number, std::string(column));
+    for (std::string_view rest = column; !rest.empty();) {
+      const auto plus = rest.find('+');
+      const std::string_view part = base::Trim(rest.substr(0, plus));
+      if (part.empty()) return base::Error("--columns: \"" + std::string(item) + "\" joins an empty column");
+      columns.emplace_back(number, std::string(part));
+      rest = plus == std::string_view::npos ? std::string_view() : rest.substr(plus + 1);
+    }
   }
   if (!call) return base::Error("--columns names no column for the call sign (call=COLUMN)");
   return columns;
 }
 
-base::Result<ImportSummary> ImportList(const std::string& source, const ImportSettings& settings,
-                                       const std::string& list_path) {
+base::Status ForEachRow(const std::string& source, char separator,
+                        const std::function<std::string(std::vector<std::string>& row)>& on_row) {
   std::ifstream in(source, std::ios::binary);
   if (!in) return base::Error(source + ": cannot open");
-  std::ofstream out(list_path, std::ios::binary | std::ios::trunc);
   csv_parser parser;
   if (csv_init(&parser, CSV_APPEND_NULL) != 0) throw std::bad_alloc();
-  csv_set_delim(&parser, static_cast<unsigned char>(settings.separator));
-  if (settings.separator == '\t') csv_set_space_func(&parser, OnlySpace);
+  csv_set_delim(&parser, static_cast<unsigned char>(separator));
+  if (separator == '\t') csv_set_space_func(&parser, OnlySpace);
   Rows rows;
-  rows.settings = &settings;
-  rows.out = &out;
-  rows.source = source;
-  QuoteTracker quotes(settings.separator);
+  rows.on_row = &on_row;
+  QuoteTracker quotes(separator);
   std::array<char, 65536> buffer;
   bool parsed = true, first = true;
+  std::int64_t rows_read = 0;
+  const std::function<std::string(std::vector<std::string>&)> counting = [&](std::vector<std::string>& row) {
+    ++rows_read;
+    return on_row(row);
+  };
+  rows.on_row = &counting;
   while ((in.read(buffer.data(), buffer.size()) || in.gcount() > 0) && rows.error.empty()) {
     std::string_view chunk(buffer.data(), static_cast<std::size_t>(in.gcount()));
     // A spreadsheet's "CSV UTF-8" export begins with a byte order mark.
@@ -191,11 +186,60 @@ base::Result<ImportSummary> ImportList(const std::string& source, const ImportSe
   }
   if (rows.error.empty()) csv_fini(&parser, Rows::Field, Rows::End, &rows);
   csv_free(&parser);
-  if (!parsed) return base::Error(source + ": row " + std::to_string(rows.summary.rows + 2) + ": " + parse_error);
+  if (!parsed) return base::Error(source + ": row " + std::to_string(rows_read + 1) + ": " + parse_error);
   if (!rows.error.empty()) return base::Error(rows.error);
-  if (!rows.header_read) return base::Error(source + ": no header row naming the columns");
-  if (!out.flush()) return base::Error(list_path + ": cannot write");
-  return rows.summary;
+  return base::Ok();
+}
+
+std::optional<std::string> ColumnsOf(const std::vector<std::string>& header,
+                                     const std::vector<std::pair<int, std::string>>& columns,
+                                     std::vector<std::pair<int, std::size_t>>* take) {
+  for (const auto& [field, name] : columns) {
+    std::size_t index = 0;
+    while (index < header.size() && HeaderKey(header[index]) != HeaderKey(name)) ++index;
+    if (index == header.size()) {
+      std::string found;
+      for (const auto& column : header) found += (found.empty() ? "\"" : ", \"") + std::string(base::Trim(column)) + "\"";
+      return "the header row has no column \"" + name + "\" (its columns: " + found + ")";
+    }
+    take->emplace_back(field, index);
+  }
+  return std::nullopt;
+}
+
+base::Result<ImportSummary> ImportList(const std::string& source, const ImportSettings& settings,
+                                       const std::string& list_path) {
+  std::ofstream out(list_path, std::ios::binary | std::ios::trunc);
+  auto imported = ImportList(source, settings, out);
+  if (imported && !out.flush()) return base::Error(list_path + ": cannot write");
+  return imported;
+}
+
+base::Result<ImportSummary> ImportList(const std::string& source, const ImportSettings& settings, std::ostream& out) {
+  ImportSummary summary;
+  bool header_read = false;
+  std::vector<std::pair<int, std::size_t>> take;  // field number, column index
+  const auto read = ForEachRow(source, settings.separator, [&](std::vector<std::string>& row) -> std::string {
+    if (!std::exchange(header_read, true)) {
+      const auto missing = ColumnsOf(row, settings.columns, &take);
+      return missing ? source + ": " + *missing : "";
+    }
+    std::array<std::string, qthfile::StationFieldCount> fields;
+    for (const auto& [field, index] : take) {
+      // Columns joined into one field (a first name and a surname) are
+      // joined by a space.
+      std::string& value = fields[static_cast<std::size_t>(field - 1)];
+      const std::string_view part = index < row.size() ? std::string_view(row[index]) : std::string_view();
+      if (!value.empty() && !base::Trim(part).empty()) value += ' ';
+      value += part;
+    }
+    out << ListLine(fields, &summary.semicolons_replaced) << '\n';
+    ++summary.rows;
+    return "";
+  });
+  if (!read) return read.error();
+  if (!header_read) return base::Error(source + ": no header row naming the columns");
+  return summary;
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {

@@ -6,7 +6,11 @@
 // with libcsv.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,8 +29,9 @@ struct ImportSettings {
 // "--separator" text: "," "tab" "|" ";" (or a tab character).
 base::Result<char> ParseSeparator(std::string_view text);
 // "name=Name,call=Callsign,6=City": a field by its name (name, address,
-// postcode, town, call) or number (1 to 13), "=", a column's header. At
-// least the call sign's field must be named.
+// postcode, town, call) or number (1 to 13), "=", a column's header, or
+// several joined by "+" ("name=First+Surname": joined by a space). At least
+// the call sign's field must be named.
 base::Result<std::vector<std::pair<int, std::string>>> ParseColumnMap(std::string_view text);
 
 struct ImportSummary {
@@ -42,6 +47,22 @@ struct ImportSummary {
 // that is not there with those that are.
 base::Result<ImportSummary> ImportList(const std::string& source, const ImportSettings& settings,
                                        const std::string& list_path);
+// The same, the lines to out.
+base::Result<ImportSummary> ImportList(const std::string& source, const ImportSettings& settings, std::ostream& out);
+
+// Each row of a delimited file, in order, handed to on_row, which returns
+// why the reading must stop (empty: it goes on). The error names the file
+// and the row, or the line of a quote never closed.
+base::Status ForEachRow(const std::string& source, char separator,
+                        const std::function<std::string(std::vector<std::string>& row)>& on_row);
+// The index of each named column in header (by name, whatever the case);
+// why not, naming the columns there, when one is missing.
+std::optional<std::string> ColumnsOf(const std::vector<std::string>& header,
+                                     const std::vector<std::pair<int, std::string>>& columns,
+                                     std::vector<std::pair<int, std::size_t>>* take);
+// A station list line of the 13 fields (a ";" in a value written as ",",
+// counted in semicolons).
+std::string ListLine(std::array<std::string, 13>& fields, std::int64_t* semicolons);
 
 // Whether the two paths name one file (both existing).
 bool IsSameFile(const std::string& a, const std::string& b);

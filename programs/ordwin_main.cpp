@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include "ordwin/compile_station_list.h"
 #include "ordwin/exit_status.h"
 #include "ordwin/list_import.h"
+#include "ordwin/sources.h"
+#include "base/replacement_file.h"
 #include "os/program_path.h"
 #ifdef VELMO_HAVE_WINDOWS
 #include "ui/compiler_window.h"
@@ -31,7 +34,7 @@ namespace {
 using namespace ordwin;
 
 constexpr char kUsage[] =
-    "Usage: ordwin [-v] [--strict] [-o OUTPUT] SOURCE\n"
+    "Usage: ordwin [-v] [--strict] [-o OUTPUT] [--sources] SOURCE\n"
     "       ordwin --check SOURCE\n"
     "       ordwin                (on a desktop: the window with its one button)\n"
     "Rebuilds the station file from SOURCE, a station list with one station per line and\n"
@@ -46,6 +49,9 @@ constexpr char kUsage[] =
     "             of each field, e.g. call=Callsign,name=Name,address=Street,postcode=Zip,town=City\n"
     "             (fields: name, address, postcode, town, call, or 1 to 13)\n"
     "  --separator C  its separator: \",\" (default), tab, \"|\" or \";\"; quoted as CSV has it\n"
+    "  --sources  SOURCE is a file naming sources, one a line: list PATH, csv PATH MAP [SEPARATOR],\n"
+    "             fcc-uls PATH (the FCC's .dat files), ised PATH (amateur_delim.txt); the first\n"
+    "             line with a call answers; what each gave is kept in OUTPUT.sources\n"
     "  --help     show this help\n"
     "\n"
     "The old station file is replaced only when the new one is complete. Each problem\n"
@@ -197,6 +203,68 @@ int Import(OrdwinOptions options) {
   return status;
 }
 
+// Several sources named in a file, gathered into one temporary station
+// list, which then stands in for SOURCE; what each gave is kept beside the
+// station file.
+int Sources(OrdwinOptions options) {
+  const auto sources = ReadSources(options.source);
+  if (!sources) {
+    std::fprintf(stderr, "ordwin: %s\n", sources.error().message().c_str());
+    return ExitFileProblem;
+  }
+  const std::string output = options.output ? *options.output : os::ProgramFolder() + "/" + StationFileName;
+  for (const auto& source : *sources) {
+    if (!options.check_only && IsSameFile(source.path, output)) {
+      std::fprintf(stderr, "ordwin: %s: is the source %s itself; write the station file to another file\n",
+                   output.c_str(), source.path.c_str());
+      return ExitFileProblem;
+    }
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string list = std::string(tmp && *tmp ? tmp : "/tmp") + "/ordwin-sources-XXXXXX";
+  const int fd = ::mkstemp(list.data());
+  if (fd < 0) {
+    std::fprintf(stderr, "ordwin: cannot make a temporary file for the sources: %s\n", std::strerror(errno));
+    return ExitFileProblem;
+  }
+  ::close(fd);
+  const auto taken = GatherSources(*sources, list, std::chrono::system_clock::now());
+  if (!taken) {
+    ::unlink(list.c_str());
+    std::fprintf(stderr, "ordwin: %s\n", taken.error().message().c_str());
+    return ExitFileProblem;
+  }
+  std::int64_t line = 1;
+  for (const auto& t : *taken) {
+    std::fprintf(stderr, "ordwin: %s: %s %s: %lld %s (lines %lld to %lld below)%s\n", options.source.c_str(),
+                 t.source.kind.c_str(), t.source.path.c_str(), static_cast<long long>(t.stations),
+                 t.stations == 1 ? "station" : "stations", static_cast<long long>(line),
+                 static_cast<long long>(line + t.stations - 1), t.date.empty() ? "" : (", of " + t.date).c_str());
+    line += t.stations;
+    const auto& c = t.counts;
+    if (options.verbose && (c.not_active || c.postcodes_in_field_10 || c.towns_without_state || c.left_out)) {
+      std::fprintf(stderr,
+                   "ordwin: %s: %lld licences not active, left out; %lld postcodes too long for the postcode's 4 "
+                   "characters, kept in field 10; %lld towns without their state or province (both do not fit 20 "
+                   "characters); %lld values that fit no field whole, left out\n",
+                   t.source.path.c_str(), static_cast<long long>(c.not_active),
+                   static_cast<long long>(c.postcodes_in_field_10), static_cast<long long>(c.towns_without_state),
+                   static_cast<long long>(c.left_out));
+    }
+  }
+  const std::string name = options.source;
+  options.source = list;
+  const int status = options.check_only ? Check(options, name) : Compile(options, name);
+  ::unlink(list.c_str());
+  if (status == ExitConverted && !options.check_only) {
+    if (auto kept = base::ReplaceFileContent(SourcesRecordPath(output), SourcesRecordText(*taken)); !kept) {
+      std::fprintf(stderr, "ordwin: %s\n", kept.error().message().c_str());
+      return ExitFileProblem;
+    }
+  }
+  return status;
+}
+
 int Main(int argc, char** argv) {
   // A closed standard error must not cut a conversion short.
   ::signal(SIGPIPE, SIG_IGN);
@@ -210,6 +278,7 @@ int Main(int argc, char** argv) {
     case OrdwinOptions::Action::Help: std::fputs(kUsage, stdout); return ExitConverted;
     case OrdwinOptions::Action::Version: std::printf("ordwin %s\n", VELMO_VERSION); return ExitConverted;
     case OrdwinOptions::Action::Compile:
+      if (options->sources) return Sources(*options);
       if (!options->columns.empty()) return Import(*options);
       return options->check_only ? Check(*options, options->source) : Compile(*options, options->source);
     case OrdwinOptions::Action::Window:

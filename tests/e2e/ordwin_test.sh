@@ -153,4 +153,26 @@ mkdir "$WORK/f4" && cp "$WORK/old.dat" "$WORK/f4/qth.dat"
 "$BIN/ordwin" -o "$WORK/f4/qth.dat" "$WORK/no-such-list.txt" 2>"$WORK/err"
 check_failure "missing source" "$WORK/f4" $?
 expect_match "missing source: named" 'no-such-list.txt: cannot open: No such file or directory' "$(cat "$WORK/err")"
+# Several sources, the FCC's licence files among them (written from the
+# published layout): the licensee who moved is answered at the new address,
+# the station list named first answers for a call it shares, and what each
+# source gave is kept beside the station file.
+mkdir -p "$WORK/sources/l_amat"
+printf 'HD|1|||W1MOV|C|HA||05/01/2030\r\nHD|2|||W1MOV|A|HA||05/01/2034\r\nHD|3|||OZ2KB|A|HA||05/01/2034\r\n' \
+  >"$WORK/sources/l_amat/HD.dat"
+printf '%s\r\n' 'EN|1|||W1MOV||||Ann|B|Mover|||||1 Old Road|Oldtown|VT|05001' \
+  'EN|2|||W1MOV||||Ann|B|Mover|||||2 New Street|Newtown|NH|03301' \
+  'EN|3|||OZ2KB||||Not|The|One|||||3 Elsewhere|Boston|MA|02101' >"$WORK/sources/l_amat/EN.dat"
+printf 'AM|2|||W1MOV|E\r\n' >"$WORK/sources/l_amat/AM.dat"
+cp "$list" "$WORK/sources/ours.txt"
+printf '# ours first: it answers for a call both have\nlist ours.txt\nfcc-uls l_amat\n' >"$WORK/sources/callbook-sources"
+"$BIN/ordwin" -v --sources -o "$station/rcommand/qth.dat" "$WORK/sources/callbook-sources" 2>"$WORK/err"
+expect_eq "sources: status 0" 0 $?
+expect_match "sources: each source counted" 'fcc-uls [^ ]*l_amat: 2 stations' "$(cat "$WORK/err")"
+expect_match "sources: a licence not active counted" '1 licences not active' "$(cat "$WORK/err")"
+expect_match "sources: kept beside the station file" $'^list\t[^\t]*ours.txt\t[0-9]+\t[0-9-]{10}\nfcc-uls\t[^\t]*l_amat\t2\t' \
+  "$(cat "$station/rcommand/qth.dat.sources")"
+expect_eq "sources: the moved licensee at the new address" "W1MOV - Ann B Mover - 2 New Street -  Newtown, NH" \
+  "$(ask u w1mov)"
+expect_eq "sources: the first source answers for a call in two" "OZ2KB-Karl-Aalborg" "$(ask "" oz2kb)"
 finish
