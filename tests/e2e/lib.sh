@@ -182,7 +182,9 @@ CONF
   DW_PID=$!
   for _ in $(seq 1 100); do
     # Listening, and it is this Dire Wolf that listens (not another's).
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && ! grep -q 'Bind failed' "$dir/direwolf.out" &&
+    # Dire Wolf 1.7 also opens its default KISS port (8001) beside the one
+    # named: only our own ports taken by another count.
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && [[ -z "$(dw_bind_failures "$dir")" ]] &&
       kill -0 "$DW_PID" 2>/dev/null; then
       return 0
     fi
@@ -191,6 +193,14 @@ CONF
   echo "Dire Wolf did not start:" >&2
   cat "$dir/direwolf.out" >&2
   return 1
+}
+
+# dw_bind_failures DIR: the ports that Dire Wolf of DIR could not listen
+# on, but for its default KISS port 8001 when it is not ours (Dire Wolf 1.7
+# opens it beside the one named, and another test's Dire Wolf may hold it).
+dw_bind_failures() {
+  sed -n '/Bind failed/{N;N;s/\n/ /g;p}' "$1/direwolf.out" 2>/dev/null |
+    if [[ "$port" == 8001 || "${DW_KISSPORT:-}" == 8001 ]]; then cat; else grep -v 'using port 8001\.'; fi
 }
 
 # dw_pty DIR: the pseudo terminal of the Dire Wolf started last with DW_PTY=1.
