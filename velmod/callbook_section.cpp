@@ -16,6 +16,17 @@ std::string CallbookHtml(const StatusSnapshot& s, const TimeText& time_text) {
             (book.entries == 1 ? "station" : "stations") + ", compiled " + HtmlText(time_text(book.compiled)) +
             ".</p>\n";
   }
+  if (!book.sources.empty()) {
+    html += "<table id=\"callbook-sources\"><tr><th>source</th><th>path</th><th>stations</th><th>date</th></tr>\n";
+    for (const auto& source : book.sources) {
+      html += std::string("<tr") + (source.stale ? " class=\"down\"" : "") + "><td>" + HtmlText(source.kind) +
+              "</td><td>" + HtmlText(source.path) + "</td><td>" + std::to_string(source.stations) + "</td><td>" +
+              HtmlText(source.date) +
+              (source.stale ? " (older than " + std::to_string(book.max_age_days) + " days: compile it anew)" : "") +
+              "</td></tr>\n";
+    }
+    html += "</table>\n";
+  }
   html += "<p>Not in the list, the last 24 hours: <span id=\"misses\">" + std::to_string(s.misses.size()) +
           "</span>.</p>\n";
   if (s.misses.empty()) return html;
@@ -33,7 +44,15 @@ std::string CallbookJson(const StatusSnapshot& s, const TimeText& time_text) {
                      ",\"entries\":" + std::to_string(book.entries) +
                      ",\"compiled\":" + (book.exists ? JsonString(time_text(book.compiled)) : std::string("null")) +
                      ",\"problem\":" + (book.problem.empty() ? std::string("null") : JsonString(book.problem)) +
-                     "},\"misses\":[";
+                     ",\"sources\":[";
+  for (std::size_t i = 0; i < book.sources.size(); ++i) {
+    const auto& source = book.sources[i];
+    json += std::string(i ? "," : "") + "{\"kind\":" + JsonString(source.kind) + ",\"path\":" +
+            JsonString(source.path) + ",\"stations\":" + std::to_string(source.stations) + ",\"date\":" +
+            (source.date.empty() ? std::string("null") : JsonString(source.date)) +
+            ",\"stale\":" + (source.stale ? "true" : "false") + "}";
+  }
+  json += "]},\"misses\":[";
   for (std::size_t i = 0; i < s.misses.size(); ++i) {
     json += std::string(i ? "," : "") + "{\"time\":" + JsonString(time_text(s.misses[i].at)) +
             ",\"call\":" + JsonString(s.misses[i].call) + ",\"sender\":" + JsonString(s.misses[i].sender) + "}";
@@ -42,7 +61,34 @@ std::string CallbookJson(const StatusSnapshot& s, const TimeText& time_text) {
 }
 
 std::string CallbookMetrics(const StatusSnapshot& s) {
-  return "# HELP velmod_callbook_stations Stations in the callbook (rcommand/qth.dat).\n"
+  std::string sources;
+  if (!s.callbook.sources.empty()) {
+    sources = "# HELP velmod_callbook_source_stations Stations each source of the callbook gave.\n"
+              "# TYPE velmod_callbook_source_stations gauge\n";
+    std::size_t stale = 0;
+    // A label's value: backslash, quote and line end escaped.
+    const auto label = [](const std::string& text) {
+      std::string value;
+      for (const char c : text) {
+        if (c == '\n') {
+          value += "\\n";
+          continue;
+        }
+        if (c == '\\' || c == '"') value += '\\';
+        value += c;
+      }
+      return value;
+    };
+    for (const auto& source : s.callbook.sources) {
+      sources += "velmod_callbook_source_stations{kind=\"" + label(source.kind) + "\",path=\"" + label(source.path) + "\"} " +
+                 std::to_string(source.stations) + "\n";
+      stale += source.stale;
+    }
+    sources += "# HELP velmod_callbook_sources_stale Sources of the callbook older than VELMOD_CALLBOOK_MAX_AGE_DAYS.\n"
+               "# TYPE velmod_callbook_sources_stale gauge\n"
+               "velmod_callbook_sources_stale " + std::to_string(stale) + "\n";
+  }
+  return sources + "# HELP velmod_callbook_stations Stations in the callbook (rcommand/qth.dat).\n"
          "# TYPE velmod_callbook_stations gauge\n"
          "velmod_callbook_stations " + std::to_string(s.callbook.entries) + "\n"
          "# HELP velmod_not_in_list_last_day Questions answered \"Not in the list.\" in the last 24 hours.\n"

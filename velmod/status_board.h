@@ -53,8 +53,19 @@ struct LinkView {
 };
 
 // The callbook velmo answers from (rcommand/qth.dat).
+// One source the callbook was compiled from (qth.dat.sources, written by
+// ordwin --sources): its kind, path, the stations it gave and its date.
+struct CallbookSource {
+  std::string kind, path;
+  std::uint64_t stations = 0;
+  std::string date;  // YYYY-MM-DD; empty when unknown
+  bool stale = false;  // older than the age the operator allows
+};
+
 struct CallbookView {
   bool exists = false;
+  std::vector<CallbookSource> sources;  // none: not compiled from sources
+  int max_age_days = 60;
   std::uint64_t entries = 0;
   WallTime compiled{};  // when ordwin wrote it
   // Why velmo could not answer from it (unreadable, not whole records);

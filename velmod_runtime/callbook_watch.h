@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "env/env.h"
 #include "velmod/question_event.h"
@@ -19,8 +20,9 @@ namespace velmod_runtime {
 class CallbookWatch {
  public:
   // What it says goes to events, as notes for the log.
-  CallbookWatch(env::Env& env, std::string path, velmod::EventSink& events)
-      : env_(env), path_(std::move(path)), events_(events) {}
+  // max_age_days: a source older than this is shown as a warning.
+  CallbookWatch(env::Env& env, std::string path, velmod::EventSink& events, int max_age_days = 60)
+      : env_(env), path_(std::move(path)), events_(events), max_age_days_(max_age_days) {}
   // Looks at the file; says what changed since the last look (everything
   // at the first). Returns what the page shows.
   velmod::CallbookView Check();
@@ -32,7 +34,12 @@ class CallbookWatch {
   // Why velmo cannot answer from the file as it is; empty: it can.
   std::string ProblemOf(const env::FileIdentity& file) const;
 
+  // What ordwin --sources kept beside it, read again when the callbook changes.
+  std::vector<velmod::CallbookSource> ReadSources() const;
+  int max_age_days_;
+  std::vector<velmod::CallbookSource> sources_;
   env::FileIdentity last_;
+  env::FileIdentity last_sources_;
   bool looked_ = false;
   std::string problem_;
 };

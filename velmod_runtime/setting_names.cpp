@@ -51,6 +51,8 @@ const std::vector<SettingEntry>& OperatorSettings() {
       {{"VELMOD_BEACON_MINUTES"}, "its interval, 10 to 1440 minutes (default 30)"},
       {{"VELMOD_BEACON_TEXT"}, "its status text (default \"QTH server: send a call sign\")"},
       {{"VELMOD_LOG_DAYS"}, "the days the request log keeps, 1 to 36500 (default: for ever)"},
+      {{"VELMOD_CALLBOOK_MAX_AGE_DAYS"}, "a source of the callbook older than this many days is a warning\n"
+                                         "on the page, 1 to 3650 (default 60)"},
       {{"VELMOD_RADIO_FRAMES_PER_MINUTE"}, "what velmod sends on one radio port besides acks,\n"
                                            "1 to 120 a minute, never two within 3 s below 20 (default 12)"},
   };

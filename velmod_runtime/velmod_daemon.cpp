@@ -37,7 +37,7 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       blocked_watch_(env.files(), folder_.blocked()),
       privacy_watch_(env.files(), folder_.privacy()),
       privacy_(env, folder_.privacy(), *this),
-      callbook_(env, folder_.stations(), *this),
+      callbook_(env, folder_.stations(), *this, options.callbook_max_age_days),
       recorder_(env, folder_),
       scheduler_(identity_, *this),
       listener_(identity_, *this, options.limits),

@@ -215,6 +215,10 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
   const auto log_days = base::WholeNumberFromEnvironment(environment, "VELMOD_LOG_DAYS", 1, 36500, 0);
   if (!log_days) return log_days.error();
   options.log_days = static_cast<int>(*log_days);
+  const auto max_age = base::WholeNumberFromEnvironment(environment, "VELMOD_CALLBOOK_MAX_AGE_DAYS", 1, 3650,
+                                                        options.callbook_max_age_days);
+  if (!max_age) return max_age.error();
+  options.callbook_max_age_days = static_cast<int>(*max_age);
   auto beacon = ParseBeaconSetting(environment);
   if (!beacon) return beacon.error();
   options.beacon = std::move(*beacon);

@@ -62,6 +62,9 @@ struct VelmodOptions {
   // VELMOD_LOG_DAYS: the days the request log keeps, 1 to 36500; 0 (unset):
   // for ever.
   int log_days = 0;
+  // VELMOD_CALLBOOK_MAX_AGE_DAYS: a source of the callbook older than this
+  // is shown as a warning, 1 to 3650.
+  int callbook_max_age_days = 60;
 };
 
 // arguments: argv without the program name; velmod takes none but --check,
