@@ -84,12 +84,11 @@ base::Status ReadLines(LineReader& reader, CompileSummary* summary, Take take) {
   }
   // The calls listed twice, known now, among the rest in the order of their
   // lines: the first ProblemsNamed of all are named.
-  auto duplicates = checker.Finish();
-  for (std::size_t i = 0; i < duplicates.size(); ++i) {
-    ++summary->problem_counts[static_cast<int>(duplicates[i].kind)];
-    ++summary->problems_total;
-    if (i < CompileSummary::ProblemsNamed) summary->problems.push_back(std::move(duplicates[i]));
-  }
+  std::int64_t listed_twice = 0;
+  auto duplicates = checker.Finish(CompileSummary::ProblemsNamed, &listed_twice);
+  summary->problem_counts[static_cast<int>(ListProblemKind::DuplicateCallSign)] += listed_twice;
+  summary->problems_total += listed_twice;
+  for (auto& duplicate : duplicates) summary->problems.push_back(std::move(duplicate));
   std::stable_sort(summary->problems.begin(), summary->problems.end(),
                    [](const ListProblem& a, const ListProblem& b) { return a.line < b.line; });
   if (summary->problems.size() > CompileSummary::ProblemsNamed) summary->problems.resize(CompileSummary::ProblemsNamed);

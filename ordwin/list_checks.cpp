@@ -191,22 +191,36 @@ std::vector<ListProblem> ListChecker::Check(std::uint64_t number, std::string_vi
 
 void ListChecker::Expect(std::size_t lines) { packed_calls_.reserve(lines); }
 
-std::vector<ListProblem> ListChecker::Finish() {
+std::vector<ListProblem> ListChecker::Finish(std::size_t named, std::int64_t* total) {
   std::sort(packed_calls_.begin(), packed_calls_.end());
-  std::vector<ListProblem> duplicates = std::move(other_duplicates_);
   constexpr std::uint64_t kLineMask = (1ull << kLineBits) - 1;
+  // Each later line of a call, with the call's first line: two words, so
+  // that a list with many costs little; messages for the named only.
+  struct Later {
+    std::uint64_t packed;  // call and this line
+    std::uint64_t first;   // the call's first line
+  };
+  std::vector<Later> later;
   std::size_t group = 0;  // where the run of the same call begins: its first line
   for (std::size_t i = 1; i < packed_calls_.size(); ++i) {
-    const std::uint64_t key = packed_calls_[i] >> kLineBits;
-    if (key != packed_calls_[i - 1] >> kLineBits) {
+    if (packed_calls_[i] >> kLineBits != packed_calls_[i - 1] >> kLineBits) {
       group = i;
       continue;
     }
-    duplicates.push_back(DuplicateOf(packed_calls_[i] & kLineMask, UnpackedCall(key), packed_calls_[group] & kLineMask));
+    later.push_back({packed_calls_[i], packed_calls_[group] & kLineMask});
   }
   std::vector<std::uint64_t>().swap(packed_calls_);
+  std::sort(later.begin(), later.end(),
+            [](const Later& a, const Later& b) { return (a.packed & kLineMask) < (b.packed & kLineMask); });
+  std::vector<ListProblem> duplicates = std::move(other_duplicates_);
+  *total = static_cast<std::int64_t>(later.size() + duplicates.size());
+  for (std::size_t i = 0; i < later.size() && i < named; ++i) {
+    duplicates.push_back(DuplicateOf(later[i].packed & kLineMask, UnpackedCall(later[i].packed >> kLineBits),
+                                     later[i].first));
+  }
   std::stable_sort(duplicates.begin(), duplicates.end(),
                    [](const ListProblem& a, const ListProblem& b) { return a.line < b.line; });
+  if (duplicates.size() > named) duplicates.resize(named);
   return duplicates;
 }
 

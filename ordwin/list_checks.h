@@ -49,8 +49,13 @@ class ListChecker {
   // The same from the line split already (ordwin/station_list.h).
   std::vector<ListProblem> Check(std::uint64_t number, std::string_view line, const LineFields& fields,
                                  bool named = true);
-  // The calls listed on an earlier line already, in the order of their lines.
-  std::vector<ListProblem> Finish();
+  // The calls listed on an earlier line already, in the order of their
+  // lines: the first `named` of them (all are counted in *total).
+  std::vector<ListProblem> Finish(std::size_t named, std::int64_t* total);
+  std::vector<ListProblem> Finish() {
+    std::int64_t total = 0;
+    return Finish(static_cast<std::size_t>(-1), &total);
+  }
 
  private:
   // Each call of letters, digits, "-" and "/" (nearly every one) as 38 bits
