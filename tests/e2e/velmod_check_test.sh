@@ -25,7 +25,9 @@ nothing=$(free_port)
 # check NAME=value...: velmod --check in the station folder; its output in
 # $WORK/check.out, its status in CHECK_STATUS.
 check() {
-  (cd "$station" && exec env "$@" "$BIN/velmod" --check) >"$WORK/check.out" 2>&1 </dev/null
+  # Only the settings given: none of the test run's own (a VELMO_ variable
+  # of the build's would be named as a setting nobody reads).
+  (cd "$station" && exec env -i PATH="$PATH" "$@" "$BIN/velmod" --check) >"$WORK/check.out" 2>&1 </dev/null
   CHECK_STATUS=$?
 }
 # expect_problem WHAT PATTERN NAME=value...
@@ -42,6 +44,7 @@ expect_eq "a good station: status 0" 0 "$CHECK_STATUS"
 expect_match "a good station: the engine answers" "ok: +the packet engine at 127.0.0.1:$port answers" "$(cat "$WORK/check.out")"
 expect_match "a good station: the callbook" "ok: +./rcommand/qth.dat holds 3 stations" "$(cat "$WORK/check.out")"
 expect_eq "a good station: no problem" 0 "$(grep -c PROBLEM "$WORK/check.out")"
+grep PROBLEM "$WORK/check.out" >&2
 
 expect_problem "a misspelt setting" "VELMOD_KISS_DEVICE .*did you mean VELMOD_KISS\\?" AGWPE_PORT="$port" \
   VELMOD_KISS_DEVICE=/dev/ttyUSB0
@@ -67,7 +70,7 @@ if [[ $(id -u) == 0 ]]; then
   chmod 755 "$WORK" "$station" "$station/rcommand"
   chmod 644 "$station/rcommand/rcsetup.txt"
   check_as_nobody() {
-    (cd "$station" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups env AGWPE_PORT="$port" \
+    (cd "$station" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH="$PATH" AGWPE_PORT="$port" \
       "$BIN/velmod" --check) >"$WORK/check.out" 2>&1 </dev/null
     CHECK_STATUS=$?
   }
