@@ -5,6 +5,7 @@
 // (velmo/question_run.h) to the front end, the event loop, the link library
 // and the clock.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <cstdio>
@@ -101,6 +102,15 @@ int Main(int argc, char** argv) {
     }
     std::fputs(shown->c_str(), stdout);
     return velmo::ExitCompleted;
+  }
+  if (struct stat rcommand{}; ::stat("rcommand", &rcommand) != 0 || !S_ISDIR(rcommand.st_mode)) {
+    // Not a station folder: said at once, not after the start delay.
+    std::fprintf(stderr,
+                 "velmo: no station folder here (no ./rcommand): velmo answers the one question that velmod wrote "
+                 "to rcommand/Rcommand.txt of a station folder, and velmod starts it there. To see an answer "
+                 "without sending it, run velmo --print CALL in the station folder (README: \"Trying it without a "
+                 "radio\")\n");
+    return velmo::ExitFileProblem;
   }
   bool use_window = false;
   if (!UseWindow(options->front_end, &use_window)) return velmo::ExitBadEnvironment;

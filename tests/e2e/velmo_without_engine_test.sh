@@ -53,4 +53,12 @@ run_velmo "$BIN/velmo" oz2kb >"$WORK/out" 2>"$WORK/err"
 expect_eq "ten-character caller: exit status" 1 $?
 expect_match "ten-character caller: named" 'Rcommand.txt: the asking station "OZ1ABCDEFG" is longer than 9' "$(cat "$WORK/err")"
 expect_eq "stopped runs log nothing" "$lines_before" "$(log_lines)"
+# Run by hand where there is no station folder: said at once, with what
+# velmo is for and what to run instead.
+mkdir "$WORK/elsewhere"
+start=$SECONDS
+(cd "$WORK/elsewhere" && VELMO_START_DELAY_MS=10000 "$BIN/velmo" oz2kb) >"$WORK/out" 2>"$WORK/err" </dev/null
+expect_eq "no station folder: exit status" 1 $?
+expect_eq "no station folder: at once, not after the delay" 1 "$(((SECONDS - start) < 5 ? 1 : 0))"
+expect_match "no station folder: what to run instead" 'no station folder here.*velmo --print CALL' "$(cat "$WORK/err")"
 finish
