@@ -35,7 +35,7 @@ TEST_F(AnswerSchedulerTest, ShutdownKeepsWhatWaitsAndHearsNoMore) {
   listener.Shutdown();
   daemon.Carry(scheduler.Shutdown(), t0);
   EXPECT_TRUE(daemon.events.empty()) << "nothing given up";
-  EXPECT_TRUE(Reported("1 question(s) acknowledged and not answered yet: kept for velmod's next start"));
+  EXPECT_TRUE(Reported("1 question acknowledged and not answered yet: kept for velmod's next start"));
   Hear("OZ1ABC", ":OZ9QTH   :oz1cc{3", t0);
   Ended(VelmoEnding::Exited(VelmoExitNotSent), t0);
   EXPECT_EQ(daemon.started.size(), 1u);

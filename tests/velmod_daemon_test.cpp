@@ -161,7 +161,7 @@ TEST_F(VelmodDaemonTest, SigtermLetsTheRunningVelmoFinish) {
   EXPECT_FALSE(daemon_->Turn());
   EXPECT_EQ(daemon_->status(), velmod::ExitStopped);
   EXPECT_EQ(env_.children.size(), 1u) << "the waiting question was not started";
-  EXPECT_EQ(Logged("1 question(s) acknowledged and not answered yet: kept for velmod's next start"), 1);
+  EXPECT_EQ(Logged("1 question acknowledged and not answered yet: kept for velmod's next start"), 1);
 
   // Started again, velmod answers what it kept, with no second ack, once.
   daemon_.reset();

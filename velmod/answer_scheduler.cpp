@@ -5,6 +5,15 @@
 #include "velmod/time_text.h"
 
 namespace velmod {
+namespace {
+
+// "1 attempt", "2 attempts".
+template <typename N>
+std::string Counted(N n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
 
 Actions AnswerScheduler::Add(TakenQuestion taken, TimePoint now) {
   queue_.Push(std::move(taken));
@@ -29,7 +38,7 @@ void AnswerScheduler::StartNext(TimePoint now) {
     }
     if (next->attempts > 0 && now - next->taken_at >= MaxAnswerAge) {
       GiveUp(*next, "not answered within " + MinutesText(MaxAnswerAge) + " of being asked, after " +
-                        std::to_string(next->attempts) + " attempt(s)");
+                        Counted(next->attempts, "attempt", "attempts"));
       continue;
     }
     ++next->attempts;
@@ -52,7 +61,7 @@ Actions AnswerScheduler::Started(TakenQuestion taken, const base::Status& starte
 void AnswerScheduler::RetryOrGiveUp(TakenQuestion taken, const std::string& why, TimePoint now) {
   const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - taken.taken_at);
   if (taken.attempts >= MaxAnswerAttempts || now - taken.taken_at >= MaxAnswerAge) {
-    return GiveUp(taken, why + "; after " + std::to_string(taken.attempts) + " attempt(s) in " +
+    return GiveUp(taken, why + "; after " + Counted(taken.attempts, "attempt", "attempts") + " in " +
                              std::to_string(age.count()) + " s");
   }
   if (shut_down_) {
@@ -83,7 +92,7 @@ Actions AnswerScheduler::OnVelmoEnded(TakenQuestion taken, const VelmoEnding& en
 Actions AnswerScheduler::OnTick(TimePoint now) {
   for (const auto& stale : queue_.TakeStale(now)) {
     GiveUp(stale, "its link (" + LinkName(stale.link) + ") did not stand within " + MinutesText(MaxAnswerAge) +
-                      " of being asked, after " + std::to_string(stale.attempts) + " attempt(s)");
+                      " of being asked, after " + Counted(stale.attempts, "attempt", "attempts"));
   }
   StartNext(now);
   return Done();
@@ -99,7 +108,7 @@ Actions AnswerScheduler::Shutdown() {
   shut_down_ = true;
   // What waits stays kept: the next velmod answers it.
   if (const auto waiting = queue_.TakeAll(); !waiting.empty()) {
-    Do(Note(std::to_string(waiting.size()) + " question(s) acknowledged and not answered yet: kept for "
+    Do(Note(Counted(waiting.size(), "question", "questions") + " acknowledged and not answered yet: kept for "
             "velmod's next start"));
   }
   return Done();

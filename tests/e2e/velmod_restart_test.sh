@@ -89,7 +89,7 @@ wait_for_log "$WORK/velmod.err" "acknowledged OZ5MNO {5}"
 kill -TERM "$velmod"
 wait "$velmod"
 expect_eq "velmod's status after SIGTERM" 0 $?
-wait_for_log "$WORK/velmod.err" "1 question(s) acknowledged and not answered yet: kept for velmod's next start"
+wait_for_log "$WORK/velmod.err" "1 question acknowledged and not answered yet: kept for velmod's next start"
 expect_match "the waiting one kept" 'OZ5MNO 5 OZ9QTH oz7xyz' "$(kept_now)"
 DELAY=200 start_velmod
 wait_for_log "$WORK/velmod.err" "velmo for OZ5MNO oz7xyz ended with status 0" 1 60
