@@ -106,6 +106,27 @@ base::Result<std::vector<SourceTaken>> GatherSources(const std::vector<Source>& 
   return taken;
 }
 
+std::vector<std::string> SourcesSaid(const std::string& file, const std::vector<SourceTaken>& taken, bool verbose) {
+  std::vector<std::string> said;
+  std::int64_t line = 1;
+  for (const auto& t : taken) {
+    said.push_back(file + ": " + t.source.kind + " " + t.source.path + ": " + std::to_string(t.stations) +
+                   (t.stations == 1 ? " station" : " stations") + " (lines " + std::to_string(line) + " to " +
+                   std::to_string(line + t.stations - 1) + " below)" + (t.date.empty() ? "" : ", of " + t.date));
+    line += t.stations;
+    const auto& c = t.counts;
+    if (verbose && (c.not_active || c.postcodes_in_field_10 || c.towns_without_state || c.left_out)) {
+      said.push_back(t.source.path + ": " + std::to_string(c.not_active) + " licences not active, left out; " +
+                     std::to_string(c.postcodes_in_field_10) +
+                     " postcodes too long for the postcode's 4 characters, kept in field 10; " +
+                     std::to_string(c.towns_without_state) +
+                     " towns without their state or province (both do not fit 20 characters); " +
+                     std::to_string(c.left_out) + " values that fit no field whole, left out");
+    }
+  }
+  return said;
+}
+
 std::string SourcesRecordPath(const std::string& station_file) { return station_file + ".sources"; }
 
 std::string SourcesRecordText(const std::vector<SourceTaken>& taken) {

@@ -41,6 +41,10 @@ struct SourceTaken {
 base::Result<std::vector<SourceTaken>> GatherSources(const std::vector<Source>& sources, const std::string& list_path,
                                                      std::chrono::system_clock::time_point today);
 
+// What ordwin says of each source (what it gave, its lines in the list,
+// its date) and, when verbose, what did not fit.
+std::vector<std::string> SourcesSaid(const std::string& file, const std::vector<SourceTaken>& taken, bool verbose);
+
 // "OUTPUT.sources": one line a source, KIND TAB PATH TAB STATIONS TAB DATE,
 // read by velmod to say what the callbook was made from.
 std::string SourcesRecordPath(const std::string& station_file);

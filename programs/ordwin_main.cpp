@@ -234,23 +234,8 @@ int Sources(OrdwinOptions options) {
     std::fprintf(stderr, "ordwin: %s\n", taken.error().message().c_str());
     return ExitFileProblem;
   }
-  std::int64_t line = 1;
-  for (const auto& t : *taken) {
-    std::fprintf(stderr, "ordwin: %s: %s %s: %lld %s (lines %lld to %lld below)%s\n", options.source.c_str(),
-                 t.source.kind.c_str(), t.source.path.c_str(), static_cast<long long>(t.stations),
-                 t.stations == 1 ? "station" : "stations", static_cast<long long>(line),
-                 static_cast<long long>(line + t.stations - 1), t.date.empty() ? "" : (", of " + t.date).c_str());
-    line += t.stations;
-    const auto& c = t.counts;
-    if (options.verbose && (c.not_active || c.postcodes_in_field_10 || c.towns_without_state || c.left_out)) {
-      std::fprintf(stderr,
-                   "ordwin: %s: %lld licences not active, left out; %lld postcodes too long for the postcode's 4 "
-                   "characters, kept in field 10; %lld towns without their state or province (both do not fit 20 "
-                   "characters); %lld values that fit no field whole, left out\n",
-                   t.source.path.c_str(), static_cast<long long>(c.not_active),
-                   static_cast<long long>(c.postcodes_in_field_10), static_cast<long long>(c.towns_without_state),
-                   static_cast<long long>(c.left_out));
-    }
+  for (const auto& said : SourcesSaid(options.source, *taken, options.verbose)) {
+    std::fprintf(stderr, "ordwin: %s\n", said.c_str());
   }
   const std::string name = options.source;
   options.source = list;
