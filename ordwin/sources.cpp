@@ -67,6 +67,20 @@ base::Result<std::vector<Source>> ReadSources(const std::string& file) {
   return sources;
 }
 
+std::optional<std::string> SourceThatIs(const std::vector<Source>& sources, const std::string& output) {
+  for (const auto& source : sources) {
+    // The FCC's source is a folder: its files are what is read.
+    const std::vector<std::string> read = source.kind == "fcc-uls"
+                                              ? std::vector<std::string>{source.path + "/EN.dat", source.path + "/HD.dat",
+                                                                         source.path + "/AM.dat"}
+                                              : std::vector<std::string>{source.path};
+    for (const auto& path : read) {
+      if (IsSameFile(path, output)) return path;
+    }
+  }
+  return std::nullopt;
+}
+
 base::Result<std::vector<SourceTaken>> GatherSources(const std::vector<Source>& sources, const std::string& list_path,
                                                      std::chrono::system_clock::time_point today) {
   std::ofstream out(list_path, std::ios::binary | std::ios::trunc);

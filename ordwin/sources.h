@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct SourceTaken {
   std::string date;  // YYYY-MM-DD: the file's (the data's, where it says)
   LicenceListCounts counts;
 };
+
+// The path of a source that is the file `output` itself, if any.
+std::optional<std::string> SourceThatIs(const std::vector<Source>& sources, const std::string& output);
 
 // Every source's stations, in order, written to list_path as one station list.
 base::Result<std::vector<SourceTaken>> GatherSources(const std::vector<Source>& sources, const std::string& list_path,

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,20 @@ int Compile(const OrdwinOptions& options, const std::string& name) {
   return ExitConverted;
 }
 
+// A temporary file for the station list a conversion is made from (in
+// TMPDIR, or /tmp); nullopt, said, when none can be made.
+std::optional<std::string> TemporaryList(const char* what) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string list = std::string(tmp && *tmp ? tmp : "/tmp") + "/ordwin-list-XXXXXX";
+  const int fd = ::mkstemp(list.data());
+  if (fd < 0) {
+    std::fprintf(stderr, "ordwin: cannot make a temporary file for %s: %s\n", what, std::strerror(errno));
+    return std::nullopt;
+  }
+  ::close(fd);
+  return list;
+}
+
 // A delimited list with a header row, imported: written as a station list
 // to a temporary file, which then stands in for SOURCE.
 int Import(OrdwinOptions options) {
@@ -177,14 +192,9 @@ int Import(OrdwinOptions options) {
                  options.source.c_str());
     return ExitFileProblem;
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string list = std::string(tmp && *tmp ? tmp : "/tmp") + "/ordwin-import-XXXXXX";
-  const int fd = ::mkstemp(list.data());
-  if (fd < 0) {
-    std::fprintf(stderr, "ordwin: cannot make a temporary file for the import: %s\n", std::strerror(errno));
-    return ExitFileProblem;
-  }
-  ::close(fd);
+  const auto made = TemporaryList("the import");
+  if (!made) return ExitFileProblem;
+  const std::string list = *made;
   const auto imported = ImportList(options.source, {*separator, *columns}, list);
   if (!imported) {
     ::unlink(list.c_str());
@@ -213,21 +223,14 @@ int Sources(OrdwinOptions options) {
     return ExitFileProblem;
   }
   const std::string output = options.output ? *options.output : os::ProgramFolder() + "/" + StationFileName;
-  for (const auto& source : *sources) {
-    if (!options.check_only && IsSameFile(source.path, output)) {
-      std::fprintf(stderr, "ordwin: %s: is the source %s itself; write the station file to another file\n",
-                   output.c_str(), source.path.c_str());
-      return ExitFileProblem;
-    }
-  }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string list = std::string(tmp && *tmp ? tmp : "/tmp") + "/ordwin-sources-XXXXXX";
-  const int fd = ::mkstemp(list.data());
-  if (fd < 0) {
-    std::fprintf(stderr, "ordwin: cannot make a temporary file for the sources: %s\n", std::strerror(errno));
+  if (const auto same = SourceThatIs(*sources, output); same && !options.check_only) {
+    std::fprintf(stderr, "ordwin: %s: is the source %s itself; write the station file to another file\n",
+                 output.c_str(), same->c_str());
     return ExitFileProblem;
   }
-  ::close(fd);
+  const auto made = TemporaryList("the sources");
+  if (!made) return ExitFileProblem;
+  const std::string list = *made;
   const auto taken = GatherSources(*sources, list, std::chrono::system_clock::now());
   if (!taken) {
     ::unlink(list.c_str());

@@ -175,4 +175,8 @@ expect_match "sources: kept beside the station file" $'^list\t[^\t]*ours.txt\t[0
 expect_eq "sources: the moved licensee at the new address" "W1MOV - Ann B Mover - 2 New Street -  Newtown, NH" \
   "$(ask u w1mov)"
 expect_eq "sources: the first source answers for a call in two" "OZ2KB-Karl-Aalborg" "$(ask "" oz2kb)"
+cp "$WORK/sources/l_amat/EN.dat" "$WORK/EN.saved"
+"$BIN/ordwin" --sources -o "$WORK/sources/l_amat/EN.dat" "$WORK/sources/callbook-sources" 2>"$WORK/err"
+expect_eq "sources: an output that is one of the FCC's files: status 1" 1 $?
+cmp -s "$WORK/sources/l_amat/EN.dat" "$WORK/EN.saved" && echo "ok: sources: EN.dat untouched" || fail "sources: EN.dat overwritten"
 finish
