@@ -189,7 +189,12 @@ std::vector<ListProblem> ListChecker::Check(std::uint64_t number, std::string_vi
   return problems;
 }
 
-void ListChecker::Expect(std::size_t lines) { packed_calls_.reserve(lines); }
+void ListChecker::Expect(std::size_t lines) {
+  // Room taken ahead only up to 16 million calls (128 MB of address space,
+  // which a 32-bit system has too); a larger list grows as it is read.
+  constexpr std::size_t kMostAhead = std::size_t{1} << 24;
+  packed_calls_.reserve(std::min(lines, kMostAhead));
+}
 
 std::vector<ListProblem> ListChecker::Finish(std::size_t named, std::int64_t* total) {
   std::sort(packed_calls_.begin(), packed_calls_.end());
