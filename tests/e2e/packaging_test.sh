@@ -70,6 +70,7 @@ expect_match "section" 'Section: hamradio' "$info"
 contents=$(dpkg-deb --contents "$deb")
 for f in usr/bin/velmo usr/bin/ordwin usr/bin/velmod usr/lib/velmo/libagwdll32.so usr/share/man/man1/velmo.1.gz \
   usr/share/man/man8/velmod.8.gz usr/lib/systemd/system/velmod.service usr/share/velmo/example-station/stations.txt \
+  usr/lib/systemd/system/velmo-callbook.service usr/lib/systemd/system/velmo-callbook.timer \
   usr/lib/sysusers.d/velmo.conf usr/lib/tmpfiles.d/velmo.conf etc/velmo/rcsetup.txt etc/velmo/rcsetup.txt.example \
   etc/velmo/velmod.conf \
   usr/share/doc/velmo/changelog.gz; do
@@ -92,6 +93,12 @@ expect_eq "lintian: no errors, no warnings" "" "$(grep -E '^[EW]:' "$WORK/lintia
 # The unit, as systemd reads it (its ExecStart pointed at the staged program).
 sed "s#/usr/bin/velmod#$root/usr/bin/velmod#" "$root/usr/lib/systemd/system/velmod.service" >"$WORK/velmod.service"
 expect_eq "systemd-analyze verify reports nothing" "" "$(systemd-analyze --man=no verify "$WORK/velmod.service" 2>&1)"
+# The callbook's weekly compile, its service and timer, read the same way.
+sed "s#/usr/bin/ordwin#$root/usr/bin/ordwin#" "$root/usr/lib/systemd/system/velmo-callbook.service" \
+  >"$WORK/velmo-callbook.service"
+cp "$root/usr/lib/systemd/system/velmo-callbook.timer" "$WORK/velmo-callbook.timer"
+expect_eq "systemd-analyze verify: the callbook's service and timer" "" \
+  "$(systemd-analyze --man=no verify "$WORK/velmo-callbook.service" "$WORK/velmo-callbook.timer" 2>&1)"
 
 # The operator's path, on the staging root: the system user and the station
 # folder from the package's own sysusers.d and tmpfiles.d entries.
@@ -161,18 +168,18 @@ for tool in systemctl deb-systemd-invoke deb-systemd-helper; do
 done
 maint() { : >"$WORK/calls"; env DPKG_ROOT="$root" PATH="$WORK/stubs:$PATH" sh "$WORK/control/$1" "${@:2}";
   echo "status $?" >>"$WORK/calls"; tr '\n' '|' <"$WORK/calls" | sed 's/|$//'; }
-expect_eq "install: nothing started" "deb-systemd-helper unmask velmod.service|deb-systemd-helper update-state velmod.service|systemctl --system daemon-reload|status 0" \
+expect_eq "install: nothing started but the callbook's timer" "deb-systemd-helper unmask velmod.service|deb-systemd-helper update-state velmod.service|deb-systemd-helper unmask velmo-callbook.timer|deb-systemd-helper --quiet was-enabled velmo-callbook.timer|deb-systemd-helper enable velmo-callbook.timer|systemctl --system daemon-reload|deb-systemd-invoke start velmo-callbook.timer|status 0" \
   "$(maint postinst configure)"
 expect_eq "upgrade: still running while the files change" "status 0" "$(maint prerm upgrade "$version")"
 expect_eq "upgrade: restarted once the new files are in" \
-  "deb-systemd-helper unmask velmod.service|deb-systemd-helper update-state velmod.service|systemctl --system daemon-reload|deb-systemd-invoke try-restart velmod.service|status 0" \
+  "deb-systemd-helper unmask velmod.service|deb-systemd-helper update-state velmod.service|deb-systemd-helper unmask velmo-callbook.timer|deb-systemd-helper --quiet was-enabled velmo-callbook.timer|deb-systemd-helper enable velmo-callbook.timer|systemctl --system daemon-reload|deb-systemd-invoke start velmo-callbook.timer|deb-systemd-invoke try-restart velmod.service|status 0" \
   "$(maint postinst configure "$version")"
-expect_eq "remove: velmod stopped first" "deb-systemd-invoke stop velmod.service|status 0" "$(maint prerm remove)"
-expect_eq "remove: systemd forgets the unit" "systemctl --system daemon-reload|deb-systemd-helper mask velmod.service|status 0" \
+expect_eq "remove: velmod stopped first" "deb-systemd-invoke stop velmod.service velmo-callbook.timer velmo-callbook.service|status 0" "$(maint prerm remove)"
+expect_eq "remove: systemd forgets the unit" "systemctl --system daemon-reload|deb-systemd-helper mask velmod.service velmo-callbook.timer|status 0" \
   "$(maint postrm remove)"
-expect_eq "reinstall: the mask goes" "deb-systemd-helper unmask velmod.service|deb-systemd-helper update-state velmod.service|systemctl --system daemon-reload|status 0" \
+expect_eq "reinstall: the mask goes" "deb-systemd-helper unmask velmod.service|deb-systemd-helper update-state velmod.service|deb-systemd-helper unmask velmo-callbook.timer|deb-systemd-helper --quiet was-enabled velmo-callbook.timer|deb-systemd-helper enable velmo-callbook.timer|systemctl --system daemon-reload|deb-systemd-invoke start velmo-callbook.timer|status 0" \
   "$(maint postinst configure)"
-expect_eq "purge: the enable links go" "deb-systemd-helper purge velmod.service|deb-systemd-helper unmask velmod.service|status 0" \
+expect_eq "purge: the enable links go" "deb-systemd-helper purge velmod.service velmo-callbook.timer|deb-systemd-helper unmask velmod.service velmo-callbook.timer|status 0" \
   "$(maint postrm purge)"
 expect_eq "purge: the settings link and the log go, the operator's station file stays" "gone qth.dat" \
   "$([[ -e "$root/var/lib/velmo/rcommand/rcsetup.txt" || -L "$root/var/lib/velmo/rcommand/rcsetup.txt" ]] || echo gone) $(ls "$root/var/lib/velmo/rcommand" | tr '\n' ' ' | sed 's/ $//')"

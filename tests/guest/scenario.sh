@@ -89,6 +89,18 @@ ask N0ABC-7 n0kb 5
 answered N0ABC-7 "N0KB" 60
 expect_said "delivered" 30
 
+# --- the callbook compiled by its weekly service, from the sources named ------
+expect_eq "the callbook's weekly timer is on from the install" "enabled" "$(systemctl is-enabled velmo-callbook.timer)"
+systemctl start velmo-callbook.service
+expect_eq "without /etc/velmo/callbook-sources it does nothing" "ConditionResult=no" \
+  "$(systemctl show -p ConditionResult velmo-callbook.service)"
+printf 'list /usr/share/velmo/example-station/stations.txt\n' >/etc/velmo/callbook-sources
+mark_now
+systemctl start velmo-callbook.service
+expect_eq "the service compiled the callbook as velmo" "velmo" "$(stat -c %U /var/lib/velmo/rcommand/qth.dat.sources)"
+expect_said "made from list /usr/share/velmo/example-station/stations.txt (4 stations" 30
+rm /etc/velmo/callbook-sources
+
 # --- restart with velmo running and a question waiting ------------------------
 ask N0DEF n0jh 6
 ask N0GHI n0aae 7
