@@ -178,3 +178,41 @@ TEST_F(VelmodDaemonTest, ARobotThatAnswersEveryMessageDrawsOneAnswerIn30Minutes)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+// A robot that answers each message with "help", as a reply to it ("{MM}AA"):
+// that is no question either. Told how to ask once, then only acknowledged.
+TEST_F(VelmodDaemonTest, ARobotThatRepliesHelpDrawsOneAnswerIn30Minutes) {
+  StartDaemon();
+  int robot_number = 0;
+  int answers = 0, acks = 0;
+  std::string last_ours;
+  Engine().Say(Heard("N0BOT", ":OZ9QTH   :help{" + std::to_string(++robot_number)));
+  for (int second = 0; second < 20 * 60; ++second) {
+    Run(1s);
+    for (const auto& frame : Frames(Engine().Heard())) {
+      if (frame.find("::N0BOT    :") == std::string::npos) continue;
+      if (frame.find(":ack") != std::string::npos) {
+        ++acks;
+        continue;
+      }
+      ++answers;
+      last_ours = frame.substr(frame.rfind('{') + 1);
+      Engine().Say(Heard("N0BOT", ":OZ9QTH   :help{" + std::to_string(++robot_number) + "}" + last_ours));
+    }
+    // It says it again every 5 minutes, still as a reply to velmod's answer.
+    if (second % 300 == 299 && !last_ours.empty()) {
+      Engine().Say(Heard("N0BOT", ":OZ9QTH   :help{" + std::to_string(++robot_number) + "}" + last_ours));
+    }
+  }
+  Run(2s);
+  for (const auto& frame : Frames(Engine().Heard())) acks += frame.find("::N0BOT    :ack") != std::string::npos;
+  EXPECT_EQ(answers, 1) << "the first \"help\", a question; its replies are only acknowledged";
+  EXPECT_EQ(acks, robot_number) << "every message of its acknowledged, as APRS asks";
+}
+
+}  // namespace

@@ -155,6 +155,15 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
                                (limits_.sender_limit == 1 ? " question" : " questions") + " from " + sender.text() +
                                " within " + DurationText(limits_.sender_window) + " already");
   }
+  // "?" or "help" sent back as the reply to one of velmod's own messages
+  // ("{MM}AA") is another robot's answer, not a question: told how to ask
+  // once in 30 minutes, as any text that is no question.
+  const auto brace = message.ack_id.find('}');
+  const bool replies_to_us = brace != std::string::npos && brace + 1 < message.ack_id.size();
+  if (AsksHowToAsk(heard) && replies_to_us) {
+    if (!QueueHasRoom(now)) return refuse(subject, "queue full");
+    return OnNoQuestion(sender, message, now);
+  }
   if (AsksHowToAsk(heard)) {
     if (!QueueHasRoom(now)) return refuse(subject, "queue full");
     how_to_ask_sent_.push_back(now);
@@ -204,6 +213,9 @@ void Listener::AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMess
   const std::string heard = HeardText(message.text);
   Count(sender, message.number, heard, now);
   if (message.number) Acknowledge(sender, message, now);
+  // The sender has been told how to ask: what follows that is no question
+  // is only acknowledged for a while.
+  (void)usage_replied_.First(sender.text(), now);
   Do(SendReply{link_, sender, HowToAskText, "how to ask, for \"" + heard + "\" from " + sender.text() + ","});
   Do(QuestionEvent{QuestionEventKind::HowToAsk, sender.text(), heard, "", link_,
                    "\"" + heard + "\" from " + sender.text() + " on " + LinkName(link_)});
