@@ -1,5 +1,7 @@
 #include "ordwin/licence_lists.h"
 
+#include <zip.h>
+
 #include <algorithm>
 #include <array>
 #include <ctime>
@@ -77,18 +79,81 @@ std::vector<std::string_view> Split(std::string_view line) {
   }
 }
 
-template <typename OnLine>
-base::Status ForEachLine(const std::string& path, OnLine&& on_line) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::Error(path + ": cannot open (is this the folder of l_amat.zip's .dat files?)");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    on_line(Split(line));
+// The lines of one of the FCC's files, without their line ends, read in
+// blocks from `read` (bytes into a buffer; 0 at the end, -1 on an error).
+template <typename Read, typename OnLine>
+bool ForEachLineOf(Read&& read, OnLine&& on_line) {
+  std::string pending;
+  std::array<char, 65536> buffer;
+  for (;;) {
+    const long got = read(buffer.data(), buffer.size());
+    if (got < 0) return false;
+    if (got == 0) break;
+    pending.append(buffer.data(), static_cast<std::size_t>(got));
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::string_view line(pending.data() + start, end - start);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      on_line(Split(line));
+    }
+    pending.erase(0, start);
   }
-  if (in.bad()) return base::Error(path + ": cannot read");
-  return base::Ok();
+  if (!pending.empty()) on_line(Split(pending));
+  return true;
 }
+
+// The FCC's source: l_amat.zip as it is published, or the folder of its
+// .dat files. name: "EN.dat", "HD.dat", "AM.dat".
+class UlsFiles {
+ public:
+  static base::Result<UlsFiles> Open(const std::string& path) {
+    if (!path.ends_with(".zip")) return UlsFiles(path, nullptr);
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!archive) {
+      zip_error_t why;
+      zip_error_init_with_code(&why, error);
+      const std::string text = zip_error_strerror(&why);
+      zip_error_fini(&why);
+      return base::Error(path + ": cannot open as a zip file: " + text);
+    }
+    return UlsFiles(path, archive);
+  }
+  UlsFiles(UlsFiles&& other) noexcept : path_(std::move(other.path_)), archive_(std::exchange(other.archive_, nullptr)) {}
+  UlsFiles& operator=(UlsFiles&&) = delete;
+  ~UlsFiles() {
+    if (archive_) zip_discard(archive_);
+  }
+
+  template <typename OnLine>
+  base::Status ForEachLine(const std::string& name, OnLine&& on_line) {
+    if (!archive_) {
+      std::ifstream in(path_ + "/" + name, std::ios::binary);
+      if (!in) return base::Error(path_ + "/" + name + ": cannot open (is this l_amat.zip or the folder of its .dat files?)");
+      const bool read = ForEachLineOf(
+          [&](char* buffer, std::size_t size) -> long {
+            in.read(buffer, static_cast<std::streamsize>(size));
+            return in.bad() ? -1 : static_cast<long>(in.gcount());
+          },
+          on_line);
+      if (!read) return base::Error(path_ + "/" + name + ": cannot read");
+      return base::Ok();
+    }
+    zip_file_t* file = zip_fopen(archive_, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR);
+    if (!file) return base::Error(path_ + ": holds no " + name + " (is this the FCC's l_amat.zip?)");
+    const bool read = ForEachLineOf(
+        [&](char* buffer, std::size_t size) -> long { return static_cast<long>(zip_fread(file, buffer, size)); },
+        on_line);
+    zip_fclose(file);
+    if (!read) return base::Error(path_ + ": " + name + ": cannot be read from the zip file");
+    return base::Ok();
+  }
+
+ private:
+  UlsFiles(std::string path, zip_t* archive) : path_(std::move(path)), archive_(archive) {}
+  std::string path_;
+  zip_t* archive_;
+};
 
 std::uint64_t Number(std::string_view text) {
   std::uint64_t n = 0;
@@ -116,8 +181,10 @@ base::Result<LicenceListCounts> ImportFccUls(const std::string& folder, std::chr
   const long today_day = (utc.tm_year + 1900) * 10000L + (utc.tm_mon + 1) * 100L + utc.tm_mday;
   // HD.dat: the licences that are active (status A, not past their expiry
   // date), by unique system identifier (field 2).
+  auto files = UlsFiles::Open(folder);
+  if (!files) return files.error();
   std::vector<std::uint64_t> active;
-  if (auto read = ForEachLine(folder + "/HD.dat", [&](const std::vector<std::string_view>& f) {
+  if (auto read = files->ForEachLine("HD.dat", [&](const std::vector<std::string_view>& f) {
         if (f.size() < 9 || f[0] != "HD") return;
         const long expires = DayOf(f[8]);
         if (f[5] == "A" && (expires == 0 || expires >= today_day)) {
@@ -133,7 +200,7 @@ base::Result<LicenceListCounts> ImportFccUls(const std::string& folder, std::chr
   const auto is_active = [&](std::uint64_t id) { return std::binary_search(active.begin(), active.end(), id); };
   // AM.dat: the operator class (field 6), one letter, into field 12.
   std::vector<std::pair<std::uint64_t, char>> classes;
-  if (auto read = ForEachLine(folder + "/AM.dat", [&](const std::vector<std::string_view>& f) {
+  if (auto read = files->ForEachLine("AM.dat", [&](const std::vector<std::string_view>& f) {
         if (f.size() >= 6 && f[0] == "AM" && !f[5].empty() && is_active(Number(f[1]))) {
           classes.emplace_back(Number(f[1]), f[5][0]);
         }
@@ -145,7 +212,7 @@ base::Result<LicenceListCounts> ImportFccUls(const std::string& folder, std::chr
   // EN.dat: the licensee (call sign field 5, entity name 8, first name 9,
   // middle initial 10, last name 11, suffix 12, street 16, city 17,
   // state 18, ZIP 19) of each active licence.
-  if (auto read = ForEachLine(folder + "/EN.dat", [&](const std::vector<std::string_view>& f) {
+  if (auto read = files->ForEachLine("EN.dat", [&](const std::vector<std::string_view>& f) {
         if (f.size() < 19 || f[0] != "EN") return;
         const std::uint64_t id = Number(f[1]);
         if (!is_active(id)) return;

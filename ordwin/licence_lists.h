@@ -1,6 +1,6 @@
 // National amateur licence lists as their licensing authorities publish
 // them, written as station list lines for the compile to read:
-//   - the USA's (FCC ULS, l_amat: the "|"-separated EN.dat, HD.dat and
+//   - the USA's (FCC ULS, l_amat.zip: the "|"-separated EN.dat, HD.dat and
 //     AM.dat without a header, joined on the unique system identifier);
 //   - Canada's (ISED, amateur_delim.txt: ";"-separated with a header row).
 // Only an active licence is written. A value is written whole or not at
@@ -28,7 +28,8 @@ struct LicenceListCounts {
   std::int64_t left_out = 0;           // a name, street or town that fitted nowhere whole
 };
 
-// folder: where EN.dat, HD.dat and AM.dat are (l_amat.zip unpacked).
+// path: the FCC's l_amat.zip as it is published (read with libzip), or the
+// folder of its EN.dat, HD.dat and AM.dat.
 // today: a licence whose expiry date is before it is not active.
 base::Result<LicenceListCounts> ImportFccUls(const std::string& folder, std::chrono::system_clock::time_point today,
                                              std::ostream& out);

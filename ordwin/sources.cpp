@@ -70,7 +70,7 @@ base::Result<std::vector<Source>> ReadSources(const std::string& file) {
 std::optional<std::string> SourceThatIs(const std::vector<Source>& sources, const std::string& output) {
   for (const auto& source : sources) {
     // The FCC's source is a folder: its files are what is read.
-    const std::vector<std::string> read = source.kind == "fcc-uls"
+    const std::vector<std::string> read = source.kind == "fcc-uls" && !source.path.ends_with(".zip")
                                               ? std::vector<std::string>{source.path + "/EN.dat", source.path + "/HD.dat",
                                                                          source.path + "/AM.dat"}
                                               : std::vector<std::string>{source.path};
@@ -106,7 +106,9 @@ base::Result<std::vector<SourceTaken>> GatherSources(const std::vector<Source>& 
       if (!imported) return imported.error();
       result.counts = *imported;
       result.stations = imported->stations;
-      result.date = DateOf({source.path + "/EN.dat", source.path + "/HD.dat", source.path + "/AM.dat"});
+      result.date = source.path.ends_with(".zip")
+                        ? DateOf({source.path})
+                        : DateOf({source.path + "/EN.dat", source.path + "/HD.dat", source.path + "/AM.dat"});
     } else {
       const auto imported = ImportIsed(source.path, out);
       if (!imported) return imported.error();

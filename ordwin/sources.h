@@ -2,7 +2,7 @@
 // line in FILE ("#" begins a comment; a relative PATH is FILE's folder's):
 //   list PATH                      a station list
 //   csv PATH MAP [SEPARATOR]       a delimited list with a header row (--columns)
-//   fcc-uls PATH                   the FCC's amateur licences (the .dat files' folder)
+//   fcc-uls PATH                   the FCC's amateur licences (l_amat.zip, or its .dat files' folder)
 //   ised PATH                      ISED's amateur_delim.txt
 // Their stations are gathered in this order into one station list: a call
 // in several is answered from the first line that has it. What each gave,

@@ -51,7 +51,7 @@ constexpr char kUsage[] =
     "             (fields: name, address, postcode, town, call, or 1 to 13)\n"
     "  --separator C  its separator: \",\" (default), tab, \"|\" or \";\"; quoted as CSV has it\n"
     "  --sources  SOURCE is a file naming sources, one a line: list PATH, csv PATH MAP [SEPARATOR],\n"
-    "             fcc-uls PATH (the FCC's .dat files), ised PATH (amateur_delim.txt); the first\n"
+    "             fcc-uls PATH (the FCC's l_amat.zip), ised PATH (amateur_delim.txt); the first\n"
     "             line with a call answers; what each gave is kept in OUTPUT.sources\n"
     "  --help     show this help\n"
     "\n"

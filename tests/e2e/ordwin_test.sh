@@ -175,6 +175,20 @@ expect_match "sources: kept beside the station file" $'^list\t[^\t]*ours.txt\t[0
 expect_eq "sources: the moved licensee at the new address" "W1MOV - Ann B Mover - 2 New Street -  Newtown, NH" \
   "$(ask u w1mov)"
 expect_eq "sources: the first source answers for a call in two" "OZ2KB-Karl-Aalborg" "$(ask "" oz2kb)"
+# The FCC's l_amat.zip as it is published, read as it is.
+python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for name in ("EN.dat", "HD.dat", "AM.dat"): z.write(sys.argv[2] + "/" + name, name)' \
+  "$WORK/sources/l_amat.zip" "$WORK/sources/l_amat"
+printf 'fcc-uls l_amat.zip\n' >"$WORK/sources/zip-sources"
+"$BIN/ordwin" --sources -o "$WORK/zip.dat" "$WORK/sources/zip-sources" 2>"$WORK/err"
+expect_eq "sources: l_amat.zip read as it is: status 0" 0 $?
+expect_match "sources: the zip's stations counted" 'fcc-uls [^ ]*l_amat.zip: 2 stations' "$(cat "$WORK/err")"
+python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z: z.writestr("EN.dat", "")' "$WORK/sources/l_amat.zip"
+"$BIN/ordwin" --sources -o "$WORK/zip.dat" "$WORK/sources/zip-sources" 2>"$WORK/err"
+expect_eq "sources: a zip without HD.dat: status 1" 1 $?
+expect_match "sources: and named" 'l_amat.zip: holds no HD.dat' "$(cat "$WORK/err")"
 cp "$WORK/sources/l_amat/EN.dat" "$WORK/EN.saved"
 "$BIN/ordwin" --sources -o "$WORK/sources/l_amat/EN.dat" "$WORK/sources/callbook-sources" 2>"$WORK/err"
 expect_eq "sources: an output that is one of the FCC's files: status 1" 1 $?
