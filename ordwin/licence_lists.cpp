@@ -125,6 +125,22 @@ class UlsFiles {
     if (archive_) zip_discard(archive_);
   }
 
+  // When the FCC wrote the file `name`, as the zip records it; empty for a
+  // folder (its files' dates are the copy's, not the data's).
+  std::string DateOf(const std::string& name) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (!archive_ || zip_stat(archive_, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR, &st) != 0 ||
+        !(st.valid & ZIP_STAT_MTIME)) {
+      return "";
+    }
+    std::tm local{};
+    ::localtime_r(&st.mtime, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+  }
+
   template <typename OnLine>
   base::Status ForEachLine(const std::string& name, OnLine&& on_line) {
     if (!archive_) {
@@ -183,6 +199,7 @@ base::Result<LicenceListCounts> ImportFccUls(const std::string& folder, std::chr
   // date), by unique system identifier (field 2).
   auto files = UlsFiles::Open(folder);
   if (!files) return files.error();
+  counts.data_date = files->DateOf("HD.dat");
   std::vector<std::uint64_t> active;
   if (auto read = files->ForEachLine("HD.dat", [&](const std::vector<std::string_view>& f) {
         if (f.size() < 9 || f[0] != "HD") return;

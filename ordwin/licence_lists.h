@@ -26,6 +26,7 @@ struct LicenceListCounts {
   std::int64_t postcodes_in_field_10 = 0;
   std::int64_t towns_without_state = 0;  // the town alone fitted
   std::int64_t left_out = 0;           // a name, street or town that fitted nowhere whole
+  std::string data_date;  // YYYY-MM-DD the data itself names (the zip's HD.dat); empty: none
 };
 
 // path: the FCC's l_amat.zip as it is published (read with libzip), or the

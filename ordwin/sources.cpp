@@ -106,7 +106,9 @@ base::Result<std::vector<SourceTaken>> GatherSources(const std::vector<Source>& 
       if (!imported) return imported.error();
       result.counts = *imported;
       result.stations = imported->stations;
-      result.date = source.path.ends_with(".zip")
+      // The data's own date where the zip names it, else the files'.
+      result.date = !imported->data_date.empty() ? imported->data_date
+                    : source.path.ends_with(".zip")
                         ? DateOf({source.path})
                         : DateOf({source.path + "/EN.dat", source.path + "/HD.dat", source.path + "/AM.dat"});
     } else {

@@ -34,7 +34,7 @@ base::Result<std::vector<Source>> ReadSources(const std::string& file);
 struct SourceTaken {
   Source source;
   std::int64_t stations = 0;
-  std::string date;  // YYYY-MM-DD: the file's (the data's, where it says)
+  std::string date;  // YYYY-MM-DD: the data's own where it says (the FCC's zip), else the file's
   LicenceListCounts counts;
 };
 

@@ -176,14 +176,17 @@ expect_eq "sources: the moved licensee at the new address" "W1MOV - Ann B Mover 
   "$(ask u w1mov)"
 expect_eq "sources: the first source answers for a call in two" "OZ2KB-Karl-Aalborg" "$(ask "" oz2kb)"
 # The FCC's l_amat.zip as it is published, read as it is.
+# Its files dated as the FCC wrote them: that is the data's date.
 python3 -c 'import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
-    for name in ("EN.dat", "HD.dat", "AM.dat"): z.write(sys.argv[2] + "/" + name, name)' \
+    for name in ("EN.dat", "HD.dat", "AM.dat"):
+        z.writestr(zipfile.ZipInfo(name, (2026, 12, 27, 12, 0, 0)), open(sys.argv[2] + "/" + name, "rb").read())' \
   "$WORK/sources/l_amat.zip" "$WORK/sources/l_amat"
 printf 'fcc-uls l_amat.zip\n' >"$WORK/sources/zip-sources"
 "$BIN/ordwin" --sources -o "$WORK/zip.dat" "$WORK/sources/zip-sources" 2>"$WORK/err"
 expect_eq "sources: l_amat.zip read as it is: status 0" 0 $?
-expect_match "sources: the zip's stations counted" 'fcc-uls [^ ]*l_amat.zip: 2 stations' "$(cat "$WORK/err")"
+expect_match "sources: the zip's stations counted, of the data's date" 'fcc-uls [^ ]*l_amat.zip: 2 stations .*, of 2026-12-27' \
+  "$(cat "$WORK/err")"
 python3 -c 'import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w") as z: z.writestr("EN.dat", "")' "$WORK/sources/l_amat.zip"
 "$BIN/ordwin" --sources -o "$WORK/zip.dat" "$WORK/sources/zip-sources" 2>"$WORK/err"
