@@ -58,9 +58,7 @@ class QuoteTracker {
 
 // A header's name as matched: without spaces around, in lower case.
 std::string HeaderKey(std::string_view name) {
-  std::string key(base::Trim(name));
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return key;
+  return base::LowerCp1252(base::Trim(name));
 }
 
 // The rows as libcsv hands them over, each handed on as it ends: memory

@@ -17,9 +17,10 @@ using namespace testing_support;
 
 class AnswerDeliveryTest : public VelmodDaemonTest {
  protected:
-  // A question from OZ1ABC answered in two parts, numbered 1 and 2, each
-  // handed over twice by velmo, 5 s apart; on the air 3 s apart, the
-  // channel's gap: part 1 at 0 and 6 s, part 2 at 3 and 9 s. Ends at 10 s.
+  // A question from OZ1ABC answered in two parts, numbered 1 and 2; the
+  // velmo played here hands each over twice, 5 s apart, and velmod lets
+  // the copies out at least 3 s apart (the default budget): part 1 goes at
+  // 0 and 6 s, part 2 at 3 and 9 s. Ends at 10 s.
   void AnsweredInTwoParts() {
     Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz u{7"));
     Run(10ms);

@@ -140,79 +140,82 @@ namespace {
 using namespace std::chrono_literals;
 using namespace testing_support;
 
+// Another robot, N0BOT, on the engine for `minutes`: it sends `first`, then
+// answers each of velmod's answers with reply(the number of velmod's
+// message), and says reply(the last one) again every 5 minutes by itself.
+struct RobotTalk {
+  std::vector<env::Duration> answers_at;  // velmod's answers to it
+  int acks = 0;                           // velmod's acks to it
+  int sent = 0;                           // its messages
+};
+
+class RobotTest : public VelmodDaemonTest {
+ protected:
+  RobotTalk TalkWithRobot(const std::string& first,
+                          const std::function<std::string(int number, const std::string& ours)>& reply,
+                          int minutes) {
+    RobotTalk talk;
+    std::string last_ours;
+    const auto start = env_.Now();
+    const auto say = [&](const std::string& text) {
+      if (text.empty()) return;
+      Engine().Say(Heard("N0BOT", ":OZ9QTH   :" + text));
+      ++talk.sent;
+    };
+    const auto hear = [&] {
+      for (const auto& frame : Frames(Engine().Heard())) {
+        if (frame.find("::N0BOT    :") == std::string::npos) continue;
+        if (frame.find(":ack") != std::string::npos) {
+          ++talk.acks;
+          continue;
+        }
+        talk.answers_at.push_back(env_.Now() - start);
+        last_ours = frame.substr(frame.rfind('{') + 1);
+        say(reply(talk.sent + 1, last_ours));
+      }
+    };
+    say(first);
+    for (int second = 0; second < minutes * 60; ++second) {
+      Run(1s);
+      hear();
+      if (second % 300 == 299) say(reply(talk.sent + 1, last_ours));
+    }
+    Run(2s);
+    hear();
+    return talk;
+  }
+};
+
 // Another robot that answers every message it gets with a numbered message
 // of its own: velmod tells it how to ask once, then acknowledges what it
 // sends and says nothing more, for 30 minutes at a time. Without that the
 // two would answer each other without end.
-TEST_F(VelmodDaemonTest, ARobotThatAnswersEveryMessageDrawsOneAnswerIn30Minutes) {
+TEST_F(RobotTest, ARobotThatAnswersEveryMessageDrawsOneAnswerIn30Minutes) {
   StartDaemon();
-  int robot_number = 0;
-  std::vector<env::Duration> answers_at;  // velmod's answers to the robot
-  std::vector<std::string> acks;
-  const auto start = env_.Now();
-  Engine().Say(Heard("N0BOT", ":OZ9QTH   :hello{" + std::to_string(++robot_number)));
-  for (int second = 0; second < 65 * 60; ++second) {
-    Run(1s);
-    for (const auto& frame : Frames(Engine().Heard())) {
-      if (frame.find("::N0BOT    :") == std::string::npos) continue;
-      if (frame.find(":ack") != std::string::npos) {
-        acks.push_back(frame);
-        continue;
-      }
-      answers_at.push_back(env_.Now() - start);
-      // The robot's answer to everything.
-      Engine().Say(Heard("N0BOT", ":OZ9QTH   :Unknown command. Send HELP{" + std::to_string(++robot_number)));
-    }
-    // And every 5 minutes it starts again by itself.
-    if (second % 300 == 299) {
-      Engine().Say(Heard("N0BOT", ":OZ9QTH   :Unknown command. Send HELP{" + std::to_string(++robot_number)));
-    }
+  const auto talk = TalkWithRobot(
+      "hello{1",
+      [](int number, const std::string&) { return "Unknown command. Send HELP{" + std::to_string(number); }, 65);
+  ASSERT_FALSE(talk.answers_at.empty());
+  for (std::size_t i = 1; i < talk.answers_at.size(); ++i) {
+    EXPECT_GE(talk.answers_at[i] - talk.answers_at[i - 1], 30min) << "answer " << i;
   }
-  ASSERT_FALSE(answers_at.empty());
-  for (std::size_t i = 1; i < answers_at.size(); ++i) {
-    EXPECT_GE(answers_at[i] - answers_at[i - 1], 30min) << "answer " << i;
-  }
-  EXPECT_LE(answers_at.size(), 3u);
-  EXPECT_GE(acks.size(), 10u) << "what it sends is acknowledged, as APRS asks";
+  EXPECT_LE(talk.answers_at.size(), 3u);
+  EXPECT_GE(talk.acks, 10) << "what it sends is acknowledged, as APRS asks";
   EXPECT_TRUE(env_.children.empty()) << "nothing looked up";
 }
 
-}  // namespace
-
-namespace {
-
-using namespace std::chrono_literals;
-using namespace testing_support;
-
 // A robot that answers each message with "help", as a reply to it ("{MM}AA"):
 // that is no question either. Told how to ask once, then only acknowledged.
-TEST_F(VelmodDaemonTest, ARobotThatRepliesHelpDrawsOneAnswerIn30Minutes) {
+TEST_F(RobotTest, ARobotThatRepliesHelpDrawsOneAnswerIn30Minutes) {
   StartDaemon();
-  int robot_number = 0;
-  int answers = 0, acks = 0;
-  std::string last_ours;
-  Engine().Say(Heard("N0BOT", ":OZ9QTH   :help{" + std::to_string(++robot_number)));
-  for (int second = 0; second < 20 * 60; ++second) {
-    Run(1s);
-    for (const auto& frame : Frames(Engine().Heard())) {
-      if (frame.find("::N0BOT    :") == std::string::npos) continue;
-      if (frame.find(":ack") != std::string::npos) {
-        ++acks;
-        continue;
-      }
-      ++answers;
-      last_ours = frame.substr(frame.rfind('{') + 1);
-      Engine().Say(Heard("N0BOT", ":OZ9QTH   :help{" + std::to_string(++robot_number) + "}" + last_ours));
-    }
-    // It says it again every 5 minutes, still as a reply to velmod's answer.
-    if (second % 300 == 299 && !last_ours.empty()) {
-      Engine().Say(Heard("N0BOT", ":OZ9QTH   :help{" + std::to_string(++robot_number) + "}" + last_ours));
-    }
-  }
-  Run(2s);
-  for (const auto& frame : Frames(Engine().Heard())) acks += frame.find("::N0BOT    :ack") != std::string::npos;
-  EXPECT_EQ(answers, 1) << "the first \"help\", a question; its replies are only acknowledged";
-  EXPECT_EQ(acks, robot_number) << "every message of its acknowledged, as APRS asks";
+  const auto talk = TalkWithRobot(
+      "help{1",
+      [](int number, const std::string& ours) {
+        return ours.empty() ? std::string() : "help{" + std::to_string(number) + "}" + ours;
+      },
+      20);
+  EXPECT_EQ(talk.answers_at.size(), 1u) << "the first \"help\", a question; its replies are only acknowledged";
+  EXPECT_EQ(talk.acks, talk.sent) << "every message of its acknowledged, as APRS asks";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "velmod/listener.h"
 
+#include <optional>
 #include <utility>
 
 #include "aprs/packet.h"
@@ -20,6 +21,14 @@ constexpr int kMaxThirdPartyDepth = 3;
 // made safe for one line. A repeat is recognised by it, also after a
 // restart, from the file of kept questions.
 std::string HeardText(std::string_view raw) { return base::Sanitized(base::ExternalTextToCp1252(raw)); }
+
+// The number of velmod's own message that a message in the reply-ack form
+// "{MM}AA" answers (AA); nullopt for any other message.
+std::optional<std::string> RepliedTo(const aprs::AprsMessage& message) {
+  const auto brace = message.ack_id.find('}');
+  if (brace == std::string::npos || brace + 1 >= message.ack_id.size()) return std::nullopt;
+  return message.ack_id.substr(brace + 1);
+}
 
 }  // namespace
 
@@ -71,8 +80,8 @@ void Listener::OnMessage(std::string_view source, std::string_view info, TimePoi
   if (message->is_ack_or_reject) return OnAckOrReject(*sender, *message);
   if (blocked_.Matches(*sender)) return OnBlocked(*sender, *message, now);
   // A message in the reply-ack form "{MM}AA" acknowledges our AA as well.
-  if (const auto brace = message->ack_id.find('}'); brace != std::string::npos && brace + 1 < message->ack_id.size()) {
-    Do(AnswerAcknowledged{*sender, message->ack_id.substr(brace + 1)});
+  if (const auto ours = RepliedTo(*message)) {
+    Do(AnswerAcknowledged{*sender, *ours});
   }
   const std::string heard = HeardText(message->text);
   if (message->number && memory_.Numbered(*sender, *message->number, heard, now)) {
@@ -158,9 +167,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   // "?" or "help" sent back as the reply to one of velmod's own messages
   // ("{MM}AA") is another robot's answer, not a question: told how to ask
   // once in 30 minutes, as any text that is no question.
-  const auto brace = message.ack_id.find('}');
-  const bool replies_to_us = brace != std::string::npos && brace + 1 < message.ack_id.size();
-  if (AsksHowToAsk(heard) && replies_to_us) {
+  if (AsksHowToAsk(heard) && RepliedTo(message)) {
     if (!QueueHasRoom(now)) return refuse(subject, "queue full");
     return OnNoQuestion(sender, message, now);
   }

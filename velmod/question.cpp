@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "base/cp1252.h"
+
 namespace velmod {
 
 Question ParseQuestion(std::string_view text) {
@@ -23,8 +25,7 @@ Question ParseQuestion(std::string_view text) {
 
 std::optional<std::string> PrivacyRequestOf(std::string_view text) {
   const Question question = ParseQuestion(text);
-  std::string word = question.key;
-  std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string word = base::LowerCp1252(question.key);
   if (word != "privacy") return std::nullopt;
   const auto rest = text.find_first_not_of(' ', text.find_first_not_of(' ') + question.key.size());
   if (rest == std::string_view::npos) return std::string();
@@ -34,8 +35,7 @@ std::optional<std::string> PrivacyRequestOf(std::string_view text) {
 bool AsksHowToAsk(std::string_view text) {
   const auto start = text.find_first_not_of(' ');
   if (start == std::string_view::npos) return false;
-  std::string word(text.substr(start, text.find_last_not_of(' ') + 1 - start));
-  std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string word = base::LowerCp1252(text.substr(start, text.find_last_not_of(' ') + 1 - start));
   return word == "?" || word == "help";
 }
 
@@ -73,8 +73,7 @@ bool IsCallSignWord(std::string_view word) {
 
 bool CanBeQuestion(std::string_view text) {
   const Question question = ParseQuestion(text);
-  std::string word = question.key;
-  std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string word = base::LowerCp1252(question.key);
   return word == "antal" || IsCallSignWord(question.key);
 }
 
