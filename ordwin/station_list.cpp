@@ -10,7 +10,10 @@ namespace {
 
 class FieldSplitter {
  public:
-  FieldSplitter(std::string_view line, char* record) : line_(line), record_(record), slot_(record) {
+  // for_checks: the reserved characters looked for too (the checks need
+  // them; the record alone does not).
+  FieldSplitter(std::string_view line, char* record, bool for_checks)
+      : line_(line), record_(record), slot_(record), for_checks_(for_checks) {
     if (record_) std::memset(record_, ' ', qthfile::StationRecordSize);
   }
 
@@ -29,7 +32,7 @@ class FieldSplitter {
     }
     // Rare, and looked for field by field only in a line that holds one.
     const auto holds = [&](char c) { return std::memchr(data, c, size) != nullptr; };
-    fields_.reserved = size > 0 && (holds('|') || holds('~') || holds('{'));
+    fields_.reserved = for_checks_ && size > 0 && (holds('|') || holds('~') || holds('{'));
     return fields_;
   }
 
@@ -37,7 +40,7 @@ class FieldSplitter {
   void FieldEndsAt(std::size_t end) {
     const std::size_t length = end - start_;
     if (fields_.count < fields_.at.size()) {
-      fields_.at[fields_.count] = line_.substr(start_, length);
+      fields_.at[fields_.count] = std::string_view(line_.data() + start_, length);
       if (record_) {
         const std::size_t width = qthfile::StationFieldWidths[fields_.count];
         if (length > 0) std::memcpy(slot_, line_.data() + start_, std::min(length, width));
@@ -53,18 +56,21 @@ class FieldSplitter {
   std::string_view line_;
   char* record_;
   char* slot_;
+  bool for_checks_;
   std::size_t start_ = 0;
   LineFields fields_;
 };
 
-LineFields Split(std::string_view line, char* record) { return FieldSplitter(line, record).Run(); }
+LineFields Split(std::string_view line, char* record, bool for_checks) {
+  return FieldSplitter(line, record, for_checks).Run();
+}
 
 }  // namespace
 
-LineFields SplitFields(std::string_view line) { return Split(line, nullptr); }
+LineFields SplitFields(std::string_view line) { return Split(line, nullptr, true); }
 
-LineFields FillRecordAndSplit(std::string_view line, char* record) { return Split(line, record); }
+LineFields FillRecordAndSplit(std::string_view line, char* record) { return Split(line, record, true); }
 
-std::size_t FillRecordFromLine(std::string_view line, char* record) { return Split(line, record).dropped; }
+std::size_t FillRecordFromLine(std::string_view line, char* record) { return Split(line, record, false).dropped; }
 
 }  // namespace ordwin
