@@ -1,11 +1,10 @@
 #include "ordwin/licence_lists.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <array>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "base/cp1252.h"
 #include "base/trim.h"
 #include "ordwin/list_import.h"
+#include "ordwin/zip_archive.h"
 #include "qthfile/station_record.h"
 
 namespace ordwin {
@@ -107,39 +107,15 @@ bool ForEachLineOf(Read&& read, OnLine&& on_line) {
 class UlsFiles {
  public:
   static base::Result<UlsFiles> Open(const std::string& path) {
-    if (!path.ends_with(".zip")) return UlsFiles(path, nullptr);
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-    if (!archive) {
-      zip_error_t why;
-      zip_error_init_with_code(&why, error);
-      const std::string text = zip_error_strerror(&why);
-      zip_error_fini(&why);
-      return base::Error(path + ": cannot open as a zip file: " + text);
-    }
-    return UlsFiles(path, archive);
-  }
-  UlsFiles(UlsFiles&& other) noexcept : path_(std::move(other.path_)), archive_(std::exchange(other.archive_, nullptr)) {}
-  UlsFiles& operator=(UlsFiles&&) = delete;
-  ~UlsFiles() {
-    if (archive_) zip_discard(archive_);
+    if (!path.ends_with(".zip")) return UlsFiles(path, std::nullopt);
+    auto archive = ZipArchive::Open(path);
+    if (!archive) return archive.error();
+    return UlsFiles(path, std::move(*archive));
   }
 
   // When the FCC wrote the file `name`, as the zip records it; empty for a
   // folder (its files' dates are the copy's, not the data's).
-  std::string DateOf(const std::string& name) const {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (!archive_ || zip_stat(archive_, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR, &st) != 0 ||
-        !(st.valid & ZIP_STAT_MTIME)) {
-      return "";
-    }
-    std::tm local{};
-    ::localtime_r(&st.mtime, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
-  }
+  std::string DateOf(const std::string& name) { return archive_ ? archive_->DateOf(name) : ""; }
 
   template <typename OnLine>
   base::Status ForEachLine(const std::string& name, OnLine&& on_line) {
@@ -155,20 +131,18 @@ class UlsFiles {
       if (!read) return base::Error(path_ + "/" + name + ": cannot read");
       return base::Ok();
     }
-    zip_file_t* file = zip_fopen(archive_, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR);
-    if (!file) return base::Error(path_ + ": holds no " + name + " (is this the FCC's l_amat.zip?)");
-    const bool read = ForEachLineOf(
-        [&](char* buffer, std::size_t size) -> long { return static_cast<long>(zip_fread(file, buffer, size)); },
-        on_line);
-    zip_fclose(file);
-    if (!read) return base::Error(path_ + ": " + name + ": cannot be read from the zip file");
+    if (!archive_->Has(name)) return base::Error(path_ + ": holds no " + name + " (is this the FCC's l_amat.zip?)");
+    if (auto opened = archive_->OpenEntry(name); !opened) return opened;
+    const bool read =
+        ForEachLineOf([&](char* buffer, std::size_t size) -> long { return archive_->Read(buffer, size); }, on_line);
+    if (!read) return base::Error(path_ + ": " + name + ": cannot be read from the zip file (damaged?)");
     return base::Ok();
   }
 
  private:
-  UlsFiles(std::string path, zip_t* archive) : path_(std::move(path)), archive_(archive) {}
+  UlsFiles(std::string path, std::optional<ZipArchive> archive) : path_(std::move(path)), archive_(std::move(archive)) {}
   std::string path_;
-  zip_t* archive_;
+  std::optional<ZipArchive> archive_;
 };
 
 std::uint64_t Number(std::string_view text) {
@@ -256,6 +230,7 @@ base::Result<LicenceListCounts> ImportFccUls(const std::string& folder, std::chr
 }
 
 base::Result<LicenceListCounts> ImportIsed(const std::string& path, std::ostream& out) {
+  static const std::string kIsedEntry = "amateur_delim.txt";
   LicenceListCounts counts;
   enum Column { kCall, kFirst, kSurname, kAddress, kCity, kProvince, kPostal, kClub, kClub2, kClubAddress, kClubCity,
                 kClubProvince, kClubPostal, kColumns };
@@ -267,7 +242,7 @@ base::Result<LicenceListCounts> ImportIsed(const std::string& path, std::ostream
       {kClubPostal, "club_postal_code"}};
   std::vector<std::pair<int, std::size_t>> take;
   bool header_read = false;
-  const auto read = ForEachRow(path, ';', [&](std::vector<std::string>& row) -> std::string {
+  const auto on_row = [&](std::vector<std::string>& row) -> std::string {
     if (!std::exchange(header_read, true)) {
       const auto missing = ColumnsOf(row, names, &take);
       return missing ? path + ": " + *missing + " (is this ISED's amateur_delim.txt?)" : "";
@@ -295,7 +270,22 @@ base::Result<LicenceListCounts> ImportIsed(const std::string& path, std::ostream
     record.Put(qthfile::StationField::CallSign, at[kCall]);
     record.Write(out);
     return "";
-  });
+  };
+  // ISED publishes the list in a zip too: read from it as it is.
+  base::Status read = base::Ok();
+  if (path.ends_with(".zip")) {
+    auto archive = ZipArchive::Open(path);
+    if (!archive) return archive.error();
+    counts.data_date = archive->DateOf(kIsedEntry);
+    if (auto opened = archive->OpenEntry(kIsedEntry); !opened) {
+      return base::Error(opened.error().message() + " (is this ISED's amateur list?)");
+    }
+    read = ForEachRowFrom(
+        path + ": " + kIsedEntry, [&](char* buffer, std::size_t size) { return archive->Read(buffer, size); }, ';',
+        on_row);
+  } else {
+    read = ForEachRow(path, ';', on_row);
+  }
   if (!read) return read.error();
   if (!header_read) return base::Error(path + ": no header row (is this ISED's amateur_delim.txt?)");
   return counts;

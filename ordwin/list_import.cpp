@@ -149,6 +149,17 @@ base::Status ForEachRow(const std::string& source, char separator,
                         const std::function<std::string(std::vector<std::string>& row)>& on_row) {
   std::ifstream in(source, std::ios::binary);
   if (!in) return base::Error(source + ": cannot open");
+  return ForEachRowFrom(
+      source,
+      [&](char* buffer, std::size_t size) -> long {
+        in.read(buffer, static_cast<std::streamsize>(size));
+        return in.bad() ? -1 : static_cast<long>(in.gcount());
+      },
+      separator, on_row);
+}
+
+base::Status ForEachRowFrom(const std::string& source, const std::function<long(char*, std::size_t)>& read,
+                            char separator, const std::function<std::string(std::vector<std::string>& row)>& on_row) {
   csv_parser parser;
   if (csv_init(&parser, CSV_APPEND_NULL) != 0) throw std::bad_alloc();
   csv_set_delim(&parser, static_cast<unsigned char>(separator));
@@ -164,8 +175,9 @@ base::Status ForEachRow(const std::string& source, char separator,
     return on_row(row);
   };
   rows.on_row = &counting;
-  while ((in.read(buffer.data(), buffer.size()) || in.gcount() > 0) && rows.error.empty()) {
-    std::string_view chunk(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  long got = 0;
+  while (rows.error.empty() && (got = read(buffer.data(), buffer.size())) > 0) {
+    std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
     // A spreadsheet's "CSV UTF-8" export begins with a byte order mark.
     if (std::exchange(first, false) && chunk.starts_with(base::Utf8ByteOrderMark)) {
       chunk.remove_prefix(base::Utf8ByteOrderMark.size());
@@ -175,6 +187,10 @@ base::Status ForEachRow(const std::string& source, char separator,
       parsed = false;
       break;
     }
+  }
+  if (got < 0) {
+    csv_free(&parser);
+    return base::Error(source + ": cannot be read past row " + std::to_string(rows_read) + " (damaged?)");
   }
   const std::string parse_error = parsed ? "" : csv_strerror(csv_error(&parser));
   if (const auto line = quotes.unclosed(); line > 0 && rows.error.empty()) {

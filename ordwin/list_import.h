@@ -55,6 +55,10 @@ base::Result<ImportSummary> ImportList(const std::string& source, const ImportSe
 // and the row, or the line of a quote never closed.
 base::Status ForEachRow(const std::string& source, char separator,
                         const std::function<std::string(std::vector<std::string>& row)>& on_row);
+// The same from read (up to size bytes into buffer; 0 at the end, -1 when
+// it cannot be read), named source in its errors.
+base::Status ForEachRowFrom(const std::string& source, const std::function<long(char*, std::size_t)>& read,
+                            char separator, const std::function<std::string(std::vector<std::string>& row)>& on_row);
 // The index of each named column in header (by name, whatever the case);
 // why not, naming the columns there, when one is missing.
 std::optional<std::string> ColumnsOf(const std::vector<std::string>& header,

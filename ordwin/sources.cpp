@@ -116,7 +116,7 @@ base::Result<std::vector<SourceTaken>> GatherSources(const std::vector<Source>& 
       if (!imported) return imported.error();
       result.counts = *imported;
       result.stations = imported->stations;
-      result.date = DateOf({source.path});
+      result.date = !imported->data_date.empty() ? imported->data_date : DateOf({source.path});
     }
     taken.push_back(std::move(result));
   }

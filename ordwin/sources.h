@@ -3,7 +3,7 @@
 //   list PATH                      a station list
 //   csv PATH MAP [SEPARATOR]       a delimited list with a header row (--columns)
 //   fcc-uls PATH                   the FCC's amateur licences (l_amat.zip, or its .dat files' folder)
-//   ised PATH                      ISED's amateur_delim.txt
+//   ised PATH                      ISED's amateur_delim.txt, or its zip
 // Their stations are gathered in this order into one station list: a call
 // in several is answered from the first line that has it. What each gave,
 // and its date, is kept beside the station file (SourcesRecordPath).

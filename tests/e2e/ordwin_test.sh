@@ -192,6 +192,31 @@ with zipfile.ZipFile(sys.argv[1], "w") as z: z.writestr("EN.dat", "")' "$WORK/so
 "$BIN/ordwin" --sources -o "$WORK/zip.dat" "$WORK/sources/zip-sources" 2>"$WORK/err"
 expect_eq "sources: a zip without HD.dat: status 1" 1 $?
 expect_match "sources: and named" 'l_amat.zip: holds no HD.dat' "$(cat "$WORK/err")"
+# A zip damaged in transit (a byte of EN.dat's data changed) is refused
+# whole: its checksum does not match at the entry's end.
+python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z:
+    for name in ("EN.dat", "HD.dat", "AM.dat"): z.write(sys.argv[2] + "/" + name, name)
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.find(b"New Street"); data[at] = ord("X")
+open(sys.argv[1], "wb").write(data)' "$WORK/sources/l_amat.zip" "$WORK/sources/l_amat"
+rm -f "$WORK/zip.dat"
+"$BIN/ordwin" --sources -o "$WORK/zip.dat" "$WORK/sources/zip-sources" 2>"$WORK/err"
+expect_eq "sources: a damaged zip: status 1" 1 $?
+expect_match "sources: the damaged entry named" 'l_amat.zip: EN.dat: cannot be read from the zip file' "$(cat "$WORK/err")"
+[[ ! -e "$WORK/zip.dat" ]] && echo "ok: sources: nothing written from a damaged zip" || fail "sources: a damaged zip wrote a station file"
+# ISED's list in its zip, read as it is.
+python3 -c 'import sys, zipfile
+header = "callsign;first_name;surname;address_line;city;prov_cd;postal_code;qual_a;qual_b;qual_c;qual_d;qual_e;club_name;club_name_2;club_address;club_city;club_prov_cd;club_postal_code\r\n"
+row = "VE2ZZZ;Émile;Tremblay;1 rue Principale;Québec;QC;G1A 0A1;A;B;;;;;;;;;\r\n"
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr(zipfile.ZipInfo("amateur_delim.txt", (2026, 12, 20, 8, 0, 0)), (header + row).encode())' \
+  "$WORK/sources/amateur.zip"
+printf 'ised amateur.zip\n' >"$WORK/sources/ised-sources"
+"$BIN/ordwin" --sources -o "$WORK/ised.dat" "$WORK/sources/ised-sources" 2>"$WORK/err"
+expect_eq "sources: ISED's zip read as it is: status 0" 0 $?
+expect_match "sources: ISED's zip: its station, of the data's date" 'ised [^ ]*amateur.zip: 1 station.*, of 2026-12-20' "$(cat "$WORK/err")"
+expect_match "sources: ISED's zip: the town with its province" 'Québec, QC' "$(iconv -f cp1252 -t utf-8 "$WORK/ised.dat")"
 cp "$WORK/sources/l_amat/EN.dat" "$WORK/EN.saved"
 "$BIN/ordwin" --sources -o "$WORK/sources/l_amat/EN.dat" "$WORK/sources/callbook-sources" 2>"$WORK/err"
 expect_eq "sources: an output that is one of the FCC's files: status 1" 1 $?
