@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 
 #include "ordwin/line_reader.h"
 #include "ordwin/station_list.h"
@@ -45,14 +46,17 @@ void Count(std::vector<ListProblem> problems, CompileSummary* summary) {
 // but its own line: a line that is valid UTF-8 is taken as UTF-8, any other
 // as windows-1252. (ASCII lines are the same either way.) Each line is
 // checked, then handed to `take` in windows-1252.
+// checking: false when the lines are checked elsewhere (on their own
+// reading, on another thread).
 template <class Take>
-base::Status ReadLines(LineReader& reader, CompileSummary* summary, Take take) {
+base::Status ReadLines(LineReader& reader, CompileSummary* summary, bool checking, Take take) {
   ListChecker checker;
   // A station list line holds 12 ";" and a call at least.
   constexpr std::uint64_t kShortestLine = 16;
-  if (const auto size = reader.file_size(); size > 0) checker.Expect(static_cast<std::size_t>(size / kShortestLine + 1));
+  if (const auto size = reader.file_size(); size > 0 && checking) checker.Expect(static_cast<std::size_t>(size / kShortestLine + 1));
   std::string converted;
   std::string_view line;
+  LineFields fields;
   for (;;) {
     const auto more = reader.Next(&line);
     if (!more) return more.error();
@@ -75,13 +79,15 @@ base::Status ReadLines(LineReader& reader, CompileSummary* summary, Take take) {
       }
     }
     // The record filled and the line split in one pass, for its checks too.
-    const auto filled = take(line);
-    if (!filled) return filled.error();
-    Count(checker.Check(reader.line_number(), line, *filled,
-                        summary->problems.size() < CompileSummary::ProblemsNamed),
-          summary);
+    if (auto taken = take(line, &fields); !taken) return taken;
+    if (checking) {
+      Count(checker.Check(reader.line_number(), line, fields,
+                          summary->problems.size() < CompileSummary::ProblemsNamed),
+            summary);
+    }
     summary->fields_dropped += static_cast<std::int64_t>(reader.dropped_fields());
   }
+  if (!checking) return base::Ok();
   // The calls listed twice, known now, among the rest in the order of their
   // lines: the first ProblemsNamed of all are named.
   std::int64_t listed_twice = 0;
@@ -95,21 +101,51 @@ base::Status ReadLines(LineReader& reader, CompileSummary* summary, Take take) {
   return base::Ok();
 }
 
-base::Status Convert(LineReader& reader, const base::ReplacementFile& output, CompileSummary* summary) {
+base::Status Convert(LineReader& reader, const base::ReplacementFile& output, bool checking, CompileSummary* summary) {
   qthfile::StationRecordAppender appender(output.fd(), output.target());
-  const auto read = ReadLines(reader, summary, [&](std::string_view line) -> base::Result<LineFields> {
-    LineFields fields;
+  const auto read = ReadLines(reader, summary, checking, [&](std::string_view line, LineFields* fields) -> base::Status {
     auto appended = appender.AppendFilled([&](char* record) {
-      fields = FillRecordAndSplit(line, record);
-      summary->fields_dropped += static_cast<std::int64_t>(fields.dropped);
+      if (checking) {
+        FillRecordAndSplit(line, record, fields);
+      } else {
+        FillRecord(line, record, fields);
+      }
+      summary->fields_dropped += static_cast<std::int64_t>(fields->dropped);
     });
     if (!appended) return appended.error();
-    return fields;
+    return base::Ok();
   });
   if (!read) return read;
   if (auto finished = appender.Finish(); !finished) return finished.error();
   summary->records = appender.records_written();
   return base::Ok();
+}
+
+// The checks of every line, with nothing written.
+base::Result<CompileSummary> CheckLines(LineReader& reader) {
+  CompileSummary summary;
+  const auto read = ReadLines(reader, &summary, true, [&](std::string_view line, LineFields* fields) -> base::Status {
+    FillRecordAndSplit(line, nullptr, fields);
+    summary.fields_dropped += static_cast<std::int64_t>(fields->dropped);
+    ++summary.records;
+    return base::Ok();
+  });
+  if (!read) return read.error();
+  return summary;
+}
+
+// The checks on a reading of their own of the list that `first` reads:
+// the same file in the same state, or an error.
+base::Result<CompileSummary> CheckSameStationList(const std::string& source_path, const LineReader& first) {
+  auto reader = LineReader::Open(source_path, KeepBytes);
+  if (!reader) return reader.error();
+  if (!(*reader)->OpenedAsSameFile(first)) {
+    return base::Error(source_path + ": changed while it was read; read it again once it is written");
+  }
+  auto checks = CheckLines(**reader);
+  if (!checks) return checks;
+  if (auto unchanged = (*reader)->CheckUnchanged(); !unchanged) return unchanged.error();
+  return checks;
 }
 
 }  // namespace
@@ -123,11 +159,25 @@ base::Result<CompileSummary> CompileStationList(const std::string& source_path, 
   }
   auto output = base::ReplacementFile::Create(output_path);
   if (!output) return output.error();
+  // A file is read twice at once: the records here and the checks on a
+  // thread of their own, so that a station with two cores compiles in
+  // about the time of the records alone. A pipe is read once, for both.
+  std::future<base::Result<CompileSummary>> checked;
+  if ((*reader)->file_size() > 0) {
+    checked = std::async(std::launch::async, [&] { return CheckSameStationList(source_path, **reader); });
+  }
   CompileSummary summary;
-  if (auto converted = Convert(**reader, *output, &summary); !converted) return converted.error();
+  if (auto converted = Convert(**reader, *output, !checked.valid(), &summary); !converted) return converted.error();
   // A list written to while it was read gives a station file of no one
   // state of it: the old station file is kept.
   if (auto unchanged = (*reader)->CheckUnchanged(); !unchanged) return unchanged.error();
+  if (checked.valid()) {
+    auto checks = checked.get();
+    if (!checks) return checks.error();
+    summary.problems = std::move(checks->problems);
+    std::copy(std::begin(checks->problem_counts), std::end(checks->problem_counts), std::begin(summary.problem_counts));
+    summary.problems_total = checks->problems_total;
+  }
   if (auto committed = output->Commit(); !committed) return committed.error();
   return summary;
 }
@@ -135,16 +185,7 @@ base::Result<CompileSummary> CompileStationList(const std::string& source_path, 
 base::Result<CompileSummary> CheckStationList(const std::string& source_path) {
   auto reader = LineReader::Open(source_path, KeepBytes);
   if (!reader) return reader.error();
-  CompileSummary summary;
-  char record[qthfile::StationRecordSize];
-  const auto read = ReadLines(**reader, &summary, [&](std::string_view line) -> base::Result<LineFields> {
-    LineFields fields = FillRecordAndSplit(line, record);
-    summary.fields_dropped += static_cast<std::int64_t>(fields.dropped);
-    ++summary.records;
-    return fields;
-  });
-  if (!read) return read.error();
-  return summary;
+  return CheckLines(**reader);
 }
 
 }  // namespace ordwin

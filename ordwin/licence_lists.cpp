@@ -188,25 +188,30 @@ base::Result<LicenceListCounts> ImportFccUls(const std::string& folder, std::chr
     return read.error();
   }
   std::sort(active.begin(), active.end());
-  const auto is_active = [&](std::uint64_t id) { return std::binary_search(active.begin(), active.end(), id); };
-  // AM.dat: the operator class (field 6), one letter, into field 12.
-  std::vector<std::pair<std::uint64_t, char>> classes;
+  active.shrink_to_fit();
+  // Where an identifier stands among the active ones; active.size() when
+  // it is not one of them.
+  const auto index_of = [&](std::uint64_t id) {
+    const auto at = std::lower_bound(active.begin(), active.end(), id);
+    return at != active.end() && *at == id ? static_cast<std::size_t>(at - active.begin()) : active.size();
+  };
+  // AM.dat: the operator class (field 6), one letter, into field 12: one
+  // byte beside each active licence.
+  std::vector<char> classes(active.size(), '\0');
   if (auto read = files->ForEachLine("AM.dat", [&](const std::vector<std::string_view>& f) {
-        if (f.size() >= 6 && f[0] == "AM" && !f[5].empty() && is_active(Number(f[1]))) {
-          classes.emplace_back(Number(f[1]), f[5][0]);
-        }
+        if (f.size() < 6 || f[0] != "AM" || f[5].empty()) return;
+        if (const auto at = index_of(Number(f[1])); at < active.size()) classes[at] = f[5][0];
       });
       !read) {
     return read.error();
   }
-  std::sort(classes.begin(), classes.end());
   // EN.dat: the licensee (call sign field 5, entity name 8, first name 9,
   // middle initial 10, last name 11, suffix 12, street 16, city 17,
   // state 18, ZIP 19) of each active licence.
   if (auto read = files->ForEachLine("EN.dat", [&](const std::vector<std::string_view>& f) {
         if (f.size() < 19 || f[0] != "EN") return;
-        const std::uint64_t id = Number(f[1]);
-        if (!is_active(id)) return;
+        const std::size_t at = index_of(Number(f[1]));
+        if (at == active.size()) return;
         Record record(&counts);
         std::string name;
         for (const std::string_view part : {f[8], f[9], f[10], f[11]}) {
@@ -219,8 +224,7 @@ base::Result<LicenceListCounts> ImportFccUls(const std::string& folder, std::chr
         record.PutPostcode(f[18]);
         record.PutTown(f[16], f[17]);
         record.Put(qthfile::StationField::CallSign, f[4]);
-        const auto at = std::lower_bound(classes.begin(), classes.end(), std::make_pair(id, '\0'));
-        if (at != classes.end() && at->first == id) record.Put(qthfile::StationField::Extra12, std::string(1, at->second));
+        if (classes[at] != '\0') record.Put(qthfile::StationField::Extra12, std::string(1, classes[at]));
         record.Write(out);
       });
       !read) {

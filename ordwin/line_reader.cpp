@@ -162,6 +162,13 @@ bool LineReader::IsSameFileAs(const std::string& path) const {
          st.st_ino == opened_.st_ino;
 }
 
+bool LineReader::OpenedAsSameFile(const LineReader& other) const {
+  const struct stat& a = opened_;
+  const struct stat& b = other.opened_;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 base::Status LineReader::CheckUnchanged() const {
   if (!seekable_) return base::Ok();
   struct stat now {};

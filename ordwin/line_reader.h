@@ -60,6 +60,9 @@ class LineReader {
   bool IsSameFileAs(const std::string& path) const;
   // The size of a regular file read, as opened; 0 for a pipe.
   std::uint64_t file_size() const { return S_ISREG(opened_.st_mode) ? static_cast<std::uint64_t>(opened_.st_size) : 0; }
+  // Whether other opened the same file in the same state (device, inode,
+  // size and time of change): two readers of one list read the same lines.
+  bool OpenedAsSameFile(const LineReader& other) const;
   // For a regular file: an error when it changed while it was read (its
   // length or time of change, or the bytes read differ from what it held
   // when opened).

@@ -60,7 +60,7 @@ class ListChecker {
  private:
   // Each call of letters, digits, "-" and "/" (nearly every one) as 38 bits
   // beside its line's 26, in one 64-bit word: a million stations cost 8 MB,
-  // sorted once at the end. The rest, and lines past 2^26, by their text.
+  // grouped by call once at the end. The rest, and lines past 2^26, by their text.
   std::vector<std::uint64_t> packed_calls_;
   std::unordered_map<std::string, std::uint64_t> other_calls_;  // stored call, upper case
   std::vector<ListProblem> other_duplicates_;

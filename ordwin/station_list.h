@@ -25,7 +25,10 @@ LineFields SplitFields(std::string_view line);
 // Fills the 246 bytes of record from line (windows-1252, without its line
 // end). Returns the number of fields past the thirteenth that held text.
 std::size_t FillRecordFromLine(std::string_view line, char* record);
-// The same in the one pass that splits the line, for its checks too.
-LineFields FillRecordAndSplit(std::string_view line, char* record);
+// The same in the one pass that splits the line into *fields, for its
+// checks too (fields is reused from line to line: nothing is copied).
+void FillRecordAndSplit(std::string_view line, char* record, LineFields* fields);
+// The same for the record alone: the reserved characters not looked for.
+void FillRecord(std::string_view line, char* record, LineFields* fields);
 
 }  // namespace ordwin

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <thread>
 
 #include "ordwin/compile_station_list.h"
 #include "ordwin/line_reader.h"
@@ -154,6 +155,38 @@ TEST_F(CompileTest, Utf16IsRefusedNamingTheList) {
 TEST_F(CompileTest, ReplacesTheOldFileWhole) {
   WriteFile(output, std::string(246 * 5, 'o'));
   EXPECT_EQ(Compile("a\n"), Record({"a"})) << "no stale records behind the new ones";
+}
+
+// A file's checks run on a reading of their own, a pipe's in the one
+// reading: the problems named and counted are the same either way, and the
+// same as a check alone names.
+TEST_F(CompileTest, AFileAndAPipeNameTheSameProblems) {
+  std::string list;
+  for (int n = 1; n <= 3000; ++n) {
+    const std::string call = n % 7 == 0 ? "OZ7XYZ" : n % 11 == 0 ? "oz" + std::to_string(n) : "OZ" + std::to_string(n);
+    list += (n % 13 == 0 ? std::string(40, 'n') : "Name") + ";;Vej|1;;5000;Odense C;;;;;" + call + ";;\n";
+  }
+  const auto named = [](const ordwin::CompileSummary& s) {
+    std::vector<std::string> out{std::to_string(s.problems_total)};
+    for (const auto count : s.problem_counts) out.push_back(std::to_string(count));
+    for (const auto& problem : s.problems) out.push_back(std::to_string(problem.line) + " " + problem.message);
+    return out;
+  };
+  const std::string records = Compile(list);
+  const auto from_file = named(summary);
+  EXPECT_GT(summary.problems_total, 1000);
+  const auto checked = ordwin::CheckStationList(source);
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(named(*checked), from_file);
+
+  const std::string fifo = folder / "stations.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { WriteFile(fifo, list); });
+  const auto piped = ordwin::CompileStationList(fifo, folder / "piped.dat");
+  writer.join();
+  ASSERT_TRUE(piped) << piped.error().message();
+  EXPECT_EQ(named(*piped), from_file);
+  EXPECT_EQ(ReadFile(folder / "piped.dat"), records);
 }
 
 // Every failure leaves the old station file exactly as it was and no

@@ -1,6 +1,8 @@
 // The problems ordwin names in a station list, one line at a time.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,35 @@ TEST(ListChecks, ACallListedTwiceIsNamedWithTheLineThatAnswers) {
                        "5: field 11 (call sign) \"OZ1ÆØ\" is on line 2 already: that line answers, this one never",
                        "6: field 11 (call sign) \"OZ7XYZ\" is on line 1 already: that line answers, this one never",
                    }));
+}
+
+// Many calls, a few listed again at random lines far apart: each later line
+// is named with the first, whatever bucket of the grouping its call lands in.
+TEST(ListChecks, EveryCallListedAgainIsFoundAmongMany) {
+  ordwin::ListChecker checker;
+  std::mt19937 random(53);
+  std::map<std::string, std::uint64_t> first;
+  std::vector<std::string> expected;
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (std::uint64_t number = 1; number <= 30000; ++number) {
+    std::string call = "OZ" + std::to_string(random() % 10);
+    for (int k = 0; k < 2; ++k) call += letters[random() % letters.size()];
+    if (random() % 2) call += "-" + std::to_string(random() % 10);  // 7 characters at most: stored whole
+    checker.Check(number, "Name;;Vej 1;;5000;Odense C;;;;;" + call + ";;", false);
+    if (const auto [at, added] = first.try_emplace(call, number); !added) {
+      expected.push_back(std::to_string(number) + " after " + std::to_string(at->second));
+    }
+  }
+  ASSERT_GT(expected.size(), 100u) << "the table must hold calls listed again";
+  std::int64_t total = 0;
+  std::vector<std::string> found;
+  for (const auto& problem : checker.Finish(1000000, &total)) {
+    const auto on_line = problem.message.find("is on line ") + 11;
+    found.push_back(std::to_string(problem.line) + " after " +
+                    problem.message.substr(on_line, problem.message.find(' ', on_line) - on_line));
+  }
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(total, static_cast<std::int64_t>(expected.size()));
 }
 
 }  // namespace

@@ -66,4 +66,20 @@ TEST(LineToRecordRandomTest, MatchesTheFieldByFieldScan) {
   }
 }
 
+// The split that the checks use tells a line that holds a character APRS
+// reserves, wherever in the line it stands (bytes with the high bit set
+// beside them: 0xBB is ";" with it, 0xFC is "|" with it).
+TEST(LineToRecordRandomTest, TellsALineThatHoldsAReservedCharacter) {
+  std::mt19937 random(48);
+  const std::string alphabet = "a;\xbb\xfc\xfe|~{";
+  for (int round = 0; round < 20000; ++round) {
+    std::string line(std::uniform_int_distribution<std::size_t>(0, 40)(random), 'a');
+    for (char& c : line) {
+      const auto pick = std::uniform_int_distribution<std::size_t>(0, 40)(random);
+      c = pick < alphabet.size() ? alphabet[pick] : 'a';
+    }
+    ASSERT_EQ(ordwin::SplitFields(line).reserved, line.find_first_of("|~{") != std::string::npos) << "line: " << line;
+  }
+}
+
 }  // namespace
