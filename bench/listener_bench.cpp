@@ -67,15 +67,15 @@ void BM_ListenerFrame(benchmark::State& state) {
   const auto remembered = static_cast<std::uint64_t>(state.range(0));
   std::uint64_t i = 0;
   for (; i < remembered; ++i) {
-    daemon.Carry(listener.OnPacket(Question(i), velmod::RadioLink, now, {}), now);
+    daemon.Carry(listener.OnPacket(Question(i), velmod::EngineLink(), now, {}), now);
     daemon.EndVelmo(now);
   }
   for (auto _ : state) {
     // A new question, then its repeat: the two paths a heard question takes.
     const aprs::Packet packet = Question(i++);
-    daemon.Carry(listener.OnPacket(packet, velmod::RadioLink, now, {}), now);
+    daemon.Carry(listener.OnPacket(packet, velmod::EngineLink(), now, {}), now);
     daemon.EndVelmo(now);
-    daemon.Carry(listener.OnPacket(packet, velmod::RadioLink, now, {}), now);
+    daemon.Carry(listener.OnPacket(packet, velmod::EngineLink(), now, {}), now);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2);
   state.counters["remembered"] = static_cast<double>(listener.remembered());

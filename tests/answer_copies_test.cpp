@@ -27,7 +27,7 @@ class AnswerCopiesTest : public ::testing::Test {
 };
 
 TEST_F(AnswerCopiesTest, OnTheRadioEveryCopyGoesAtOnce) {
-  const auto answer = Copy(RadioLink, ":OZ1ABC   :Ole, Odense{3");
+  const auto answer = Copy(EngineLink(), ":OZ1ABC   :Ole, Odense{3");
   EXPECT_TRUE(Hand(answer, t0));
   EXPECT_TRUE(Hand(answer, t0 + 5s));
   EXPECT_EQ(copies.held(), 0u);
@@ -69,7 +69,7 @@ TEST_F(AnswerCopiesTest, ACopyTheAskerAcknowledgedBeforeItCameIsNotNeeded) {
   copies.Acknowledged(Call("OZ1ABC"), "3", t0 + 1s);
   EXPECT_EQ(copies.Offer(answer, t0 + 5s), AnswerCopies::Decision::Acknowledged);
   EXPECT_EQ(copies.held(), 0u);
-  EXPECT_EQ(copies.Offer(Copy(RadioLink, answer.packet.info), t0 + 5s), AnswerCopies::Decision::SendNow)
+  EXPECT_EQ(copies.Offer(Copy(EngineLink(), answer.packet.info), t0 + 5s), AnswerCopies::Decision::SendNow)
       << "on the radio nothing changes";
 }
 

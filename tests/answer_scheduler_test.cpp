@@ -63,13 +63,13 @@ TEST_F(AnswerSchedulerTest, AVelmoThatCannotStartIsKeptForARetryAndTheQueueMoves
 TEST_F(AnswerSchedulerTest, AnswersThatDidNotGoOutAreRunAgainWhenTheEngineIsBack) {
   const auto not_sent = VelmoEnding::Exited(VelmoExitNotSent);
   Hear("OZ1ABC", ":OZ9QTH   :oz1aa{1", t0);
-  daemon.link_down[RadioLink] = "the link is down";
+  daemon.link_down[EngineLink()] = "the link is down";
   Ended(not_sent, t0 + std::chrono::seconds(2));
   Tick(t0 + std::chrono::minutes(1));
   EXPECT_EQ(daemon.started.size(), 1u) << "nothing runs while the engine is down";
   EXPECT_EQ(scheduler.waiting(), 1u);
-  daemon.link_down[RadioLink].clear();
-  LinkBack(RadioLink, t0 + std::chrono::minutes(2));
+  daemon.link_down[EngineLink()].clear();
+  LinkBack(EngineLink(), t0 + std::chrono::minutes(2));
   EXPECT_EQ(daemon.started.size(), 2u) << "the engine is back: run again at once";
   Answered(t0 + std::chrono::minutes(2));
   EXPECT_EQ(daemon.events, (std::vector<std::string>{"OZ1ABC not answered yet, will retry", "OZ1ABC answered"}));

@@ -17,7 +17,7 @@ using velmod::OutgoingFrame;
 using velmod::TimePoint;
 
 OutgoingFrame Part(const std::string& to, const std::string& number, TimePoint since) {
-  return {FrameKind::Resend, velmod::RadioLink, {"OZ9QTH", "APRS", {}, ":" + to + ":x{" + number}, to, number, since};
+  return {FrameKind::Resend, velmod::EngineLink(), {"OZ9QTH", "APRS", {}, ":" + to + ":x{" + number}, to, number, since};
 }
 
 // When each frame goes, letting the pacer out every 100 ms for `span`.

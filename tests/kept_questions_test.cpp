@@ -14,7 +14,7 @@ using testing_support::Call;
 WallTime At(long long seconds) { return WallTime(std::chrono::seconds(seconds)); }
 
 const std::vector<KeptQuestion> kQuestions = {
-    {KeptQuestion::State::Waiting, At(1797465600), RadioLink, Call("OZ1ABC-7"), "12", Call("OZ9QTH"), "oz7xyz u"},
+    {KeptQuestion::State::Waiting, At(1797465600), EngineLink(), Call("OZ1ABC-7"), "12", Call("OZ9QTH"), "oz7xyz u"},
     {KeptQuestion::State::Answering, At(1797465661), AprsIsLink, Call("OZ2DEF"), std::nullopt, Call("OZ9QTH-10"),
      " two  spaces \xE6\xF8"},
 };
@@ -88,7 +88,7 @@ TEST_F(RestoreTest, WaitingQuestionsAreAnsweredOnceTheRestSaid) {
   const WallTime now = At(1797465600) + std::chrono::minutes(5);
   std::vector<KeptQuestion> kept = kQuestions;
   kept.push_back(
-      {KeptQuestion::State::Waiting, now - std::chrono::minutes(11), RadioLink, Call("OZ3GHI"), "4", Call("OZ9QTH"),
+      {KeptQuestion::State::Waiting, now - std::chrono::minutes(11), EngineLink(), Call("OZ3GHI"), "4", Call("OZ9QTH"),
        "oz2kb"});
   EXPECT_EQ(Restore(kept, now), std::vector<std::string>{"OZ1ABC-7 oz7xyz u"});
   EXPECT_EQ(daemon.running->heard_wall, kQuestions[0].heard) << "its request says when it was heard";

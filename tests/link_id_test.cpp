@@ -14,10 +14,11 @@ TEST(LinkId, KeptAsTextAndReadBack) {
     const char* text;
     const char* name;
   } cases[] = {
-      {RadioLink, "radio", "radio"},
-      {RadioLink.OnPort(1), "radio:1", "radio port 1"},
-      {{Network::Radio, 2, 0}, "radio2", "radio 2"},
-      {{Network::Radio, 4, 3}, "radio4:3", "radio 4 port 3"},
+      {EngineLink(), "radio", "radio"},
+      {EngineLink(1), "radio:1", "radio port 1"},
+      {TncLink(1), "tnc1", "TNC"},
+      {TncLink(1, 2), "tnc1:2", "TNC port 2"},
+      {TncLink(4, 3), "tnc4:3", "TNC 4 port 3"},
       {AprsIsLink, "APRS-IS", "APRS-IS"},
   };
   for (const auto& c : cases) {
@@ -25,16 +26,27 @@ TEST(LinkId, KeptAsTextAndReadBack) {
     EXPECT_EQ(LinkName(c.link), c.name);
     EXPECT_EQ(ParseLinkText(c.text), c.link) << c.text;
   }
+  // What files kept for TNCs 2 to 4 before they could run beside the engine.
+  EXPECT_EQ(ParseLinkText("radio2"), TncLink(2));
+  EXPECT_EQ(ParseLinkText("radio4:3"), TncLink(4, 3));
   for (const char* other : {"", "air", "radio1", "radio5", "radio:", "radio:256", "radio:x", "radio2:", "aprs-is",
-                            "APRS-IS:1", "radio 2"}) {
+                            "APRS-IS:1", "radio 2", "tnc", "tnc0", "tnc5", "tnc:1", "none"}) {
     EXPECT_FALSE(ParseLinkText(other)) << '"' << other << '"';
   }
 }
 
 TEST(LinkId, APortBelongsToItsRadiosConnection) {
-  EXPECT_TRUE(RadioLink.OnPort(1).SameConnection(RadioLink));
-  EXPECT_FALSE(LinkId({Network::Radio, 2, 0}).SameConnection(RadioLink));
-  EXPECT_FALSE(AprsIsLink.SameConnection(RadioLink));
+  EXPECT_TRUE(EngineLink(1).SameConnection(EngineLink()));
+  EXPECT_TRUE(TncLink(2, 1).SameConnection(TncLink(2)));
+  EXPECT_FALSE(TncLink(1).SameConnection(EngineLink()));
+  EXPECT_FALSE(TncLink(2).SameConnection(TncLink(1)));
+  EXPECT_FALSE(AprsIsLink.SameConnection(EngineLink()));
+}
+
+TEST(LinkId, AnIdNobodyGaveNamesNoLink) {
+  EXPECT_EQ(LinkId{}.kind, LinkKind::None);
+  EXPECT_FALSE(LinkId{}.SameConnection(EngineLink()));
+  EXPECT_EQ(LinkText(LinkId{}), "none");
 }
 
 }  // namespace

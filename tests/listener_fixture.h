@@ -130,7 +130,7 @@ class ListenerTest : public ::testing::Test {
   void HearOn(const LinkId& link, const std::string& source, const std::string& info, TimePoint at) {
     daemon.Carry(listener.OnPacket(aprs::Packet{source, "APRS", {}, info}, link, at, {}), at);
   }
-  void Hear(const std::string& source, const std::string& info, TimePoint at) { HearOn(RadioLink, source, info, at); }
+  void Hear(const std::string& source, const std::string& info, TimePoint at) { HearOn(EngineLink(), source, info, at); }
   void FromAprsIs(const std::string& source, const std::string& info, TimePoint at) {
     HearOn(AprsIsLink, source, info, at);
   }

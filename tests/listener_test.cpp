@@ -162,7 +162,7 @@ TEST_F(ListenerTest, AQuestionOfHowToAskIsAnsweredWithoutVelmo) {
 // come free; and each goes out on the radio port it came on.
 TEST_F(ListenerTest, HowToAskIsBoundedByTheQueueAndAnsweredOnItsPort) {
   for (int i = 0; i < 100; ++i) {
-    HearOn(RadioLink.OnPort(2), "OZ" + std::to_string(i) + "AB", ":OZ9QTH   :?{1", t0);
+    HearOn(EngineLink().OnPort(2), "OZ" + std::to_string(i) + "AB", ":OZ9QTH   :?{1", t0);
   }
   EXPECT_EQ(daemon.sent.size(), 2u * limits.max_queued) << "an ack and the answer for each taken";
   EXPECT_EQ(daemon.ports, std::vector<int>(daemon.sent.size(), 2));
@@ -208,7 +208,7 @@ TEST_F(ListenerTest, ThirdPartyQuestionsAreAnsweredToTheInnerSender) {
     AnswerScheduler fresh_scheduler{station, fresh};
     fresh.scheduler = &fresh_scheduler;
     Listener one{station, fresh};
-    fresh.Carry(one.OnPacket(aprs::Packet{"OZ1IGT", "APRS", {}, c.info}, RadioLink, t0, {}), t0);
+    fresh.Carry(one.OnPacket(aprs::Packet{"OZ1IGT", "APRS", {}, c.info}, EngineLink(), t0, {}), t0);
     EXPECT_EQ(fresh.started, c.started.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.started})
         << c.info;
     EXPECT_EQ(fresh.sent, c.ack.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.ack}) << c.info;

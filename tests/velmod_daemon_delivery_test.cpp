@@ -122,7 +122,7 @@ TEST_F(DeliveryTest, APartForALinkNoLongerConfiguredIsGivenUp) {
                                                    " 0 radio3 OZ9QTH APRS,WIDE2-2 OZ1ABC 1 :OZ1ABC   :answer{1\n");
   StartDaemon();
   Run(2min);
-  EXPECT_EQ(Logged("the answer {1} to OZ1ABC not confirmed: {1} given up: velmod no longer has its link, radio 3"), 1);
+  EXPECT_EQ(Logged("the answer {1} to OZ1ABC not confirmed: {1} given up: velmod no longer has its link, TNC 3"), 1);
   EXPECT_EQ(daemon_->Snapshot().awaiting_ack, 0u);
   Run(10min);
   EXPECT_EQ(Logged("to OZ1ABC not confirmed"), 1);

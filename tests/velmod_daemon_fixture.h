@@ -42,7 +42,7 @@ class VelmodDaemonTest : public ::testing::Test {
         lock_->identity());
     daemon_->Start();
     Run(10ms);
-    if (options_.engine_enabled) {
+    if (options_.EngineRuns()) {
       ASSERT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"R :"}) << "the version asked first";
       Engine().Say(EngineFrame(engine::FrameKind::Version, std::string(8, '\0')));
       Run(10ms);

@@ -22,7 +22,6 @@ TEST_F(VelmodDaemonTest, ThroughAKissTncTheAckAndTheAnswerGoOutAsKissFrames) {
   options_.kiss[0].host = "127.0.0.1";
   options_.kiss[0].port = "8001";
   env_.Listen("127.0.0.1", "8001");
-  options_.engine_enabled = true;
   daemon_ = std::make_unique<velmod_runtime::VelmodDaemon>(
       env_, *station_folder::ReadStationIdentity(fixture_.station), options_, "/opt/velmo", fixture_.station, lock_->identity());
   daemon_->Start();
@@ -49,7 +48,7 @@ TEST_F(VelmodDaemonTest, EachTncIsALinkOfItsOwnAndAnswersWhatItHeard) {
   options_.kiss.resize(2);
   for (int i = 0; i < 2; ++i) {
     options_.kiss[i].enabled = true;
-    options_.kiss[i].radio = i + 1;
+    options_.kiss[i].tnc = i + 1;
     options_.kiss[i].host = "127.0.0.1";
     options_.kiss[i].port = std::to_string(8001 + i);
     env_.Listen("127.0.0.1", options_.kiss[i].port);
@@ -76,7 +75,47 @@ TEST_F(VelmodDaemonTest, EachTncIsALinkOfItsOwnAndAnswersWhatItHeard) {
   EXPECT_EQ(links[1].name, "TNC 2");
   EXPECT_EQ(links[1].ports.at(0).heard, 1u);
   EXPECT_EQ(links[0].ports.count(0), 0u);
-  EXPECT_EQ(Logged("question heard from OZ1ABC-7 on radio 2: oz7xyz"), 1);
+  EXPECT_EQ(Logged("question heard from OZ1ABC-7 on TNC 2: oz7xyz"), 1);
+}
+
+// The engine (Dire Wolf on VHF) and a TNC (HF) at once: each question is
+// acknowledged and answered on the link it was heard on, and the page and
+// the metrics show both, the radio up while either stands.
+TEST_F(VelmodDaemonTest, TheEngineAndATncRunTogetherEachAnsweringWhatItHeard) {
+  options_.engine_use = velmod_runtime::VelmodOptions::EngineUse::Always;
+  options_.kiss.resize(1);
+  options_.kiss[0].enabled = true;
+  options_.kiss[0].host = "127.0.0.1";
+  options_.kiss[0].port = "8001";
+  env_.Listen("127.0.0.1", "8001");
+  StartDaemon();
+  auto& tnc = *env_.LastAccepted("127.0.0.1", "8001");
+  const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
+  tnc.Say(engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ1ABC-7", {"APRS", {}}, ":OZ9QTH   :oz7xyz{12")));
+  Run(10ms);
+  EXPECT_EQ(tnc.Heard(), engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :ack12")));
+  Engine().Say(Heard("OZ2DEF", ":OZ9QTH   :oz2kb{3"));
+  Run(10ms);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :ack3"});
+  VelmoAnswers("OZ1ABC-7", "first{5");
+  Run(10ms);
+  const std::string first = engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :first{5"));
+  EXPECT_EQ(tnc.Heard(), first + first);
+  EXPECT_TRUE(Engine().Heard().empty()) << "the engine carries nothing of the TNC's question";
+  VelmoEnds(0);
+  Run(10ms);
+  VelmoAnswers("OZ2DEF", "second{6");
+  Run(10ms);
+  VelmoEnds(0);
+  EXPECT_EQ(Frames(Engine().Heard()),
+            (std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :second{6", "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :second{6"}));
+  EXPECT_TRUE(tnc.Heard().empty()) << "the TNC carries nothing of the engine's question";
+  const auto snapshot = daemon_->Snapshot();
+  ASSERT_EQ(snapshot.links.size(), 2u);
+  EXPECT_EQ(snapshot.links[0].name, "engine");
+  EXPECT_EQ(snapshot.links[1].name, "TNC");
+  EXPECT_EQ(Logged("question heard from OZ1ABC-7 on TNC: oz7xyz"), 1);
+  EXPECT_EQ(Logged("question heard from OZ2DEF on radio: oz2kb"), 1);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(VelmodDaemonTest, AnAnswerThatDidNotGoOutIsRunAgainWhenTheEngineIsBack) {
 // APRS-IS drops a copy identical to one it passed within 30 s: velmod holds
 // the second copy 31 s, and drops it when the asker acknowledges first.
 TEST_F(VelmodDaemonTest, AnAprsIsAnswersSecondCopyIsHeldUnlessAcknowledged) {
-  options_.engine_enabled = false;
+  options_.engine_use = velmod_runtime::VelmodOptions::EngineUse::Never;
   options_.aprs_is = {true, "aprs.example", "14580", 13023, ""};
   env_.Listen("aprs.example", "14580");
   StartDaemon();

@@ -55,8 +55,8 @@ TEST(VelmodOptions, EachWrongValueIsNamed) {
       {{{"AGWPE_PORT", "abc"}}, "AGWPE_PORT=\"abc\" is not a whole number from 1 to 65535"},
       {{{"VELMOD_HTTP", "8073"}}, "VELMOD_HTTP=\"8073\" is neither off nor ADDRESS:PORT"},
       {{{"VELMOD_HTTP", "127.0.0.1:0"}}, "VELMOD_HTTP=\"127.0.0.1:0\" is neither off nor ADDRESS:PORT"},
-      {{{"VELMOD_ENGINE", "no"}}, "VELMOD_ENGINE=\"no\" is not off"},
-      {{{"VELMOD_ENGINE", "off"}}, "VELMOD_ENGINE=off and VELMOD_APRSIS unset: velmod would have no link"},
+      {{{"VELMOD_ENGINE", "no"}}, "VELMOD_ENGINE=\"no\" is neither on (the engine beside the TNCs) nor off"},
+      {{{"VELMOD_ENGINE", "off"}}, "VELMOD_ENGINE=off and neither VELMOD_KISS nor VELMOD_APRSIS set: velmod would have no link"},
       {{{"VELMOD_APRSIS", "rotate.aprs2.net"}, {"VELMOD_APRSIS_PASSCODE", "1"}},
        "VELMOD_APRSIS=\"rotate.aprs2.net\" is not HOST:PORT"},
       {{{"VELMOD_APRSIS", "rotate.aprs2.net:14580"}}, "VELMOD_APRSIS is set but VELMOD_APRSIS_PASSCODE is not"},
@@ -78,7 +78,7 @@ TEST(VelmodOptions, AprsIsAloneOrBesideTheEngine) {
                                                  {"VELMOD_APRSIS_PASSCODE", "13023"},
                                                  {"VELMOD_APRSIS_FILTER", "m/50"}}));
   ASSERT_TRUE(both) << both.error().message();
-  EXPECT_TRUE(both->engine_enabled);
+  EXPECT_TRUE(both->EngineRuns());
   EXPECT_TRUE(both->aprs_is.enabled);
   EXPECT_EQ(both->aprs_is.host, "2001:db8::1");
   EXPECT_EQ(both->aprs_is.port, "14580");
@@ -89,7 +89,7 @@ TEST(VelmodOptions, AprsIsAloneOrBesideTheEngine) {
                                                   {"VELMOD_APRSIS_PASSCODE", "-1"},
                                                   {"AGWPE_PORT", "not read"}}));
   ASSERT_TRUE(alone) << alone.error().message();
-  EXPECT_FALSE(alone->engine_enabled);
+  EXPECT_FALSE(alone->EngineRuns());
   EXPECT_EQ(alone->aprs_is.passcode, -1);
   EXPECT_FALSE(ParseVelmodOptions({}, With({}))->aprs_is.enabled) << "off unless configured";
   // The passcode is a secret: a wrong one is named, never shown.
@@ -119,11 +119,17 @@ TEST(VelmodOptions, KissSettings) {
   EXPECT_EQ(serial->kiss[0].device, "/dev/ttyUSB0");
   EXPECT_EQ(serial->kiss[0].baud, 57600);
   EXPECT_EQ(ParseVelmodOptions({}, With({{"VELMOD_KISS", "/dev/rfcomm0"}}))->kiss[0].baud, 9600) << "the default rate";
+  // A TNC set: the engine runs only when VELMOD_ENGINE=on asks for it too.
+  EXPECT_FALSE(tcp->EngineRuns());
+  const auto beside = ParseVelmodOptions({}, With({{"VELMOD_KISS", "/dev/ttyUSB0"}, {"VELMOD_ENGINE", "on"}}));
+  ASSERT_TRUE(beside) << beside.error().message();
+  EXPECT_TRUE(beside->EngineRuns());
+  EXPECT_FALSE(ParseVelmodOptions({}, With({{"VELMOD_KISS", "/dev/ttyUSB0"}, {"VELMOD_ENGINE", "off"}}))->EngineRuns());
   const auto two = ParseVelmodOptions({}, With({{"VELMOD_KISS", "/dev/ttyUSB0"}, {"VELMOD_KISS2", "127.0.0.1:8001"},
                                                 {"VELMOD_KISS2_PORT", "1"}}));
   ASSERT_TRUE(two) << two.error().message();
   ASSERT_EQ(two->kiss.size(), 2u);
-  EXPECT_EQ(two->kiss[1].radio, 2);
+  EXPECT_EQ(two->kiss[1].tnc, 2);
   EXPECT_EQ(two->kiss[1].host, "127.0.0.1");
   EXPECT_EQ(two->kiss[1].tnc_port, 1);
 
@@ -133,7 +139,6 @@ TEST(VelmodOptions, KissSettings) {
       {{{"VELMOD_KISS", "/dev/ttyUSB0"}, {"VELMOD_KISS_BAUD", "fast"}}, "VELMOD_KISS_BAUD=\"fast\" is no serial rate"},
       {{{"VELMOD_KISS", "127.0.0.1:8001"}, {"VELMOD_KISS_BAUD", "9600"}}, "VELMOD_KISS_BAUD is set but"},
       {{{"VELMOD_KISS", "127.0.0.1:8001"}, {"VELMOD_KISS_PORT", "16"}}, "VELMOD_KISS_PORT=\"16\""},
-      {{{"VELMOD_KISS", "127.0.0.1:8001"}, {"VELMOD_ENGINE", "off"}}, "VELMOD_KISS is set and VELMOD_ENGINE=off"},
       {{{"VELMOD_KISS2", "127.0.0.1:8001"}}, "VELMOD_KISS2 is set but VELMOD_KISS is not"},
       {{{"VELMOD_KISS", "/dev/ttyUSB0"}, {"VELMOD_KISS3", "/dev/ttyUSB0"}}, "VELMOD_KISS3 names the same TNC and port as VELMOD_KISS"},
       {{{"VELMOD_KISS", "/dev/ttyUSB0"}, {"VELMOD_KISS2", "/dev/ttyUSB1"}, {"VELMOD_KISS2_BAUD", "7"}}, "VELMOD_KISS2_BAUD=\"7\" is no serial rate"},

@@ -14,7 +14,7 @@ std::string AckKeyOf(const AnswerCopy& copy) { return AckKey(copy.to, copy.numbe
 }  // namespace
 
 AnswerCopies::Decision AnswerCopies::Offer(const AnswerCopy& copy, TimePoint now) {
-  if (copy.link.network == Network::Radio) return Decision::SendNow;
+  if (copy.link.network() == Network::Radio) return Decision::SendNow;
   const auto twin = last_sent_.RememberedAt(copy.packet.info, now);
   const bool held_twin = std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.copy.packet.info == copy.packet.info; });
   if (!twin && !held_twin) return Decision::SendNow;
@@ -25,7 +25,7 @@ AnswerCopies::Decision AnswerCopies::Offer(const AnswerCopy& copy, TimePoint now
 }
 
 void AnswerCopies::Sent(const AnswerCopy& copy, TimePoint now) {
-  if (copy.link.network != Network::AprsIs) return;
+  if (copy.link.network() != Network::AprsIs) return;
   last_sent_.Remember(copy.packet.info, now);
   answered_.Remember(AckKeyOf(copy), now);
 }

@@ -41,6 +41,7 @@ struct LinkView {
   std::string server;                        // the server's name, when it gave one
   std::string login;                         // "verified", "unverified", or empty (no login)
   std::uint64_t frames_in = 0, frames_out = 0, skipped = 0;
+  bool radio = true;  // a radio link (the engine, a TNC), not APRS-IS
   std::string kind;   // the radio link's: "AGW engine", "KISS over TCP", "KISS serial"
   std::string where;  // HOST:PORT or the device
   std::vector<std::pair<std::string, std::uint64_t>> skipped_by;  // why frames were skipped, and how many

@@ -14,16 +14,21 @@ std::string Plural(std::uint64_t count, const std::string& noun) { return count 
 
 std::string Number(std::uint64_t n) { return std::to_string(n); }
 
-// The first link (the radio) as the page's head and the metric name it:
-// "the engine link", whichever it is. No link yet: not connected yet.
-const LinkView& FirstLink(const StatusSnapshot& s) {
-  static const LinkView kNone;
-  return s.links.empty() ? kNone : s.links.front();
+// Whether some radio link stands: the station hears the air (APRS-IS
+// alone does not).
+bool SomeRadioUp(const StatusSnapshot& s) {
+  return std::any_of(s.links.begin(), s.links.end(), [](const LinkView& l) { return l.radio && l.up; });
 }
 
-std::string LinkText(const StatusSnapshot& s, const TimeText& time_text) {
-  const LinkView& link = FirstLink(s);
-  return link.up ? "connected since " + time_text(link.since) : "retrying: " + link.problem;
+// Every link in a few words, for the page's head: none is "the" link.
+std::string LinksText(const StatusSnapshot& s, const TimeText& time_text) {
+  if (s.links.empty()) return "not connected yet";
+  std::string text;
+  for (const auto& link : s.links) {
+    text += (text.empty() ? "" : "; ") + link.name + " " +
+            (link.up ? "connected since " + time_text(link.since) : "retrying: " + link.problem);
+  }
+  return text;
 }
 
 std::string ViewText(const LinkView& link, const TimeText& time_text) {
@@ -117,8 +122,8 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
       "td,th{border-bottom:1px solid #ddd;padding:2px 8px;text-align:left;vertical-align:top}"
       ".up{color:#060}.down{color:#a00}.num{text-align:right}</style></head><body>\n";
   html += "<h1>velmod <span id=\"call\">" + HtmlText(s.station_call) + "</span></h1>\n";
-  html += "<p>Path <span id=\"path\">" + HtmlText(s.path) + "</span>. Engine link: <span id=\"link\" class=\"" +
-          std::string(FirstLink(s).up ? "up" : "down") + "\">" + HtmlText(LinkText(s, time_text)) + "</span>.</p>\n";
+  html += "<p>Path <span id=\"path\">" + HtmlText(s.path) + "</span>. Links: <span id=\"link\" class=\"" +
+          std::string(SomeRadioUp(s) ? "up" : "down") + "\">" + HtmlText(LinksText(s, time_text)) + "</span>.</p>\n";
   if (!s.not_taking.empty()) {
     html += "<p class=\"down\" id=\"not-taking\">No questions are taken: " + HtmlText(s.not_taking) + "</p>\n";
   }
@@ -175,10 +180,8 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
 
 std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
   std::string json = "{\"station\":" + JsonString(s.station_call) + ",\"path\":" + JsonString(s.path);
-  const LinkView& link = FirstLink(s);
-  json += ",\"link\":{\"up\":" + std::string(link.up ? "true" : "false");
-  json += link.up ? ",\"since\":" + JsonString(time_text(link.since)) : ",\"problem\":" + JsonString(link.problem);
-  json += "},\"answering\":" + (s.answering.empty() ? std::string("null") : JsonString(s.answering));
+  json += std::string(",\"radio_up\":") + (SomeRadioUp(s) ? "true" : "false");
+  json += ",\"answering\":" + (s.answering.empty() ? std::string("null") : JsonString(s.answering));
   json += ",\"queued\":" + Number(s.queued) + ",\"today\":" + Number(s.today) + ",\"log_total\":" + Number(s.log_total);
   json += ",\"totals\":{\"taken\":" + Number(s.taken_total) + ",\"answered\":" + Number(s.answered_total) +
           ",\"not_taken\":" + Number(s.not_taken_total) + ",\"repeats\":" + Number(s.repeats_total) +
@@ -232,7 +235,7 @@ std::string StatusMetrics(const StatusSnapshot& s) {
     m += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n" + name + " " +
          std::to_string(value) + "\n";
   };
-  metric("velmod_link_up", "gauge", "Whether the link to the packet engine stands.", FirstLink(s).up ? 1 : 0);
+  metric("velmod_link_up", "gauge", "Whether some radio link (the engine, a TNC) stands.", SomeRadioUp(s) ? 1 : 0);
   metric("velmod_queue_length", "gauge", "Questions waiting for velmo.", s.queued);
   metric("velmod_velmo_running", "gauge", "Whether a velmo is answering a question.", s.answering.empty() ? 0 : 1);
   metric("velmod_questions_taken_total", "counter", "Questions taken on and acknowledged.", s.taken_total);

@@ -82,7 +82,7 @@ class EngineProtocol : public LinkProtocol {
 std::unique_ptr<Link> MakeEngineLink(env::Env& env, const engine::EngineAddress& address,
                                      const station_folder::StationIdentity& station, LinkListener& listener) {
   LinkSetup setup;
-  setup.id = velmod::RadioLink;
+  setup.id = velmod::EngineLink();
   setup.name = "engine";
   setup.kind = "AGW engine";
   setup.place.host = address.host;

@@ -68,8 +68,8 @@ class KissProtocol : public LinkProtocol {
 std::unique_ptr<Link> MakeKissLink(env::Env& env, const KissSetting& setting,
                                    const station_folder::StationIdentity& station, LinkListener& listener) {
   LinkSetup setup;
-  setup.id = {velmod::Network::Radio, setting.radio, 0};
-  setup.name = setting.radio == 1 ? "TNC" : "TNC " + std::to_string(setting.radio);
+  setup.id = velmod::TncLink(setting.tnc);
+  setup.name = velmod::LinkName(setup.id);
   setup.kind = !setting.serial ? "KISS over TCP" : setting.pseudo_terminal ? "KISS pseudo terminal" : "KISS serial";
   if (setting.serial) {
     setup.place.device = setting.device;

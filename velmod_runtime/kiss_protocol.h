@@ -24,7 +24,7 @@ struct KissSetting {
   bool pseudo_terminal = false;  // the device is one (Dire Wolf's KISS link): no rate
   int baud = 9600;
   int tnc_port = 0;  // the TNC's port, 0 to 15
-  int radio = 1;     // its number among velmod's radios (VELMOD_KISS, VELMOD_KISS2 ...)
+  int tnc = 1;       // its number among velmod's TNCs (VELMOD_KISS, VELMOD_KISS2 ...)
 };
 
 // How long a TNC on TCP has to accept the connection.

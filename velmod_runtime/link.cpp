@@ -27,6 +27,7 @@ Link::Link(env::Env& env, LinkSetup setup, std::unique_ptr<LinkProtocol> protoco
       taking_(env),
       quiet_(env) {
   status_.name = setup_.name;
+  status_.radio = setup_.id.network() == velmod::Network::Radio;
   status_.kind = setup_.kind;
   status_.where = setup_.place.Where();
 }

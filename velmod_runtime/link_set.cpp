@@ -11,9 +11,15 @@ Link* LinkSet::Find(const velmod::LinkId& id) const {
 
 std::string LinkSet::WhyCannotSend(const velmod::LinkId& id) const {
   if (const Link* link = Find(id)) return link->CanSend() ? "" : link->WhyNotSending();
-  if (id.network == velmod::Network::AprsIs) return "no APRS-IS link (VELMOD_APRSIS is not set)";
-  if (id.radio == 1) return "no packet engine (VELMOD_ENGINE=off)";
-  return "no " + velmod::LinkName(id.OnPort(0)) + " (VELMOD_KISS" + std::to_string(id.radio) + " is not set)";
+  switch (id.kind) {
+    case velmod::LinkKind::AprsIs: return "no APRS-IS link (VELMOD_APRSIS is not set)";
+    case velmod::LinkKind::Engine: return "no packet engine (VELMOD_ENGINE=off, or a TNC is set without VELMOD_ENGINE=on)";
+    case velmod::LinkKind::Tnc:
+      return "no " + velmod::LinkName(id.OnPort(0)) + " (VELMOD_KISS" + (id.unit == 1 ? "" : std::to_string(id.unit)) +
+             " is not set)";
+    case velmod::LinkKind::None: break;
+  }
+  return "no link named";
 }
 
 base::Status LinkSet::Send(const velmod::LinkId& id, const aprs::Packet& packet) const {
@@ -56,6 +62,7 @@ std::vector<LinkStatus> LinkSet::Statuses() const {
     LinkStatus off;
     off.name = "engine";
     off.problem = "off (VELMOD_ENGINE=off)";
+    off.radio = true;
     statuses.push_back(off);
   }
   for (const auto& link : links_) statuses.push_back(link->status());

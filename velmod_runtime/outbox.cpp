@@ -14,7 +14,7 @@ base::Status Outbox::SendNow(const velmod::OutgoingFrame& frame) {
 base::Status Outbox::Send(velmod::OutgoingFrame frame) {
   if (frame.kind == velmod::FrameKind::Ack) return SendNow(frame);
   if (const auto why = links_.WhyCannotSend(frame.link); !why.empty()) return base::Error::Unavailable(why);
-  const bool radio = frame.link.network == velmod::Network::Radio;
+  const bool radio = frame.link.network() == velmod::Network::Radio;
   const velmod::ChannelBudget budget = radio ? budget_ : velmod::ChannelBudget{0, std::chrono::milliseconds(0)};
   // A resend of a message that waits already is the same frame: it goes once.
   pacers_.try_emplace(frame.link, budget).first->second.Add(std::move(frame));

@@ -31,15 +31,15 @@ std::size_t Distance(std::string_view a, std::string_view b) {
 const std::vector<SettingEntry>& OperatorSettings() {
   static const std::vector<SettingEntry> table = {
       {{"AGWPE_HOST", "AGWPE_PORT"}, "the packet engine (default 127.0.0.1, 8000)"},
-      {{"VELMOD_ENGINE"}, "off: no packet engine, questions from APRS-IS only"},
+      {{"VELMOD_ENGINE"}, "off: no packet engine (TNCs or APRS-IS only); on: the engine beside the TNCs"},
       {{"VELMOD_APRSIS"}, "an APRS-IS server, HOST:PORT (e.g. rotate.aprs2.net:14580); unset: none"},
       {{"VELMOD_APRSIS_PASSCODE"}, "the APRS-IS passcode of the station's call sign (required with it)"},
       {{"VELMOD_APRSIS_FILTER"}, "a server-side filter added to the login (optional)"},
       {{"VELMO_START_DELAY_MS", "VELMO_RESEND_DELAY_MS"}, "passed on to velmo (at most 60000 each)"},
       {{"VELMO_AIR_TEXT"}, "passed on to velmo: utf-8 (default), windows-1252 or ascii"},
       {{"VELMO_ANSWER_FORM"}, "passed on to velmo: as-asked (default) or short (no postal address)"},
-      {{"VELMOD_KISS"}, "a KISS TNC as the radio: HOST:PORT or a serial device; VELMOD_KISS2 to\n"
-                        "VELMOD_KISS4 more, each with its own _BAUD and _PORT (unset: the engine)"},
+      {{"VELMOD_KISS"}, "a KISS TNC as a radio: HOST:PORT or a serial device; VELMOD_KISS2 to\n"
+                        "VELMOD_KISS4 more, each with its own _BAUD and _PORT (unset: none)"},
       {{"VELMOD_KISS_BAUD"}, "the serial TNC's rate (default 9600)"},
       {{"VELMOD_KISS_PORT"}, "the TNC's port, 0 to 15 (default 0)"},
       {{"VELMOD_ANSWER_RESENDS"}, "how often a part not acknowledged goes out again, 0 to 3 (default 3)"},
@@ -80,7 +80,7 @@ const std::vector<std::string>& KnownSettingNames() {
     std::vector<std::string> all = {"AGWPE_FD", "VELMO_UI", "VELMO_STATION_CALL", "VELMO_MESSAGE_NUMBER",
                                     "VELMO_REPLY_ACK"};
     for (const auto& entry : OperatorSettings()) all.insert(all.end(), entry.names.begin(), entry.names.end());
-    for (int radio = 2; radio <= velmod::MaxRadios; ++radio) {
+    for (int radio = 2; radio <= velmod::MaxTncs; ++radio) {
       const std::string kiss = "VELMOD_KISS" + std::to_string(radio);
       for (const char* suffix : {"", "_BAUD", "_PORT"}) all.push_back(kiss + suffix);
     }

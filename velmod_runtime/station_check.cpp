@@ -11,6 +11,7 @@
 #include "aprs/aprs_is_lines.h"
 #include "base/tcp_stream.h"
 #include "engine/agw_frame.h"
+#include "velmod_runtime/link_definitions.h"
 #include "os/posix_env.h"
 #include "os/serial_port.h"
 #include "station_folder/privacy_list.h"
@@ -68,7 +69,7 @@ CheckLine CheckEngine(const engine::EngineAddress& engine) {
 }
 
 CheckLine CheckTnc(const KissSetting& tnc) {
-  const std::string name = tnc.radio == 1 ? "VELMOD_KISS" : "VELMOD_KISS" + std::to_string(tnc.radio);
+  const std::string name = tnc.tnc == 1 ? "VELMOD_KISS" : "VELMOD_KISS" + std::to_string(tnc.tnc);
   if (tnc.serial) {
     auto fd = os::OpenSerialPort(tnc.device, tnc.pseudo_terminal ? 0 : tnc.baud);
     if (!fd) return {false, name + ": the TNC at " + tnc.device + " cannot be opened: " + fd.error().message()};
@@ -173,12 +174,16 @@ std::vector<CheckLine> CheckStation(const VelmodOptions& options, const std::vec
   CheckList(lines, env.files(), folder.blocked(), "a pattern of calls (letters, digits, \"-\", \"*\", \"?\")",
             [](std::string_view text, std::vector<std::string>* s) { return velmod::SenderPatterns::Parse(text, s).size(); });
 
-  if (!options.kiss.empty()) {
-    for (const auto& tnc : options.kiss) lines.push_back(CheckTnc(tnc));
-  } else if (options.engine_enabled) {
-    lines.push_back(CheckEngine(options.engine));
+  // Each link the settings declare, reached as a run would reach it.
+  for (const auto& definition : DeclaredLinks(options)) {
+    if (const auto* engine = std::get_if<engine::EngineAddress>(&definition.setting)) {
+      lines.push_back(CheckEngine(*engine));
+    } else if (const auto* tnc = std::get_if<KissSetting>(&definition.setting)) {
+      lines.push_back(CheckTnc(*tnc));
+    } else if (const auto* aprs_is = std::get_if<AprsIsSetting>(&definition.setting); aprs_is && identity) {
+      lines.push_back(CheckAprsIs(*aprs_is, identity->call_sign.text(), version));
+    }
   }
-  if (options.aprs_is.enabled && identity) lines.push_back(CheckAprsIs(options.aprs_is, identity->call_sign.text(), version));
   return lines;
 }
 

@@ -7,9 +7,7 @@
 #include "aprs/aprs_message.h"
 #include "base/sanitized.h"
 #include "velmod/exit_status.h"
-#include "velmod_runtime/aprs_is_protocol.h"
-#include "velmod_runtime/engine_protocol.h"
-#include "velmod_runtime/kiss_protocol.h"
+#include "velmod_runtime/link_definitions.h"
 #include "velmod_runtime/status_routes.h"
 #include "velmod_runtime/velmod_log.h"
 
@@ -48,14 +46,10 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       beacon_(options.beacon),
       beacon_timer_(env),
       log_keeper_(env, folder_, options.log_days, [this](const std::string& line) { Say(line); }) {
-  if (!options.kiss.empty()) {
-    for (const auto& tnc : options.kiss) links_.Add(MakeKissLink(env_, tnc, identity_, *this));
-  } else if (options.engine_enabled) {
-    links_.Add(MakeEngineLink(env_, options.engine, identity_, *this));
-  } else {
-    links_.SetRadioOff();
+  for (const auto& definition : DeclaredLinks(options)) {
+    links_.Add(MakeLink(env_, definition, identity_, VELMO_VERSION, *this));
   }
-  if (options.aprs_is.enabled) links_.Add(MakeAprsIsLink(env_, options.aprs_is, identity_, VELMO_VERSION, *this));
+  if (!options.EngineRuns() && options.kiss.empty()) links_.SetRadioOff();
   recorder_.Update(identity_, links_.Statuses(), "", 0, "");
 }
 

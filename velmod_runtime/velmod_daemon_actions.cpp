@@ -69,7 +69,7 @@ void VelmodDaemon::KeepNumbers() {
 
 velmod::Actions VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
   std::vector<std::string> environment =
-      taken.link.network == velmod::Network::AprsIs ? kAprsIsVelmoDelays : std::vector<std::string>{};
+      taken.link.network() == velmod::Network::AprsIs ? kAprsIsVelmoDelays : std::vector<std::string>{};
   // The answer's numbers are taken, and kept, before velmo can send one.
   environment.push_back("VELMO_MESSAGE_NUMBER=" + std::to_string(numbers_.Take(taken.sender)));
   KeepNumbers();
@@ -112,7 +112,7 @@ void VelmodDaemon::SendBeacon() {
   // On every radio port of every link named: a station on two channels
   // is heard on both.
   for (const auto& link : links_.PortIds()) {
-    if (std::find(beacon_.networks.begin(), beacon_.networks.end(), link.network) == beacon_.networks.end()) continue;
+    if (std::find(beacon_.networks.begin(), beacon_.networks.end(), link.network()) == beacon_.networks.end()) continue;
     if (!WhyLinkCannotSend(link).empty()) continue;  // the next one comes in time
     const auto packet = aprs::Packet::Through(identity_.call_sign.text(), identity_.path, ">" + beacon_.text);
     if (const auto queued = outbox_.Send({velmod::FrameKind::Beacon, link, packet, "", "", env_.Now()}); !queued) {

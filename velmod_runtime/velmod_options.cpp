@@ -74,7 +74,7 @@ base::Result<KissSetting> ParseKissSetting(const base::Environment& environment,
   const std::string name = "VELMOD_KISS" + (radio == 1 ? std::string() : std::to_string(radio));
   const std::string baud_name = name + "_BAUD", port_name = name + "_PORT";
   KissSetting setting;
-  setting.radio = radio;
+  setting.tnc = radio;
   const char* where = environment(name.c_str());
   if (!where || !*where) return setting;
   setting.enabled = true;
@@ -110,7 +110,7 @@ base::Result<KissSetting> ParseKissSetting(const base::Environment& environment,
 
 base::Result<std::vector<KissSetting>> ParseKissSettings(const base::Environment& environment) {
   std::vector<KissSetting> tncs;
-  for (int radio = 1; radio <= velmod::MaxRadios; ++radio) {
+  for (int radio = 1; radio <= velmod::MaxTncs; ++radio) {
     auto tnc = ParseKissSetting(environment, radio);
     if (!tnc) return tnc.error();
     if (!tnc->enabled) continue;
@@ -121,7 +121,7 @@ base::Result<std::vector<KissSetting>> ParseKissSettings(const base::Environment
       if (other.device == tnc->device && other.host == tnc->host && other.port == tnc->port &&
           other.tnc_port == tnc->tnc_port) {
         return base::Error::Invalid("VELMOD_KISS" + std::to_string(radio) + " names the same TNC and port as VELMOD_KISS" +
-                           (other.radio == 1 ? std::string() : std::to_string(other.radio)));
+                           (other.tnc == 1 ? std::string() : std::to_string(other.tnc)));
       }
     }
     tncs.push_back(std::move(*tnc));
@@ -163,10 +163,16 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
     }
     return base::Error::Invalid("velmod takes no arguments");
   }
+  using EngineUse = VelmodOptions::EngineUse;
   if (const char* engine = environment("VELMOD_ENGINE"); engine && *engine) {
-    if (std::string(engine) != "off") return base::Error::Invalid("VELMOD_ENGINE=\"" + base::Sanitized(engine) + "\" is not off");
-    options.engine_enabled = false;
-  } else {
+    const std::string use = engine;
+    if (use != "off" && use != "on") {
+      return base::Error::Invalid("VELMOD_ENGINE=\"" + base::Sanitized(engine) +
+                                  "\" is neither on (the engine beside the TNCs) nor off (no engine)");
+    }
+    options.engine_use = use == "on" ? EngineUse::Always : EngineUse::Never;
+  }
+  if (options.engine_use != EngineUse::Never) {
     auto address = engine::EngineAddressFromEnvironment(environment);
     if (!address) return address.error();
     options.engine = std::move(*address);
@@ -174,14 +180,12 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
   auto kiss = ParseKissSettings(environment);
   if (!kiss) return kiss.error();
   options.kiss = std::move(*kiss);
-  if (!options.kiss.empty() && !options.engine_enabled) {
-    return base::Error::Invalid("VELMOD_KISS is set and VELMOD_ENGINE=off: the TNC is the radio; leave VELMOD_ENGINE unset");
-  }
   auto aprs_is = ParseAprsIsSetting(environment);
   if (!aprs_is) return aprs_is.error();
   options.aprs_is = std::move(*aprs_is);
-  if (!options.engine_enabled && !options.aprs_is.enabled) {
-    return base::Error::Invalid("VELMOD_ENGINE=off and VELMOD_APRSIS unset: velmod would have no link to hear questions on");
+  if (!options.EngineRuns() && options.kiss.empty() && !options.aprs_is.enabled) {
+    return base::Error::Invalid("VELMOD_ENGINE=off and neither VELMOD_KISS nor VELMOD_APRSIS set: velmod would have "
+                                "no link to hear questions on");
   }
   // velmo reads it; a wrong one is refused here, before any question is acknowledged.
   if (const auto air_text = velmo::AirTextFromEnvironment(environment); !air_text) return air_text.error();

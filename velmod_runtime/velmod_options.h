@@ -37,7 +37,7 @@ base::Result<AprsIsSetting> ParseAprsIsSetting(const base::Environment& environm
 // VELMOD_KISS (HOST:PORT, or a device path starting with "/"), with
 // VELMOD_KISS_BAUD (a device's rate, default 9600) and VELMOD_KISS_PORT
 // (the TNC's port, 0 to 15, default 0); unset or empty: no TNC. radio 2
-// to velmod::MaxRadios reads VELMOD_KISS2 and its _BAUD and _PORT, and so on.
+// to velmod::MaxTncs reads VELMOD_KISS2 and its _BAUD and _PORT, and so on.
 base::Result<KissSetting> ParseKissSetting(const base::Environment& environment, int radio = 1);
 // Every TNC set, in order: each a radio of its own. Empty: the AGW engine.
 base::Result<std::vector<KissSetting>> ParseKissSettings(const base::Environment& environment);
@@ -45,9 +45,15 @@ base::Result<std::vector<KissSetting>> ParseKissSettings(const base::Environment
 struct VelmodOptions {
   enum class Action { Run, Check, Help, Version };
   Action action = Action::Run;
-  bool engine_enabled = true;  // VELMOD_ENGINE=off: no radio, APRS-IS only
+  // VELMOD_ENGINE: unset, the engine runs when no TNC is set; "on", beside
+  // the TNCs too; "off", never (APRS-IS or the TNCs only).
+  enum class EngineUse { UnlessTncs, Always, Never };
+  EngineUse engine_use = EngineUse::UnlessTncs;
   engine::EngineAddress engine;
-  std::vector<KissSetting> kiss;  // not empty: the radios are these KISS TNCs, not an AGW engine
+  std::vector<KissSetting> kiss;  // the TNCs, each a radio of its own
+  bool EngineRuns() const {
+    return engine_use == EngineUse::Always || (engine_use == EngineUse::UnlessTncs && kiss.empty());
+  }
   AprsIsSetting aprs_is;
   velmod::ListenerLimits limits;
   HttpSetting http;

@@ -35,7 +35,7 @@ wait_for_log "$WORK/velmod.err" "velmo for OZ3EVL .* ended"
 browser --dump-dom "http://127.0.0.1:$http/" >"$WORK/page.html"
 page=$(cat "$WORK/page.html")
 expect_match "the page: the station's call sign" '<span id="call">OZ9QTH</span>' "$page"
-expect_match "the page: the link is up" '<span id="link" class="up">connected since [0-9-]+ [0-9:]+</span>' "$page"
+expect_match "the page: each link, up" '<span id="link" class="up">engine connected since [0-9-]+ [0-9:]+</span>' "$page"
 expect_match "the page: the answered question with its reply" \
   '<td>OZ1ABC</td><td class="heard">oz7xyz u</td><td>answered: OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C</td>' "$page"
 expect_match "the page: today's count" '<span id="today">3</span>' "$page"
@@ -48,7 +48,7 @@ browser --screenshot="$WORK/status-page.png" --window-size=760,820 "http://127.0
 [[ -n "${SCREENSHOTS:-}" ]] && cp "$WORK/status-page.png" "$SCREENSHOTS/"
 
 json=$(curl -s "http://127.0.0.1:$http/status.json")
-expect_match "status.json: the same facts" '"station":"OZ9QTH".*"link":\{"up":true.*"today":3.*"heard":"oz3ev \\u003cscript\\u003ealert\(1\)\\u003c/script\\u003e"' "$json"
+expect_match "status.json: the same facts" '"station":"OZ9QTH".*"radio_up":true.*"today":3.*"heard":"oz3ev \\u003cscript\\u003ealert\(1\)\\u003c/script\\u003e"' "$json"
 metrics=$(curl -s "http://127.0.0.1:$http/metrics")
 expect_match "metrics: the link and the counters" 'velmod_link_up 1.*velmod_questions_taken_total 3.*velmod_questions_answered_total 3' \
   "$(tr '\n' ' ' <<<"$metrics")"
