@@ -95,7 +95,8 @@ int Main(int argc, char** argv) {
   }
   if (options->action == velmo::VelmoOptions::Action::Print) {
     const auto shown = velmo::PreviewAnswer({station_folder::StationFolder{}, options->key, options->print_to,
-                                             options->print_long, options->air_text, options->short_form_only});
+                                             options->print_long ? station_folder::AnswerForm::Long : station_folder::AnswerForm::Short,
+                                             options->air_text, options->short_form_only});
     if (!shown) {
       std::fprintf(stderr, "velmo: %s\n", shown.error().message().c_str());
       return velmo::ExitFileProblem;

@@ -16,7 +16,7 @@ std::string RequestFileText(const HeardQuestion& q) {
   file += data_line(q.sender);
   file += data_line(q.heard);
   file += data_line("");
-  file += data_line(q.long_form ? "u" : "");
+  file += data_line(q.form == AnswerForm::Long ? "u" : "");
   file += data_line(q.heard_at);
   file += ";\r\n;\r\n;\r\n";
   return file;

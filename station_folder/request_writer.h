@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include "station_folder/answer_form.h"
 
 namespace station_folder {
 
@@ -11,7 +12,7 @@ struct HeardQuestion {
   std::string sender;   // the asking station, with its SSID
   std::string heard;    // the message text as heard, without its number
   std::string key;      // the call sign asked for
-  bool long_form = false;
+  AnswerForm form = AnswerForm::Short;
   std::string heard_at;  // local time, as text
 };
 

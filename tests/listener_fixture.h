@@ -119,7 +119,7 @@ struct FakeDaemon : DecisionView {
     }
     EXPECT_FALSE(running) << "two velmos at once";
     running = taken;
-    started.push_back(taken.sender.text() + " " + taken.key + (taken.long_form ? " u" : ""));
+    started.push_back(taken.sender.text() + " " + taken.key + (taken.form == station_folder::AnswerForm::Long ? " u" : ""));
     return scheduler->Started(taken, base::Ok(), now);
   }
 };

@@ -8,8 +8,8 @@ using velmod::ParseQuestion;
 
 TEST(Question, FirstWordIsTheKeyAndASecondUAsksForTheLongForm) {
   EXPECT_EQ(ParseQuestion("  oz7xyz   U extra").key, "oz7xyz");
-  EXPECT_TRUE(ParseQuestion("oz7xyz U").long_form);
-  EXPECT_FALSE(ParseQuestion("oz7xyz uu").long_form);
+  EXPECT_EQ(ParseQuestion("oz7xyz U").form, station_folder::AnswerForm::Long);
+  EXPECT_EQ(ParseQuestion("oz7xyz uu").form, station_folder::AnswerForm::Short);
 }
 
 }  // namespace

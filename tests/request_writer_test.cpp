@@ -7,7 +7,7 @@ namespace {
 using namespace station_folder;
 
 TEST(RequestFile, HeardTextCannotChangeItsLayout) {
-  const std::string text = RequestFileText({"OZ1ABC-7", ";evil\r\nline\x01", "", true, "2026-12-16 14:41:00"});
+  const std::string text = RequestFileText({"OZ1ABC-7", ";evil\r\nline\x01", "", station_folder::AnswerForm::Long, "2026-12-16 14:41:00"});
   EXPECT_EQ(text,
             "; Written by velmod for one question heard on the air.\r\n"
             "; Data lines: asking station, question as heard, extra path, reply style, time heard.\r\n"

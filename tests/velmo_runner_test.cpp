@@ -8,7 +8,7 @@
 namespace {
 
 velmod::TakenQuestion Question(const std::string& key) {
-  return {7, *aprs::CallSign::Parse("OZ1ABC"), key, key, false, *aprs::CallSign::Parse("OZ9QTH"), velmod::EngineLink()};
+  return {7, *aprs::CallSign::Parse("OZ1ABC"), key, key, station_folder::AnswerForm::Short, *aprs::CallSign::Parse("OZ9QTH"), velmod::EngineLink()};
 }
 
 // velmo is started with its request in place, the key as an argument

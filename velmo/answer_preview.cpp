@@ -16,7 +16,7 @@ base::Result<std::string> PreviewAnswer(const PreviewRequest& request) {
     return base::Error(request.folder.stations() + ": no station file here (is this the station folder?); " +
                        "nothing is created when only trying");
   }
-  const auto outcome = FindAnswer(LookupInput{request.key, "", request.to, request.long_form ? "u" : "",
+  const auto outcome = FindAnswer(LookupInput{request.key, "", request.to, request.form == station_folder::AnswerForm::Long ? "u" : "",
                                               request.folder.stations(), request.folder.log(),
                                               request.short_form_only, request.folder.privacy()});
   if (!outcome) return outcome.error();

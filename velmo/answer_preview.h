@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "station_folder/station_folder.h"
 #include "velmo/run_options.h"
+#include "station_folder/answer_form.h"
 
 namespace velmo {
 
@@ -15,7 +16,7 @@ struct PreviewRequest {
   station_folder::StationFolder folder;
   std::string key;   // windows-1252, as on the command line of a run
   std::string to;    // the asker the messages are addressed to
-  bool long_form = false;  // the question asked for the long form ("u")
+  station_folder::AnswerForm form = station_folder::AnswerForm::Short;
   AirText air_text = AirText::Utf8;
   bool short_form_only = false;
 };

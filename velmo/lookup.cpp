@@ -51,9 +51,9 @@ std::string ShortReply(const StationRecord& record) {
   return reply;
 }
 
-std::string TownReply(const StationRecord& record, bool long_form) {
+std::string TownReply(const StationRecord& record, station_folder::AnswerForm form) {
   std::string reply(Trim(record.field(StationField::CallSign)));
-  reply += long_form ? " - " : "-";
+  reply += form == station_folder::AnswerForm::Long ? " - " : "-";
   reply += Trim(record.field(StationField::Town));
   return reply;
 }
@@ -102,16 +102,17 @@ base::Result<LookupOutcome> FindAnswer(const LookupInput& input) {
   if (!found) return found.error();
   if (auto closed = qthfile::CloseStationFile(*file); !closed) return closed.error();
   if (!*found) return LookupOutcome{std::string(NotInTheList), false};
-  const bool long_form = WantsLongForm(input.reply_style) && !input.short_form_only;
+  const auto form = WantsLongForm(input.reply_style) && !input.short_form_only ? station_folder::AnswerForm::Long
+                                                                                 : station_folder::AnswerForm::Short;
   if (!input.privacy_path.empty()) {
     // The station found decides, by its base call, whatever SSID was asked.
     const auto privacy = station_folder::PrivacyList::Read(input.privacy_path);
     if (!privacy) return privacy.error();
     const auto choice = privacy->For(Trim((*found)->field(StationField::CallSign)));
     if (choice == station_folder::PrivacyChoice::Hide) return LookupOutcome{std::string(NotInTheList), false};
-    if (choice == station_folder::PrivacyChoice::Town) return LookupOutcome{TownReply(**found, long_form), true};
+    if (choice == station_folder::PrivacyChoice::Town) return LookupOutcome{TownReply(**found, form), true};
   }
-  return LookupOutcome{long_form ? LongReply(**found) : ShortReply(**found), true};
+  return LookupOutcome{form == station_folder::AnswerForm::Long ? LongReply(**found) : ShortReply(**found), true};
 }
 
 }  // namespace velmo

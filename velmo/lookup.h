@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "qthfile/station_file.h"
 #include "qthfile/station_record.h"
+#include "station_folder/answer_form.h"
 
 namespace velmo {
 
@@ -57,7 +58,7 @@ std::string LongReply(const qthfile::StationRecord& record);
 std::string ShortReply(const qthfile::StationRecord& record);
 // A call on the privacy list as "town": "CALL - Town" in the long form,
 // "CALL-Town" in the short.
-std::string TownReply(const qthfile::StationRecord& record, bool long_form);
+std::string TownReply(const qthfile::StationRecord& record, station_folder::AnswerForm form);
 
 // The first record, in record order, whose trimmed call sign field in upper
 // case equals key_upper; when none does and the key has an SSID ("N0JH-7"),

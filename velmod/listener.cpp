@@ -196,7 +196,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     return Do(Note("empty question from " + sender.text() + ": nothing to look up"));
   }
   if (!QueueHasRoom(now)) return refuse(subject, "queue full");
-  TakenQuestion taken{next_id_++, sender, heard, key, question.long_form, station_.call_sign, link_, heard_wall_, now};
+  TakenQuestion taken{next_id_++, sender, heard, key, question.form, station_.call_sign, link_, heard_wall_, now};
   taken.number = message.number;
   taken.reply_ack = message.number && message.ack_id.find('}') != std::string::npos;
   if (const auto writable = view_.CheckRequestWritable(taken); !writable) {
@@ -210,7 +210,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   if (message.number) Acknowledge(sender, message, now);
   Do(QuestionEvent{QuestionEventKind::Taken, sender.text(), heard, "", link_,
                    "question heard from " + sender.text() + " on " + LinkName(link_) + ": " + key +
-                       (question.long_form ? " (long form)" : "")});
+                       (question.form == station_folder::AnswerForm::Long ? " (long form)" : "")});
   Do(ScheduleQuestion{std::move(taken)});
 }
 

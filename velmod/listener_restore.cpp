@@ -13,7 +13,7 @@ namespace velmod {
 void Listener::RememberSettled(const KeptQuestion& k, TimePoint now, WallTime wall_now) {
   if (wall_now - k.heard >= RepeatWindowTime) return;
   memory_.Taken(k.sender, k.number, k.text, now);
-  TakenQuestion taken{next_id_++, k.sender, k.text, "", false, k.asked_of, k.link, k.heard, now};
+  TakenQuestion taken{next_id_++, k.sender, k.text, "", station_folder::AnswerForm::Short, k.asked_of, k.link, k.heard, now};
   taken.number = k.number;
   taken.reply_ack = k.reply_ack;
   Do(KeepQuestion{taken});
@@ -44,7 +44,7 @@ Actions Listener::Restore(const std::vector<KeptQuestion>& kept, TimePoint now, 
       continue;
     }
     const Question question = ParseQuestion(k.text);
-    TakenQuestion taken{next_id_++, k.sender, k.text, base::Sanitized(question.key), question.long_form,
+    TakenQuestion taken{next_id_++, k.sender, k.text, base::Sanitized(question.key), question.form,
                         k.asked_of, k.link, k.heard, now - age};
     taken.number = k.number;
     taken.reply_ack = k.reply_ack;

@@ -18,7 +18,7 @@ Question ParseQuestion(std::string_view text) {
   if (pos != std::string_view::npos) {
     end = std::min(text.find(' ', pos), text.size());
     const std::string_view flag = text.substr(pos, end - pos);
-    question.long_form = flag == "u" || flag == "U";
+    if (flag == "u" || flag == "U") question.form = station_folder::AnswerForm::Long;
   }
   return question;
 }

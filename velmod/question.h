@@ -5,12 +5,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include "station_folder/answer_form.h"
 
 namespace velmod {
 
 struct Question {
   std::string key;  // empty when the message holds no word
-  bool long_form = false;
+  station_folder::AnswerForm form = station_folder::AnswerForm::Short;
 };
 
 Question ParseQuestion(std::string_view text);

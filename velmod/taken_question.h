@@ -11,6 +11,7 @@
 
 #include "aprs/call_sign.h"
 #include "velmod/link_id.h"
+#include "station_folder/answer_form.h"
 
 namespace velmod {
 
@@ -24,7 +25,7 @@ struct TakenQuestion {
   aprs::CallSign sender;
   std::string heard;       // the question as heard, windows-1252, one line
   std::string key;         // what velmo looks up (empty: nothing)
-  bool long_form = false;  // the answer in the long form ("u")
+  station_folder::AnswerForm form = station_folder::AnswerForm::Short;
   aprs::CallSign asked_of; // the station's call sign it was asked of
   LinkId link;             // where its ack and its answer go
   // When it was heard: by the wall clock (the request's time, kept with

@@ -6,7 +6,7 @@
 namespace velmod_runtime {
 
 station_folder::HeardQuestion RequestOf(const velmod::TakenQuestion& taken) {
-  return {taken.sender.text(), taken.heard, taken.key, taken.long_form, VelmodTimeText(taken.heard_wall)};
+  return {taken.sender.text(), taken.heard, taken.key, taken.form, VelmodTimeText(taken.heard_wall)};
 }
 
 // velmod's own file, through the Env's files: a link standing at its name
