@@ -118,7 +118,7 @@ TEST(StatusPage, EachLinkAndTheLinkOfEachEvent) {
   LinkView engine;
   engine.name = "engine";
   engine.problem = "off (VELMOD_ENGINE=off)";
-  LinkView aprs_is{"APRS-IS", true, kDay2, "", "T2<x>", "verified", 12, 3, 2, "", "", {}, {}};
+  LinkView aprs_is{"APRS-IS", true, kDay2, "", "T2<x>", "verified", 12, 3, 2, false, "", "", {}, {}};
   engine.ports = {{0, {5, 3}}, {1, {2, 2}}};
   board.SetLinks({engine, aprs_is});
   board.AddEvent({kDay2, QuestionEventKind::Answered, "OZ1ABC", "oz7xyz", "Ole", AprsIsLink});
