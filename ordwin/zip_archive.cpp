@@ -62,7 +62,11 @@ std::string ZipArchive::DateOf(const std::string& name) {
   if (handle_->entry_open || !GoTo(handle_->file, name, &info)) return "";
   const tm_unz& d = info.tmu_date;
   char text[16];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u", std::min(d.tm_year, 9999u), d.tm_mon % 12 + 1, d.tm_mday % 32);
+  // Its fields are unsigned in one minizip and int in another.
+  const int year = std::clamp(static_cast<int>(d.tm_year), 0, 9999);
+  const int month = std::clamp(static_cast<int>(d.tm_mon), 0, 11) + 1;
+  const int day = std::clamp(static_cast<int>(d.tm_mday), 0, 31);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
   return text;
 }
 

@@ -197,4 +197,37 @@ TEST(StatusPage, ChartHasABarPerHourWithQuestions) {
   EXPECT_EQ(bars, 2u);
 }
 
+// Every link counts, none is "the" link: the station hears the air while
+// any radio link stands (the engine down, a TNC up), and APRS-IS alone is
+// no radio. The page's head names each link.
+TEST(StatusPage, SomeRadioLinkUpIsTheRadioUp) {
+  const struct {
+    std::vector<std::pair<std::string, bool>> links;  // name, up; the last is APRS-IS
+    bool radio_up;
+  } cases[] = {
+      {{{"engine", false}, {"TNC", true}, {"APRS-IS", false}}, true},
+      {{{"engine", true}, {"TNC", false}, {"APRS-IS", false}}, true},
+      {{{"engine", false}, {"TNC", false}, {"APRS-IS", true}}, false},
+  };
+  for (const auto& c : cases) {
+    StatusBoard board;
+    std::vector<LinkView> views;
+    for (const auto& [name, up] : c.links) {
+      LinkView view;
+      view.name = name;
+      view.up = up;
+      view.radio = name != "APRS-IS";
+      views.push_back(view);
+    }
+    board.SetLinks(views);
+    const StatusSnapshot s = board.Snapshot(kDay2, kDay2);
+    const std::string expected = c.radio_up ? "1" : "0";
+    EXPECT_NE(StatusMetrics(s).find("\nvelmod_link_up " + expected + "\n"), std::string::npos) << c.links[0].second;
+    EXPECT_NE(StatusJson(s, TimeOf).find(std::string("\"radio_up\":") + (c.radio_up ? "true" : "false")),
+              std::string::npos);
+    const std::string html = StatusHtml(s, TimeOf);
+    for (const auto& [name, up] : c.links) EXPECT_NE(html.find(name + (up ? " connected" : " retrying")), std::string::npos);
+  }
+}
+
 }  // namespace
