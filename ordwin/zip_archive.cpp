@@ -61,7 +61,7 @@ std::string ZipArchive::DateOf(const std::string& name) {
   unz_file_info64 info{};
   if (handle_->entry_open || !GoTo(handle_->file, name, &info)) return "";
   const tm_unz& d = info.tmu_date;
-  char text[16];
+  char text[32];
   // Its fields are unsigned in one minizip and int in another.
   const int year = std::clamp(static_cast<int>(d.tm_year), 0, 9999);
   const int month = std::clamp(static_cast<int>(d.tm_mon), 0, 11) + 1;
