@@ -29,6 +29,7 @@ inline CallSign Call(const std::string& text) { return *CallSign::Parse(text); }
 
 struct FakeDaemon : DecisionView {
   std::vector<std::string> sent, started, reports, events;
+  std::vector<NotTakenReason> not_taken;  // each question not taken, by why
   std::vector<std::string> sent_via, started_via;  // the link of each message and each velmo run
   std::vector<int> ports;                          // the radio port of each message
   std::vector<std::string> done;                   // "keep", "send", "schedule" ...: the order carried out
@@ -102,6 +103,7 @@ struct FakeDaemon : DecisionView {
     } else if (auto* rej = std::get_if<AnswerRejected>(&action)) {
       acks_heard.push_back(rej->sender.text() + " rej" + rej->number);
     } else if (auto* event = std::get_if<QuestionEvent>(&action)) {
+      if (event->kind == QuestionEventKind::NotTaken) not_taken.push_back(event->reason);
       if (event->kind != QuestionEventKind::Taken && event->kind != QuestionEventKind::Note) {
         events.push_back(event->sender + " " + QuestionEventName(event->kind));
       }

@@ -51,7 +51,7 @@ TEST_F(ListenerTest, AQuestionOverALinkThatCannotAnswerIsNotTaken) {
   FromAprsIs("OZ1ABC", ":OZ9QTH   :oz1aa{1", t0);
   EXPECT_TRUE(daemon.sent.empty()) << "never acknowledged what will not be answered";
   EXPECT_TRUE(daemon.started.empty());
-  EXPECT_TRUE(Reported("on APRS-IS not taken (not acknowledged): the APRS-IS login is unverified"));
+  EXPECT_EQ(daemon.not_taken, std::vector<NotTakenReason>{NotTakenReason::LinkCannotSend});
   Hear("OZ1ABC", ":OZ9QTH   :oz1aa{1", t0);
   EXPECT_EQ(daemon.started_via, std::vector<std::string>{"radio"}) << "the radio still answers";
 }

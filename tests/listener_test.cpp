@@ -76,6 +76,7 @@ TEST_F(ListenerTest, QueueFullIsNotAcknowledgedAndTheRetryIsAnswered) {
   Hear("OZ1ZZ", ":OZ9QTH   :oz1la{9", t0);
   EXPECT_EQ(daemon.sent.size(), 50u) << "taken questions only";
   EXPECT_TRUE(Reported("question from OZ1ZZ for oz1la not taken (not acknowledged): queue full"));
+  EXPECT_EQ(daemon.not_taken, std::vector<NotTakenReason>{NotTakenReason::QueueFull});
   Answered(t0);
   Hear("OZ1ZZ", ":OZ9QTH   :oz1la{9", t0 + std::chrono::seconds(30));
   EXPECT_EQ(daemon.sent.back(), ":OZ1ZZ    :ack9") << "the retry is taken";
@@ -86,7 +87,7 @@ TEST_F(ListenerTest, RequestThatCannotBeWrittenIsNotAcknowledged) {
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
   EXPECT_TRUE(daemon.sent.empty());
   EXPECT_TRUE(daemon.started.empty());
-  EXPECT_TRUE(Reported("not taken (not acknowledged): the request cannot be written"));
+  EXPECT_EQ(daemon.not_taken, std::vector<NotTakenReason>{NotTakenReason::RequestNotWritable});
   daemon.request_writable = true;
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0 + std::chrono::seconds(20));
   EXPECT_EQ(daemon.sent, std::vector<std::string>{":OZ1ABC   :ack1"});
@@ -177,6 +178,7 @@ TEST_F(ListenerTest, SenderLimitWithinItsWindow) {
   for (int i = 1; i <= 6; ++i) Hear("OZ1ABC", ":OZ9QTH   :oz1kk" + std::to_string(i) + "{" + std::to_string(i), t0);
   EXPECT_EQ(daemon.sent.size(), 5u);
   EXPECT_TRUE(Reported("question from OZ1ABC for oz1kk6 not taken (not acknowledged): 5 questions from OZ1ABC within 10 min already"));
+  EXPECT_EQ(daemon.not_taken, std::vector<NotTakenReason>{NotTakenReason::SenderLimit});
   Hear("OZ2DEF", ":OZ9QTH   :oz1ot{1", t0);
   EXPECT_EQ(daemon.sent.back(), ":OZ2DEF   :ack1") << "other senders are not held back";
   Hear("OZ1ABC", ":OZ9QTH   :oz1kk6{6", t0 + std::chrono::minutes(9));
@@ -236,7 +238,7 @@ TEST_F(ListenerTest, WhileTheSettingsAreInvalidNothingIsTakenNorAcknowledged) {
   Hear("OZ1ABC", ":OZ9QTH   :oz1aa{1", t0);
   EXPECT_TRUE(daemon.sent.empty());
   EXPECT_TRUE(daemon.started.empty());
-  EXPECT_TRUE(Reported("not taken (not acknowledged): rcommand/rcsetup.txt: has 2 lines"));
+  EXPECT_EQ(daemon.not_taken, std::vector<NotTakenReason>{NotTakenReason::CannotAnswer});
   listener.ResumeTaking();
   Hear("OZ1ABC", ":OZ9QTH   :oz1aa{1", t0 + std::chrono::seconds(30));
   EXPECT_EQ(daemon.sent, std::vector<std::string>{":OZ1ABC   :ack1"}) << "the sender's retry is taken";

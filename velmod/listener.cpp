@@ -146,13 +146,16 @@ bool Listener::QueueHasRoom(TimePoint now) {
 void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
   // What velmo reads is windows-1252, whichever way the question came.
   const std::string heard = HeardText(message.text);
-  const auto refuse = [&](const std::string& subject, const std::string& why) {
-    Do(QuestionEvent{QuestionEventKind::NotTaken, sender.text(), heard, why, link_, subject});
+  const auto refuse = [&](const std::string& subject, NotTakenReason reason, const std::string& why) {
+    Do(QuestionEvent{QuestionEventKind::NotTaken, sender.text(), heard, why, link_, subject, reason});
   };
   // Not acknowledged while it cannot be answered: the sender's retry comes
   // once velmod can answer (or over another link).
-  const std::string why_not = !paused_because_.empty() ? paused_because_ : view_.WhyLinkCannotSend(link_);
-  if (!why_not.empty()) return refuse("question from " + sender.text() + " on " + LinkName(link_), why_not);
+  const std::string on_link = "question from " + sender.text() + " on " + LinkName(link_);
+  if (!paused_because_.empty()) return refuse(on_link, NotTakenReason::CannotAnswer, paused_because_);
+  if (const auto why = view_.WhyLinkCannotSend(link_); !why.empty()) {
+    return refuse(on_link, NotTakenReason::LinkCannotSend, why);
+  }
   const Question question = ParseQuestion(heard);
   const std::string key = base::Sanitized(question.key);
   // A question that is not taken is neither acknowledged nor remembered: the
@@ -160,7 +163,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   // counts, an empty one too: each would put an ack on the air.
   const std::string subject = "question from " + sender.text() + (key.empty() ? "" : " for " + key);
   if (!sender_limit_.Allows(sender.text(), now)) {
-    return refuse(subject, std::to_string(limits_.sender_limit) +
+    return refuse(subject, NotTakenReason::SenderLimit, std::to_string(limits_.sender_limit) +
                                (limits_.sender_limit == 1 ? " question" : " questions") + " from " + sender.text() +
                                " within " + DurationText(limits_.sender_window) + " already");
   }
@@ -168,24 +171,24 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   // ("{MM}AA") is another robot's answer, not a question: told how to ask
   // once in 30 minutes, as any text that is no question.
   if (AsksHowToAsk(heard) && RepliedTo(message)) {
-    if (!QueueHasRoom(now)) return refuse(subject, "queue full");
+    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
     return OnNoQuestion(sender, message, now);
   }
   if (AsksHowToAsk(heard)) {
-    if (!QueueHasRoom(now)) return refuse(subject, "queue full");
+    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
     how_to_ask_sent_.push_back(now);
     return AnswerHowToAsk(sender, message, now);
   }
   if (const auto named = PrivacyRequestOf(heard)) {
     // Answered by velmod itself, in one message, as "?" is, and bounded as it is.
-    if (!QueueHasRoom(now)) return refuse(subject, "queue full");
+    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
     how_to_ask_sent_.push_back(now);
     Count(sender, message.number, heard, now);
     if (message.number) Acknowledge(sender, message, now);
     return Do(RestrictPrivacy{link_, sender, base::Sanitized(*named)});
   }
   if (!key.empty() && !CanBeQuestion(heard)) {
-    if (!QueueHasRoom(now)) return refuse(subject, "queue full");
+    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
     return OnNoQuestion(sender, message, now);
   }
   if (key.empty()) {
@@ -195,13 +198,13 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     if (message.number) Acknowledge(sender, message, now);
     return Do(Note("empty question from " + sender.text() + ": nothing to look up"));
   }
-  if (!QueueHasRoom(now)) return refuse(subject, "queue full");
+  if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
   TakenQuestion taken{next_id_++, sender, heard, key, question.form, station_.call_sign, link_, heard_wall_, now};
   taken.number = message.number;
   taken.reply_ack = message.number && message.ack_id.find('}') != std::string::npos;
   if (const auto writable = view_.CheckRequestWritable(taken); !writable) {
     Do(Note(writable.error().message()));
-    return refuse(subject, "the request cannot be written");
+    return refuse(subject, NotTakenReason::RequestNotWritable, "the request cannot be written");
   }
   // Kept before it is acknowledged (the ack goes out once what is kept is
   // written): what velmod acknowledges it answers, also after a restart.

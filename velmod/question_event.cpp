@@ -2,6 +2,18 @@
 
 namespace velmod {
 
+const char* NotTakenReasonName(NotTakenReason reason) {
+  switch (reason) {
+    case NotTakenReason::None: return "none";
+    case NotTakenReason::CannotAnswer: return "cannot_answer";
+    case NotTakenReason::LinkCannotSend: return "link_cannot_send";
+    case NotTakenReason::SenderLimit: return "sender_limit";
+    case NotTakenReason::QueueFull: return "queue_full";
+    case NotTakenReason::RequestNotWritable: return "request_not_writable";
+  }
+  return "none";
+}
+
 const char* QuestionEventName(QuestionEventKind kind) {
   switch (kind) {
     case QuestionEventKind::Taken: return "taken and acknowledged";

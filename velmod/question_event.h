@@ -28,6 +28,20 @@ enum class QuestionEventKind {
   Note,          // a line for the log (subject), not shown on the page
 };
 
+// Why a question was not taken, as a kind a program can act on and the
+// page counts; the event's detail says it in words.
+enum class NotTakenReason {
+  None,               // the event is no NotTaken
+  CannotAnswer,       // velmod cannot answer now: the settings or the callbook (paused)
+  LinkCannotSend,     // its link cannot carry the ack and the answer now
+  SenderLimit,        // the sender asked too often in the window
+  QueueFull,          // the queue holds VELMOD_QUEUE questions
+  RequestNotWritable, // velmo's request file cannot be written
+};
+inline constexpr int NotTakenReasons = 6;
+// "queue_full": the metrics' label and status.json's key.
+const char* NotTakenReasonName(NotTakenReason reason);
+
 struct QuestionEvent {
   QuestionEventKind kind;
   std::string sender;
@@ -38,6 +52,7 @@ struct QuestionEvent {
   // acknowledgement (ack12) to OZ1ABC"); empty for an event the log does
   // not show as such (answered or failed, which velmo's end shows).
   std::string subject;
+  NotTakenReason reason = NotTakenReason::None;  // a NotTaken's
 };
 
 // A line for the log alone.

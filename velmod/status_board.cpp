@@ -37,7 +37,10 @@ void StatusBoard::AddEvent(StatusEvent event) {
   switch (event.kind) {
     case QuestionEventKind::Answered: ++facts_.answered_total; break;
     case QuestionEventKind::Repeat: ++facts_.repeats_total; break;
-    case QuestionEventKind::NotTaken: ++facts_.not_taken_total; break;
+    case QuestionEventKind::NotTaken:
+      ++facts_.not_taken_total;
+      ++facts_.not_taken_by[static_cast<int>(event.reason)];
+      break;
     case QuestionEventKind::Stopped: ++facts_.stopped_total; break;
     case QuestionEventKind::Failed: ++facts_.failed_total; break;
     case QuestionEventKind::WillRetry: ++facts_.retries_total; break;
@@ -63,7 +66,7 @@ void StatusBoard::Record(WallTime at, const QuestionEvent& event) {
     ++facts_.blocked_total;
     return;
   }
-  AddEvent({at, event.kind, event.sender, event.heard, event.detail, event.link});
+  AddEvent({at, event.kind, event.sender, event.heard, event.detail, event.link, event.reason});
 }
 
 void StatusBoard::Missed(Miss miss) {

@@ -29,6 +29,7 @@ struct StatusEvent {
   std::string heard;   // the question as heard (someone else's text: escape it when shown)
   std::string detail;  // the reply text, or why it was not taken
   LinkId link{};  // the way the question came
+  NotTakenReason reason = NotTakenReason::None;  // a NotTaken's
 };
 
 // A link as the page shows it: the radio (an AGW engine or a KISS TNC) or
@@ -91,6 +92,7 @@ struct StatusSnapshot {
   std::uint64_t log_total = 0;           // lines in the request log
   std::uint64_t taken_total = 0, answered_total = 0, not_taken_total = 0, repeats_total = 0, stopped_total = 0;
   std::uint64_t failed_total = 0, retries_total = 0, given_up_total = 0, not_sent_total = 0;
+  std::uint64_t not_taken_by[NotTakenReasons] = {};  // not_taken_total by NotTakenReason
   std::uint64_t how_to_ask_total = 0;  // "?" and "help" answered by velmod
   std::uint64_t blocked_total = 0;     // messages from blocked senders (rcommand/blocked.txt)
   std::size_t blocked_patterns = 0;    // the patterns rcommand/blocked.txt holds

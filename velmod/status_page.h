@@ -23,7 +23,12 @@ std::string JsonString(std::string_view cp1252);
 
 std::string StatusHtml(const StatusSnapshot& status, const TimeText& time_text);
 std::string StatusJson(const StatusSnapshot& status, const TimeText& time_text);
+// The counters and each link's state in the Prometheus text format
+// (status_metrics.cpp).
 std::string StatusMetrics(const StatusSnapshot& status);
+// Whether some radio link (the engine, a TNC) stands: the station hears
+// the air (APRS-IS alone does not).
+bool SomeRadioUp(const StatusSnapshot& status);
 // The questions per hour as an SVG bar chart, one bar per hour.
 std::string PerHourSvg(const StatusSnapshot& status);
 

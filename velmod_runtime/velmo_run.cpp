@@ -89,6 +89,7 @@ void VelmoRun::OnRegister(const engine::FrameHeader& header) {
   if (!accepted) {
     Say("velmo's stream: registration of " + base::Sanitized(header.call_from) + " refused");
   }
+  if (!stream_) return;  // closed this turn (its link went down)
   if (auto sent = stream_->Send(engine::RegisterAnswerFrame(header.call_from, accepted)); !sent) {
     CloseStream(sent.error().message());
   }
@@ -115,19 +116,25 @@ std::string VelmoRun::Refusal(const engine::UnprotoFrame& frame, const std::opti
 }
 
 void VelmoRun::OnFrame(const engine::FrameHeader& header, const std::string& data, bool truncated) {
-  switch (header.kind) {
-    case engine::FrameKind::Register: return OnRegister(header);
-    case engine::FrameKind::Unregister: return;
-    case engine::FrameKind::SendUnproto:
-    case engine::FrameKind::SendUnprotoVia: break;
-    default: Refuse("a frame of a kind velmo does not send"); return;
+  offered_.push_back({header, data, truncated});
+}
+
+void VelmoRun::TakeOffered() {
+  for (const auto& frame : std::exchange(offered_, {})) {
+    switch (frame.header.kind) {
+      case engine::FrameKind::Register: OnRegister(frame.header); continue;
+      case engine::FrameKind::Unregister: continue;
+      case engine::FrameKind::SendUnproto:
+      case engine::FrameKind::SendUnprotoVia: break;
+      default: Refuse("a frame of a kind velmo does not send"); continue;
+    }
+    // Every UI frame gets its answer: velmo counts and logs an answer only
+    // when a copy of it was passed on.
+    // It hears so after the turn, once what was passed on is kept
+    // (VelmodDaemon::AfterTurn): a velmod that dies before has told it nothing.
+    const bool passed = PassOn(frame.header, frame.data, frame.truncated);
+    replies_.push_back(engine::PassedOnAnswerFrame(frame.header.call_from, passed));
   }
-  // Every UI frame gets its answer: velmo counts and logs an answer only
-  // when a copy of it was passed on.
-  // It hears so after the turn, once what was passed on is kept
-  // (VelmodDaemon::AfterTurn): a velmod that dies before has told it nothing.
-  const bool passed = PassOn(header, data, truncated);
-  replies_.push_back(engine::PassedOnAnswerFrame(header.call_from, passed));
 }
 
 void VelmoRun::Reply() {
@@ -164,6 +171,7 @@ bool VelmoRun::PassOn(const engine::FrameHeader& header, const std::string& data
 
 std::optional<velmod::VelmoEnding> VelmoRun::Reap() {
   if (stream_) stream_->ReadNow();  // what it sent before it ended counts
+  TakeOffered();
   const auto exit = process_->Reap();
   if (!exit) return std::nullopt;
   stop_.Stop();

@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "aprs/aprs_message.h"
 #include "engine/agw_frame.h"
@@ -68,6 +69,10 @@ class VelmoRun {
   // next send fails and velmo knows its answer did not go out (and logs
   // nothing) instead of handing it to a link that is gone.
   void LinkDown(const std::string& why);
+  // What velmo handed over this turn (its registration, the copies of its
+  // answer), checked and passed on in its order: after the turn, never
+  // inside the stream's own read.
+  void TakeOffered();
   // The turn's answers to velmo's frames (whether each was passed on),
   // sent once what the turn passed on is kept.
   void Reply();
@@ -93,6 +98,13 @@ class VelmoRun {
 
   velmod::TakenQuestion taken_;
   aprs::AddressPath path_;
+  // The frames velmo sent this turn, waiting for TakeOffered.
+  struct Offered {
+    engine::FrameHeader header;
+    std::string data;
+    bool truncated;
+  };
+  std::vector<Offered> offered_;
   std::unique_ptr<env::Process> process_;
   std::unique_ptr<env::BufferedStream> stream_;
   engine::FrameReader reader_;

@@ -59,9 +59,6 @@ base::Status VelmodDaemon::ServeStatusPage(const HttpSetting& http) {
                               [this](const std::string& line) { env_.Log(line); });
 }
 
-void VelmodDaemon::OnPacket(const velmod::LinkId& link, const aprs::Packet& packet) {
-  Carry(listener_.OnPacket(packet, link, env_.Now(), env_.WallNow()));
-}
 
 void VelmodDaemon::Record(const velmod::QuestionEvent& event) {
   if (const auto line = velmod::LogLine(event); !line.empty()) env_.Log(line);
@@ -204,10 +201,25 @@ void VelmodDaemon::Start() {
   kept_.Flush();
 }
 
-void VelmodDaemon::OnLinksChanged() {
-  for (const auto& link : std::exchange(changed_links_, {})) {
-    if (WhyLinkCannotSend(link).empty()) Carry(scheduler_.LinkBack(link, env_.Now()));
+void VelmodDaemon::TakeInputs() {
+  while (!inputs_.empty()) {
+    auto input = std::move(inputs_.front());
+    inputs_.pop_front();
+    if (auto* heard = std::get_if<HeardOn>(&input)) {
+      Carry(listener_.OnPacket(heard->packet, heard->link, env_.Now(), env_.WallNow()));
+    } else if (auto* not_sent = std::get_if<NotSentOn>(&input)) {
+      out_.NotSent(not_sent->link, not_sent->packet, not_sent->why);
+    } else {
+      LinkChangedNow(std::get<LinkChanged>(input).link);
+    }
   }
+  // What velmo handed over this turn, once the links' news is in (a link
+  // lost meanwhile refuses its copies).
+  if (run_) run_->TakeOffered();
+}
+
+void VelmodDaemon::LinkChangedNow(const velmod::LinkId& link) {
+  if (WhyLinkCannotSend(link).empty()) Carry(scheduler_.LinkBack(link, env_.Now()));
   // velmo's answer cannot go out over a link that is down: its stream is
   // closed, so that velmo knows at once instead of at its time limit.
   if (run_) {
@@ -216,14 +228,17 @@ void VelmodDaemon::OnLinksChanged() {
 }
 
 void VelmodDaemon::AfterTurn() {
+  TakeInputs();
   out_.KeepIfChanged();
   // velmo hears that a copy passed once it is kept.
   if (run_) run_->Reply();
   SendAcks();
-  OnLinksChanged();
   // What the turn queued goes now that it is kept, as the channels allow.
   outbox_.Release();
+  // What the sending told (a link lost on the way), before velmo is reaped.
+  TakeInputs();
   ReapVelmo();
+  TakeInputs();
   // The page is brought up to date a few times a second, not at every turn:
   // a peer that streams makes many turns.
   if (env_.Now() - page_updated_ >= kPageUpdate) UpdatePage();

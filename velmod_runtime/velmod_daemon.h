@@ -6,8 +6,10 @@
 // is a callback of the loop, and none of them waits.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "env/env.h"
@@ -80,13 +82,21 @@ class VelmodDaemon : private velmod::DecisionView,
   void OnFrameSent(const velmod::OutgoingFrame& frame) override;
   void OnFrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why) override;
 
-  // LinkListener: what the links tell.
-  void OnPacket(const velmod::LinkId& link, const aprs::Packet& packet) override;
+  // LinkListener: what the links tell, queued as it comes and carried out
+  // after the turn in its order (TakeInputs): no decision runs inside a
+  // link's own read or send.
+  void OnPacket(const velmod::LinkId& link, const aprs::Packet& packet) override {
+    inputs_.push_back(HeardOn{link, packet});
+  }
   void OnNotSent(const velmod::LinkId& link, const aprs::Packet& packet, const std::string& why) override {
+    inputs_.push_back(NotSentOn{link, packet, why});
+  }
+  void OnLinkChanged(const velmod::LinkId& link) override { inputs_.push_back(LinkChanged{link}); }
+  void Report(const std::string& line) override { Record(velmod::Note(line)); }
+  // A packet that did not go out over `link`, from velmod's own sending.
+  void NotSent(const velmod::LinkId& link, const aprs::Packet& packet, const std::string& why) {
     out_.NotSent(link, packet, why);
   }
-  void OnLinkChanged(const velmod::LinkId& link) override { changed_links_.push_back(link); }
-  void Report(const std::string& line) override { Record(velmod::Note(line)); }
 
   // velmod::EventSink: the one stream the log's lines, the page and its
   // counters are made from.
@@ -124,9 +134,11 @@ class VelmodDaemon : private velmod::DecisionView,
   // What was kept this turn written, then the turn's acks sent.
   void SendAcks();
   void ReapVelmo();
-  // What changed on the links this turn, carried out after it (never
-  // inside a link's own callback).
-  void OnLinksChanged();
+  // What the links told this turn, carried out in the order it came: each
+  // packet heard given to the listener, each packet not sent told, each
+  // link that came back given what waits for it.
+  void TakeInputs();
+  void LinkChangedNow(const velmod::LinkId& link);
   void UpdatePage();
   void SendBeacon();
   void Say(const std::string& line) { Record(velmod::Note(line)); }
@@ -154,7 +166,19 @@ class VelmodDaemon : private velmod::DecisionView,
   bool said_numbers_unkept_ = false;
   std::string settings_problem_, callbook_problem_;  // why no question can be answered; empty: none
   std::vector<velmod::OutgoingFrame> turn_frames_;  // this turn's acks and replies, sent after it
-  std::vector<velmod::LinkId> changed_links_;  // this turn's
+  struct HeardOn {
+    velmod::LinkId link;
+    aprs::Packet packet;
+  };
+  struct NotSentOn {
+    velmod::LinkId link;
+    aprs::Packet packet;
+    std::string why;
+  };
+  struct LinkChanged {
+    velmod::LinkId link;
+  };
+  std::deque<std::variant<HeardOn, NotSentOn, LinkChanged>> inputs_;  // this turn's, in order
   env::Timer tick_;
   // The beacon: its setting and its timer; the first goes one interval
   // after the start, so that a velmod that restarts often never beacons

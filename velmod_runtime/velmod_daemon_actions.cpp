@@ -116,7 +116,7 @@ void VelmodDaemon::SendBeacon() {
     if (!WhyLinkCannotSend(link).empty()) continue;  // the next one comes in time
     const auto packet = aprs::Packet::Through(identity_.call_sign.text(), identity_.path, ">" + beacon_.text);
     if (const auto queued = outbox_.Send({velmod::FrameKind::Beacon, link, packet, "", "", env_.Now()}); !queued) {
-      OnNotSent(link, packet, queued.error().message());
+      NotSent(link, packet, queued.error().message());
     }
   }
 }
@@ -128,7 +128,7 @@ void VelmodDaemon::OnFrameSent(const velmod::OutgoingFrame& frame) {
 
 void VelmodDaemon::OnFrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why) {
   if (frame.IsAnswerPart()) return out_.NotSent(frame, why);
-  OnNotSent(frame.link, frame.packet, why);
+  NotSent(frame.link, frame.packet, why);
 }
 
 void VelmodDaemon::SendAcks() {
@@ -146,7 +146,7 @@ void VelmodDaemon::SendAcks() {
   for (auto& frame : std::exchange(turn_frames_, {})) {
     const auto link = frame.link;
     const auto packet = frame.packet;
-    if (const auto sent = outbox_.Send(std::move(frame)); !sent) OnNotSent(link, packet, sent.error().message());
+    if (const auto sent = outbox_.Send(std::move(frame)); !sent) NotSent(link, packet, sent.error().message());
   }
 }
 
