@@ -34,11 +34,16 @@ inline std::string EngineFrame(engine::FrameKind kind, const std::string& data, 
   return std::string(head.begin(), head.end()) + data;
 }
 
-// What the engine hands over when it hears SOURCE>APRS:INFO on its port.
-inline std::string Heard(const std::string& source, const std::string& info, std::uint8_t port = 0) {
+// What the engine hands over when it hears SOURCE>DESTINATION:INFO on its port.
+inline std::string HeardTo(const std::string& source, const std::string& destination, const std::string& info,
+                           std::uint8_t port = 0) {
   return EngineFrame(engine::FrameKind::RawFrame,
-                     std::string(1, '\0') + Address("APRS", false) + Address(source, true) + "\x03\xF0" + info, "",
-                     port);
+                     std::string(1, '\0') + Address(destination, false) + Address(source, true) + "\x03\xF0" + info,
+                     "", port);
+}
+// The same to APRS.
+inline std::string Heard(const std::string& source, const std::string& info, std::uint8_t port = 0) {
+  return HeardTo(source, "APRS", info, port);
 }
 
 // The port of each frame in bytes an engine received.

@@ -167,4 +167,30 @@ TEST(SettingNames, AnUnknownSettingIsNamedWithTheNearestKnownName) {
   EXPECT_NE(notes[3].find("did you mean VELMO_AIR_TEXT?"), std::string::npos) << notes[3];
 }
 
+// VELMOD_POSITION: degrees or a locator; VELMOD_DISTANCE km or mi; each
+// wrong value named.
+TEST(VelmodOptions, TheStationsOwnPosition) {
+  const auto degrees = velmod_runtime::ParseStationPosition("55.40, 10.38");
+  ASSERT_TRUE(degrees);
+  EXPECT_DOUBLE_EQ(degrees->latitude, 55.40);
+  EXPECT_DOUBLE_EQ(degrees->longitude, 10.38);
+  const auto locator = velmod_runtime::ParseStationPosition("jo55ej");
+  ASSERT_TRUE(locator);
+  EXPECT_NEAR(locator->latitude, 55.40, 0.03);
+  for (const char* wrong : {"55.40", "95,10", "55,190", "north,east", "JO55E", "55.4,10.3x"}) {
+    const auto parsed = velmod_runtime::ParseStationPosition(wrong);
+    ASSERT_FALSE(parsed) << wrong;
+    EXPECT_NE(parsed.error().message().find("VELMOD_POSITION=\""), std::string::npos);
+  }
+  const auto set = ParseVelmodOptions({}, With({{"VELMOD_POSITION", "JO55EJ"}, {"VELMOD_DISTANCE", "mi"},
+                                                {"VELMOD_POSITIONS", "500"}, {"VELMOD_POSITION_MAX_AGE_HOURS", "2"}}));
+  ASSERT_TRUE(set) << set.error().message();
+  EXPECT_TRUE(set->position);
+  EXPECT_TRUE(set->miles);
+  EXPECT_EQ(set->positions_kept, 500u);
+  EXPECT_EQ(set->position_max_age_hours, 2);
+  EXPECT_FALSE(ParseVelmodOptions({}, With({{"VELMOD_DISTANCE", "nm"}})));
+  EXPECT_FALSE(ParseVelmodOptions({}, With({{"VELMOD_POSITIONS", "-1"}})));
+}
+
 }  // namespace

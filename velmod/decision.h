@@ -69,6 +69,14 @@ struct RestrictPrivacy {
   aprs::CallSign sender;
   std::string named;
 };
+// `to` asked where `station` was heard last ("CALL p"): velmod answers it
+// itself from the positions it heard, in one message over `link`,
+// numbered and paced as its other replies.
+struct AnswerPosition {
+  LinkId link;
+  aprs::CallSign to;
+  std::string station;
+};
 // The asker refused message `number` ("rejNN"): it is not sent again.
 struct AnswerRejected {
   aprs::CallSign sender;
@@ -76,7 +84,7 @@ struct AnswerRejected {
 };
 
 using Action = std::variant<KeepQuestion, SettleQuestion, SendMessage, SendReply, ScheduleQuestion, StartVelmo,
-                            AnswerAcknowledged, AnswerRejected, RestrictPrivacy, QuestionEvent>;
+                            AnswerAcknowledged, AnswerRejected, RestrictPrivacy, AnswerPosition, QuestionEvent>;
 using Actions = std::vector<Action>;
 
 // What the decisions may ask of the world around them, read only.

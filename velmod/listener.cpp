@@ -187,6 +187,15 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     if (message.number) Acknowledge(sender, message, now);
     return Do(RestrictPrivacy{link_, sender, base::Sanitized(*named)});
   }
+  if (question.form == station_folder::AnswerForm::Position && CanBeQuestion(heard)) {
+    // Answered by velmod itself from what it heard, in one message, and
+    // bounded as "?" is.
+    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
+    how_to_ask_sent_.push_back(now);
+    Count(sender, message.number, heard, now);
+    if (message.number) Acknowledge(sender, message, now);
+    return Do(AnswerPosition{link_, sender, key});
+  }
   if (!key.empty() && !CanBeQuestion(heard)) {
     if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
     return OnNoQuestion(sender, message, now);

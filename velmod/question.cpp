@@ -19,6 +19,7 @@ Question ParseQuestion(std::string_view text) {
     end = std::min(text.find(' ', pos), text.size());
     const std::string_view flag = text.substr(pos, end - pos);
     if (flag == "u" || flag == "U") question.form = station_folder::AnswerForm::Long;
+    if (flag == "p" || flag == "P") question.form = station_folder::AnswerForm::Position;
   }
   return question;
 }

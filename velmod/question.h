@@ -1,5 +1,6 @@
 // What a question asks: the first word is the call sign to look up; a second
-// word "u" (either case) asks for the long reply form.
+// word "u" (either case) asks for the long reply form, "p" for where the
+// station was heard last.
 #pragma once
 
 #include <optional>
@@ -29,6 +30,6 @@ std::optional<std::string> PrivacyRequestOf(std::string_view text);
 // with how to ask, not looked up.
 bool CanBeQuestion(std::string_view text);
 // The answer to that, one APRS message's text (67 characters at most).
-inline constexpr const char* HowToAskText = "QTH: send a call sign, e.g. OZ1ABC. Add \" u\" for the long form";
+inline constexpr const char* HowToAskText = "QTH: send a call (OZ1ABC); add \" u\": long form, \" p\": last heard";
 
 }  // namespace velmod

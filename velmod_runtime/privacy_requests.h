@@ -26,6 +26,8 @@ class PrivacyRequests {
   // one message that tells it what became of it.
   std::string Request(const aprs::CallSign& sender, const std::string& named);
   std::size_t size() const { return list_.size(); }
+  // Whether the list names the call (hide or town), any SSID.
+  bool Names(std::string_view call) const { return list_.For(call).has_value(); }
 
  private:
   env::Env& env_;

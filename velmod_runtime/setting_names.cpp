@@ -53,6 +53,10 @@ const std::vector<SettingEntry>& OperatorSettings() {
       {{"VELMOD_LOG_DAYS"}, "the days the request log keeps, 1 to 36500 (default: for ever)"},
       {{"VELMOD_CALLBOOK_MAX_AGE_DAYS"}, "a source of the callbook older than this many days is a warning\n"
                                          "on the page, 1 to 3650 (default 60)"},
+      {{"VELMOD_POSITION"}, "the station's own position for \"CALL p\": LAT,LON or a locator (default: none)"},
+      {{"VELMOD_POSITIONS"}, "the stations whose last position is kept, 0 to 1000000 (default 100000)"},
+      {{"VELMOD_POSITION_MAX_AGE_HOURS"}, "an older position is \"not heard for ...\", 1 to 8760 (default 24)"},
+      {{"VELMOD_DISTANCE"}, "distances in km or mi (default km)"},
       {{"VELMOD_RADIO_FRAMES_PER_MINUTE"}, "what velmod sends on one radio port besides acks,\n"
                                            "1 to 120 a minute, never two within 3 s below 20 (default 12)"},
   };

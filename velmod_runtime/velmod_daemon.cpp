@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "aprs/aprs_message.h"
+#include "aprs/position.h"
 #include "base/sanitized.h"
 #include "velmod/exit_status.h"
 #include "velmod_runtime/link_definitions.h"
@@ -42,6 +43,10 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       out_(env, kept_, links_, outbox_, *this, folder_.velmod_answers(), options.answer_resends, folder_.log(),
            options.limits.velmo_time_limit + options.limits.kill_grace),
       runner_(env, std::move(velmo_program), folder_),
+      positions_(options.positions_kept),
+      station_position_(options.position),
+      position_max_age_(options.position_max_age_hours),
+      miles_(options.miles),
       tick_(env),
       beacon_(options.beacon),
       beacon_timer_(env),
@@ -206,6 +211,12 @@ void VelmodDaemon::TakeInputs() {
     auto input = std::move(inputs_.front());
     inputs_.pop_front();
     if (auto* heard = std::get_if<HeardOn>(&input)) {
+      // Every station heard with a position, whatever else its packet is.
+      if (const auto position = aprs::PositionOf(heard->packet)) {
+        if (const auto station = aprs::CallSign::Parse(heard->packet.source)) {
+          positions_.Heard({*station, *position, env_.WallNow(), heard->link});
+        }
+      }
       Carry(listener_.OnPacket(heard->packet, heard->link, env_.Now(), env_.WallNow()));
     } else if (auto* not_sent = std::get_if<NotSentOn>(&input)) {
       out_.NotSent(not_sent->link, not_sent->packet, not_sent->why);
@@ -216,6 +227,14 @@ void VelmodDaemon::TakeInputs() {
   // What velmo handed over this turn, once the links' news is in (a link
   // lost meanwhile refuses its copies).
   if (run_) run_->TakeOffered();
+}
+
+std::string VelmodDaemon::PositionAnswerFor(const std::string& station) const {
+  const auto call = aprs::CallSign::Parse(station);
+  // A station on the privacy list, or one that asked for privacy, was not heard.
+  const auto last = call && !privacy_.Names(station) ? positions_.Last(*call) : std::nullopt;
+  return velmod::PositionAnswer(call ? call->text() : station, last, station_position_, identity_.call_sign.text(),
+                                env_.WallNow(), position_max_age_, miles_);
 }
 
 void VelmodDaemon::LinkChangedNow(const velmod::LinkId& link) {

@@ -18,6 +18,7 @@
 #include "station_folder/station_identity.h"
 #include "velmod/answer_numbers.h"
 #include "velmod/answer_scheduler.h"
+#include "velmod/heard_positions.h"
 #include "velmod/decision.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/callbook_watch.h"
@@ -142,6 +143,9 @@ class VelmodDaemon : private velmod::DecisionView,
   void UpdatePage();
   void SendBeacon();
   void Say(const std::string& line) { Record(velmod::Note(line)); }
+  // The answer to "STATION p": where it was heard last, unless the
+  // privacy list names it (then it was "not heard").
+  std::string PositionAnswerFor(const std::string& station) const;
 
   env::Env& env_;
   station_folder::StationIdentity identity_;
@@ -163,6 +167,10 @@ class VelmodDaemon : private velmod::DecisionView,
   VelmoRunner runner_;
   std::unique_ptr<VelmoRun> run_;  // the velmo running now, if any
   velmod::AnswerNumbers numbers_;  // the answers' message numbers, per asker
+  velmod::HeardPositions positions_;  // where each station heard was last
+  std::optional<aprs::Position> station_position_;
+  std::chrono::hours position_max_age_;
+  bool miles_ = false;
   bool said_numbers_unkept_ = false;
   std::string settings_problem_, callbook_problem_;  // why no question can be answered; empty: none
   std::vector<velmod::OutgoingFrame> turn_frames_;  // this turn's acks and replies, sent after it

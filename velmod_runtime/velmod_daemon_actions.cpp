@@ -49,6 +49,11 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
               QueueReply({privacy.link, privacy.sender, told, "the answer to a privacy request from " + privacy.sender.text() + ","});
               return {};
             },
+            [&](velmod::AnswerPosition& asked) -> velmod::Actions {
+              QueueReply({asked.link, asked.to, PositionAnswerFor(asked.station),
+                          "where " + asked.station + " was heard, for " + asked.to.text() + ","});
+              return {};
+            },
             [&](velmod::QuestionEvent& event) -> velmod::Actions { return Record(event), velmod::Actions{}; },
         },
         actions[i]);

@@ -1,11 +1,13 @@
 #include "velmod_runtime/velmod_options.h"
 
-#include "velmod/answer_delivery.h"
-
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <utility>
 
+#include "aprs/locator.h"
+#include "velmod/answer_delivery.h"
 #include "base/host_port.h"
 #include "base/sanitized.h"
 #include "base/whole_number.h"
@@ -129,6 +131,28 @@ base::Result<std::vector<KissSetting>> ParseKissSettings(const base::Environment
   return tncs;
 }
 
+base::Result<aprs::Position> ParseStationPosition(std::string_view text) {
+  const auto wrong = [&] {
+    return base::Error::Invalid("VELMOD_POSITION=\"" + base::Sanitized(std::string(text)) +
+                                "\" is neither LAT,LON in degrees (e.g. 55.40,10.38) nor a locator (e.g. JO55EJ)");
+  };
+  if (const auto comma = text.find(','); comma != std::string_view::npos) {
+    const auto number = [](std::string_view part) -> std::optional<double> {
+      while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+      while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+      double value = 0;
+      const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+      if (error != std::errc() || end != part.data() + part.size() || part.empty()) return std::nullopt;
+      return value;
+    };
+    const auto lat = number(text.substr(0, comma)), lon = number(text.substr(comma + 1));
+    if (!lat || !lon || std::fabs(*lat) > 90 || std::fabs(*lon) > 180) return wrong();
+    return aprs::Position{*lat, *lon, 0};
+  }
+  if (const auto middle = aprs::PositionOfLocator(text)) return *middle;
+  return wrong();
+}
+
 base::Result<HttpSetting> ParseHttpSetting(const char* value) {
   HttpSetting setting;
   if (!value || !*value) return setting;
@@ -223,6 +247,26 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
                                                         options.callbook_max_age_days);
   if (!max_age) return max_age.error();
   options.callbook_max_age_days = static_cast<int>(*max_age);
+  if (const char* position = environment("VELMOD_POSITION"); position && *position) {
+    auto parsed = ParseStationPosition(position);
+    if (!parsed) return parsed.error();
+    options.position = *parsed;
+  }
+  const auto kept = base::WholeNumberFromEnvironment(environment, "VELMOD_POSITIONS", 0, 1000000,
+                                                     static_cast<long long>(options.positions_kept));
+  if (!kept) return kept.error();
+  options.positions_kept = static_cast<std::size_t>(*kept);
+  const auto age = base::WholeNumberFromEnvironment(environment, "VELMOD_POSITION_MAX_AGE_HOURS", 1, 8760,
+                                                    options.position_max_age_hours);
+  if (!age) return age.error();
+  options.position_max_age_hours = static_cast<int>(*age);
+  if (const char* unit = environment("VELMOD_DISTANCE"); unit && *unit) {
+    const std::string text = unit;
+    if (text != "km" && text != "mi") {
+      return base::Error::Invalid("VELMOD_DISTANCE=\"" + base::Sanitized(text) + "\" is neither km nor mi");
+    }
+    options.miles = text == "mi";
+  }
   auto beacon = ParseBeaconSetting(environment);
   if (!beacon) return beacon.error();
   options.beacon = std::move(*beacon);

@@ -1,7 +1,9 @@
 // What velmod takes from its command line and environment, read in one place.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/environment.h"
@@ -9,6 +11,7 @@
 #include "velmod_runtime/beacon_setting.h"
 #include "engine/engine_address.h"
 #include "velmod/channel_pacer.h"
+#include "velmod/heard_positions.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/aprs_is_protocol.h"
 #include "velmod_runtime/kiss_protocol.h"
@@ -71,7 +74,18 @@ struct VelmodOptions {
   // VELMOD_CALLBOOK_MAX_AGE_DAYS: a source of the callbook older than this
   // is shown as a warning, 1 to 3650.
   int callbook_max_age_days = 60;
+  // Where stations were heard last ("CALL p"): VELMOD_POSITION, the
+  // station's own ("LAT,LON" in degrees, or a Maidenhead locator; unset:
+  // answers give no distance); VELMOD_POSITIONS, how many stations are
+  // kept (0 to 1000000); VELMOD_POSITION_MAX_AGE_HOURS, a position older
+  // than this is "not heard for ..." (1 to 8760); VELMOD_DISTANCE, km or mi.
+  std::optional<aprs::Position> position;
+  std::size_t positions_kept = velmod::DefaultHeardPositions;
+  int position_max_age_hours = 24;
+  bool miles = false;
 };
+// "55.40,10.38", "-33.87,151.21" or "JO55EJ": the station's own position.
+base::Result<aprs::Position> ParseStationPosition(std::string_view text);
 
 // arguments: argv without the program name; velmod takes none but --check,
 // --help, -h and --version. The error names the argument or the variable and its

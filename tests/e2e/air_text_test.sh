@@ -65,6 +65,6 @@ expect_eq "two copies" 2 "$(grep -a '::OZ2ABC ' "$WORK/on_air.txt" | grep -avc '
 expect_eq "windows-1252 when set" $'OZ4ABC   :OZ1\xc6\xd8-\xc5se-\xc5rhus C' "$(answers OZ4ABC)"
 expect_eq "ASCII when set, as people write without accents" 'OZ5ABC   :OZ1AEO-Ase-Arhus C' "$(answers OZ5ABC)"
 expect_eq "how to ask, acknowledged and numbered" \
-  'OZ3ABC   :QTH: send a call sign, e.g. OZ1ABC. Add " u" for the long form' "$(answers OZ3ABC)"
+  'OZ3ABC   :QTH: send a call (OZ1ABC); add " u": long form, " p": last heard' "$(answers OZ3ABC)"
 expect_eq "its ack" 1 "$(grep -ac '::OZ3ABC   :ack2$' "$WORK/on_air.txt")"
 finish

@@ -1,0 +1,39 @@
+// "Where is it now?": velmod, whole, on a simulated Env, keeps where each
+// station it hears was last and answers "CALL p" itself, acknowledged and
+// numbered as its other replies, and never for a call the privacy list names.
+#include <gtest/gtest.h>
+
+#include "tests/velmod_daemon_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+TEST_F(VelmodDaemonTest, AStationHeardIsAnsweredWithWhereItWasLast) {
+  options_.position = aprs::Position{55.3959, 10.3883, 0};
+  WriteFile(fixture_.station.privacy(), "OZ3GHI hide\n");
+  StartDaemon();
+  // A handheld's Mic-E position (N 55 20.00, E 010 20.50), then a station
+  // on the privacy list.
+  Engine().Say(HeardTo("OZ1ABC-7", "UU2P00", "`&0Nl!/>"));
+  Engine().Say(Heard("OZ3GHI", "!5520.00N/01020.00E-"));
+  Run(10min);
+  const auto ask = [&](const std::string& text) {
+    Engine().Say(Heard("OZ2DEF", ":OZ9QTH   :" + text));
+    Run(4s);
+    return Frames(Engine().Heard());
+  };
+  auto frames = ask("oz1abc p{5");
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0], "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :ack5");
+  EXPECT_EQ(frames[1], "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :OZ1ABC-7 JO55EI 8 km SW of OZ9QTH, 10 min ago{1");
+  EXPECT_TRUE(env_.children.empty()) << "no velmo: velmod answers it";
+  frames = ask("OZ3GHI p{6");
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[1], "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :OZ3GHI not heard{2") << "the privacy list's call";
+  frames = ask("OZ7XYZ p{7");
+  EXPECT_EQ(frames.at(1), "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :OZ7XYZ not heard{3");
+}
+
+}  // namespace

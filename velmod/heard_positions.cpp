@@ -1,0 +1,83 @@
+#include "velmod/heard_positions.h"
+
+#include <cmath>
+
+#include "aprs/locator.h"
+
+namespace velmod {
+
+void HeardPositions::Heard(const HeardPosition& heard) {
+  if (capacity_ == 0) return;
+  if (const auto at = index_.find(heard.station.text()); at != index_.end()) {
+    order_.erase(at->second);
+    index_.erase(at);
+  }
+  order_.push_front(heard);
+  index_.emplace(heard.station.text(), order_.begin());
+  if (index_.size() > capacity_) {
+    index_.erase(order_.back().station.text());
+    order_.pop_back();
+  }
+}
+
+std::optional<HeardPosition> HeardPositions::Last(const aprs::CallSign& call) const {
+  const std::string& text = call.text();
+  if (text.find('-') != std::string::npos) {
+    const auto at = index_.find(text);
+    if (at == index_.end()) return std::nullopt;
+    return *at->second;
+  }
+  // The call alone and each of its 15 SSIDs: the most recent of them.
+  std::optional<HeardPosition> latest;
+  for (int ssid = 0; ssid <= 15; ++ssid) {
+    const auto at = index_.find(ssid == 0 ? text : text + "-" + std::to_string(ssid));
+    if (at != index_.end() && (!latest || at->second->heard > latest->heard)) latest = *at->second;
+  }
+  return latest;
+}
+
+std::vector<HeardPosition> HeardPositions::Newest(std::size_t n) const {
+  std::vector<HeardPosition> newest;
+  for (auto it = order_.begin(); it != order_.end() && newest.size() < n; ++it) newest.push_back(*it);
+  return newest;
+}
+
+namespace {
+
+// "14 min ago", "3 h ago", "2 days ago"; "just now" within a minute.
+std::string AgeText(std::chrono::seconds age) {
+  const auto minutes = age.count() / 60;
+  if (minutes < 1) return "just now";
+  if (minutes < 120) return std::to_string(minutes) + " min ago";
+  if (minutes < 48 * 60) return std::to_string(minutes / 60) + " h ago";
+  return std::to_string(minutes / (24 * 60)) + " days ago";
+}
+
+std::string ForText(std::chrono::seconds age) {
+  const auto hours = age.count() / 3600;
+  if (hours < 48) return std::to_string(hours) + " h";
+  return std::to_string(hours / 24) + " days";
+}
+
+}  // namespace
+
+std::string PositionAnswer(const std::string& asked, const std::optional<HeardPosition>& last,
+                           const std::optional<aprs::Position>& station_position, const std::string& station_call,
+                           WallTime now, std::chrono::seconds max_age, bool miles) {
+  if (!last) return asked + " not heard";
+  const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - last->heard);
+  if (age > max_age) return asked + " not heard for " + ForText(age);
+  std::string answer = last->station.text() + " " + aprs::LocatorOf(last->position);
+  if (station_position) {
+    const double km = aprs::DistanceKm(*station_position, last->position);
+    const double shown = miles ? km / 1.609344 : km;
+    const long rounded = std::lround(shown);
+    answer += " " + std::to_string(rounded) + (miles ? " mi" : " km");
+    if (rounded > 0) answer += " " + aprs::CompassPoint(aprs::BearingDegrees(*station_position, last->position));
+    answer += " of " + station_call;
+  }
+  answer += ", " + AgeText(std::max(age, std::chrono::seconds(0)));
+  return answer;
+}
+
+}  // namespace velmod
