@@ -139,6 +139,16 @@ std::optional<Position> MicE(std::string_view destination, std::string_view info
 
 }  // namespace
 
+bool ClaimsPosition(const Packet& packet) {
+  const std::string_view info = packet.info;
+  if (info.empty()) return false;
+  if (info[0] == '}') {
+    const auto inner = PacketOfThirdParty(info);
+    return inner && ClaimsPosition(*inner);
+  }
+  return std::string_view("!=/@`'\x1c\x1d").find(info[0]) != std::string_view::npos;
+}
+
 std::optional<Position> PositionOf(const Packet& packet) {
   const std::string_view info = packet.info;
   if (info.empty()) return std::nullopt;

@@ -31,5 +31,9 @@ struct Position {
 // The position the packet reports of its sender; nullopt when it reports
 // none, or one this cannot read (never a guess).
 std::optional<Position> PositionOf(const Packet& packet);
+// Whether the packet is of a kind that reports its sender's position (its
+// type character says so), read or not: one that is and gives none is
+// broken, and counted as such.
+bool ClaimsPosition(const Packet& packet);
 
 }  // namespace aprs

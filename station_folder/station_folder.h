@@ -25,6 +25,8 @@ struct StationFolder {
   std::string velmod_numbers() const { return root + "/rcommand/velmod-numbers.txt"; }
   // The answer parts sent and not acknowledged yet.
   std::string velmod_answers() const { return root + "/rcommand/velmod-answers.txt"; }
+  // Where each station velmod heard was last.
+  std::string velmod_positions() const { return root + "/rcommand/velmod-positions.txt"; }
   // What the station says of the calls listed: hidden, or the town only.
   std::string privacy() const { return root + "/rcommand/privacy.txt"; }
   // The operator's patterns of senders velmod neither acknowledges nor answers.

@@ -2,6 +2,7 @@
 // station it hears was last and answers "CALL p" itself, acknowledged and
 // numbered as its other replies, and never for a call the privacy list names.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "tests/velmod_daemon_fixture.h"
 
@@ -34,6 +35,27 @@ TEST_F(VelmodDaemonTest, AStationHeardIsAnsweredWithWhereItWasLast) {
   EXPECT_EQ(frames[1], "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :OZ3GHI not heard{2") << "the privacy list's call";
   frames = ask("OZ7XYZ p{7");
   EXPECT_EQ(frames.at(1), "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :OZ7XYZ not heard{3");
+
+  // The page: the stations kept, the newest without the privacy list's,
+  // and a position report that cannot be read counted, not kept.
+  Engine().Say(Heard("OZ5BAD", "!9903.50N/01020.00E-"));
+  Run(1s);
+  auto page = daemon_->Snapshot();
+  EXPECT_EQ(page.positions_kept, 2u);
+  EXPECT_EQ(page.position_frames, 2u);
+  EXPECT_EQ(page.positions_undecodable, 1u);
+  ASSERT_EQ(page.newest_heard.size(), 1u);
+  EXPECT_EQ(page.newest_heard[0].station, "OZ1ABC-7");
+  EXPECT_EQ(page.newest_heard[0].distance, "8 km SW");
+
+  // Kept across a stop and a start.
+  env_.Raise(SIGTERM);
+  Run(15s);
+  daemon_.reset();
+  StartDaemon();
+  frames = ask("oz1abc-7 p{8");
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[1].substr(0, frames[1].rfind(',')), "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :OZ1ABC-7 JO55EI 8 km SW of OZ9QTH");
 }
 
 }  // namespace

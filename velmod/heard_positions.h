@@ -7,6 +7,7 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -37,12 +38,22 @@ class HeardPositions {
   // The most recently heard, newest first, at most n.
   std::vector<HeardPosition> Newest(std::size_t n) const;
   std::size_t size() const { return index_.size(); }
+  // As kept in rcommand/velmod-positions.txt, one station a line, the
+  // least recently heard first: "CALL LAT LON AMBIGUITY HEARD LINK"
+  // (HEARD in seconds since 1970, UTC).
+  std::string Text() const;
+  // The stations of such a text, heard in its order; a line that is none
+  // is skipped and counted in the result.
+  std::size_t Load(std::string_view text);
 
  private:
   std::size_t capacity_;
   std::list<HeardPosition> order_;  // newest first
   std::unordered_map<std::string, std::list<HeardPosition>::iterator> index_;  // by call with SSID
 };
+
+// "23 km NE" from `from` to `to` ("0 km" where they meet); miles: "14 mi NE".
+std::string DistanceText(const aprs::Position& from, const aprs::Position& to, bool miles);
 
 // The answer to "CALL p" from `last` (nullopt: never heard), as one APRS
 // message of at most 67 characters: "OZ1ABC-7 JO57XK 23 km NE of OZ9QTH,

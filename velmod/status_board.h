@@ -97,6 +97,15 @@ struct StatusSnapshot {
   std::uint64_t blocked_total = 0;     // messages from blocked senders (rcommand/blocked.txt)
   std::size_t blocked_patterns = 0;    // the patterns rcommand/blocked.txt holds
   std::size_t privacy_calls = 0;       // the calls rcommand/privacy.txt holds
+  // The positions heard: how many stations are kept, the position frames
+  // read and those that claimed a position and gave none, and the newest.
+  struct HeardView {
+    std::string station, locator, distance;  // distance: "23 km NE", or empty without the station's own position
+    WallTime heard{};
+  };
+  std::size_t positions_kept = 0;
+  std::uint64_t position_frames = 0, positions_undecodable = 0;
+  std::vector<HeardView> newest_heard;
   // Answer parts the asker acknowledged, parts never acknowledged however
   // often they went out, parts the asker refused; parts awaiting an ack
   // now, and frames waiting their turn on a radio channel.
@@ -127,6 +136,13 @@ class StatusBoard {
   void SetCallbook(CallbookView callbook) { facts_.callbook = callbook; }
   void SetBlockedPatterns(std::size_t patterns) { facts_.blocked_patterns = patterns; }
   void SetPrivacyCalls(std::size_t calls) { facts_.privacy_calls = calls; }
+  void SetPositions(std::size_t kept, std::uint64_t frames, std::uint64_t undecodable,
+                    std::vector<StatusSnapshot::HeardView> newest) {
+    facts_.positions_kept = kept;
+    facts_.position_frames = frames;
+    facts_.positions_undecodable = undecodable;
+    facts_.newest_heard = std::move(newest);
+  }
   void BeaconSent() { ++facts_.beacons_total; }
   // A question answered "Not in the list." at `at`: kept a day (MaxMisses at most).
   void Missed(Miss miss);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "velmod/callbook_section.h"
+#include "velmod/positions_section.h"
 
 namespace velmod {
 
@@ -58,6 +59,7 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   metric("velmod_loop_longest_turn_last_minute_microseconds", "gauge",
          "The longest turn of velmod's loop in the last minute.", s.loop_longest_turn_last_minute_us);
   m += CallbookMetrics(s);
+  m += PositionsMetrics(s);
   // One series per link, labelled with its name.
   const auto per_link = [&](const char* name, const char* type, const char* help, auto value) {
     m += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";

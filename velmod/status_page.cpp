@@ -5,6 +5,7 @@
 
 #include "base/cp1252.h"
 #include "velmod/callbook_section.h"
+#include "velmod/positions_section.h"
 
 namespace velmod {
 namespace {
@@ -159,6 +160,7 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
           "</span> since it started, <span id=\"longest-turn-minute\">" + ms(s.loop_longest_turn_last_minute_us) +
           "</span> in the last minute.</p>\n";
   html += CallbookHtml(s, time_text);
+  html += PositionsHtml(s, time_text);
   html += "<h2>Questions per hour, last 7 days</h2>\n" + PerHourSvg(s) + "\n";
   html += "<h2>Last events</h2>\n<table id=\"events\"><tr><th>time</th><th>link</th><th>sender</th>"
           "<th>question as heard</th><th>what happened</th></tr>\n";
@@ -201,6 +203,7 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
   json += ",\"blocked_patterns\":" + Number(s.blocked_patterns) + ",\"privacy_calls\":" + Number(s.privacy_calls);
   json += ",\"awaiting_ack\":" + Number(s.awaiting_ack) + ",\"channel_waiting\":" + Number(s.channel_waiting) + ",\"beacons\":" + Number(s.beacons_total);
   json += CallbookJson(s, time_text);
+  json += PositionsJson(s, time_text);
   json += ",\"not_taking\":" + (s.not_taking.empty() ? std::string("null") : JsonString(s.not_taking));
   json += ",\"links\":[";
   for (std::size_t i = 0; i < s.links.size(); ++i) {

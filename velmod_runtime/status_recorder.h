@@ -48,6 +48,11 @@ class StatusRecorder {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetPrivacyCalls(calls);
   }
+  void SetPositions(std::size_t kept, std::uint64_t frames, std::uint64_t undecodable,
+                    std::vector<velmod::StatusSnapshot::HeardView> newest) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    board_.SetPositions(kept, frames, undecodable, std::move(newest));
+  }
   void SetBlockedPatterns(std::size_t patterns) {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetBlockedPatterns(patterns);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "aprs/aprs_message.h"
-#include "aprs/position.h"
 #include "base/sanitized.h"
 #include "velmod/exit_status.h"
 #include "velmod_runtime/link_definitions.h"
@@ -43,7 +42,7 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       out_(env, kept_, links_, outbox_, *this, folder_.velmod_answers(), options.answer_resends, folder_.log(),
            options.limits.velmo_time_limit + options.limits.kill_grace),
       runner_(env, std::move(velmo_program), folder_),
-      positions_(options.positions_kept),
+      positions_(env, folder_.velmod_positions(), options.positions_kept, [this](const std::string& line) { Say(line); }),
       station_position_(options.position),
       position_max_age_(options.position_max_age_hours),
       miles_(options.miles),
@@ -173,6 +172,7 @@ void VelmodDaemon::OnTick() {
   if (!stopping_ && settings_watch_.Changed()) ReloadSettings("the settings file changed");
   if (blocked_watch_.Changed()) LoadBlocked();
   if (privacy_watch_.Changed()) recorder_.SetPrivacyCalls(privacy_.Load());
+  positions_.KeepIfDue();
   CheckCallbook();
   ReapVelmo();  // a SIGCHLD lost to a full signal queue is no reason to wait
   log_keeper_.OnTick(run_ != nullptr);
@@ -200,6 +200,7 @@ void VelmodDaemon::Start() {
   // What the velmod before this one sent and awaits acks for, and a log
   // line it owed, before anything is scheduled.
   out_.Load();
+  positions_.Load();
   // What the velmod before this one acknowledged and did not answer is
   // answered once its link stands (the links are not up yet).
   Carry(listener_.Restore(kept_.Load(env_.WallNow()), env_.Now(), env_.WallNow()));
@@ -212,11 +213,7 @@ void VelmodDaemon::TakeInputs() {
     inputs_.pop_front();
     if (auto* heard = std::get_if<HeardOn>(&input)) {
       // Every station heard with a position, whatever else its packet is.
-      if (const auto position = aprs::PositionOf(heard->packet)) {
-        if (const auto station = aprs::CallSign::Parse(heard->packet.source)) {
-          positions_.Heard({*station, *position, env_.WallNow(), heard->link});
-        }
-      }
+      positions_.Heard(heard->packet, heard->link);
       Carry(listener_.OnPacket(heard->packet, heard->link, env_.Now(), env_.WallNow()));
     } else if (auto* not_sent = std::get_if<NotSentOn>(&input)) {
       out_.NotSent(not_sent->link, not_sent->packet, not_sent->why);
@@ -227,14 +224,6 @@ void VelmodDaemon::TakeInputs() {
   // What velmo handed over this turn, once the links' news is in (a link
   // lost meanwhile refuses its copies).
   if (run_) run_->TakeOffered();
-}
-
-std::string VelmodDaemon::PositionAnswerFor(const std::string& station) const {
-  const auto call = aprs::CallSign::Parse(station);
-  // A station on the privacy list, or one that asked for privacy, was not heard.
-  const auto last = call && !privacy_.Names(station) ? positions_.Last(*call) : std::nullopt;
-  return velmod::PositionAnswer(call ? call->text() : station, last, station_position_, identity_.call_sign.text(),
-                                env_.WallNow(), position_max_age_, miles_);
 }
 
 void VelmodDaemon::LinkChangedNow(const velmod::LinkId& link) {
@@ -268,6 +257,7 @@ void VelmodDaemon::UpdatePage() {
   recorder_.Update(identity_, links_.Statuses(), run_ ? run_->taken().who() : "", scheduler_.waiting(),
                    listener_.paused_because(), env_.turn_stats());
   recorder_.SetAwaitingAck(out_.delivery().awaited(), outbox_.waiting());
+  UpdatePositionsOnPage();
 }
 
 bool VelmodDaemon::Turn() {
@@ -292,6 +282,7 @@ bool VelmodDaemon::Turn() {
               " of answers not sent: velmod stops (the first copies went out)");
     }
     recorder_.SaveHistoryIfChanged();
+    positions_.KeepIfDue(true);
     Say("stopped");
     stopped_ = true;
   }

@@ -26,6 +26,7 @@
 #include "velmod_runtime/kept_question_file.h"
 #include "velmod_runtime/link_set.h"
 #include "velmod_runtime/outbox.h"
+#include "velmod_runtime/position_keeper.h"
 #include "velmod_runtime/privacy_requests.h"
 #include "velmod_runtime/request_log_keeper.h"
 #include "velmod_runtime/status_recorder.h"
@@ -146,6 +147,8 @@ class VelmodDaemon : private velmod::DecisionView,
   // The answer to "STATION p": where it was heard last, unless the
   // privacy list names it (then it was "not heard").
   std::string PositionAnswerFor(const std::string& station) const;
+  // The stations heard, as the page shows them (velmod_daemon_positions.cpp).
+  void UpdatePositionsOnPage();
 
   env::Env& env_;
   station_folder::StationIdentity identity_;
@@ -167,7 +170,7 @@ class VelmodDaemon : private velmod::DecisionView,
   VelmoRunner runner_;
   std::unique_ptr<VelmoRun> run_;  // the velmo running now, if any
   velmod::AnswerNumbers numbers_;  // the answers' message numbers, per asker
-  velmod::HeardPositions positions_;  // where each station heard was last
+  PositionKeeper positions_;  // where each station heard was last
   std::optional<aprs::Position> station_position_;
   std::chrono::hours position_max_age_;
   bool miles_ = false;
