@@ -69,6 +69,11 @@ TEST(PositionAnswer, OneMessageAsAnOperatorWouldSayIt) {
   auto vague = aalborg;
   vague.position.ambiguity = 3;
   EXPECT_EQ(PositionAnswer("OZ1ABC", vague, std::nullopt, "OZ9QTH", t0, 24h, false), "OZ1ABC-7 JO47, just now");
+  EXPECT_EQ(PositionAnswer("OZ1ABC", vague, home, "OZ9QTH", t0, 24h, false), "OZ1ABC-7 JO47 190 km N of OZ9QTH, just now")
+      << "the distance in tens";
+  vague.position.ambiguity = 4;
+  EXPECT_EQ(PositionAnswer("OZ1ABC", vague, home, "OZ9QTH", t0, 24h, false), "OZ1ABC-7 JO47 200 km N of OZ9QTH, just now")
+      << "the distance in hundreds";
 }
 
 // Kept as text and read back whole, in the order they were heard; a line

@@ -108,7 +108,11 @@ std::string ForText(std::chrono::seconds age) {
 
 std::string DistanceText(const aprs::Position& from, const aprs::Position& to, bool miles) {
   const double km = aprs::DistanceKm(from, to);
-  const long rounded = std::lround(miles ? km / 1.609344 : km);
+  // No closer than the sender's own precision: a place given in tens of
+  // minutes is a distance in tens, one in degrees a distance in hundreds.
+  static constexpr long kStep[] = {1, 1, 1, 10, 100};
+  const long step = kStep[std::clamp(to.ambiguity, 0, 4)];
+  const long rounded = std::lround((miles ? km / 1.609344 : km) / static_cast<double>(step)) * step;
   std::string text = std::to_string(rounded) + (miles ? " mi" : " km");
   if (rounded > 0) text += " " + aprs::CompassPoint(aprs::BearingDegrees(from, to));
   return text;

@@ -53,6 +53,8 @@ class HeardPositions {
 };
 
 // "23 km NE" from `from` to `to` ("0 km" where they meet); miles: "14 mi NE".
+// Rounded to tens or hundreds where `to` was sent in tens of minutes or
+// whole degrees (its ambiguity), never closer than the sender said.
 std::string DistanceText(const aprs::Position& from, const aprs::Position& to, bool miles);
 
 // The answer to "CALL p" from `last` (nullopt: never heard), as one APRS
