@@ -14,6 +14,7 @@
 #include <list>
 
 #include "base/retry.h"
+#include "base/said_once.h"
 #include "base/trim.h"
 
 namespace os {
@@ -232,7 +233,7 @@ void HttpServer::Serve() {
   const std::size_t max_connections =
       ConnectionsFor(::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : ReservedDescriptors);
   Clock::time_point paused_until{};
-  bool said_paused = false;
+  base::SaidOnce out_of_resources;  // said once while it lasts
   for (;;) {
     const bool paused = Clock::now() < paused_until;
     std::vector<pollfd> fds{{wake_.get(), POLLIN, 0}, {listener_.get(), static_cast<short>(paused ? 0 : POLLIN), 0}};
@@ -255,13 +256,12 @@ void HttpServer::Serve() {
     const int error = AcceptNew(listener_.get(), connections, max_connections, now);
     if (OutOfResources(error)) {
       paused_until = now + kResourcePause;
-      if (!said_paused && report_) {
+      if (out_of_resources.Begins() && report_) {
         report_(what_ + ": cannot take a new connection (" + std::strerror(error) +
                 "); taking none for a second at a time until it can");
       }
-      said_paused = true;
     } else if (error == 0) {
-      said_paused = false;
+      out_of_resources.Ends();
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "velmod/kept_questions.h"
 #include "station_folder/request_log.h"
 #include "velmod_runtime/answer_log_line.h"
+#include "velmod_runtime/kept_file.h"
 
 namespace velmod_runtime {
 
@@ -74,12 +75,8 @@ void AnswerOut::Keep() {
   if (owed_ && owed_->reply.find_first_of("\r\n") == std::string::npos) {
     text += "owed " + velmod::UtcText(owed_->by) + " " + owed_->asker + " " + owed_->reply + "\n";
   }
-  if (const auto kept = env_.files().Replace(answers_path_, text); !kept) {
-    if (!said_unkept_) Say("the answers awaiting an ack cannot be kept for a restart: " + kept.error().message());
-    said_unkept_ = true;
-    return;
-  }
-  said_unkept_ = false;
+  KeepFile(env_, answers_path_, text, "the answers awaiting an ack", unkept_said_,
+           [this](const std::string& line) { Say(line); });
 }
 
 void AnswerOut::CopyNotSent(const velmod::AnswerCopy& copy, const std::string& why) {

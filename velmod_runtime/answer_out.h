@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/said_once.h"
 #include "env/env.h"
 #include "velmod/answer_copies.h"
 #include "velmod/answer_delivery.h"
@@ -124,7 +125,7 @@ class AnswerOut {
   };
   std::optional<OwedLine> owed_;
   env::Timer log_due_;
-  bool said_unkept_ = false;
+  base::SaidOnce unkept_said_;
   bool unkept_ = false;  // what is awaited changed, and the file does not say so yet
 };
 

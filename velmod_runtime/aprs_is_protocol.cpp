@@ -5,6 +5,7 @@
 #include "aprs/aprs_is_lines.h"
 #include "aprs/call_sign.h"
 #include "aprs/tnc2.h"
+#include "base/said_once.h"
 #include "base/sanitized.h"
 #include "velmod/time_text.h"
 
@@ -93,10 +94,9 @@ class AprsIsProtocol : public LinkProtocol {
     // verifies nothing we sent.
     if (aprs::CallSign::Parse(response.call) != aprs::CallSign::Parse(call_)) {
       link.Skipped();
-      if (!said_other_call_) {
+      if (other_call_.Begins()) {
         link.Report("APRS-IS server answered a login as \"" + base::Sanitized(response.call.substr(0, 20)) +
                     "\", not as " + call_ + ": not taken as the answer to velmod's login");
-        said_other_call_ = true;
       }
       return;
     }
@@ -110,11 +110,10 @@ class AprsIsProtocol : public LinkProtocol {
                  call_);
       return;
     }
-    if (!said_unverified_) {
+    if (unverified_.Begins()) {
       link.Report("APRS-IS server " + response.server + " did not verify the login as " + call_ +
                   ": nothing is sent to APRS-IS (questions from it are not taken); set VELMOD_APRSIS_PASSCODE to "
                   "the passcode of " + call_ + " and restart velmod");
-      said_unverified_ = true;
     }
   }
 
@@ -126,7 +125,7 @@ class AprsIsProtocol : public LinkProtocol {
   std::optional<bool> verified_;  // nullopt until the server answered the login
   bool connected_ = false;        // the stream stands (the login sent)
   std::string server_;
-  bool said_unverified_ = false, said_other_call_ = false;
+  base::SaidOnce unverified_, other_call_;  // said once for velmod's run
   env::Timer login_;
 };
 

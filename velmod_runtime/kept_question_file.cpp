@@ -60,7 +60,7 @@ bool KeptQuestionFile::Flush() {
   }
   lines_ += static_cast<std::size_t>(std::count(unwritten_.begin(), unwritten_.end(), '\n'));
   unwritten_.clear();
-  said_ = false;
+  failing_.Ends();
   return true;
 }
 
@@ -73,15 +73,13 @@ bool KeptQuestionFile::Rewrite() {
   if (!opened) return Say("opening it", opened.error());
   file_ = std::move(*opened);
   lines_ = kept_.size();
-  if (said_) Note("the acknowledged questions are kept again in " + path_ + "; questions are acknowledged again");
-  said_ = false;
+  if (failing_.Ends()) Note("the acknowledged questions are kept again in " + path_ + "; questions are acknowledged again");
   return true;
 }
 
 bool KeptQuestionFile::Say(const std::string& what, const base::Error& error) {
   // Said once while it lasts: a full disk fails every turn.
-  if (said_) return false;
-  said_ = true;
+  if (!failing_.Begins()) return false;
   Note("cannot keep the acknowledged questions (" + what + "): " + error.message() +
            "; no question is acknowledged until the file can be written (the senders retry), and what was "
            "taken is answered while velmod runs");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/said_once.h"
 #include "env/env.h"
 #include "velmod/kept_questions.h"
 #include "velmod/question_event.h"
@@ -61,7 +62,7 @@ class KeptQuestionFile {
   std::string unwritten_;   // lines not written yet
   std::size_t lines_ = 0;   // change lines in the file
   std::unique_ptr<env::AppendFile> file_;  // open for appending; closed: written anew next time
-  bool said_ = false;       // a failure said, until writing works again
+  base::SaidOnce failing_;  // a failure said, until writing works again
 };
 
 }  // namespace velmod_runtime

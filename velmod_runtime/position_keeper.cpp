@@ -1,6 +1,7 @@
 #include "velmod_runtime/position_keeper.h"
 
 #include "aprs/position.h"
+#include "velmod_runtime/kept_file.h"
 
 namespace velmod_runtime {
 namespace {
@@ -38,13 +39,7 @@ void PositionKeeper::Heard(const aprs::Packet& packet, const velmod::LinkId& lin
 void PositionKeeper::KeepIfDue(bool now) {
   if (!changed_ || (!now && env_.Now() - kept_at_ < PositionKeepInterval)) return;
   kept_at_ = env_.Now();
-  if (const auto kept = env_.files().Replace(path_, table_.Text()); !kept) {
-    if (!said_unkept_) say_("the positions heard cannot be kept for a restart: " + kept.error().message());
-    said_unkept_ = true;
-    return;
-  }
-  said_unkept_ = false;
-  changed_ = false;
+  if (KeepFile(env_, path_, table_.Text(), "the positions heard", unkept_, say_)) changed_ = false;
 }
 
 }  // namespace velmod_runtime

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "aprs/packet.h"
+#include "base/said_once.h"
 #include "env/env.h"
 #include "velmod/heard_positions.h"
 #include "velmod/link_id.h"
@@ -44,7 +45,8 @@ class PositionKeeper {
   velmod::HeardPositions table_;
   std::function<void(const std::string&)> say_;
   std::uint64_t frames_ = 0, undecodable_ = 0;
-  bool changed_ = false, said_unkept_ = false;
+  bool changed_ = false;
+  base::SaidOnce unkept_;
   env::SteadyTime kept_at_{};
 };
 

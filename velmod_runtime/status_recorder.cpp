@@ -12,18 +12,19 @@ constexpr std::size_t kMaxHistoryBytes = 65536;
 
 }  // namespace
 
-StatusRecorder::StatusRecorder(env::Env& env, station_folder::StationFolder folder)
-    : env_(env), folder_(std::move(folder)) {
+StatusRecorder::StatusRecorder(env::Env& env, station_folder::StationFolder folder,
+                               std::function<void(const std::string&)> say)
+    : env_(env), folder_(std::move(folder)), say_(std::move(say)) {
   const auto now = env_.WallNow();
   if (const auto history = env_.files().Read(folder_.velmod_history(), kMaxHistoryBytes); !history) {
-    env_.Log("status page: " + history.error().message());
+    say_("status page: " + history.error().message());
   } else if (*history) {
-    for (const auto& note : board_.Load(**history, now)) env_.Log("status page: " + folder_.velmod_history() + ": " + note);
+    for (const auto& note : board_.Load(**history, now)) say_("status page: " + folder_.velmod_history() + ": " + note);
   }
   if (const auto lines = env_.files().CountLines(folder_.log()); lines) {
     board_.SetLogTotal(*lines);
   } else {
-    env_.Log("status page: " + lines.error().message());
+    say_("status page: " + lines.error().message());
   }
 }
 
@@ -42,7 +43,7 @@ void StatusRecorder::Record(const velmod::QuestionEvent& event) {
       std::lock_guard<std::mutex> lock(mutex_);
       board_.Missed({now, event.sender, velmod::ParseQuestion(event.heard).key});
     }
-    if (!line) env_.Log("status page: " + line.error().message());
+    if (!line) say_("status page: " + line.error().message());
   }
   std::lock_guard<std::mutex> lock(mutex_);
   if (logged) board_.SetLogTotal(board_.log_total() + 1);
@@ -60,8 +61,11 @@ void StatusRecorder::SaveHistoryIfChanged() {
 void StatusRecorder::SaveHistory() {
   const auto saved = env_.files().Replace(folder_.velmod_history(), board_.Serialize(env_.WallNow()));
   // Said once while it lasts: a full disk fails every save.
-  if (!saved && !said_unsaved_) env_.Log("status page: cannot save the history: " + saved.error().message());
-  said_unsaved_ = !saved;
+  if (!saved) {
+    if (unsaved_.Begins()) say_("status page: cannot save the history: " + saved.error().message());
+  } else {
+    unsaved_.Ends();
+  }
 }
 
 void StatusRecorder::Update(const station_folder::StationIdentity& identity, const std::vector<LinkStatus>& links,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/said_once.h"
 #include "env/env.h"
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
@@ -22,8 +23,9 @@ class StatusRecorder {
  public:
   // Loads the history and the request log's length; a file that cannot be
   // read is reported and the page starts without it.
-  // The wall clock, the files and the log are env's.
-  StatusRecorder(env::Env& env, station_folder::StationFolder folder);
+  // The wall clock and the files are env's; say: a line for velmod's log,
+  // which goes the way of its other lines (never beside them).
+  StatusRecorder(env::Env& env, station_folder::StationFolder folder, std::function<void(const std::string&)> say);
 
   // An event of the listener. An answered question shows velmo's answer,
   // read back from the request log's last line; a taken one is counted in
@@ -75,7 +77,8 @@ class StatusRecorder {
   mutable std::mutex mutex_;
   velmod::StatusBoard board_;
   bool history_changed_ = false;
-  bool said_unsaved_ = false;
+  std::function<void(const std::string&)> say_;
+  base::SaidOnce unsaved_;
 };
 
 }  // namespace velmod_runtime

@@ -68,8 +68,7 @@ VelmoRun::~VelmoRun() = default;
 void VelmoRun::Say(const std::string& line) { events_.Record(velmod::Note(line)); }
 
 bool VelmoRun::Refuse(const std::string& why) {
-  if (said_refusal_) return false;
-  said_refusal_ = true;
+  if (!refused_.Begins()) return false;
   Say("velmo's stream: " + why + "; not passed on (said once per run)");
   return false;
 }

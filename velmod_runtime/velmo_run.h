@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "aprs/aprs_message.h"
+#include "base/said_once.h"
 #include "engine/agw_frame.h"
 #include "engine/frame_reader.h"
 #include "env/buffered_stream.h"
@@ -114,7 +115,7 @@ class VelmoRun {
   AnswerOut& out_;
   velmod::EventSink& events_;
   bool registered_ = false;
-  bool said_refusal_ = false;
+  base::SaidOnce refused_;  // said once per run
   bool stopped_ = false;
   int copies_passed_ = 0;
   std::vector<std::string> replies_;  // this turn's, sent after it

@@ -36,7 +36,7 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       privacy_watch_(env.files(), folder_.privacy()),
       privacy_(env, folder_.privacy(), *this),
       callbook_(env, folder_.stations(), *this, options.callbook_max_age_days),
-      recorder_(env, folder_),
+      recorder_(env, folder_, [this](const std::string& line) { Say(line); }),
       scheduler_(identity_, *this),
       listener_(identity_, *this, options.limits),
       out_(env, kept_, links_, outbox_, *this, folder_.velmod_answers(), options.answer_resends, folder_.log(),

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/said_once.h"
 #include "env/env.h"
 #include "os/http_server.h"
 #include "station_folder/station_folder.h"
@@ -174,7 +175,7 @@ class VelmodDaemon : private velmod::DecisionView,
   std::optional<aprs::Position> station_position_;
   std::chrono::hours position_max_age_;
   bool miles_ = false;
-  bool said_numbers_unkept_ = false;
+  base::SaidOnce numbers_unkept_;
   std::string settings_problem_, callbook_problem_;  // why no question can be answered; empty: none
   std::vector<velmod::OutgoingFrame> turn_frames_;  // this turn's acks and replies, sent after it
   struct HeardOn {

@@ -4,6 +4,7 @@
 // answers go out through AnswerOut, and the outbox too.
 
 #include "aprs/aprs_message.h"
+#include "velmod_runtime/kept_file.h"
 #include "velmod_runtime/velmod_daemon.h"
 
 namespace velmod_runtime {
@@ -64,12 +65,8 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
 }
 
 void VelmodDaemon::KeepNumbers() {
-  if (const auto kept = env_.files().Replace(folder_.velmod_numbers(), numbers_.Text()); !kept) {
-    if (!said_numbers_unkept_) Say("the answers' message numbers cannot be kept for a restart: " + kept.error().message());
-    said_numbers_unkept_ = true;
-  } else {
-    said_numbers_unkept_ = false;
-  }
+  KeepFile(env_, folder_.velmod_numbers(), numbers_.Text(), "the answers' message numbers", numbers_unkept_,
+           [this](const std::string& line) { Say(line); });
 }
 
 velmod::Actions VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
