@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 using velmod_runtime::Link;
 
 base::Status Send(Link& link, const std::string& from, const aprs::AddressPath& path, const std::string& info) {
-  return link.Send(aprs::Packet::Through(from, path, info));
+  return link.Send(testing_support::FrameOf(aprs::Packet::Through(from, path, info)));
 }
 
 class AprsIsLinkTest : public ::testing::Test {

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using velmod_runtime::Link;
 
 base::Status Send(Link& link, const std::string& from, const aprs::AddressPath& path, const std::string& info) {
-  return link.Send(aprs::Packet::Through(from, path, info));
+  return link.Send(testing_support::FrameOf(aprs::Packet::Through(from, path, info)));
 }
 
 std::string Kiss(const std::string& source, const std::string& info, int port = 0) {

@@ -10,6 +10,13 @@
 
 namespace testing_support {
 
+// The packet as a frame for a link's port: an ack when it is one, else a
+// message to an asker.
+inline velmod::OutgoingFrame FrameOf(aprs::Packet packet, int port = 0) {
+  const bool ack = packet.info.find(":ack") != std::string::npos;
+  return {ack ? velmod::FrameKind::Ack : velmod::FrameKind::Reply, velmod::EngineLink(port), std::move(packet), "", "", {}};
+}
+
 struct LinkRecorder : velmod_runtime::LinkListener {
   std::vector<std::string> packets, not_sent, reports;
   station_folder::StationIdentity station;
@@ -17,8 +24,8 @@ struct LinkRecorder : velmod_runtime::LinkListener {
   explicit LinkRecorder(const std::string& call = "OZ9QTH") : station{*aprs::CallSign::Parse(call), {}, ""} {}
 
   void OnPacket(const velmod::LinkId&, const aprs::Packet& packet) override { packets.push_back(packet.source + " " + packet.info); }
-  void OnNotSent(const velmod::LinkId&, const aprs::Packet& packet, const std::string& why) override {
-    not_sent.push_back(packet.info + " (" + why + ")");
+  void OnNotSent(const velmod::OutgoingFrame& frame, const std::string& why) override {
+    not_sent.push_back(frame.packet.info + " (" + why + ")");
   }
   void OnLinkChanged(const velmod::LinkId&) override { ++changes; }
   void Report(const std::string& line) override { reports.push_back(line); }

@@ -141,11 +141,11 @@ TEST_P(LinkTest, APeerThatTakesNothingIsLostAndWhatWaitedIsNotSent) {
   FakePeer& peer = ReadyPeer();
   ASSERT_TRUE(link->CanSend());
   (void)peer.Heard();
-  ASSERT_TRUE(link->Send(aprs::Packet::Through("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack1")));
+  ASSERT_TRUE(link->Send(testing_support::FrameOf(aprs::Packet::Through("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack1"))));
   env_.RunFor(5s);
   EXPECT_TRUE(links_.not_sent.empty()) << "taken";
   peer.taking = false;
-  ASSERT_TRUE(link->Send(aprs::Packet::Through("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack2")));
+  ASSERT_TRUE(link->Send(testing_support::FrameOf(aprs::Packet::Through("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack2"))));
   env_.RunFor(50s);
   EXPECT_TRUE(link->CanSend()) << "not lost before its time";
   env_.RunFor(11s);
@@ -172,7 +172,7 @@ TEST_P(LinkTest, EveryProtocolWalksTheSamePhases) {
   auto link = Make();
   EXPECT_EQ(link->phase(), LinkPhase::Paused) << "refused: waiting to try again";
   EXPECT_FALSE(link->status().up);
-  const auto refused = link->Send(aprs::Packet::Through("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack1"));
+  const auto refused = link->Send(testing_support::FrameOf(aprs::Packet::Through("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :ack1")));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), base::ErrorKind::Unavailable) << "a link that is not ready: later it may";
   env_.Listen("127.0.0.1", kPort);

@@ -8,6 +8,7 @@
 
 #include "aprs/packet.h"
 #include "velmod/link_id.h"
+#include "velmod/question_event.h"
 #include "velmod/taken_question.h"
 
 namespace velmod {
@@ -31,6 +32,14 @@ struct OutgoingFrame {
 
   // A part of an answer, awaited until the asker acknowledges it.
   bool IsAnswerPart() const { return kind == FrameKind::Answer || kind == FrameKind::Resend; }
+  // A message to an asker (an answer's part, a reply), not an ack or a beacon.
+  bool IsMessage() const { return kind != FrameKind::Ack && kind != FrameKind::Beacon; }
 };
+
+// How the log names it: "an acknowledgement (ack12) to OZ1ABC", "a copy of
+// the answer to OZ1ABC", "velmod's reply to OZ1ABC", "the beacon".
+std::string FrameWhat(const OutgoingFrame& frame);
+// It did not go out over its link, for `why`.
+QuestionEvent NotSentEvent(const OutgoingFrame& frame, const std::string& why);
 
 }  // namespace velmod

@@ -15,15 +15,6 @@
 
 namespace velmod_runtime {
 
-void AnswerOut::NotSent(const velmod::LinkId& link, const aprs::Packet& packet, const std::string& why) {
-  const auto message = aprs::ParseAprsMessage(packet.info);
-  const std::string to = message ? message->addressee : "";
-  const std::string what = message && message->is_ack_or_reject
-                               ? "an acknowledgement (" + packet.info.substr(packet.info.rfind(':') + 1) + ") to " + to
-                               : "a copy of the answer to " + to;
-  events_.Record(velmod::NotSentEvent(link, to, what, why));
-}
-
 void AnswerOut::Say(const std::string& line) { events_.Record(velmod::Note(line)); }
 
 void AnswerOut::Load() {

@@ -57,8 +57,6 @@ class AnswerOut {
   // The request log's line of an answer a velmod before this one began is
   // still owed: no velmo may run (and log) until it is written or found.
   bool LogOwed() const { return owed_.has_value(); }
-  // The packet did not go out over `link`: an event, the log's line made from it.
-  void NotSent(const velmod::LinkId& link, const aprs::Packet& packet, const std::string& why);
   // A copy of a part went out (the outbox let it go), or was refused by its link.
   void Sent(const velmod::OutgoingFrame& frame);
   void NotSent(const velmod::OutgoingFrame& frame, const std::string& why);

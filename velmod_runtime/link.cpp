@@ -95,18 +95,18 @@ base::Status Link::Write(std::string_view bytes) {
   return base::Ok();
 }
 
-base::Status Link::Send(const aprs::Packet& packet, int port) {
+base::Status Link::Send(const velmod::OutgoingFrame& frame) {
+  const int port = frame.link.port;
   if (!CanSend()) return base::Error::Unavailable(WhyNotSending());
   // A peer that closed its side would lose what is written to it.
   if (stream_->PeerClosed()) {
     Lost(setup_.closed);
     return base::Error::Unavailable("no link to the " + setup_.name + " (" + setup_.closed + ")");
   }
-  const auto bytes = protocol_->Encode(packet, port);
+  const auto bytes = protocol_->Encode(frame.packet, port);
   if (!bytes) return bytes.error();
   if (auto written = Write(*bytes); !written) return written;
-  const auto message = aprs::ParseAprsMessage(packet.info);
-  outgoing_.push_back({stream_->sent(), packet, port, message && !message->is_ack_or_reject});
+  outgoing_.push_back({stream_->sent(), frame});
   ++status_.frames_out;
   ++status_.ports[port].sent;
   return base::Ok();
@@ -123,7 +123,7 @@ void Link::CheckTaking() {
   if (!stream_) return;
   const auto taken = stream_->taken();
   while (!outgoing_.empty() && outgoing_.front().end <= taken) {
-    if (outgoing_.front().answer) backoff_.Reset();  // the link carried an answer
+    if (outgoing_.front().frame.IsMessage()) backoff_.Reset();  // the link carried an answer
     outgoing_.pop_front();
   }
   if (taken != last_taken_) {
@@ -160,7 +160,7 @@ void Link::TellNotTaken(const std::string& why) {
   if (outgoing_.empty()) return;
   const auto taken = stream_ ? stream_->taken() : 0;
   for (auto& outgoing : std::exchange(outgoing_, {})) {
-    if (outgoing.end > taken) listener_.OnNotSent(setup_.id.OnPort(outgoing.port), outgoing.packet, "the link was lost (" + why + ")");
+    if (outgoing.end > taken) listener_.OnNotSent(outgoing.frame, "the link was lost (" + why + ")");
   }
 }
 

@@ -28,6 +28,7 @@
 #include "env/env.h"
 #include "velmod/status_board.h"
 #include "velmod/link_id.h"
+#include "velmod/outgoing_frame.h"
 #include "velmod_runtime/backoff.h"
 
 namespace velmod_runtime {
@@ -64,7 +65,7 @@ class LinkListener {
   virtual void OnPacket(const velmod::LinkId& link, const aprs::Packet& packet) = 0;
   // A packet the link accepted was never taken by its peer: the link was
   // lost with it still waiting. It did not go out.
-  virtual void OnNotSent(const velmod::LinkId& link, const aprs::Packet& packet, const std::string& why) = 0;
+  virtual void OnNotSent(const velmod::OutgoingFrame& frame, const std::string& why) = 0;
   // Whether `link` (any of its ports) can send may have changed: ask it (CanSend).
   virtual void OnLinkChanged(const velmod::LinkId& link) = 0;
   // A line for the log.
@@ -138,7 +139,8 @@ class Link {
   // Queues the packet for the peer, on the link's radio port `port`; an
   // error when the link cannot send now, the protocol cannot carry it, or
   // the peer is gone (the link is then lost and made again).
-  base::Status Send(const aprs::Packet& packet, int port = 0);
+  // The frame out on its link's port (frame.link.port).
+  base::Status Send(const velmod::OutgoingFrame& frame);
   // Whether acknowledgements and answers can go out over it now.
   bool CanSend() const { return phase_ == LinkPhase::Ready; }
   LinkPhase phase() const { return phase_; }
@@ -203,9 +205,7 @@ class Link {
   std::uint64_t last_taken_ = 0;
   struct Outgoing {
     std::uint64_t end;  // the stream's count of bytes sent once it is in
-    aprs::Packet packet;
-    int port;
-    bool answer;  // a message, not an ack
+    velmod::OutgoingFrame frame;
   };
   std::deque<Outgoing> outgoing_;  // sent, and not known to be taken
   LinkStatus status_;

@@ -22,10 +22,10 @@ std::string LinkSet::WhyCannotSend(const velmod::LinkId& id) const {
   return "no link named";
 }
 
-base::Status LinkSet::Send(const velmod::LinkId& id, const aprs::Packet& packet) const {
-  Link* link = Find(id);
-  if (!link) return base::Error::Unavailable(WhyCannotSend(id));
-  return link->Send(packet, id.port);
+base::Status LinkSet::Send(const velmod::OutgoingFrame& frame) const {
+  Link* link = Find(frame.link);
+  if (!link) return base::Error::Unavailable(WhyCannotSend(frame.link));
+  return link->Send(frame);
 }
 
 std::vector<velmod::LinkId> LinkSet::Ids() const {

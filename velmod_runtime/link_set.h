@@ -25,8 +25,8 @@ class LinkSet {
   // Why `id` cannot carry acks and answers now; empty when it can. Asked
   // of the link each time, never remembered.
   std::string WhyCannotSend(const velmod::LinkId& id) const;
-  // The packet out on `id`'s link and port; an error when it cannot go.
-  base::Status Send(const velmod::LinkId& id, const aprs::Packet& packet) const;
+  // The frame out on its link and port; an error when it cannot go.
+  base::Status Send(const velmod::OutgoingFrame& frame) const;
 
   // The id of each link (port 0), in the order they were added.
   std::vector<velmod::LinkId> Ids() const;

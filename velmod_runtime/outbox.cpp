@@ -6,7 +6,7 @@
 namespace velmod_runtime {
 
 base::Status Outbox::SendNow(const velmod::OutgoingFrame& frame) {
-  if (auto sent = links_.Send(frame.link, frame.packet); !sent) return sent;
+  if (auto sent = links_.Send(frame); !sent) return sent;
   listener_.OnFrameSent(frame);
   return base::Ok();
 }
@@ -22,7 +22,7 @@ base::Status Outbox::Send(velmod::OutgoingFrame frame) {
 }
 
 void Outbox::Let(const velmod::OutgoingFrame& frame) {
-  if (auto sent = links_.Send(frame.link, frame.packet); !sent) {
+  if (auto sent = links_.Send(frame); !sent) {
     listener_.OnFrameNotSent(frame, sent.error().message());
   } else {
     listener_.OnFrameSent(frame);

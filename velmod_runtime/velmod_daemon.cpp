@@ -216,7 +216,7 @@ void VelmodDaemon::TakeInputs() {
       positions_.Heard(heard->packet, heard->link);
       Carry(listener_.OnPacket(heard->packet, heard->link, env_.Now(), env_.WallNow()));
     } else if (auto* not_sent = std::get_if<NotSentOn>(&input)) {
-      out_.NotSent(not_sent->link, not_sent->packet, not_sent->why);
+      NotSent(not_sent->frame, not_sent->why);
     } else {
       LinkChangedNow(std::get<LinkChanged>(input).link);
     }

@@ -91,15 +91,14 @@ class VelmodDaemon : private velmod::DecisionView,
   void OnPacket(const velmod::LinkId& link, const aprs::Packet& packet) override {
     inputs_.push_back(HeardOn{link, packet});
   }
-  void OnNotSent(const velmod::LinkId& link, const aprs::Packet& packet, const std::string& why) override {
-    inputs_.push_back(NotSentOn{link, packet, why});
+  void OnNotSent(const velmod::OutgoingFrame& frame, const std::string& why) override {
+    inputs_.push_back(NotSentOn{frame, why});
   }
   void OnLinkChanged(const velmod::LinkId& link) override { inputs_.push_back(LinkChanged{link}); }
   void Report(const std::string& line) override { Record(velmod::Note(line)); }
-  // A packet that did not go out over `link`, from velmod's own sending.
-  void NotSent(const velmod::LinkId& link, const aprs::Packet& packet, const std::string& why) {
-    out_.NotSent(link, packet, why);
-  }
+  // A frame that did not go out over its link: an event, the log's line
+  // made from it.
+  void NotSent(const velmod::OutgoingFrame& frame, const std::string& why) { Record(velmod::NotSentEvent(frame, why)); }
 
   // velmod::EventSink: the one stream the log's lines, the page and its
   // counters are made from.
@@ -183,8 +182,7 @@ class VelmodDaemon : private velmod::DecisionView,
     aprs::Packet packet;
   };
   struct NotSentOn {
-    velmod::LinkId link;
-    aprs::Packet packet;
+    velmod::OutgoingFrame frame;
     std::string why;
   };
   struct LinkChanged {

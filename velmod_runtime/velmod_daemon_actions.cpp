@@ -116,10 +116,10 @@ void VelmodDaemon::SendBeacon() {
   for (const auto& link : links_.PortIds()) {
     if (std::find(beacon_.networks.begin(), beacon_.networks.end(), link.network()) == beacon_.networks.end()) continue;
     if (!WhyLinkCannotSend(link).empty()) continue;  // the next one comes in time
-    const auto packet = aprs::Packet::Through(identity_.call_sign.text(), identity_.path, ">" + beacon_.text);
-    if (const auto queued = outbox_.Send({velmod::FrameKind::Beacon, link, packet, "", "", env_.Now()}); !queued) {
-      NotSent(link, packet, queued.error().message());
-    }
+    const velmod::OutgoingFrame beacon{velmod::FrameKind::Beacon, link,
+                                       aprs::Packet::Through(identity_.call_sign.text(), identity_.path, ">" + beacon_.text),
+                                       "", "", env_.Now()};
+    if (const auto queued = outbox_.Send(beacon); !queued) NotSent(beacon, queued.error().message());
   }
 }
 
@@ -130,7 +130,7 @@ void VelmodDaemon::OnFrameSent(const velmod::OutgoingFrame& frame) {
 
 void VelmodDaemon::OnFrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why) {
   if (frame.IsAnswerPart()) return out_.NotSent(frame, why);
-  NotSent(frame.link, frame.packet, why);
+  NotSent(frame, why);
 }
 
 void VelmodDaemon::SendAcks() {
@@ -146,9 +146,7 @@ void VelmodDaemon::SendAcks() {
     return;
   }
   for (auto& frame : std::exchange(turn_frames_, {})) {
-    const auto link = frame.link;
-    const auto packet = frame.packet;
-    if (const auto sent = outbox_.Send(std::move(frame)); !sent) NotSent(link, packet, sent.error().message());
+    if (const auto sent = outbox_.Send(frame); !sent) NotSent(frame, sent.error().message());
   }
 }
 
