@@ -59,7 +59,7 @@ void BM_ListenerFrame(benchmark::State& state) {
   QuietDaemon daemon;
   velmod::ListenerLimits limits;
   limits.sender_limit = 1000000;
-  const station_folder::StationIdentity station{*aprs::CallSign::Parse("OZ9QTH"), {"APRS", {}}, "APRS"};
+  const station_folder::StationIdentity station{*aprs::CallSign::Parse("OZ9QTH"), {"APRS", {}}};
   velmod::AnswerScheduler scheduler(station, daemon);
   daemon.scheduler = &scheduler;
   velmod::Listener listener(station, daemon, limits);

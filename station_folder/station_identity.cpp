@@ -12,7 +12,7 @@ base::Result<StationIdentity> IdentityOf(const StationFolder& folder, const base
   if (!settings) return settings.error();
   // ReadSettings has checked both values.
   StationIdentity identity{*aprs::CallSign::Parse(*aprs::NormalizeCallSign(settings->station_call_sign)),
-                           *aprs::ParseAddressText(settings->send_address), settings->send_address};
+                           *aprs::ParseAddressText(settings->send_address)};
   if (aprs::IsPlaceholderCallSign(identity.call_sign.text())) {
     std::error_code ignored;
     const std::string real = std::filesystem::canonical(folder.settings(), ignored).string();

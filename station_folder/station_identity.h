@@ -15,10 +15,11 @@ namespace station_folder {
 struct StationIdentity {
   aprs::CallSign call_sign;  // upper case, as on the air
   aprs::AddressPath path;   // destination and digipeaters
-  std::string path_text;    // the path as written, for messages
 
+  // "APRS,WIDE2-2": the path as the log and the page write it.
+  std::string path_text() const { return aprs::AddressText(path); }
   friend bool operator==(const StationIdentity& a, const StationIdentity& b) {
-    return a.call_sign == b.call_sign && a.path_text == b.path_text;
+    return a.call_sign == b.call_sign && a.path_text() == b.path_text();
   }
 };
 

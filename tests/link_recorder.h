@@ -21,7 +21,7 @@ struct LinkRecorder : velmod_runtime::LinkListener {
   std::vector<std::string> packets, not_sent, reports;
   station_folder::StationIdentity station;
 
-  explicit LinkRecorder(const std::string& call = "OZ9QTH") : station{*aprs::CallSign::Parse(call), {}, ""} {}
+  explicit LinkRecorder(const std::string& call = "OZ9QTH") : station{*aprs::CallSign::Parse(call), {}} {}
 
   void OnPacket(const velmod::LinkId&, const aprs::Packet& packet) override { packets.push_back(packet.source + " " + packet.info); }
   void OnNotSent(const velmod::OutgoingFrame& frame, const std::string& why) override {

@@ -80,11 +80,11 @@ struct FakeDaemon : DecisionView {
     } else if (auto* settle = std::get_if<SettleQuestion>(&action)) {
       done.push_back("settle");
       settled.push_back(kept_by_id[settle->id]);
-    } else if (auto* message = std::get_if<SendMessage>(&action)) {
+    } else if (auto* ack = std::get_if<SendAck>(&action)) {
       done.push_back("send");
-      ports.push_back(message->link.port);
-      sent.push_back(message->info);
-      sent_via.push_back(LinkName(message->link.OnPort(0)));
+      ports.push_back(ack->link.port);
+      sent.push_back(aprs::AckMessage(ack->to.text(), ack->ack_id));
+      sent_via.push_back(LinkName(ack->link.OnPort(0)));
     } else if (auto* reply = std::get_if<SendReply>(&action)) {
       // Numbered from the asker's sequence, as the daemon does.
       done.push_back("reply");
@@ -152,7 +152,7 @@ class ListenerTest : public ::testing::Test {
   }
   FakeDaemon daemon;
   ListenerLimits limits;
-  StationIdentity station{Call("OZ9QTH"), {"APRS", {}}, "APRS"};
+  StationIdentity station{Call("OZ9QTH"), {"APRS", {}}};
   AnswerScheduler scheduler{station, daemon};
   Listener listener{station, daemon, limits};
   TimePoint t0 = std::chrono::steady_clock::now();

@@ -27,14 +27,12 @@ struct KeepQuestion {
 struct SettleQuestion {
   QuestionId id;
 };
-// An acknowledgement from the station over `link`, sent after the turn,
-// once what the turn kept is written, to the asker `to`. what: how the log
-// names it if it does not go out ("an acknowledgement (ack12) to OZ1ABC").
-struct SendMessage {
+// The station's acknowledgement of message `ack_id` of `to` over `link`,
+// sent after the turn, once what the turn kept is written.
+struct SendAck {
   LinkId link;
-  std::string to;
-  std::string info;
-  std::string what;
+  aprs::CallSign to;
+  std::string ack_id;  // "12", or "12}" for one in the reply-ack form
 };
 // velmod's own message `text` (how to ask) to `to` over `link`, numbered
 // from the asker's own sequence as every message to it is, after the
@@ -83,7 +81,7 @@ struct AnswerRejected {
   std::string number;
 };
 
-using Action = std::variant<KeepQuestion, SettleQuestion, SendMessage, SendReply, ScheduleQuestion, StartVelmo,
+using Action = std::variant<KeepQuestion, SettleQuestion, SendAck, SendReply, ScheduleQuestion, StartVelmo,
                             AnswerAcknowledged, AnswerRejected, RestrictPrivacy, AnswerPosition, QuestionEvent>;
 using Actions = std::vector<Action>;
 

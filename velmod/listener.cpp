@@ -126,8 +126,7 @@ void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& m
 }
 
 void Listener::Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
-  Do(SendMessage{link_, sender.text(), aprs::AckMessage(sender.text(), message.ack_id),
-                 "an acknowledgement (ack" + message.ack_id + ") to " + sender.text()});
+  Do(SendAck{link_, sender, message.ack_id});
   memory_.AckCarried(link_, sender, message.ack_id, now);
   Do(Note("acknowledged " + sender.text() + " {" + message.ack_id + "} on " + LinkName(link_)));
 }

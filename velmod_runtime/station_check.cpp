@@ -149,7 +149,7 @@ std::vector<CheckLine> CheckStation(const VelmodOptions& options, const std::vec
     lines.push_back({false, identity.error().message()});
   } else {
     lines.push_back({true, folder.settings() + ": the station " + identity->call_sign.text() + ", path " +
-                               identity->path_text});
+                               identity->path_text()});
     if (const auto note = DestinationNote(folder.settings(), identity->path); !note.empty()) {
       lines.push_back({false, note});
     }

@@ -73,7 +73,7 @@ void StatusRecorder::Update(const station_folder::StationIdentity& identity, con
                             const env::TurnStats& turns) {
   std::lock_guard<std::mutex> lock(mutex_);
   board_.SetWork(answering, queued);
-  board_.SetStation(identity.call_sign.text(), identity.path_text);
+  board_.SetStation(identity.call_sign.text(), identity.path_text());
   board_.SetNotTaking(not_taking);
   board_.SetLinks(links);
   const auto us = [](env::Duration d) {

@@ -99,7 +99,7 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
     return;
   }
   Say(std::string(cause) + ": settings changed: call sign " + identity_.call_sign.text() + " -> " + identity->call_sign.text() +
-          ", path " + identity_.path_text + " -> " + identity->path_text);
+          ", path " + identity_.path_text() + " -> " + identity->path_text());
   // Held here only: the listener, the scheduler and the links read this one.
   identity_ = std::move(*identity);
   links_.StationChanged();

@@ -113,7 +113,7 @@ class VelmodDaemon : private velmod::DecisionView,
   velmod::Actions StartVelmo(const velmod::TakenQuestion& taken);
   // An APRS message from the station, sent after the turn once what the
   // turn kept is written: an ack at once, a reply in its turn.
-  void QueueMessage(const velmod::SendMessage& message);
+  void QueueAck(const velmod::SendAck& ack);
   void QueueReply(const velmod::SendReply& reply);
   // The answers' numbers written for a restart (said once while they cannot be).
   void KeepNumbers();

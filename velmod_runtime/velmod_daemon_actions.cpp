@@ -34,7 +34,7 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
         Overloaded{
             [&](velmod::KeepQuestion& keep) -> velmod::Actions { return kept_.Keep(keep.taken), velmod::Actions{}; },
             [&](velmod::SettleQuestion& settle) -> velmod::Actions { return kept_.Settle(settle.id), velmod::Actions{}; },
-            [&](velmod::SendMessage& message) -> velmod::Actions { return QueueMessage(message), velmod::Actions{}; },
+            [&](velmod::SendAck& ack) -> velmod::Actions { return QueueAck(ack), velmod::Actions{}; },
             [&](velmod::SendReply& reply) -> velmod::Actions { return QueueReply(reply), velmod::Actions{}; },
             [&](velmod::ScheduleQuestion& schedule) { return scheduler_.Add(std::move(schedule.taken), env_.Now()); },
             [&](velmod::StartVelmo& start) { return StartVelmo(start.taken); },
@@ -84,15 +84,15 @@ velmod::Actions VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
   return scheduler_.Started(taken, base::Ok(), env_.Now());
 }
 
-void VelmodDaemon::QueueMessage(const velmod::SendMessage& message) {
+void VelmodDaemon::QueueAck(const velmod::SendAck& ack) {
   // An ack goes out after the turn, once what it acknowledges is kept
   // (SendAcks): the questions of one read are kept in one write.
-  if (const auto why = WhyLinkCannotSend(message.link); !why.empty()) {
-    return Record(velmod::NotSentEvent(message.link, message.to, message.what, why));
-  }
-  turn_frames_.push_back({velmod::FrameKind::Ack, message.link,
-                          aprs::Packet::Through(identity_.call_sign.text(), identity_.path, message.info), message.to,
-                          "", env_.Now()});
+  const velmod::OutgoingFrame frame{velmod::FrameKind::Ack, ack.link,
+                                    aprs::Packet::Through(identity_.call_sign.text(), identity_.path,
+                                                          aprs::AckMessage(ack.to.text(), ack.ack_id)),
+                                    ack.to.text(), "", env_.Now()};
+  if (const auto why = WhyLinkCannotSend(ack.link); !why.empty()) return NotSent(frame, why);
+  turn_frames_.push_back(frame);
 }
 
 void VelmodDaemon::QueueReply(const velmod::SendReply& reply) {
