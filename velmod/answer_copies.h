@@ -29,6 +29,9 @@ struct AnswerCopy {
   aprs::Packet packet;  // from the station, through its path; info the APRS message ":ADDRESSEE:TEXT{N"
   // The asker (upper case) and the message number.
   std::string to, number;
+  // How many parts its answer has ("1/2 " says 2), read where velmo
+  // handed the copy over; 1 for a copy read back from the kept file.
+  int parts = 1;
 };
 
 class AnswerCopies {

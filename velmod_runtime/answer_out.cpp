@@ -5,8 +5,6 @@
 #include <sstream>
 #include <utility>
 
-#include "aprs/aprs_message.h"
-#include "aprs/message_parts.h"
 #include "base/sanitized.h"
 #include "velmod/kept_questions.h"
 #include "station_folder/request_log.h"
@@ -112,7 +110,7 @@ void AnswerOut::NotSent(const velmod::OutgoingFrame& frame, const std::string& w
 
 void AnswerOut::ScheduleOwedLine() {
   const auto wait = std::chrono::duration_cast<env::Duration>(owed_->by - env_.WallNow());
-  log_due_.Start(std::max(wait, env::Duration::zero()), [this] { PayOwedLine(); });
+  log_due_.Start(std::max(wait, env::Duration::zero()), [this] { fall_due_(Due::OwedLine); });
 }
 
 void AnswerOut::PayOwedLine() {
@@ -146,8 +144,7 @@ base::Status AnswerOut::Out(const velmod::AnswerCopy& copy, velmod::FrameKind ki
 
 base::Status AnswerOut::PassFirstCopy(const velmod::AnswerCopy& copy) {
   RunningAnswer& answer = *running_;
-  const auto message = aprs::ParseAprsMessage(copy.packet.info);
-  answer.parts = aprs::PartPlaceOf(message ? message->text : "").of;
+  answer.parts = copy.parts;
   answer.numbers.push_back(copy.number);
   answer.infos.push_back(copy.packet.info);
   // Owed until velmo (or velmod for it) logged the answer: a velmod that
@@ -268,7 +265,7 @@ void AnswerOut::Schedule() {
   auto next = copies_.NextDue();
   if (const auto resend = delivery_.NextDue(); resend && (!next || *resend < *next)) next = resend;
   if (next) {
-    due_.Start(std::max(*next - env_.Now(), env::Duration::zero()), [this] { SendDue(); });
+    due_.Start(std::max(*next - env_.Now(), env::Duration::zero()), [this] { fall_due_(Due::Copies); });
   } else {
     due_.Stop();
   }

@@ -12,6 +12,7 @@
 // next one.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,11 +37,19 @@ class AnswerOut {
   // are kept; resends: how often one goes out again.
   // request_log: where an answer's line goes when velmod finishes it;
   // velmo_time_limit: by when a velmo has ended, logged or not.
+  // fall_due: told when something falls due (what is due: the daemon
+  // queues it as an input and calls TakeDue after the turn, so that its
+  // work runs where the rest does, not in a timer of its own).
+  enum class Due { Copies, OwedLine };
   AnswerOut(env::Env& env, KeptQuestionFile& kept, const LinkSet& links, Outbox& outbox, velmod::EventSink& events,
-            std::string answers_path, int resends, std::string request_log, env::Duration velmo_time_limit)
+            std::string answers_path, int resends, std::string request_log, env::Duration velmo_time_limit,
+            std::function<void(Due)> fall_due)
       : env_(env), kept_(kept), links_(links), outbox_(outbox), events_(events),
         answers_path_(std::move(answers_path)), request_log_(std::move(request_log)),
-        velmo_time_limit_(velmo_time_limit), delivery_(resends), due_(env), log_due_(env) {}
+        velmo_time_limit_(velmo_time_limit), delivery_(resends), due_(env), log_due_(env),
+        fall_due_(std::move(fall_due)) {}
+  // What fell due: held twins and resends, or the log line owed.
+  void TakeDue(Due due) { due == Due::Copies ? SendDue() : PayOwedLine(); }
   // At start: the parts the velmod before this one awaited; those whose
   // resends all fell due while it was down are given up, said once.
   void Load();
@@ -123,6 +132,7 @@ class AnswerOut {
   };
   std::optional<OwedLine> owed_;
   env::Timer log_due_;
+  std::function<void(Due)> fall_due_;
   base::SaidOnce unkept_said_;
   bool unkept_ = false;  // what is awaited changed, and the file does not say so yet
 };

@@ -1,6 +1,7 @@
 #include "velmod_runtime/velmo_run.h"
 
 #include "aprs/aprs_message.h"
+#include "aprs/message_parts.h"
 #include "base/sanitized.h"
 #include "base/cp1252.h"
 #include "engine/connection.h"
@@ -155,7 +156,8 @@ bool VelmoRun::PassOn(const engine::FrameHeader& header, const std::string& data
     return false;
   }
   const velmod::AnswerCopy copy{taken_.link, aprs::Packet::Through(taken_.asked_of.text(), frame->path, frame->info),
-                                taken_.sender.text(), message->number.value_or("")};
+                                taken_.sender.text(), message->number.value_or(""),
+                                aprs::PartPlaceOf(message->text).of};
   if (auto passed = out_.PassOn(taken_, copy, copies_passed_ == 0); !passed) {
     Say("velmo's stream: a copy of the answer not passed on: " + passed.error().message());
     return false;

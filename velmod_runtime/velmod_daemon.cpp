@@ -40,7 +40,8 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       scheduler_(identity_, *this),
       listener_(identity_, *this, options.limits),
       out_(env, kept_, links_, outbox_, *this, folder_.velmod_answers(), options.answer_resends, folder_.log(),
-           options.limits.velmo_time_limit + options.limits.kill_grace),
+           options.limits.velmo_time_limit + options.limits.kill_grace,
+           [this](AnswerOut::Due due) { inputs_.push_back(AnswersDue{due}); }),
       runner_(env, std::move(velmo_program), folder_),
       positions_(env, folder_.velmod_positions(), options.positions_kept, [this](const std::string& line) { Say(line); }),
       station_position_(options.position),
@@ -217,6 +218,8 @@ void VelmodDaemon::TakeInputs() {
       Carry(listener_.OnPacket(heard->packet, heard->link, env_.Now(), env_.WallNow()));
     } else if (auto* not_sent = std::get_if<NotSentOn>(&input)) {
       NotSent(not_sent->frame, not_sent->why);
+    } else if (auto* due = std::get_if<AnswersDue>(&input)) {
+      out_.TakeDue(due->due);
     } else {
       LinkChangedNow(std::get<LinkChanged>(input).link);
     }

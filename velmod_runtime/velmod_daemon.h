@@ -188,7 +188,10 @@ class VelmodDaemon : private velmod::DecisionView,
   struct LinkChanged {
     velmod::LinkId link;
   };
-  std::deque<std::variant<HeardOn, NotSentOn, LinkChanged>> inputs_;  // this turn's, in order
+  struct AnswersDue {  // an answer's held twin, a resend, or an owed log line
+    AnswerOut::Due due;
+  };
+  std::deque<std::variant<HeardOn, NotSentOn, LinkChanged, AnswersDue>> inputs_;  // this turn's, in order
   env::Timer tick_;
   // The beacon: its setting and its timer; the first goes one interval
   // after the start, so that a velmod that restarts often never beacons
