@@ -41,7 +41,7 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       listener_(identity_, *this, options.limits),
       out_(env, kept_, links_, outbox_, *this, folder_.velmod_answers(), options.answer_resends, folder_.log(),
            options.limits.velmo_time_limit + options.limits.kill_grace,
-           [this](AnswerOut::Due due) { inputs_.push_back(AnswersDue{due}); }),
+           [this](AnswerOut::Due due) { inputs_.emplace_back(std::in_place_type<AnswersDue>, due); }),
       runner_(env, std::move(velmo_program), folder_),
       positions_(env, folder_.velmod_positions(), options.positions_kept, [this](const std::string& line) { Say(line); }),
       station_position_(options.position),
@@ -209,21 +209,23 @@ void VelmodDaemon::Start() {
 }
 
 void VelmodDaemon::TakeInputs() {
-  while (!inputs_.empty()) {
-    auto input = std::move(inputs_.front());
-    inputs_.pop_front();
-    if (auto* heard = std::get_if<HeardOn>(&input)) {
+  // Taken in place: what carrying one out queues is taken in this same
+  // pass (a deque's elements stay where they are as it grows at its end).
+  for (std::size_t i = 0; i < inputs_.size(); ++i) {
+    const auto& input = inputs_[i];
+    if (const auto* heard = std::get_if<HeardOn>(&input)) {
       // Every station heard with a position, whatever else its packet is.
       positions_.Heard(heard->packet, heard->link);
       Carry(listener_.OnPacket(heard->packet, heard->link, env_.Now(), env_.WallNow()));
-    } else if (auto* not_sent = std::get_if<NotSentOn>(&input)) {
+    } else if (const auto* not_sent = std::get_if<NotSentOn>(&input)) {
       NotSent(not_sent->frame, not_sent->why);
-    } else if (auto* due = std::get_if<AnswersDue>(&input)) {
+    } else if (const auto* due = std::get_if<AnswersDue>(&input)) {
       out_.TakeDue(due->due);
     } else {
       LinkChangedNow(std::get<LinkChanged>(input).link);
     }
   }
+  inputs_.clear();
   // What velmo handed over this turn, once the links' news is in (a link
   // lost meanwhile refuses its copies).
   if (run_) run_->TakeOffered();
