@@ -18,6 +18,7 @@
 
 #include "ordwin/command_line.h"
 #include "ordwin/compile_chosen_list.h"
+#include "ordwin/compile_report.h"
 #include "ordwin/compile_station_list.h"
 #include "ordwin/exit_status.h"
 #include "ordwin/list_import.h"
@@ -59,16 +60,12 @@ constexpr char kUsage[] =
     "of the list (a call sign that cannot be found as written, one listed twice, a field\n"
     "cut at its width, a character APRS reserves) is named on standard error.\n";
 
-// A UTF-8 list with lines that are not: each such line is named (the first
-// few), since a stray byte is often a mistake the operator wants to mend.
+// Each line of the report on standard error, as ordwin's.
+void Say(const std::vector<std::string>& lines) {
+  for (const auto& line : lines) std::fprintf(stderr, "ordwin: %s\n", line.c_str());
+}
 void WarnOfMixedEncodings(const std::string& source, const CompileSummary& summary) {
-  if (!summary.mixed()) return;
-  for (const auto line : summary.cp1252_line_numbers) {
-    std::fprintf(stderr, "ordwin: %s: line %llu is not UTF-8; read as windows-1252\n", source.c_str(),
-                 static_cast<unsigned long long>(line));
-  }
-  const auto more = summary.cp1252_lines - static_cast<std::int64_t>(summary.cp1252_line_numbers.size());
-  if (more > 0) std::fprintf(stderr, "ordwin: %s: and %lld more such lines\n", source.c_str(), static_cast<long long>(more));
+  Say(MixedEncodingLines(source, summary));
 }
 
 #ifdef VELMO_HAVE_WINDOWS
@@ -91,20 +88,7 @@ int RunWindow(const ListPlaces& places, const std::string& note) {
 }
 #endif
 
-// Each problem named, with its line, then their count (with or without -v).
-void ReportProblems(const std::string& source, const CompileSummary& summary) {
-  for (const auto& problem : summary.problems) {
-    std::fprintf(stderr, "ordwin: %s: line %llu: %s\n", source.c_str(), static_cast<unsigned long long>(problem.line),
-                 problem.message.c_str());
-  }
-  const auto more = summary.problems_total - static_cast<std::int64_t>(summary.problems.size());
-  if (more > 0) std::fprintf(stderr, "ordwin: %s: and %lld more problems\n", source.c_str(), static_cast<long long>(more));
-  if (summary.problems_total > 0) {
-    std::fprintf(stderr, "ordwin: %s: %lld %s in %lld %s\n", source.c_str(),
-                 static_cast<long long>(summary.problems_total), summary.problems_total == 1 ? "problem" : "problems",
-                 static_cast<long long>(summary.records), summary.records == 1 ? "line" : "lines");
-  }
-}
+void ReportProblems(const std::string& source, const CompileSummary& summary) { Say(ProblemLines(source, summary)); }
 
 // name: the list as the operator named it (an imported list is read from
 // a temporary station list).

@@ -208,38 +208,6 @@ void VelmodDaemon::Start() {
   kept_.Flush();
 }
 
-void VelmodDaemon::TakeInputs() {
-  // Taken in place: what carrying one out queues is taken in this same
-  // pass (a deque's elements stay where they are as it grows at its end).
-  for (std::size_t i = 0; i < inputs_.size(); ++i) {
-    const auto& input = inputs_[i];
-    if (const auto* heard = std::get_if<HeardOn>(&input)) {
-      // Every station heard with a position, whatever else its packet is.
-      positions_.Heard(heard->packet, heard->link);
-      Carry(listener_.OnPacket(heard->packet, heard->link, env_.Now(), env_.WallNow()));
-    } else if (const auto* not_sent = std::get_if<NotSentOn>(&input)) {
-      NotSent(not_sent->frame, not_sent->why);
-    } else if (const auto* due = std::get_if<AnswersDue>(&input)) {
-      out_.TakeDue(due->due);
-    } else {
-      LinkChangedNow(std::get<LinkChanged>(input).link);
-    }
-  }
-  inputs_.clear();
-  // What velmo handed over this turn, once the links' news is in (a link
-  // lost meanwhile refuses its copies).
-  if (run_) run_->TakeOffered();
-}
-
-void VelmodDaemon::LinkChangedNow(const velmod::LinkId& link) {
-  if (WhyLinkCannotSend(link).empty()) Carry(scheduler_.LinkBack(link, env_.Now()));
-  // velmo's answer cannot go out over a link that is down: its stream is
-  // closed, so that velmo knows at once instead of at its time limit.
-  if (run_) {
-    if (const auto why = WhyLinkCannotSend(run_->taken().link); !why.empty()) run_->LinkDown(why);
-  }
-}
-
 void VelmodDaemon::AfterTurn() {
   TakeInputs();
   out_.KeepIfChanged();

@@ -189,6 +189,7 @@ class VelmodDaemon : private velmod::DecisionView,
     velmod::LinkId link;
   };
   struct AnswersDue {  // an answer's held twin, a resend, or an owed log line
+    explicit AnswersDue(AnswerOut::Due d) : due(d) {}  // made in place in the queue
     AnswerOut::Due due;
   };
   std::deque<std::variant<HeardOn, NotSentOn, LinkChanged, AnswersDue>> inputs_;  // this turn's, in order
