@@ -131,8 +131,9 @@ class UlsFiles {
       if (!read) return base::Error(path_ + "/" + name + ": cannot read");
       return base::Ok();
     }
-    if (!archive_->Has(name)) return base::Error(path_ + ": holds no " + name + " (is this the FCC's l_amat.zip?)");
-    if (auto opened = archive_->OpenEntry(name); !opened) return opened;
+    if (auto opened = archive_->OpenEntry(name); !opened) {
+      return base::Error(opened.error().message() + " (is this the FCC's l_amat.zip?)");
+    }
     const bool read =
         ForEachLineOf([&](char* buffer, std::size_t size) -> long { return archive_->Read(buffer, size); }, on_line);
     if (!read) return base::Error(path_ + ": " + name + ": cannot be read from the zip file (damaged?)");

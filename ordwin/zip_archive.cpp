@@ -52,11 +52,6 @@ bool GoTo(unzFile file, std::string_view name, unz_file_info64* info) {
 
 }  // namespace
 
-bool ZipArchive::Has(const std::string& name) {
-  unz_file_info64 info{};
-  return !handle_->entry_open && GoTo(handle_->file, name, &info);
-}
-
 std::string ZipArchive::DateOf(const std::string& name) {
   unz_file_info64 info{};
   if (handle_->entry_open || !GoTo(handle_->file, name, &info)) return "";

@@ -20,14 +20,12 @@ class ZipArchive {
   ZipArchive& operator=(ZipArchive&&) noexcept;
   ~ZipArchive();
 
-  // Whether an entry is named `name`, whatever its case and the folders
-  // before it ("EN.dat", "l_amat/en.dat").
-  bool Has(const std::string& name);
   // The entry's date as the zip records it (YYYY-MM-DD, the day its
   // writer stored it); empty when there is no such entry.
   std::string DateOf(const std::string& name);
-  // Opens the entry `name` for Read; the error names the archive and
-  // the entry it does not hold.
+  // Opens the entry named `name`, whatever its case and the folders
+  // before it ("EN.dat", "l_amat/en.dat"), for Read; the error names the
+  // archive and the entry it does not hold.
   base::Status OpenEntry(const std::string& name);
   // Up to size bytes of the entry opened; 0 at its end, -1 when it
   // cannot be read (damaged, or a checksum that does not match at its end).

@@ -19,8 +19,8 @@ class AnswerDeliveryTest : public VelmodDaemonTest {
  protected:
   // A question from OZ1ABC answered in two parts, numbered 1 and 2; the
   // velmo played here hands each over twice, 5 s apart, and velmod lets
-  // the copies out at least 3 s apart (the default budget): part 1 goes at
-  // 0 and 6 s, part 2 at 3 and 9 s. Ends at 10 s.
+  // the copies out at least 3 s apart (the default budget): the first part
+  // goes at 0 and 6 s, the second at 3 and 9 s. Ends at 10 s.
   void AnsweredInTwoParts() {
     Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz u{7"));
     Run(10ms);

@@ -22,17 +22,18 @@ void PositionKeeper::Load() {
 }
 
 void PositionKeeper::Heard(const aprs::Packet& packet, const velmod::LinkId& link) {
-  const auto position = aprs::PositionOf(packet);
+  // A third party's position is its inner sender's: unwrapped once, here.
+  const auto inner = packet.info.starts_with('}') ? aprs::PacketOfThirdParty(packet.info) : std::nullopt;
+  const aprs::Packet& report = inner ? *inner : packet;
+  const auto position = aprs::PositionOf(report);
   if (!position) {
-    if (aprs::ClaimsPosition(packet)) ++undecodable_;
+    if (aprs::ClaimsPosition(report)) ++undecodable_;
     return;
   }
-  // A third party's position is its inner sender's.
-  const auto inner = packet.info.starts_with('}') ? aprs::PacketOfThirdParty(packet.info) : std::nullopt;
-  const auto station = aprs::CallSign::Parse(inner ? inner->source : packet.source);
+  const auto station = aprs::CallSign::Parse(report.source);
   if (!station) return;
   ++frames_;
-  table_.Heard({*station, *position, env_.WallNow(), link.OnPort(link.port)});
+  table_.Heard({*station, *position, env_.WallNow(), link});
   changed_ = true;
 }
 
