@@ -15,6 +15,7 @@ namespace {
 // nothing with the rest.
 struct QuietDaemon : velmod::DecisionView {
   std::string WhyLinkCannotSend(const velmod::LinkId&) const override { return ""; }
+  bool HasLink(const velmod::LinkId&) const override { return true; }
   bool VelmoRunning() const override { return running.has_value(); }
   std::size_t QuestionsHeld() const override { return scheduler->waiting() + (running ? 1 : 0); }
   base::Status CheckRequestWritable(const velmod::TakenQuestion&) const override { return base::Ok(); }

@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 
 AnswerCopy Copy(const LinkId& link, const std::string& info) {
   const auto message = aprs::ParseAprsMessage(info);
-  return {link, aprs::Packet::Through("OZ9QTH", {"APZVLM", {}}, info), aprs::CallSign::Parse(message->addressee)->text(), *message->number};
+  return {link, aprs::Packet::Through("OZ9QTH", {"APZVLM", {}}, info), *aprs::CallSign::Parse(message->addressee), *message->number};
 }
 aprs::CallSign Call(const std::string& text) { return *aprs::CallSign::Parse(text); }
 

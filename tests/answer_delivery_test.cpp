@@ -98,7 +98,7 @@ TEST(AnswerDelivery, APartDueWhileItsLinkIsDownWaitsForIt) {
   velmod::AnswerDelivery delivery;
   const velmod::TimePoint t0{};
   const velmod::WallTime w0{};
-  velmod::AnswerCopy copy{velmod::EngineLink(), aprs::Packet::Through("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :text{5"), "OZ1ABC",
+  velmod::AnswerCopy copy{velmod::EngineLink(), aprs::Packet::Through("OZ9QTH", {"APRS", {}}, ":OZ1ABC   :text{5"), *aprs::CallSign::Parse("OZ1ABC"),
                           "5"};
   delivery.Sent(copy, t0, w0);
   const auto down = [](const velmod::LinkId&) { return velmod::LinkReach::Down; };

@@ -17,7 +17,7 @@ using velmod::OutgoingFrame;
 using velmod::TimePoint;
 
 OutgoingFrame Part(const std::string& to, const std::string& number, TimePoint since) {
-  return {FrameKind::Resend, velmod::EngineLink(), {"OZ9QTH", "APRS", {}, ":" + to + ":x{" + number}, to, number, since};
+  return {FrameKind::Resend, velmod::EngineLink(), {"OZ9QTH", "APRS", {}, ":" + to + ":x{" + number}, *aprs::CallSign::Parse(to), number, since};
 }
 
 // When each frame goes, letting the pacer out every 100 ms for `span`.
@@ -50,7 +50,7 @@ TEST(ChannelPacer, TheOldestGoesFirstAndACopyThatWaitsIsNotQueuedTwice) {
   EXPECT_TRUE(pacer.Add(Part("OZ3GHI", "2", t0 + 10s)));
   std::vector<std::string> order;
   for (auto now = t0 + 30s; pacer.waiting() > 0; now += 1s) {
-    if (auto frame = pacer.Take(now)) order.push_back(frame->to + " " + frame->number);
+    if (auto frame = pacer.Take(now)) order.push_back(frame->to->text() + " " + frame->number);
   }
   EXPECT_EQ(order, (std::vector<std::string>{"OZ2DEF 1", "OZ3GHI 1", "OZ3GHI 2", "OZ1ABC 7"}));
 }

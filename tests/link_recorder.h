@@ -14,7 +14,7 @@ namespace testing_support {
 // message to an asker.
 inline velmod::OutgoingFrame FrameOf(aprs::Packet packet, int port = 0) {
   const bool ack = packet.info.find(":ack") != std::string::npos;
-  return {ack ? velmod::FrameKind::Ack : velmod::FrameKind::Reply, velmod::EngineLink(port), std::move(packet), "", "", {}};
+  return {ack ? velmod::FrameKind::Ack : velmod::FrameKind::Reply, velmod::EngineLink(port), std::move(packet), std::nullopt, "", {}};
 }
 
 struct LinkRecorder : velmod_runtime::LinkListener {

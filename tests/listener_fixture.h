@@ -43,6 +43,7 @@ struct FakeDaemon : DecisionView {
   std::map<QuestionId, std::string> kept_by_id;
   // Why each link cannot send (none: it can), as the test sets it.
   std::map<LinkId, std::string> link_down;
+  std::set<LinkId> gone;  // links velmod no longer has
   AnswerScheduler* scheduler = nullptr;
   std::set<std::string> former_calls;  // calls whose answers still await acks
   AnswerNumbers numbers;
@@ -51,6 +52,7 @@ struct FakeDaemon : DecisionView {
     const auto down = link_down.find(link.OnPort(0));
     return down == link_down.end() ? "" : down->second;
   }
+  bool HasLink(const LinkId& link) const override { return !gone.contains(link.OnPort(0)); }
   bool VelmoRunning() const override { return running.has_value(); }
   std::size_t QuestionsHeld() const override { return scheduler->waiting() + (running ? 1 : 0); }
   bool AwaitsAcksTo(const aprs::CallSign& call) const override { return former_calls.contains(call.text()); }

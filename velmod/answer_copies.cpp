@@ -9,7 +9,7 @@ namespace {
 
 // "ADDRESSEE\nNUMBER": what an ack names.
 std::string AckKey(const std::string& addressee, const std::string& number) { return addressee + '\n' + number; }
-std::string AckKeyOf(const AnswerCopy& copy) { return AckKey(copy.to, copy.number); }
+std::string AckKeyOf(const AnswerCopy& copy) { return AckKey(copy.to.text(), copy.number); }
 
 }  // namespace
 

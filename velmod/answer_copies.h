@@ -27,8 +27,8 @@ inline constexpr auto AprsIsRepeatDelay = std::chrono::seconds(31);
 struct AnswerCopy {
   LinkId link{};        // the question's: the copy goes out there
   aprs::Packet packet;  // from the station, through its path; info the APRS message ":ADDRESSEE:TEXT{N"
-  // The asker (upper case) and the message number.
-  std::string to, number;
+  aprs::CallSign to;   // the asker
+  std::string number;  // the message number
   // How many parts its answer has ("1/2 " says 2), read where velmo
   // handed the copy over; 1 for a copy read back from the kept file.
   int parts = 1;

@@ -27,7 +27,7 @@ std::chrono::seconds AnswerDelivery::ScheduleLeft(int resends) const {
 
 bool AnswerDelivery::Queued(const AnswerCopy& copy, TimePoint now, WallTime wall_now) {
   if (copy.number.empty()) return true;  // an unnumbered message cannot be acknowledged
-  auto [at, added] = parts_.try_emplace(KeyOf(copy.to, copy.number), Part{copy, now, wall_now});
+  auto [at, added] = parts_.try_emplace(KeyOf(copy.to.text(), copy.number), Part{copy, now, wall_now});
   if (at->second.confirmed) return false;
   at->second.waiting = true;
   if (!added) at->second.copy = copy;
@@ -36,7 +36,7 @@ bool AnswerDelivery::Queued(const AnswerCopy& copy, TimePoint now, WallTime wall
 
 void AnswerDelivery::Sent(const AnswerCopy& copy, TimePoint now, WallTime wall_now) {
   if (copy.number.empty()) return;  // an unnumbered message cannot be acknowledged
-  auto [at, added] = parts_.try_emplace(KeyOf(copy.to, copy.number), Part{copy, now, wall_now});
+  auto [at, added] = parts_.try_emplace(KeyOf(copy.to.text(), copy.number), Part{copy, now, wall_now});
   Part& part = at->second;
   part.waiting = false;
   part.sent_once = true;
@@ -55,7 +55,7 @@ void AnswerDelivery::Sent(const AnswerCopy& copy, TimePoint now, WallTime wall_n
 }
 
 void AnswerDelivery::NotSent(const AnswerCopy& copy, TimePoint now) {
-  const auto at = parts_.find(KeyOf(copy.to, copy.number));
+  const auto at = parts_.find(KeyOf(copy.to.text(), copy.number));
   if (at == parts_.end() || !at->second.waiting) return;
   Part& part = at->second;
   part.waiting = false;
@@ -111,7 +111,7 @@ std::string AnswerDelivery::Text() const {
     if (part.confirmed || c.packet.info.find_first_of("\r\n") != std::string::npos) continue;
     text += std::string(part.sent_once ? "part " : "unsent ") + UtcText(part.last_sent_wall) + " " +
             std::to_string(part.resends) + " " + LinkText(c.link) + " " + c.packet.source + " " +
-            aprs::AddressText(c.packet.Route()) + " " + c.to + " " + c.number + " " + c.packet.info + "\n";
+            aprs::AddressText(c.packet.Route()) + " " + c.to.text() + " " + c.number + " " + c.packet.info + "\n";
   }
   return text;
 }
@@ -122,24 +122,25 @@ std::vector<AnswerCopy> AnswerDelivery::Load(std::string_view text, TimePoint no
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
-    std::string word, sent, link, path;
-    AnswerCopy c;
+    std::string word, sent, link, path, to;
+    aprs::Packet packet;
+    std::string number;
     int resends = 0;
-    if (!(fields >> word >> sent >> resends >> link >> c.packet.source >> path >> c.to >> c.number) ||
+    if (!(fields >> word >> sent >> resends >> link >> packet.source >> path >> to >> number) ||
         (word != "part" && word != "unsent")) {
       continue;
     }
     const auto rest = fields.tellg();
     const auto at = ParseUtc(sent);
     const auto route = aprs::ParseAddressText(path);
-    if (!at || !route || rest < 0 || resends < 0) continue;
-    resends = std::min(resends, max_resends_);
-    c.packet.info = line.substr(std::min(line.size(), static_cast<std::size_t>(rest) + 1));
-    c.packet.destination = route->destination;
-    c.packet.digipeaters = route->digipeaters;
+    const auto asker = aprs::CallSign::Parse(to);
     const auto id = ParseLinkText(link);
-    if (!id) continue;
-    c.link = *id;
+    if (!at || !route || !asker || !id || rest < 0 || resends < 0) continue;
+    resends = std::min(resends, max_resends_);
+    packet.info = line.substr(std::min(line.size(), static_cast<std::size_t>(rest) + 1));
+    packet.destination = route->destination;
+    packet.digipeaters = route->digipeaters;
+    AnswerCopy c{*id, std::move(packet), *asker, std::move(number)};
     const bool sent_once = word == "part";
     // The gap counts on from the last copy by the wall clock, never from
     // the future. A part whose whole schedule ended while velmod was down
@@ -149,12 +150,12 @@ std::vector<AnswerCopy> AnswerDelivery::Load(std::string_view text, TimePoint no
     if (sent_once && ago >= ScheduleLeft(resends)) {
       ++not_confirmed_;
       stale.push_back(std::move(c));
-      parts_.erase(KeyOf(stale.back().to, stale.back().number));
+      parts_.erase(KeyOf(stale.back().to.text(), stale.back().number));
       continue;
     }
     Part part{c, now - ago, *at, resends};
     part.sent_once = sent_once;
-    parts_.insert_or_assign(KeyOf(c.to, c.number), std::move(part));
+    parts_.insert_or_assign(KeyOf(c.to.text(), c.number), std::move(part));
   }
   return stale;
 }

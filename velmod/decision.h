@@ -1,10 +1,12 @@
-// What velmod's decisions (velmod::Listener, velmod::AnswerScheduler)
-// return: the things to be done, in the order they are to be done. The
-// daemon carries them out in one place; a decision never calls it. What a
-// decision needs to know of the world it reads from a DecisionView.
+// What velmod's decisions (velmod::Listener, velmod::AnswerScheduler,
+// velmod::AnswerOut) return: the things to be done, in the order they are
+// to be done. The daemon carries them out in one place; a decision never
+// calls it. What a decision needs to know of the world it reads from a
+// DecisionView.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "aprs/call_sign.h"
 #include "base/result.h"
 #include "velmod/link_id.h"
+#include "velmod/outgoing_frame.h"
 #include "velmod/question_event.h"
 #include "velmod/taken_question.h"
 
@@ -81,8 +84,48 @@ struct AnswerRejected {
   std::string number;
 };
 
+
+// What the answer half returns (velmod::AnswerOut).
+// A copy of an answer's part, or its resend, to the outbox. One its link
+// cannot take after all is handed back (AnswerOut::NotSent).
+struct SendFrame {
+  OutgoingFrame frame;
+};
+// The outbox's waiting copies of message `number` to `to` are not needed:
+// the asker has it, or refused it.
+struct DropWaiting {
+  aprs::CallSign to;
+  std::string number;
+};
+// The kept question is being answered: its first copy is on its way, and
+// no velmod after this one answers it again.
+struct MarkAnswering {
+  QuestionId id;
+};
+// The answers awaited, written whole for a restart
+// (rcommand/velmod-answers.txt).
+struct KeepAnswers {
+  std::string text;
+};
+// When the answer half is due next (a held twin, a resend); none: nothing waits.
+struct WakeAnswers {
+  std::optional<TimePoint> at;
+};
+// When the request log's owed line is due, by the wall clock.
+struct WakeForOwedLine {
+  WallTime by;
+};
+// The request log's line of `asker`'s answer `reply`, which its velmo may
+// not have written (one line per answer: none when the log's last line is
+// it already); `what` names it in the log.
+struct LogAnswer {
+  std::string asker, reply, what;
+};
+
 using Action = std::variant<KeepQuestion, SettleQuestion, SendAck, SendReply, ScheduleQuestion, StartVelmo,
-                            AnswerAcknowledged, AnswerRejected, RestrictPrivacy, AnswerPosition, QuestionEvent>;
+                            AnswerAcknowledged, AnswerRejected, RestrictPrivacy, AnswerPosition, SendFrame,
+                            DropWaiting, MarkAnswering, KeepAnswers, WakeAnswers, WakeForOwedLine, LogAnswer,
+                            QuestionEvent>;
 using Actions = std::vector<Action>;
 
 // What the decisions may ask of the world around them, read only.
@@ -91,6 +134,9 @@ class DecisionView {
   virtual ~DecisionView() = default;
   // Why `link` cannot carry acks and answers now; empty when it can.
   virtual std::string WhyLinkCannotSend(const LinkId& link) const = 0;
+  // Whether `link` is one of velmod's links at all (a part whose link is
+  // gone is given up).
+  virtual bool HasLink(const LinkId& link) const = 0;
   // Whether a velmo runs now.
   virtual bool VelmoRunning() const = 0;
   // The questions taken and not answered yet: waiting, or running.

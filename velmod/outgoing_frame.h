@@ -4,6 +4,7 @@
 // other frame waits its turn under the channel's budget (ChannelPacer).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "aprs/packet.h"
@@ -25,8 +26,10 @@ struct OutgoingFrame {
   FrameKind kind = FrameKind::Ack;
   LinkId link;
   aprs::Packet packet;
-  std::string to;      // the asker (empty for a beacon)
-  std::string number;  // the message number ("" for an ack or a beacon)
+  std::optional<aprs::CallSign> to;  // the asker (none for a beacon)
+  // The message number: the frame's own, or for an ack the one it
+  // acknowledges ("12", "12}" in the reply-ack form); "" for a beacon.
+  std::string number;
   // Since when it is due: the oldest goes first.
   TimePoint since{};
 

@@ -6,18 +6,11 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "base/result.h"
 #include "env/env.h"
 
 namespace velmod_runtime {
-
-// The answer's text from the information fields of its parts, in order:
-// each part's text without its place ("1/2 "), joined by the space a cut
-// took out, in windows-1252 as the log holds it (ASCII on the air stays
-// ASCII here).
-std::string ReplyTextOfParts(const std::vector<std::string>& infos);
 
 // Appends the log's line for `asker`'s answer `reply`, dated now, unless
 // the log's last line is it already. A missing log is made with it.

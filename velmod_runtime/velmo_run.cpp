@@ -5,6 +5,7 @@
 #include "base/sanitized.h"
 #include "base/cp1252.h"
 #include "engine/connection.h"
+#include "velmod/reply_text.h"
 #include "velmod_runtime/answer_log_line.h"
 
 namespace velmod_runtime {
@@ -28,7 +29,7 @@ bool SamePath(const aprs::AddressPath& a, const aprs::AddressPath& b) {
 }  // namespace
 
 VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, const LinkSet& links, aprs::AddressPath path,
-                   env::StartedProcess started, Limits limits, AnswerOut& out, velmod::EventSink& events)
+                   env::StartedProcess started, Limits limits, HandOver hand_over, velmod::EventSink& events)
     : taken_(std::move(taken)),
       path_(std::move(path)),
       process_(std::move(started.process)),
@@ -36,7 +37,7 @@ VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, const LinkSet& li
       env_(env),
       links_(links),
       limits_(limits),
-      out_(out),
+      hand_over_(std::move(hand_over)),
       events_(events),
       stop_(env),
       kill_(env) {
@@ -156,12 +157,9 @@ bool VelmoRun::PassOn(const engine::FrameHeader& header, const std::string& data
     return false;
   }
   const velmod::AnswerCopy copy{taken_.link, aprs::Packet::Through(taken_.asked_of.text(), frame->path, frame->info),
-                                taken_.sender.text(), message->number.value_or(""),
+                                taken_.sender, message->number.value_or(""),
                                 aprs::PartPlaceOf(message->text).of};
-  if (auto passed = out_.PassOn(taken_, copy, copies_passed_ == 0); !passed) {
-    Say("velmo's stream: a copy of the answer not passed on: " + passed.error().message());
-    return false;
-  }
+  hand_over_(copy, copies_passed_ == 0);
   ++copies_passed_;
   if (!parts_.contains(*message->number)) part_order_.push_back(*message->number);
   auto& part = parts_[*message->number];
@@ -198,7 +196,7 @@ std::optional<velmod::VelmoEnding> VelmoRun::Reap() {
 void VelmoRun::LogAnswerForVelmo() {
   std::vector<std::string> infos;
   for (const auto& number : part_order_) infos.push_back(parts_[number].info);
-  if (const auto written = AppendAnswerLogLine(env_, limits_.request_log, taken_.sender.text(), ReplyTextOfParts(infos));
+  if (const auto written = AppendAnswerLogLine(env_, limits_.request_log, taken_.sender.text(), velmod::ReplyTextOfParts(infos));
       !written) {
     Say("the request log line for " + taken_.who() + " could not be written: " + written.error().message());
   }

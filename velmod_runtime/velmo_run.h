@@ -32,7 +32,6 @@
 #include "velmod/question_event.h"
 #include "velmod/taken_question.h"
 #include "velmod/velmo_ending.h"
-#include "velmod_runtime/answer_out.h"
 #include "velmod_runtime/link_set.h"
 
 namespace velmod_runtime {
@@ -50,12 +49,16 @@ class VelmoRun {
     std::string request_log;
   };
 
-  // links: velmod's; the answer goes out on the question's (taken.link),
-  // by way of `out`; path: the path of the station's settings, which
-  // velmo's answer must take; events: where what happens to the question
-  // goes, the log's lines too.
+  // Where each copy of the answer that passed the checks goes (first: the
+  // run's first): velmod's answer half, which sends it on the question's
+  // link.
+  using HandOver = std::function<void(const velmod::AnswerCopy& copy, bool first)>;
+  // links: velmod's, asked whether the question's (taken.link) can send;
+  // path: the path of the station's settings, which velmo's answer must
+  // take; events: where what happens to the question goes, the log's
+  // lines too.
   VelmoRun(env::Env& env, velmod::TakenQuestion taken, const LinkSet& links, aprs::AddressPath path,
-           env::StartedProcess started, Limits limits, AnswerOut& out, velmod::EventSink& events);
+           env::StartedProcess started, Limits limits, HandOver hand_over, velmod::EventSink& events);
   ~VelmoRun();
 
   // How velmo ended, once it has; what it sent before is handled first.
@@ -112,7 +115,7 @@ class VelmoRun {
   env::Env& env_;
   const LinkSet& links_;
   Limits limits_;
-  AnswerOut& out_;
+  HandOver hand_over_;
   velmod::EventSink& events_;
   bool registered_ = false;
   base::SaidOnce refused_;  // said once per run

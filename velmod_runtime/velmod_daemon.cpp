@@ -39,9 +39,9 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       recorder_(env, folder_, [this](const std::string& line) { Say(line); }),
       scheduler_(identity_, *this),
       listener_(identity_, *this, options.limits),
-      out_(env, kept_, links_, outbox_, *this, folder_.velmod_answers(), options.answer_resends, folder_.log(),
-           options.limits.velmo_time_limit + options.limits.kill_grace,
-           [this](AnswerOut::Due due) { inputs_.emplace_back(std::in_place_type<AnswersDue>, due); }),
+      answers_(*this, options.answer_resends, options.limits.velmo_time_limit + options.limits.kill_grace),
+      answers_due_(env),
+      owed_line_due_(env),
       runner_(env, std::move(velmo_program), folder_),
       positions_(env, folder_.velmod_positions(), options.positions_kept, [this](const std::string& line) { Say(line); }),
       station_position_(options.position),
@@ -75,7 +75,7 @@ void VelmodDaemon::ReapVelmo() {
   const auto ending = run_->Reap();
   if (!ending) return;
   auto run = std::move(run_);
-  out_.RunEnded();
+  Carry(answers_.RunEnded(env_.Now()));
   Carry(scheduler_.OnVelmoEnded(run->taken(), *ending, env_.Now()));
 }
 
@@ -200,7 +200,7 @@ void VelmodDaemon::Start() {
   }
   // What the velmod before this one sent and awaits acks for, and a log
   // line it owed, before anything is scheduled.
-  out_.Load();
+  LoadAnswers();
   positions_.Load();
   // What the velmod before this one acknowledged and did not answer is
   // answered once its link stands (the links are not up yet).
@@ -210,7 +210,7 @@ void VelmodDaemon::Start() {
 
 void VelmodDaemon::AfterTurn() {
   TakeInputs();
-  out_.KeepIfChanged();
+  Carry(answers_.KeepIfChanged());
   // velmo hears that a copy passed once it is kept.
   if (run_) run_->Reply();
   SendAcks();
@@ -229,7 +229,7 @@ void VelmodDaemon::UpdatePage() {
   page_updated_ = env_.Now();
   recorder_.Update(identity_, links_.Statuses(), run_ ? run_->taken().who() : "", scheduler_.waiting(),
                    listener_.paused_because(), env_.turn_stats());
-  recorder_.SetAwaitingAck(out_.delivery().awaited(), outbox_.waiting());
+  recorder_.SetAwaitingAck(answers_.delivery().awaited(), outbox_.waiting());
   UpdatePositionsOnPage();
 }
 
@@ -250,8 +250,8 @@ bool VelmodDaemon::Turn() {
       drain_until_ = env_.Now() + (outbox_.waiting() > 0 ? kOutboxDrainTime : kDrainTime);
     }
     if ((links_.Unsent() > 0 || outbox_.waiting() > 0) && env_.Now() < drain_until_) return true;
-    if (out_.held() > 0) {
-      Say(std::to_string(out_.held()) + " held second cop" + (out_.held() == 1 ? "y" : "ies") +
+    if (const auto held = answers_.held(); held > 0) {
+      Say(std::to_string(held) + " held second cop" + (held == 1 ? "y" : "ies") +
               " of answers not sent: velmod stops (the first copies went out)");
     }
     recorder_.SaveHistoryIfChanged();

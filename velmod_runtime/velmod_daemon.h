@@ -1,9 +1,10 @@
 // velmod on its Env's loop. It owns the parts and carries out what the
-// listener and the scheduler decide (Carry, the one place): the set of
-// links (acks out, packets in), the velmo run (velmo started with its
-// stream, its answer passed on over the question's link by AnswerOut), the
-// kept questions and the status recorder (the page). Every source of work
-// is a callback of the loop, and none of them waits.
+// listener, the scheduler and the answer half decide (Carry, the one
+// place): the set of links (acks out, packets in), the velmo run (velmo
+// started with its stream; its answer's copies handed to velmod::AnswerOut,
+// whose frames go out through the outbox on the question's link), the kept
+// questions and the status recorder (the page). Every source of work is a
+// callback of the loop, and none of them waits.
 #pragma once
 
 #include <deque>
@@ -18,6 +19,7 @@
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
 #include "velmod/answer_numbers.h"
+#include "velmod/answer_out.h"
 #include "velmod/answer_scheduler.h"
 #include "velmod/heard_positions.h"
 #include "velmod/decision.h"
@@ -70,20 +72,24 @@ class VelmodDaemon : private velmod::DecisionView,
  private:
   // velmod::DecisionView: what the decisions may read.
   std::string WhyLinkCannotSend(const velmod::LinkId& link) const override { return links_.WhyCannotSend(link); }
+  bool HasLink(const velmod::LinkId& link) const override { return links_.Find(link) != nullptr; }
   // A velmo runs, or the log line of one before the restart is still owed
   // (a velmo started now might log before it is checked).
-  bool VelmoRunning() const override { return run_ != nullptr || out_.LogOwed(); }
+  bool VelmoRunning() const override { return run_ != nullptr || answers_.LogOwed(); }
   std::size_t QuestionsHeld() const override { return scheduler_.waiting() + (run_ ? 1 : 0); }
   base::Status CheckRequestWritable(const velmod::TakenQuestion& taken) const override {
     return runner_.CheckRequestWritable(taken);
   }
   // Acks to a call the station had before its settings changed are still
   // the acks of its answers while these await them.
-  bool AwaitsAcksTo(const aprs::CallSign& call) const override { return out_.delivery().SentFrom(call.text()); }
+  bool AwaitsAcksTo(const aprs::CallSign& call) const override { return answers_.delivery().SentFrom(call.text()); }
 
-  // OutboxListener: what became of a frame let out.
-  void OnFrameSent(const velmod::OutgoingFrame& frame) override;
-  void OnFrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why) override;
+  // OutboxListener: what became of a frame let out, queued as the links'
+  // news is and taken with it.
+  void OnFrameSent(const velmod::OutgoingFrame& frame) override { inputs_.push_back(SentOn{frame}); }
+  void OnFrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why) override {
+    inputs_.push_back(NotSentOn{frame, why});
+  }
 
   // LinkListener: what the links tell, queued as it comes and carried out
   // after the turn in its order (TakeInputs): no decision runs inside a
@@ -99,6 +105,8 @@ class VelmodDaemon : private velmod::DecisionView,
   // A frame that did not go out over its link: an event, the log's line
   // made from it.
   void NotSent(const velmod::OutgoingFrame& frame, const std::string& why) { Record(velmod::NotSentEvent(frame, why)); }
+  // A frame that did not go out: an answer's part is due again later.
+  velmod::Actions FrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why);
 
   // velmod::EventSink: the one stream the log's lines, the page and its
   // counters are made from.
@@ -117,6 +125,17 @@ class VelmodDaemon : private velmod::DecisionView,
   void QueueReply(const velmod::SendReply& reply);
   // The answers' numbers written for a restart (said once while they cannot be).
   void KeepNumbers();
+  // The answer half's actions that reach the world (velmod_daemon_answers.cpp).
+  velmod::Actions SendFrame(const velmod::OutgoingFrame& frame);
+  void DropWaiting(const velmod::DropWaiting& drop);
+  void KeepAnswers(const velmod::KeepAnswers& keep);
+  void WakeAnswers(const velmod::WakeAnswers& wake);
+  void WakeForOwedLine(const velmod::WakeForOwedLine& wake);
+  void LogAnswer(const velmod::LogAnswer& log);
+  // At start: what the velmod before this one awaited, and the line it owed.
+  void LoadAnswers();
+  // A copy velmo handed over for `taken`, given to the answer half.
+  void PassOn(const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy, bool first);
 
   void OnSignal(const env::Signal& signal);
   void Stop(const std::string& why, int status);
@@ -166,7 +185,9 @@ class VelmodDaemon : private velmod::DecisionView,
   StatusRecorder recorder_;
   velmod::AnswerScheduler scheduler_;
   velmod::Listener listener_;
-  AnswerOut out_;
+  velmod::AnswerOut answers_;
+  env::Timer answers_due_, owed_line_due_;  // the answer half's next wake, each queuing an AnswersDue
+  base::SaidOnce answers_unkept_;
   VelmoRunner runner_;
   std::unique_ptr<VelmoRun> run_;  // the velmo running now, if any
   velmod::AnswerNumbers numbers_;  // the answers' message numbers, per asker
@@ -181,6 +202,9 @@ class VelmodDaemon : private velmod::DecisionView,
     velmod::LinkId link;
     aprs::Packet packet;
   };
+  struct SentOn {  // a frame the outbox let out went to its link
+    velmod::OutgoingFrame frame;
+  };
   struct NotSentOn {
     velmod::OutgoingFrame frame;
     std::string why;
@@ -188,11 +212,12 @@ class VelmodDaemon : private velmod::DecisionView,
   struct LinkChanged {
     velmod::LinkId link;
   };
-  struct AnswersDue {  // an answer's held twin, a resend, or an owed log line
-    explicit AnswersDue(AnswerOut::Due d) : due(d) {}  // made in place in the queue
-    AnswerOut::Due due;
+  struct AnswersDue {  // an answer's held twin or resend, or an owed log line
+    enum class What { Copies, OwedLine };
+    explicit AnswersDue(What what) : what(what) {}  // made in place in the queue
+    What what;
   };
-  std::deque<std::variant<HeardOn, NotSentOn, LinkChanged, AnswersDue>> inputs_;  // this turn's, in order
+  std::deque<std::variant<HeardOn, SentOn, NotSentOn, LinkChanged, AnswersDue>> inputs_;  // this turn's, in order
   env::Timer tick_;
   // The beacon: its setting and its timer; the first goes one interval
   // after the start, so that a velmod that restarts often never beacons

@@ -1,7 +1,7 @@
 // Where the daemon carries out what its decisions return, in one place, and
 // what it sends itself: the acks and replies of a turn, once what they
-// acknowledge is kept, and the beacon, all through the outbox. velmo's
-// answers go out through AnswerOut, and the outbox too.
+// acknowledge is kept, and the beacon, all through the outbox, as velmo's
+// answers go (velmod_daemon_answers.cpp).
 
 #include "aprs/aprs_message.h"
 #include "velmod_runtime/kept_file.h"
@@ -38,12 +38,17 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
             [&](velmod::SendReply& reply) -> velmod::Actions { return QueueReply(reply), velmod::Actions{}; },
             [&](velmod::ScheduleQuestion& schedule) { return scheduler_.Add(std::move(schedule.taken), env_.Now()); },
             [&](velmod::StartVelmo& start) { return StartVelmo(start.taken); },
-            [&](velmod::AnswerAcknowledged& ack) -> velmod::Actions {
-              return out_.Acknowledged(ack.sender, ack.number), velmod::Actions{};
+            [&](velmod::AnswerAcknowledged& ack) { return answers_.Acknowledged(ack.sender, ack.number, env_.Now()); },
+            [&](velmod::AnswerRejected& rej) { return answers_.Rejected(rej.sender, rej.number, env_.Now()); },
+            [&](velmod::SendFrame& send) { return SendFrame(send.frame); },
+            [&](velmod::DropWaiting& drop) -> velmod::Actions { return DropWaiting(drop), velmod::Actions{}; },
+            [&](velmod::MarkAnswering& mark) -> velmod::Actions {
+              return kept_.MarkAnswering(mark.id, true), velmod::Actions{};
             },
-            [&](velmod::AnswerRejected& rej) -> velmod::Actions {
-              return out_.Rejected(rej.sender, rej.number), velmod::Actions{};
-            },
+            [&](velmod::KeepAnswers& keep) -> velmod::Actions { return KeepAnswers(keep), velmod::Actions{}; },
+            [&](velmod::WakeAnswers& wake) -> velmod::Actions { return WakeAnswers(wake), velmod::Actions{}; },
+            [&](velmod::WakeForOwedLine& wake) -> velmod::Actions { return WakeForOwedLine(wake), velmod::Actions{}; },
+            [&](velmod::LogAnswer& log) -> velmod::Actions { return LogAnswer(log), velmod::Actions{}; },
             [&](velmod::RestrictPrivacy& privacy) -> velmod::Actions {
               const std::string told = privacy_.Request(privacy.sender, privacy.named);
               recorder_.SetPrivacyCalls(privacy_.size());
@@ -78,9 +83,11 @@ velmod::Actions VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
   if (taken.reply_ack && taken.number) environment.push_back("VELMO_REPLY_ACK=" + *taken.number);
   auto started = runner_.Start(taken, environment);
   if (!started) return scheduler_.Started(taken, started.error(), env_.Now());
-  run_ = std::make_unique<VelmoRun>(env_, taken, links_, identity_.path, std::move(*started),
-                                    VelmoRun::Limits{limits_.velmo_time_limit, limits_.kill_grace, folder_.log()},
-                                    out_, static_cast<velmod::EventSink&>(*this));
+  run_ = std::make_unique<VelmoRun>(
+      env_, taken, links_, identity_.path, std::move(*started),
+      VelmoRun::Limits{limits_.velmo_time_limit, limits_.kill_grace, folder_.log()},
+      [this, taken](const velmod::AnswerCopy& copy, bool first) { PassOn(taken, copy, first); },
+      static_cast<velmod::EventSink&>(*this));
   return scheduler_.Started(taken, base::Ok(), env_.Now());
 }
 
@@ -90,7 +97,7 @@ void VelmodDaemon::QueueAck(const velmod::SendAck& ack) {
   const velmod::OutgoingFrame frame{velmod::FrameKind::Ack, ack.link,
                                     aprs::Packet::Through(identity_.call_sign.text(), identity_.path,
                                                           aprs::AckMessage(ack.to.text(), ack.ack_id)),
-                                    ack.to.text(), "", env_.Now()};
+                                    ack.to, ack.ack_id, env_.Now()};
   if (const auto why = WhyLinkCannotSend(ack.link); !why.empty()) return NotSent(frame, why);
   turn_frames_.push_back(frame);
 }
@@ -106,7 +113,7 @@ void VelmodDaemon::QueueReply(const velmod::SendReply& reply) {
   turn_frames_.push_back({velmod::FrameKind::Reply, reply.link,
                           aprs::Packet::Through(identity_.call_sign.text(), identity_.path,
                                                 aprs::FormatMessage(reply.to.text(), reply.text, number)),
-                          reply.to.text(), number, env_.Now()});
+                          reply.to, number, env_.Now()});
 }
 
 void VelmodDaemon::SendBeacon() {
@@ -118,19 +125,9 @@ void VelmodDaemon::SendBeacon() {
     if (!WhyLinkCannotSend(link).empty()) continue;  // the next one comes in time
     const velmod::OutgoingFrame beacon{velmod::FrameKind::Beacon, link,
                                        aprs::Packet::Through(identity_.call_sign.text(), identity_.path, ">" + beacon_.text),
-                                       "", "", env_.Now()};
+                                       std::nullopt, "", env_.Now()};
     if (const auto queued = outbox_.Send(beacon); !queued) NotSent(beacon, queued.error().message());
   }
-}
-
-void VelmodDaemon::OnFrameSent(const velmod::OutgoingFrame& frame) {
-  if (frame.IsAnswerPart()) out_.Sent(frame);
-  if (frame.kind == velmod::FrameKind::Beacon) recorder_.BeaconSent();
-}
-
-void VelmodDaemon::OnFrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why) {
-  if (frame.IsAnswerPart()) return out_.NotSent(frame, why);
-  NotSent(frame, why);
 }
 
 void VelmodDaemon::SendAcks() {
@@ -140,7 +137,7 @@ void VelmodDaemon::SendAcks() {
   if (!kept_.Flush()) {
     for (const auto& frame : std::exchange(turn_frames_, {})) {
       if (frame.kind != velmod::FrameKind::Ack) continue;
-      Record({velmod::QuestionEventKind::NotSent, frame.to, "", "the question could not be kept for a restart",
+      Record({velmod::QuestionEventKind::NotSent, frame.to->text(), "", "the question could not be kept for a restart",
               frame.link, ""});
     }
     return;

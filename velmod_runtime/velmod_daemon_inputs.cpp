@@ -14,10 +14,19 @@ void VelmodDaemon::TakeInputs() {
       // Every station heard with a position, whatever else its packet is.
       positions_.Heard(heard->packet, heard->link);
       Carry(listener_.OnPacket(heard->packet, heard->link, env_.Now(), env_.WallNow()));
+    } else if (const auto* sent = std::get_if<SentOn>(&input)) {
+      if (sent->frame.IsAnswerPart()) Carry(answers_.Sent(sent->frame, env_.Now(), env_.WallNow()));
+      if (sent->frame.kind == velmod::FrameKind::Beacon) recorder_.BeaconSent();
     } else if (const auto* not_sent = std::get_if<NotSentOn>(&input)) {
-      NotSent(not_sent->frame, not_sent->why);
+      Carry(FrameNotSent(not_sent->frame, not_sent->why));
     } else if (const auto* due = std::get_if<AnswersDue>(&input)) {
-      out_.TakeDue(due->due);
+      if (due->what == AnswersDue::What::Copies) {
+        Carry(answers_.CopiesDue(env_.Now(), env_.WallNow()));
+      } else {
+        // The log's last line says whether its velmo wrote the line owed.
+        const auto last = env_.files().LastLine(folder_.log());
+        Carry(answers_.OwedLineDue(last ? std::optional<std::string>(*last) : std::nullopt));
+      }
     } else {
       LinkChangedNow(std::get<LinkChanged>(input).link);
     }
