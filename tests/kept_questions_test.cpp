@@ -6,6 +6,18 @@
 #include "tests/listener_fixture.h"
 #include "velmod/kept_questions.h"
 
+namespace velmod {
+
+// Shown as its line, should a comparison fail.
+void PrintTo(const KeptQuestion& kept, std::ostream* out) {
+  auto line = KeptLine(kept.question.id, kept);
+  line.pop_back();
+  *out << static_cast<int>(kept.state) << " " << line << " key " << kept.question.key
+       << " form " << static_cast<int>(kept.question.form);
+}
+
+}  // namespace velmod
+
 namespace {
 
 using namespace velmod;
@@ -13,10 +25,20 @@ using testing_support::Call;
 
 WallTime At(long long seconds) { return WallTime(std::chrono::seconds(seconds)); }
 
+// A question as the file reads it back: what is asked read from its text.
+KeptQuestion Kept(KeptQuestion::State state, WallTime heard, LinkId link, const char* sender,
+                  std::optional<std::string> number, const char* asked_of, std::string text, std::string key,
+                  station_folder::AnswerForm form) {
+  TakenQuestion question{0, Call(sender), std::move(text), std::move(key), form, Call(asked_of), link, heard};
+  question.number = std::move(number);
+  return {state, std::move(question)};
+}
+
 const std::vector<KeptQuestion> kQuestions = {
-    {KeptQuestion::State::Waiting, At(1797465600), EngineLink(), Call("OZ1ABC-7"), "12", Call("OZ9QTH"), "oz7xyz u"},
-    {KeptQuestion::State::Answering, At(1797465661), AprsIsLink, Call("OZ2DEF"), std::nullopt, Call("OZ9QTH-10"),
-     " two  spaces \xE6\xF8"},
+    Kept(KeptQuestion::State::Waiting, At(1797465600), EngineLink(), "OZ1ABC-7", "12", "OZ9QTH", "oz7xyz u", "oz7xyz",
+         station_folder::AnswerForm::Long),
+    Kept(KeptQuestion::State::Answering, At(1797465661), AprsIsLink, "OZ2DEF", std::nullopt, "OZ9QTH-10",
+         " two  spaces \xE6\xF8", "two", station_folder::AnswerForm::Short),
 };
 
 // The file as velmod appends to it: each change a line; what it reads back
@@ -87,11 +109,10 @@ class RestoreTest : public testing_support::ListenerTest {
 TEST_F(RestoreTest, WaitingQuestionsAreAnsweredOnceTheRestSaid) {
   const WallTime now = At(1797465600) + std::chrono::minutes(5);
   std::vector<KeptQuestion> kept = kQuestions;
-  kept.push_back(
-      {KeptQuestion::State::Waiting, now - std::chrono::minutes(11), EngineLink(), Call("OZ3GHI"), "4", Call("OZ9QTH"),
-       "oz2kb"});
+  kept.push_back(Kept(KeptQuestion::State::Waiting, now - std::chrono::minutes(11), EngineLink(), "OZ3GHI", "4", "OZ9QTH",
+                      "oz2kb", "oz2kb", station_folder::AnswerForm::Short));
   EXPECT_EQ(Restore(kept, now), std::vector<std::string>{"OZ1ABC-7 oz7xyz u"});
-  EXPECT_EQ(daemon.running->heard_wall, kQuestions[0].heard) << "its request says when it was heard";
+  EXPECT_EQ(daemon.running->heard_wall, kQuestions[0].question.heard_wall) << "its request says when it was heard";
   EXPECT_EQ(daemon.running->number, "12");
   EXPECT_EQ(daemon.kept, (std::vector<std::string>{"OZ1ABC-7 oz7xyz u", "OZ2DEF  two  spaces \xE6\xF8"}))
       << "kept again under its new number; the one whose answer was going out as settled";
@@ -111,8 +132,8 @@ TEST_F(RestoreTest, WaitingQuestionsAreAnsweredOnceTheRestSaid) {
 // sender's retry after the restart, in UTF-8 again, is still a repeat.
 TEST_F(RestoreTest, TheRetryOfAUtf8QuestionIsARepeatAfterTheRestart) {
   KeptQuestion kept = kQuestions[0];
-  kept.text = "oz7xyz \xE6";
-  EXPECT_EQ(Restore({kept}, kept.heard + std::chrono::minutes(1)).size(), 1u);
+  kept.question.heard = "oz7xyz \xE6";
+  EXPECT_EQ(Restore({kept}, kept.question.heard_wall + std::chrono::minutes(1)).size(), 1u);
   Hear("OZ1ABC-7", ":OZ9QTH   :oz7xyz \xC3\xA6{12", t0 + std::chrono::seconds(40));
   EXPECT_EQ(daemon.sent, std::vector<std::string>{":OZ1ABC-7 :ack12"});
   Answered(t0 + std::chrono::seconds(41));
@@ -123,7 +144,7 @@ TEST_F(RestoreTest, TheRetryOfAUtf8QuestionIsARepeatAfterTheRestart) {
 // from the future: it is answered, not taken for an old one.
 TEST_F(RestoreTest, AQuestionFromTheFutureIsAnswered) {
   std::vector<KeptQuestion> kept = {kQuestions[0]};
-  EXPECT_EQ(Restore(kept, kept[0].heard - std::chrono::hours(1)).size(), 1u);
+  EXPECT_EQ(Restore(kept, kept[0].question.heard_wall - std::chrono::hours(1)).size(), 1u);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ struct FakeDaemon : DecisionView {
     } else if (auto* event = std::get_if<QuestionEvent>(&action)) {
       if (event->kind == QuestionEventKind::NotTaken) not_taken.push_back(event->reason);
       if (event->kind != QuestionEventKind::Taken && event->kind != QuestionEventKind::Note) {
-        events.push_back(event->sender + " " + QuestionEventName(event->kind));
+        events.push_back(event->sender_text() + " " + QuestionEventName(event->kind));
       }
       if (const auto line = LogLine(*event); !line.empty()) reports.push_back(line);
     }

@@ -15,6 +15,21 @@ namespace {
 // An answer's part as the outbox gave it back: every answer's part has its asker.
 AnswerCopy CopyOf(const OutgoingFrame& frame) { return {frame.link, frame.packet, frame.to.value(), frame.number}; }
 
+// What became of part `number` of the answer to `to` ("the answer {1} to OZ1ABC ...").
+QuestionEvent PartEvent(QuestionEventKind kind, const aprs::CallSign& to, const std::string& number,
+                        std::string detail, const LinkId& link, bool logged = true) {
+  QuestionEvent event{kind, to, "", std::move(detail), link, logged ? Subject::AnswerPart : Subject::None};
+  event.number = number;
+  return event;
+}
+
+// A copy that did not go out: "a copy of the answer to OZ1ABC not sent over ...".
+QuestionEvent CopyNotSent(const AnswerCopy& copy, const std::string& why) {
+  QuestionEvent event = NotSentEvent(copy.link, copy.to, Subject::Frame, why);
+  event.frame = FrameKind::Answer;
+  return event;
+}
+
 std::string Parts(std::size_t count) { return std::to_string(count) + " answer part" + (count == 1 ? "" : "s"); }
 
 }  // namespace
@@ -70,8 +85,8 @@ Actions& AnswerOut::Wake(Actions& actions) const {
 }
 
 QuestionEvent AnswerOut::GiveUp(const AnswerCopy& copy, const std::string& why, bool logged) {
-  return {QuestionEventKind::NotConfirmed, copy.to.text(), "", "{" + copy.number + "} " + why, copy.link,
-          logged ? "the answer {" + copy.number + "} to " + copy.to.text() : ""};
+  return PartEvent(QuestionEventKind::NotConfirmed, copy.to, copy.number, "{" + copy.number + "} " + why, copy.link,
+                   logged);
 }
 
 void AnswerOut::Out(const AnswerCopy& copy, FrameKind kind, TimePoint now, Actions& actions) {
@@ -79,7 +94,7 @@ void AnswerOut::Out(const AnswerCopy& copy, FrameKind kind, TimePoint now, Actio
   // due again later.
   if (const auto why = view_.WhyLinkCannotSend(copy.link); !why.empty()) {
     delivery_.NotSent(copy, now);
-    actions.push_back(NotSentEvent(copy.link, copy.to.text(), "a copy of the answer to " + copy.to.text(), why));
+    actions.push_back(CopyNotSent(copy, why));
     return;
   }
   actions.push_back(SendFrame{{kind, copy.link, copy.packet, copy.to, copy.number, now}});
@@ -111,7 +126,7 @@ Actions AnswerOut::NotSent(const OutgoingFrame& frame, const std::string& why, T
   Actions actions;
   const AnswerCopy copy = CopyOf(frame);
   delivery_.NotSent(copy, now);
-  actions.push_back(NotSentEvent(copy.link, copy.to.text(), "a copy of the answer to " + copy.to.text(), why));
+  actions.push_back(CopyNotSent(copy, why));
   return Wake(actions);
 }
 
@@ -199,8 +214,8 @@ Actions AnswerOut::Acknowledged(const aprs::CallSign& sender, const std::string&
   // The asker has it: nothing more goes.
   Actions actions{DropWaiting{sender, number}};
   if (const auto part = delivery_.Acknowledged(sender, number)) {
-    actions.push_back(QuestionEvent{QuestionEventKind::Delivered, sender.text(), "", "{" + number + "} acknowledged",
-                                    part->link, "the answer {" + number + "} to " + sender.text()});
+    actions.push_back(
+        PartEvent(QuestionEventKind::Delivered, sender, number, "{" + number + "} acknowledged", part->link));
     actions.push_back(Kept());
   }
   return actions;
@@ -209,9 +224,8 @@ Actions AnswerOut::Acknowledged(const aprs::CallSign& sender, const std::string&
 Actions AnswerOut::Rejected(const aprs::CallSign& sender, const std::string& number, TimePoint) {
   Actions actions{DropWaiting{sender, number}};
   if (const auto part = delivery_.Rejected(sender, number)) {
-    actions.push_back(QuestionEvent{QuestionEventKind::Refused, sender.text(), "",
-                                    "{" + number + "} rejected (rej" + number + ")", part->link,
-                                    "the answer {" + number + "} to " + sender.text()});
+    actions.push_back(PartEvent(QuestionEventKind::Refused, sender, number,
+                                "{" + number + "} rejected (rej" + number + ")", part->link));
     actions.push_back(Kept());
   }
   return actions;

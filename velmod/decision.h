@@ -39,12 +39,14 @@ struct SendAck {
 };
 // velmod's own message `text` (how to ask) to `to` over `link`, numbered
 // from the asker's own sequence as every message to it is, after the
-// turn's acks and under the channel's budget.
+// turn's acks and under the channel's budget. `what` names it in the log
+// should it not go: a reply to `heard`, or about station `key`.
 struct SendReply {
   LinkId link;
   aprs::CallSign to;
   std::string text;
-  std::string what;
+  Subject what = Subject::HowToAskReply;
+  std::string heard{}, key{};
 };
 // A question taken: the scheduler gives it its turn.
 struct ScheduleQuestion {

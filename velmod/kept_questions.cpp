@@ -9,6 +9,7 @@
 
 #include "base/sanitized.h"
 #include "base/whole_number.h"
+#include "velmod/question.h"
 #include "velmod/repeat_memory.h"
 
 namespace velmod {
@@ -75,21 +76,25 @@ base::Result<KeptQuestion> ParseKept(std::istringstream& fields, const std::stri
   // The question is the rest of the line after one space, as it was heard.
   const auto rest = fields.tellg();
   if (rest < 0 || static_cast<std::size_t>(rest) + 1 >= line.size()) return base::Error("no question");
-  return KeptQuestion{KeptQuestion::State::Waiting,
-                      *at,
-                      *link,
-                      *from,
-                      number == "-" ? std::nullopt : std::optional<std::string>(number),
-                      *of,
-                      line.substr(static_cast<std::size_t>(rest) + 1),
-                      reply_ack};
+  std::string text = line.substr(static_cast<std::size_t>(rest) + 1);
+  const Question asked = ParseQuestion(text);
+  TakenQuestion question{0, *from, std::move(text), base::Sanitized(asked.key), asked.form, *of, *link, *at};
+  if (number != "-") question.number = number;
+  question.reply_ack = reply_ack;
+  return KeptQuestion{KeptQuestion::State::Waiting, std::move(question)};
 }
 
 }  // namespace
 
 KeptQuestion KeptOf(const TakenQuestion& taken) {
-  return {KeptQuestion::State::Waiting, std::chrono::floor<std::chrono::seconds>(taken.heard_wall), taken.link,
-          taken.sender, taken.number, taken.asked_of, taken.heard, taken.reply_ack};
+  // What the file keeps of it: its id, runs and steady times are this
+  // velmod's own.
+  TakenQuestion question = taken;
+  question.id = 0;
+  question.attempts = 0;
+  question.taken_at = question.not_before = {};
+  question.heard_wall = std::chrono::floor<std::chrono::seconds>(taken.heard_wall);
+  return {KeptQuestion::State::Waiting, std::move(question)};
 }
 
 std::string KeptFileHead() {
@@ -99,9 +104,11 @@ std::string KeptFileHead() {
          "# kept ID HEARD(UTC) LINK SENDER NUMBER ASKED-OF QUESTION | answering ID | waiting ID | settled ID\n";
 }
 
-std::string KeptLine(QuestionId id, const KeptQuestion& q) {
-  return "kept " + std::to_string(id) + " " + UtcText(q.heard) + " " + LinkText(q.link) + " " + q.sender.text() + " " +
-         q.number.value_or("-") + (q.number && q.reply_ack ? "}" : "") + " " + q.asked_of.text() + " " + base::Sanitized(q.text) + "\n";
+std::string KeptLine(QuestionId id, const KeptQuestion& kept) {
+  const TakenQuestion& q = kept.question;
+  return "kept " + std::to_string(id) + " " + UtcText(q.heard_wall) + " " + LinkText(q.link) + " " + q.sender.text() +
+         " " + q.number.value_or("-") + (q.number && q.reply_ack ? "}" : "") + " " + q.asked_of.text() + " " +
+         base::Sanitized(q.heard) + "\n";
 }
 
 std::string ChangeLine(const char* change, QuestionId id) {
@@ -162,7 +169,7 @@ bool KeptQuestions::Settle(QuestionId id) {
 
 void KeptQuestions::Prune(WallTime now) {
   std::erase_if(kept_, [now](const auto& entry) {
-    return entry.second.state == KeptQuestion::State::Settled && now - entry.second.heard >= RepeatWindowTime;
+    return entry.second.state == KeptQuestion::State::Settled && now - entry.second.question.heard_wall >= RepeatWindowTime;
   });
 }
 

@@ -40,13 +40,13 @@ struct KeptQuestion {
   // heard, so that the sender's retry after a restart is a repeat.
   enum class State { Waiting, Answering, Settled };
   State state = State::Waiting;
-  WallTime heard{};  // whole seconds
-  LinkId link{};  // kept as its text: "radio", "radio:1", "APRS-IS"
-  aprs::CallSign sender;
-  std::optional<std::string> number;
-  aprs::CallSign asked_of;
-  std::string text;  // the question as heard (control characters as "?")
-  bool reply_ack = false;  // kept as NUMBER "}": the question came in the reply-ack form
+  // The question in the one shape velmod gives a question. The file keeps
+  // when it was heard (in whole seconds), its link, sender, number (and
+  // whether in the reply-ack form), the call asked of and the text heard
+  // (control characters as "?"); what is asked (key and form) is read
+  // from that text once, where the file is read. Its id, runs and steady
+  // times start anew with the velmod that reads it.
+  TakenQuestion question;
 
   bool operator==(const KeptQuestion&) const = default;
 };

@@ -106,9 +106,9 @@ void Listener::OnBlocked(const aprs::CallSign& sender, const aprs::AprsMessage& 
   // Neither acknowledged nor answered, nor remembered: counted, and said
   // once a sender an hour so that a flood does not flood the log.
   const bool say = blocked_said_.First(sender.text(), now);
-  Do(QuestionEvent{QuestionEventKind::Blocked, sender.text(), HeardText(message.text),
+  Do(QuestionEvent{QuestionEventKind::Blocked, sender, HeardText(message.text),
                    "a blocked sender (rcommand/blocked.txt): not acknowledged, not answered; said once an hour",
-                   link_, say ? "message from " + sender.text() + " on " + LinkName(link_) : ""});
+                   link_, say ? Subject::Blocked : Subject::None});
 }
 
 void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
@@ -118,11 +118,14 @@ void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& m
   // APRS-IS whose ack an IGate passed back) gets no second ack.
   const bool acked_lately = memory_.AckedLately(link_, sender, message.ack_id, now);
   if (!acked_lately && view_.WhyLinkCannotSend(link_).empty()) Acknowledge(sender, message, now);
-  Do(QuestionEvent{QuestionEventKind::Repeat, sender.text(), HeardText(message.text),
-                   std::string("not answered again") +
-                       (acked_lately ? " (acknowledged there within " + std::to_string(AckRepeatTime.count()) + " s)"
-                                     : ""),
-                   link_, "duplicate from " + sender.text() + " {" + *message.number + "} on " + LinkName(link_)});
+  QuestionEvent repeat{QuestionEventKind::Repeat, sender, HeardText(message.text),
+                       std::string("not answered again") +
+                           (acked_lately ? " (acknowledged there within " + std::to_string(AckRepeatTime.count()) +
+                                               " s)"
+                                         : ""),
+                       link_, Subject::Duplicate};
+  repeat.number = *message.number;
+  Do(std::move(repeat));
 }
 
 void Listener::Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
@@ -145,22 +148,25 @@ bool Listener::QueueHasRoom(TimePoint now) {
 void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
   // What velmo reads is windows-1252, whichever way the question came.
   const std::string heard = HeardText(message.text);
-  const auto refuse = [&](const std::string& subject, NotTakenReason reason, const std::string& why) {
-    Do(QuestionEvent{QuestionEventKind::NotTaken, sender.text(), heard, why, link_, subject, reason});
+  std::string key;  // once the question is read
+  const auto refuse = [&](Subject subject, NotTakenReason reason, const std::string& why) {
+    QuestionEvent event{QuestionEventKind::NotTaken, sender, heard, why, link_, subject, reason};
+    event.key = key;
+    Do(std::move(event));
   };
   // Not acknowledged while it cannot be answered: the sender's retry comes
   // once velmod can answer (or over another link).
-  const std::string on_link = "question from " + sender.text() + " on " + LinkName(link_);
+  const Subject on_link = Subject::QuestionOn;
   if (!paused_because_.empty()) return refuse(on_link, NotTakenReason::CannotAnswer, paused_because_);
   if (const auto why = view_.WhyLinkCannotSend(link_); !why.empty()) {
     return refuse(on_link, NotTakenReason::LinkCannotSend, why);
   }
   const Question question = ParseQuestion(heard);
-  const std::string key = base::Sanitized(question.key);
+  key = base::Sanitized(question.key);
   // A question that is not taken is neither acknowledged nor remembered: the
   // sender's own retry brings it again. Every question the sender asks
   // counts, an empty one too: each would put an ack on the air.
-  const std::string subject = "question from " + sender.text() + (key.empty() ? "" : " for " + key);
+  const Subject subject = Subject::QuestionFor;
   if (!sender_limit_.Allows(sender.text(), now)) {
     return refuse(subject, NotTakenReason::SenderLimit, std::to_string(limits_.sender_limit) +
                                (limits_.sender_limit == 1 ? " question" : " questions") + " from " + sender.text() +
@@ -219,9 +225,10 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   Do(KeepQuestion{taken});
   Count(sender, message.number, heard, now);
   if (message.number) Acknowledge(sender, message, now);
-  Do(QuestionEvent{QuestionEventKind::Taken, sender.text(), heard, "", link_,
-                   "question heard from " + sender.text() + " on " + LinkName(link_) + ": " + key +
-                       (question.form == station_folder::AnswerForm::Long ? " (long form)" : "")});
+  QuestionEvent heard_event{QuestionEventKind::Taken, sender, heard, "", link_, Subject::Heard};
+  heard_event.key = key;
+  heard_event.form = question.form;
+  Do(std::move(heard_event));
   Do(ScheduleQuestion{std::move(taken)});
 }
 
@@ -234,9 +241,8 @@ void Listener::AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMess
   // The sender has been told how to ask: what follows that is no question
   // is only acknowledged for a while.
   (void)usage_replied_.First(sender.text(), now);
-  Do(SendReply{link_, sender, HowToAskText, "how to ask, for \"" + heard + "\" from " + sender.text() + ","});
-  Do(QuestionEvent{QuestionEventKind::HowToAsk, sender.text(), heard, "", link_,
-                   "\"" + heard + "\" from " + sender.text() + " on " + LinkName(link_)});
+  Do(SendReply{link_, sender, HowToAskText, Subject::HowToAskReply, heard});
+  Do(QuestionEvent{QuestionEventKind::HowToAsk, sender, heard, "", link_, Subject::HowToAsk});
 }
 
 void Listener::OnNoQuestion(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
@@ -249,9 +255,8 @@ void Listener::OnNoQuestion(const aprs::CallSign& sender, const aprs::AprsMessag
                    ")"));
   }
   how_to_ask_sent_.push_back(now);
-  Do(SendReply{link_, sender, HowToAskText, "how to ask, for \"" + heard + "\" from " + sender.text() + ","});
-  Do(QuestionEvent{QuestionEventKind::HowToAsk, sender.text(), heard, "", link_,
-                   "\"" + heard + "\" (no question) from " + sender.text() + " on " + LinkName(link_)});
+  Do(SendReply{link_, sender, HowToAskText, Subject::HowToAskReply, heard});
+  Do(QuestionEvent{QuestionEventKind::HowToAsk, sender, heard, "", link_, Subject::NoQuestion});
 }
 
 }  // namespace velmod

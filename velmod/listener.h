@@ -93,7 +93,7 @@ class Listener {
   // A question answered (or being answered) before the restart, heard less
   // than RepeatWindowTime ago: remembered, so that the sender's retry is a
   // repeat (acknowledged, not answered again), and kept as settled.
-  void RememberSettled(const KeptQuestion& k, TimePoint now, WallTime wall_now);
+  void RememberSettled(const TakenQuestion& k, TimePoint now, WallTime wall_now);
   // Whether the queue takes one more: the questions waiting or running
   // and the how-to-ask answers of the last HowToAskHold.
   bool QueueHasRoom(TimePoint now);

@@ -8,19 +8,12 @@
 #include <string>
 
 #include "aprs/packet.h"
+#include "velmod/frame_kind.h"
 #include "velmod/link_id.h"
 #include "velmod/question_event.h"
 #include "velmod/taken_question.h"
 
 namespace velmod {
-
-enum class FrameKind {
-  Ack,     // an acknowledgement of a question
-  Answer,  // a copy of an answer's part as velmo handed it over
-  Resend,  // an answer's part sent again: not acknowledged yet
-  Reply,   // velmod's own message to an asker (how to ask)
-  Beacon,  // the station's status
-};
 
 struct OutgoingFrame {
   FrameKind kind = FrameKind::Ack;
@@ -39,9 +32,6 @@ struct OutgoingFrame {
   bool IsMessage() const { return kind != FrameKind::Ack && kind != FrameKind::Beacon; }
 };
 
-// How the log names it: "an acknowledgement (ack12) to OZ1ABC", "a copy of
-// the answer to OZ1ABC", "velmod's reply to OZ1ABC", "the beacon".
-std::string FrameWhat(const OutgoingFrame& frame);
 // It did not go out over its link, for `why`.
 QuestionEvent NotSentEvent(const OutgoingFrame& frame, const std::string& why);
 

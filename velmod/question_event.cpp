@@ -1,5 +1,7 @@
 #include "velmod/question_event.h"
 
+#include "base/sanitized.h"
+
 namespace velmod {
 
 const char* NotTakenReasonName(NotTakenReason reason) {
@@ -35,21 +37,63 @@ const char* QuestionEventName(QuestionEventKind kind) {
   return "";
 }
 
+namespace {
+
+// How the log names what the event is about.
+std::string SubjectText(const QuestionEvent& e) {
+  const std::string from = e.sender_text();
+  const std::string on = " on " + LinkName(e.link);
+  switch (e.subject) {
+    case Subject::None: return "";
+    case Subject::Line: return e.detail;
+    case Subject::Heard:
+      return "question heard from " + from + on + ": " + e.key +
+             (e.form == station_folder::AnswerForm::Long ? " (long form)" : "");
+    case Subject::Question: return "question from " + from + " " + e.key;
+    case Subject::QuestionOn: return "question from " + from + on;
+    case Subject::QuestionFor: return "question from " + from + (e.key.empty() ? "" : " for " + e.key);
+    case Subject::KeptQuestion:
+      return "kept question from " + from + " \"" + base::Sanitized(e.heard) + "\" (heard on " + LinkName(e.link) + ")";
+    case Subject::Velmo: return "velmo for " + from + " " + e.key;
+    case Subject::Duplicate: return "duplicate from " + from + " {" + e.number + "}" + on;
+    case Subject::Blocked: return "message from " + from + on;
+    case Subject::HowToAsk: return "\"" + e.heard + "\" from " + from + on;
+    case Subject::NoQuestion: return "\"" + e.heard + "\" (no question) from " + from + on;
+    case Subject::AnswerPart: return "the answer {" + e.number + "} to " + from;
+    case Subject::Frame:
+      switch (e.frame) {
+        case FrameKind::Ack: return "an acknowledgement (ack" + e.number + ") to " + from;
+        case FrameKind::Answer:
+        case FrameKind::Resend: return "a copy of the answer to " + from;
+        case FrameKind::Reply: return "velmod's reply to " + from;
+        case FrameKind::Beacon: return "the beacon";
+      }
+      return "a frame";
+    case Subject::HowToAskReply: return "how to ask, for \"" + e.heard + "\" from " + from + ",";
+    case Subject::PrivacyReply: return "the answer to a privacy request from " + from + ",";
+    case Subject::PositionReply: return "where " + e.key + " was heard, for " + from + ",";
+  }
+  return "";
+}
+
+}  // namespace
+
 std::string LogLine(const QuestionEvent& event) {
-  if (event.subject.empty()) return "";
+  const std::string subject = SubjectText(event);
+  if (subject.empty()) return "";
   switch (event.kind) {
-    case QuestionEventKind::NotTaken: return event.subject + " not taken (not acknowledged): " + event.detail;
-    case QuestionEventKind::GivenUp: return event.subject + " given up: " + event.detail;
-    case QuestionEventKind::WillRetry: return event.subject + " not answered yet: " + event.detail;
-    case QuestionEventKind::HowToAsk: return event.subject + ": answered with how to ask";
-    case QuestionEventKind::Delivered: return event.subject + " delivered: " + event.detail;
-    case QuestionEventKind::NotConfirmed: return event.subject + " not confirmed: " + event.detail;
-    case QuestionEventKind::Refused: return event.subject + " refused: " + event.detail;
+    case QuestionEventKind::NotTaken: return subject + " not taken (not acknowledged): " + event.detail;
+    case QuestionEventKind::GivenUp: return subject + " given up: " + event.detail;
+    case QuestionEventKind::WillRetry: return subject + " not answered yet: " + event.detail;
+    case QuestionEventKind::HowToAsk: return subject + ": answered with how to ask";
+    case QuestionEventKind::Delivered: return subject + " delivered: " + event.detail;
+    case QuestionEventKind::NotConfirmed: return subject + " not confirmed: " + event.detail;
+    case QuestionEventKind::Refused: return subject + " refused: " + event.detail;
     case QuestionEventKind::Taken:
-    case QuestionEventKind::Note: return event.subject;
+    case QuestionEventKind::Note: return subject;
     case QuestionEventKind::NotSent:
-    case QuestionEventKind::Stopped: return event.subject + " " + event.detail;
-    default: return event.subject + ": " + event.detail;
+    case QuestionEventKind::Stopped: return subject + " " + event.detail;
+    default: return subject + ": " + event.detail;
   }
 }
 

@@ -3,8 +3,13 @@
 // question heard on the air; a Note is a line for the log alone.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "aprs/call_sign.h"
+
+#include "station_folder/answer_form.h"
+#include "velmod/frame_kind.h"
 #include "velmod/link_id.h"
 #include "velmod/taken_question.h"
 
@@ -25,7 +30,7 @@ enum class QuestionEventKind {
   NotConfirmed,  // a part of an answer was sent again and again and never acknowledged
   Refused,       // the asker refused a part of an answer ("rejNN"): it is not sent again
   Blocked,       // a message from a sender the operator blocked: not acknowledged, not answered
-  Note,          // a line for the log (subject), not shown on the page
+  Note,          // a line for the log (its detail), not shown on the page
 };
 
 // Why a question was not taken, as a kind a program can act on and the
@@ -42,33 +47,63 @@ inline constexpr int NotTakenReasons = 6;
 // "queue_full": the metrics' label and status.json's key.
 const char* NotTakenReasonName(NotTakenReason reason);
 
+// What an event is about, as the log names it (LogLine, from this and the
+// event's fields); None for an event the log does not show as such
+// (answered or failed, which velmo's end shows).
+enum class Subject {
+  None,
+  Line,           // a line for the log alone: the detail
+  Heard,          // a question taken: "question heard from SENDER on LINK: KEY[ (long form)]"
+  Question,       // one taken: "question from SENDER KEY"
+  QuestionOn,     // one not taken for its link: "question from SENDER on LINK"
+  QuestionFor,    // one not taken: "question from SENDER[ for KEY]"
+  KeptQuestion,   // one read back at a start: "kept question from SENDER "HEARD" (heard on LINK)"
+  Velmo,          // the velmo run for one: "velmo for SENDER KEY"
+  Duplicate,      // "duplicate from SENDER {NUMBER} on LINK"
+  Blocked,        // "message from SENDER on LINK"
+  HowToAsk,       // ""HEARD" from SENDER on LINK"
+  NoQuestion,     // ""HEARD" (no question) from SENDER on LINK"
+  AnswerPart,     // "the answer {NUMBER} to SENDER"
+  Frame,          // a frame velmod sends, by its kind: "an acknowledgement (ackNUMBER) to SENDER",
+                  // "a copy of the answer to SENDER", "velmod's reply to SENDER", "the beacon"
+  HowToAskReply,  // "how to ask, for "HEARD" from SENDER,"
+  PrivacyReply,   // "the answer to a privacy request from SENDER,"
+  PositionReply,  // "where KEY was heard, for SENDER,"
+};
+
 struct QuestionEvent {
   QuestionEventKind kind;
-  std::string sender;
+  std::optional<aprs::CallSign> sender;  // who asked, or is answered; none for a note
   std::string heard;   // the question as heard (someone else's text: escape it when shown)
-  std::string detail;  // the reply text, why it was not taken, or how velmo ended
+  std::string detail;  // the reply text, why it was not taken, or how velmo ended; a Line's line
   LinkId link{};       // the way the question came
-  // How the log names what it is about ("question from OZ1ABC oz7xyz", "an
-  // acknowledgement (ack12) to OZ1ABC"); empty for an event the log does
-  // not show as such (answered or failed, which velmo's end shows).
-  std::string subject;
+  Subject subject = Subject::None;
   NotTakenReason reason = NotTakenReason::None;  // a NotTaken's
+  std::string key;     // what was asked (the call looked up, or the station a position is asked of)
+  std::string number;  // the message number the event is about
+  station_folder::AnswerForm form = station_folder::AnswerForm::Short;
+  FrameKind frame = FrameKind::Ack;  // a Frame's
+
+  // The sender as the page shows it; empty for none.
+  std::string sender_text() const { return sender ? sender->text() : ""; }
 };
 
 // A line for the log alone.
 inline QuestionEvent Note(std::string line) {
-  return {QuestionEventKind::Note, "", "", "", {}, std::move(line)};
+  return {QuestionEventKind::Note, std::nullopt, "", std::move(line), {}, Subject::Line};
 }
 // The event of `kind` for a taken question; logged as "question from WHO ..."
 // unless unlogged.
 inline QuestionEvent EventOf(QuestionEventKind kind, const TakenQuestion& taken, const std::string& detail,
                              bool logged = true) {
-  return {kind, taken.sender.text(), taken.heard, detail, taken.link, logged ? "question from " + taken.who() : ""};
+  QuestionEvent event{kind, taken.sender, taken.heard, detail, taken.link, logged ? Subject::Question : Subject::None};
+  event.key = taken.key;
+  return event;
 }
-// `what` (to `to`) did not go out over `link`, for `why`.
-inline QuestionEvent NotSentEvent(const LinkId& link, const std::string& to, const std::string& what,
-                                  const std::string& why, const std::string& heard = "") {
-  return {QuestionEventKind::NotSent, to, heard, "not sent over " + LinkName(link) + ": " + why, link, what};
+// What `subject` names (to `to`) did not go out over `link`, for `why`.
+inline QuestionEvent NotSentEvent(const LinkId& link, const std::optional<aprs::CallSign>& to, Subject subject,
+                                  const std::string& why) {
+  return {QuestionEventKind::NotSent, to, "", "not sent over " + LinkName(link) + ": " + why, link, subject};
 }
 
 // Where events go: the daemon makes the log's line, the page and the
@@ -80,7 +115,7 @@ class EventSink {
 };
 
 // The log's line for the event: its subject, what happened and why; empty
-// when it has no subject.
+// when it has none. Every line about a question is made here.
 std::string LogLine(const QuestionEvent& event);
 
 // How the status page names each kind.

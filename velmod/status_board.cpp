@@ -62,11 +62,11 @@ void StatusBoard::Record(WallTime at, const QuestionEvent& event) {
   if (event.kind == QuestionEventKind::Note) return;  // the log's alone
   if (event.kind == QuestionEventKind::Taken) QuestionTaken(at);
   // A blocked sender's flood is counted, and listed once an hour a sender.
-  if (event.kind == QuestionEventKind::Blocked && event.subject.empty()) {
+  if (event.kind == QuestionEventKind::Blocked && event.subject == Subject::None) {
     ++facts_.blocked_total;
     return;
   }
-  AddEvent({at, event.kind, event.sender, event.heard, event.detail, event.link, event.reason});
+  AddEvent({at, event.kind, event.sender_text(), event.heard, event.detail, event.link, event.reason});
 }
 
 void StatusBoard::Missed(Miss miss) {

@@ -41,6 +41,7 @@ struct TakenQuestion {
 
   // "SENDER KEY", for the log and the page.
   std::string who() const { return sender.text() + " " + key; }
+  bool operator==(const TakenQuestion&) const = default;
 };
 
 }  // namespace velmod

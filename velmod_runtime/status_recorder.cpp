@@ -36,12 +36,12 @@ void StatusRecorder::Record(const velmod::QuestionEvent& event) {
     // velmo logged its answer last; it is shown when the line is the
     // asker's. Only the log's tail is read: the loop reads no whole file.
     const auto line = env_.files().LastLine(folder_.log());
-    const auto reply = line ? station_folder::ReplyTextOfLogLine(*line, event.sender) : std::nullopt;
+    const auto reply = line ? station_folder::ReplyTextOfLogLine(*line, event.sender_text()) : std::nullopt;
     if (reply) shown.detail = *reply;
     logged = reply.has_value();
     if (reply && *reply == "Not in the list.") {
       std::lock_guard<std::mutex> lock(mutex_);
-      board_.Missed({now, event.sender, velmod::ParseQuestion(event.heard).key});
+      board_.Missed({now, event.sender_text(), velmod::ParseQuestion(event.heard).key});
     }
     if (!line) say_("status page: " + line.error().message());
   }

@@ -58,7 +58,7 @@ VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, const LinkSet& li
         "still runs after " +
             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits_.time_limit).count()) +
             " s: stopping it");
-    event.subject = "velmo for " + taken_.who();
+    event.subject = velmod::Subject::Velmo;
     events_.Record(event);
     process_->Stop(false);
     kill_.Start(limits_.kill_grace, [this] { process_->Stop(true); });

@@ -52,12 +52,12 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
             [&](velmod::RestrictPrivacy& privacy) -> velmod::Actions {
               const std::string told = privacy_.Request(privacy.sender, privacy.named);
               recorder_.SetPrivacyCalls(privacy_.size());
-              QueueReply({privacy.link, privacy.sender, told, "the answer to a privacy request from " + privacy.sender.text() + ","});
+              QueueReply({privacy.link, privacy.sender, told, velmod::Subject::PrivacyReply});
               return {};
             },
             [&](velmod::AnswerPosition& asked) -> velmod::Actions {
-              QueueReply({asked.link, asked.to, PositionAnswerFor(asked.station),
-                          "where " + asked.station + " was heard, for " + asked.to.text() + ","});
+              QueueReply({asked.link, asked.to, PositionAnswerFor(asked.station), velmod::Subject::PositionReply, "",
+                          asked.station});
               return {};
             },
             [&](velmod::QuestionEvent& event) -> velmod::Actions { return Record(event), velmod::Actions{}; },
@@ -104,7 +104,10 @@ void VelmodDaemon::QueueAck(const velmod::SendAck& ack) {
 
 void VelmodDaemon::QueueReply(const velmod::SendReply& reply) {
   if (const auto why = WhyLinkCannotSend(reply.link); !why.empty()) {
-    return Record(velmod::NotSentEvent(reply.link, reply.to.text(), reply.what, why));
+    auto event = velmod::NotSentEvent(reply.link, reply.to, reply.what, why);
+    event.heard = reply.heard;
+    event.key = reply.key;
+    return Record(event);
   }
   // Numbered from the asker's own sequence, as its answers are: a client
   // takes a number it has seen from this station for a repeat.
@@ -137,8 +140,8 @@ void VelmodDaemon::SendAcks() {
   if (!kept_.Flush()) {
     for (const auto& frame : std::exchange(turn_frames_, {})) {
       if (frame.kind != velmod::FrameKind::Ack) continue;
-      Record({velmod::QuestionEventKind::NotSent, frame.to->text(), "", "the question could not be kept for a restart",
-              frame.link, ""});
+      Record({velmod::QuestionEventKind::NotSent, frame.to, "", "the question could not be kept for a restart",
+              frame.link, velmod::Subject::None});
     }
     return;
   }
