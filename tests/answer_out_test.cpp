@@ -51,7 +51,7 @@ class AnswerOutTest : public ::testing::Test {
  protected:
   AnswerCopy Part(const std::string& number, const std::string& text, int parts) {
     return {EngineLink().OnPort(0), aprs::Packet{"OZ9QTH", "APRS", {}, ":OZ1ABC   :" + text + "{" + number}, taken.sender,
-            number, parts};
+            number, parts, text};
   }
   LinksView view;
   AnswerOut out{view, 2, 60s};
@@ -71,7 +71,8 @@ TEST_F(AnswerOutTest, AnAnswerIsMarkedFirstAndItsPartsGoOnlyOnceAllAreIn) {
   // leaves the whole answer, and its log line, to the next.
   const auto kept = out.KeepIfChanged();
   ASSERT_EQ(Kinds(kept), (std::vector<std::string>{"keep"}));
-  EXPECT_NE(std::get<KeepAnswers>(kept[0]).text.find("owed "), std::string::npos);
+  EXPECT_NE(std::get<KeepAnswers>(kept[0]).text.find(" OZ1ABC Ole Hansen\n"), std::string::npos)
+      << "the log line owed, of the parts in so far";
   EXPECT_EQ(Kinds(out.PassOn(taken, Part("2", "2/2 Aarhus", 2), false, t0, wall)),
             (std::vector<std::string>{"send 1", "send 2"}));
   EXPECT_TRUE(out.LogOwed());

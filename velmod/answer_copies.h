@@ -29,9 +29,11 @@ struct AnswerCopy {
   aprs::Packet packet;  // from the station, through its path; info the APRS message ":ADDRESSEE:TEXT{N"
   aprs::CallSign to;   // the asker
   std::string number;  // the message number
-  // How many parts its answer has ("1/2 " says 2), read where velmo
-  // handed the copy over; 1 for a copy read back from the kept file.
+  // How many parts its answer has ("1/2 " says 2) and the message's text,
+  // read where velmo handed the copy over; 1 and empty for a copy read
+  // back from the kept file.
   int parts = 1;
+  std::string text{};
 };
 
 class AnswerCopies {

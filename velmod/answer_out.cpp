@@ -144,10 +144,10 @@ void AnswerOut::PassFirstCopy(const AnswerCopy& copy, TimePoint now, WallTime wa
   RunningAnswer& answer = *running_;
   answer.parts = copy.parts;
   answer.numbers.push_back(copy.number);
-  answer.infos.push_back(copy.packet.info);
+  answer.texts.push_back(copy.text);
   // Owed until velmo (or velmod for it) logged the answer: a velmod that
   // dies now leaves the line to the next.
-  owed_ = OwedLine{answer.asker, ReplyTextOfParts(answer.infos),
+  owed_ = OwedLine{answer.asker, ReplyTextOfParts(answer.texts),
                    wall + std::chrono::duration_cast<WallTime::duration>(velmo_time_limit_)};
   (void)delivery_.Queued(copy, now, wall);
   unkept_ = true;  // kept after the turn, before velmo hears that it passed
@@ -158,11 +158,11 @@ void AnswerOut::PassFirstCopy(const AnswerCopy& copy, TimePoint now, WallTime wa
 
 Actions AnswerOut::RunEnded(TimePoint now) {
   Actions actions;
-  if (running_ && !running_->infos.empty()) {
+  if (running_ && !running_->texts.empty()) {
     // One line for the answer, whatever it says ("Not in the list." too):
     // velmo under velmod shows nothing of its own (VELMO_UI=journal).
     actions.push_back(Note("the answer to " + running_->asker + ": \"" +
-                           base::Sanitized(ReplyTextOfParts(running_->infos)) + "\""));
+                           base::Sanitized(ReplyTextOfParts(running_->texts)) + "\""));
   }
   if (running_) {
     for (const auto& held : std::exchange(running_->held, {})) Out(held, FrameKind::Answer, now, actions);

@@ -88,11 +88,11 @@ class AnswerOut {
   std::chrono::milliseconds velmo_time_limit_;
   AnswerCopies copies_;
   AnswerDelivery delivery_;
-  // The answer of the velmo running: its asker, its parts' information
-  // fields in order, how many it has, and the copies held until all are in.
+  // The answer of the velmo running: its asker, its parts' message texts
+  // in order, how many it has, and the copies held until all are in.
   struct RunningAnswer {
     std::string asker;
-    std::vector<std::string> infos, numbers;
+    std::vector<std::string> texts, numbers;
     int parts = 1;
     std::vector<AnswerCopy> held;
   };

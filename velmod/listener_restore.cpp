@@ -21,7 +21,10 @@ void Listener::RememberSettled(const TakenQuestion& k, TimePoint now, WallTime w
 }
 
 Actions Listener::Restore(const std::vector<KeptQuestion>& kept, TimePoint now, WallTime wall_now) {
-  for (const auto& [state, k] : kept) {
+  for (const auto& one : kept) {
+    // Named, not bound: a lambda captures these (clang 14 cannot capture a binding).
+    const TakenQuestion& k = one.question;
+    const KeptQuestion::State state = one.state;
     const auto said = [&](QuestionEventKind kind, const std::string& why) {
       Do(QuestionEvent{kind, k.sender, k.heard, why, k.link, Subject::KeptQuestion});
     };

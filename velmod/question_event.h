@@ -79,8 +79,8 @@ struct QuestionEvent {
   LinkId link{};       // the way the question came
   Subject subject = Subject::None;
   NotTakenReason reason = NotTakenReason::None;  // a NotTaken's
-  std::string key;     // what was asked (the call looked up, or the station a position is asked of)
-  std::string number;  // the message number the event is about
+  std::string key{};   // what was asked (the call looked up, or the station a position is asked of)
+  std::string number{};  // the message number the event is about
   station_folder::AnswerForm form = station_folder::AnswerForm::Short;
   FrameKind frame = FrameKind::Ack;  // a Frame's
 

@@ -2,18 +2,17 @@
 
 #include <string_view>
 
-#include "aprs/aprs_message.h"
+#include "aprs/message_parts.h"
 #include "base/cp1252.h"
 
 namespace velmod {
 
-std::string ReplyTextOfParts(const std::vector<std::string>& infos) {
+std::string ReplyTextOfParts(const std::vector<std::string>& texts) {
   std::string text;
-  for (std::size_t i = 0; i < infos.size(); ++i) {
-    const auto message = aprs::ParseAprsMessage(infos[i]);
-    if (!message) continue;
-    std::string_view piece = message->text;
-    if (infos.size() > 1 && piece.find(' ') != std::string_view::npos) piece.remove_prefix(piece.find(' ') + 1);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::string_view piece = texts[i];
+    // A part's place goes, also while the answer's other parts are not in yet.
+    if (aprs::PartPlaceOf(piece).of > 1) piece.remove_prefix(piece.find(' ') + 1);
     if (i > 0) text += ' ';
     text += piece;
   }

@@ -158,12 +158,13 @@ bool VelmoRun::PassOn(const engine::FrameHeader& header, const std::string& data
   }
   const velmod::AnswerCopy copy{taken_.link, aprs::Packet::Through(taken_.asked_of.text(), frame->path, frame->info),
                                 taken_.sender, message->number.value_or(""),
-                                aprs::PartPlaceOf(message->text).of};
+                                aprs::PartPlaceOf(message->text).of, message->text};
   hand_over_(copy, copies_passed_ == 0);
   ++copies_passed_;
   if (!parts_.contains(*message->number)) part_order_.push_back(*message->number);
   auto& part = parts_[*message->number];
   part.info = frame->info;
+  part.text = message->text;
   ++part.copies;
   return true;
 }
@@ -194,9 +195,9 @@ std::optional<velmod::VelmoEnding> VelmoRun::Reap() {
 }
 
 void VelmoRun::LogAnswerForVelmo() {
-  std::vector<std::string> infos;
-  for (const auto& number : part_order_) infos.push_back(parts_[number].info);
-  if (const auto written = AppendAnswerLogLine(env_, limits_.request_log, taken_.sender.text(), velmod::ReplyTextOfParts(infos));
+  std::vector<std::string> texts;
+  for (const auto& number : part_order_) texts.push_back(parts_[number].text);
+  if (const auto written = AppendAnswerLogLine(env_, limits_.request_log, taken_.sender.text(), velmod::ReplyTextOfParts(texts));
       !written) {
     Say("the request log line for " + taken_.who() + " could not be written: " + written.error().message());
   }

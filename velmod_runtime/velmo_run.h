@@ -123,7 +123,7 @@ class VelmoRun {
   int copies_passed_ = 0;
   std::vector<std::string> replies_;  // this turn's, sent after it
   struct Part {
-    std::string info;
+    std::string info, text;  // the frame's information field, and its message's text
     int copies = 0;
   };
   std::map<std::string, Part> parts_;  // by message number: each part's information field and copies passed
