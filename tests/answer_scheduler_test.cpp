@@ -145,7 +145,7 @@ TEST_F(AnswerSchedulerTest, QuestionsWaitingForTheirLinkCountAgainstTheBound) {
   LinkBack(AprsIsLink, t0 + std::chrono::seconds(2));
   FromAprsIs("OZ1ZZ", ":OZ9QTH   :oz1la{9", t0 + std::chrono::seconds(2));
   EXPECT_EQ(daemon.sent.size(), 50u) << "still full";
-  EXPECT_TRUE(Reported("question from OZ1ZZ for oz1la not taken (not acknowledged): queue full"));
+  EXPECT_EQ(daemon.not_taken.back(), NotTakenReason::QueueFull);
 }
 
 }  // namespace

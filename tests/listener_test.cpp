@@ -54,7 +54,7 @@ TEST_F(ListenerTest, AckCarriesWhatFollowedTheBrace) {
   const auto taken = daemon.started.size() + scheduler.waiting();
   Hear("OZ3AB", ":OZ9QTH   :oz1qq{MM}BB", t0);
   EXPECT_EQ(daemon.started.size() + scheduler.waiting(), taken);
-  EXPECT_TRUE(Reported("duplicate from OZ3AB {MM}"));
+  EXPECT_EQ(daemon.events.back(), "OZ3AB repeat acknowledged again");
 }
 
 TEST_F(ListenerTest, IgnoresWhatIsNotAQuestionForUs) {
