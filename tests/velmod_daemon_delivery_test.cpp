@@ -49,7 +49,7 @@ TEST_F(DeliveryTest, AnAckWithItsPaddingSettlesAndARejectEndsThePart) {
   Run(10min);
   EXPECT_EQ(AnswersOnTheAir(), 0);
   EXPECT_EQ(daemon_->Snapshot().delivered_total, 1u);
-  EXPECT_EQ(Logged("Not in the list"), 0) << "an ack is never taken for a question";
+  EXPECT_EQ(daemon_->Snapshot().taken_total, 1u) << "an ack is never taken for a question";
   EXPECT_EQ(env_.children.size(), 1u);
 
   Answered("8");
@@ -86,7 +86,7 @@ TEST_F(DeliveryTest, AcksToTheCallBeforeTheSettingsChangedStillSettle) {
   Answered();
   WriteFile(fixture_.station.settings(), "OZ9NEW\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n");
   Run(2s);
-  ASSERT_EQ(Logged("call sign OZ9QTH -> OZ9NEW"), 1);
+  ASSERT_EQ(daemon_->Snapshot().station_call, "OZ9NEW");
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :ack1"));
   Run(10min);
   EXPECT_EQ(AnswersOnTheAir(), 0);

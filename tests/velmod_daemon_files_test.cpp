@@ -71,7 +71,7 @@ TEST_F(VelmodDaemonFilesTest, AFullDiskIsSaidOnceAndWhatIsKeptIsWrittenAgainOnce
   for (int i = 2; i < 6; ++i) Engine().Say(Heard("OZ" + std::to_string(i) + "ZZ", ":OZ9QTH   :oz7xyz{1"));
   Run(5s);
   EXPECT_TRUE(Frames(Engine().Heard()).empty()) << "no ack for what could not be answered";
-  EXPECT_EQ(Logged("not taken (not acknowledged): the request cannot be written"), 4);
+  EXPECT_EQ(daemon_->Snapshot().not_taken_by[static_cast<int>(velmod::NotTakenReason::RequestNotWritable)], 4u);
   EXPECT_EQ(Logged("cannot keep the acknowledged questions"), 1) << "said once while it lasts";
   EXPECT_EQ(Logged("status page: cannot save the history"), 1);
 

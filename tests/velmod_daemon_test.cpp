@@ -102,7 +102,7 @@ TEST_F(VelmodDaemonTest, AnAnswerThatDidNotGoOutIsRunAgainWhenTheEngineIsBack) {
   Run(10ms);
   EXPECT_TRUE(Velmo().peer->runtime_closed) << "velmo's stream closed with the link";
   VelmoEnds(velmod::VelmoExitNotSent);
-  EXPECT_EQ(Logged("not answered yet"), 1);
+  EXPECT_EQ(daemon_->Snapshot().retries_total, 1u);
   Run(2s);  // reconnected after the backoff
   Engine().Say(EngineFrame(engine::FrameKind::Version, std::string(8, '\0')));
   Run(10s);
