@@ -119,9 +119,11 @@ struct WakeForOwedLine {
 };
 // The request log's line of `asker`'s answer `reply`, which its velmo may
 // not have written (one line per answer: none when the log's last line is
-// it already); `what` names it in the log.
+// it already); `what` names it in the log, which says it was written
+// unless `quiet` (its cause said so already).
 struct LogAnswer {
   std::string asker, reply, what;
+  bool quiet = false;
 };
 
 using Action = std::variant<KeepQuestion, SettleQuestion, SendAck, SendReply, ScheduleQuestion, StartVelmo,

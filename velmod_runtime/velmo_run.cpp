@@ -6,7 +6,6 @@
 #include "base/cp1252.h"
 #include "engine/connection.h"
 #include "velmod/reply_text.h"
-#include "velmod_runtime/answer_log_line.h"
 
 namespace velmod_runtime {
 namespace {
@@ -34,7 +33,6 @@ VelmoRun::VelmoRun(env::Env& env, velmod::TakenQuestion taken, const LinkSet& li
       path_(std::move(path)),
       process_(std::move(started.process)),
       reader_(engine::Connection::KeptDataBytes),
-      env_(env),
       links_(links),
       limits_(limits),
       hand_over_(std::move(hand_over)),
@@ -187,20 +185,17 @@ std::optional<velmod::VelmoEnding> VelmoRun::Reap() {
   } else if (!ending.answered() && copies_passed_ > 0) {
     Say("velmo for " + taken_.who() + " " + ending.Text() +
              " after its answer went out: answered, and its request log line written by velmod");
-    LogAnswerForVelmo();
+    owed_line_ = LineForVelmo();
     ending = velmod::VelmoEnding::Exited(0);
   }
   ending.stopped = stopped_;
   return ending;
 }
 
-void VelmoRun::LogAnswerForVelmo() {
+velmod::LogAnswer VelmoRun::LineForVelmo() {
   std::vector<std::string> texts;
   for (const auto& number : part_order_) texts.push_back(parts_[number].text);
-  if (const auto written = AppendAnswerLogLine(env_, limits_.request_log, taken_.sender.text(), velmod::ReplyTextOfParts(texts));
-      !written) {
-    Say("the request log line for " + taken_.who() + " could not be written: " + written.error().message());
-  }
+  return {taken_.sender.text(), velmod::ReplyTextOfParts(texts), "the answer to " + taken_.who(), true};
 }
 
 }  // namespace velmod_runtime

@@ -29,6 +29,7 @@
 #include "env/env.h"
 #include "velmod/answer_copies.h"
 #include "velmod/answer_numbers.h"
+#include "velmod/decision.h"
 #include "velmod/question_event.h"
 #include "velmod/taken_question.h"
 #include "velmod/velmo_ending.h"
@@ -44,9 +45,6 @@ class VelmoRun {
   struct Limits {
     std::chrono::milliseconds time_limit{60000};
     std::chrono::seconds kill_grace{5};
-    // The request log: a velmo that ends without logging after a copy of
-    // its answer went out gets its line written here by velmod.
-    std::string request_log;
   };
 
   // Where each copy of the answer that passed the checks goes (first: the
@@ -69,6 +67,9 @@ class VelmoRun {
   // stalled past its wait for velmod) answered, and velmod writes the
   // request log's line it did not.
   std::optional<velmod::VelmoEnding> Reap();
+  // The request log's line velmod writes for a velmo that ended without
+  // logging after its answer went out (Reap said so), once.
+  std::optional<velmod::LogAnswer> TakeOwedLine() { return std::exchange(owed_line_, std::nullopt); }
   // The question's link went down: velmo's stream is closed, so that its
   // next send fails and velmo knows its answer did not go out (and logs
   // nothing) instead of handing it to a link that is gone.
@@ -112,7 +113,6 @@ class VelmoRun {
   std::unique_ptr<env::Process> process_;
   std::unique_ptr<env::BufferedStream> stream_;
   engine::FrameReader reader_;
-  env::Env& env_;
   const LinkSet& links_;
   Limits limits_;
   HandOver hand_over_;
@@ -129,7 +129,8 @@ class VelmoRun {
   std::map<std::string, Part> parts_;  // by message number: each part's information field and copies passed
   std::vector<std::string> part_order_;  // the numbers, in the order the parts first passed
   // The request log's line for the answer that went out, from its parts.
-  void LogAnswerForVelmo();
+  velmod::LogAnswer LineForVelmo();
+  std::optional<velmod::LogAnswer> owed_line_;
   env::Timer stop_, kill_;
 };
 

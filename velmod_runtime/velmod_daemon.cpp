@@ -61,7 +61,11 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
 base::Status VelmodDaemon::ServeStatusPage(const HttpSetting& http) {
   return status_server_.Start("the status page", http.address, http.port, StatusPaths(),
                               [this](const std::string& path) { return RenderStatusPath(path, recorder_.Snapshot()); },
-                              [this](const std::string& line) { env_.Log(line); });
+                              [this](const std::string& line) {
+                                // From the server's thread: said by the loop at its next tick.
+                                std::lock_guard<std::mutex> lock(server_lines_mutex_);
+                                server_lines_.push_back(line);
+                              });
 }
 
 
@@ -75,6 +79,8 @@ void VelmodDaemon::ReapVelmo() {
   const auto ending = run_->Reap();
   if (!ending) return;
   auto run = std::move(run_);
+  // The line velmod writes for a velmo that did not, before the run is done with.
+  if (auto line = run->TakeOwedLine()) Carry({std::move(*line)});
   Carry(answers_.RunEnded(env_.Now()));
   Carry(scheduler_.OnVelmoEnded(run->taken(), *ending, env_.Now()));
 }
@@ -161,8 +167,18 @@ void VelmodDaemon::OnSignal(const env::Signal& signal) {
        velmod::ExitStopped);
 }
 
+void VelmodDaemon::SayServerLines() {
+  std::vector<std::string> lines;
+  {
+    std::lock_guard<std::mutex> lock(server_lines_mutex_);
+    lines.swap(server_lines_);
+  }
+  for (const auto& line : lines) Say(line);
+}
+
 void VelmodDaemon::OnTick() {
   tick_.Start(kTick, [this] { OnTick(); });
+  SayServerLines();
   const auto lock_file = env_.files().Identify(folder_.velmod_lock());
   if (!stopping_ && (!lock_file.exists || lock_file.device != locked_.device || lock_file.inode != locked_.inode)) {
     // Another velmod may lock the new folder; this one must not answer

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -141,6 +142,7 @@ class VelmodDaemon : private velmod::DecisionView,
   void Stop(const std::string& why, int status);
   // Once a second: the folder and the settings checked, the schedule moved on.
   void OnTick();
+  void SayServerLines();
   // After every turn: the turn's acks sent, a link that came back given
   // what waits for it, velmo reaped, the page brought up to date.
   void AfterTurn();
@@ -229,6 +231,10 @@ class VelmodDaemon : private velmod::DecisionView,
   env::SteadyTime drain_until_{};  // set once velmod stops
   bool stopping_ = false, stopped_ = false;
   int status_ = 0;
+  // What the status page's server has to say, from its thread, said as
+  // every other line at the loop's next tick.
+  std::mutex server_lines_mutex_;
+  std::vector<std::string> server_lines_;
   os::HttpServer status_server_;  // last: stops before what it reads goes
 };
 

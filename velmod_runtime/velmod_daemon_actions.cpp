@@ -85,7 +85,7 @@ velmod::Actions VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
   if (!started) return scheduler_.Started(taken, started.error(), env_.Now());
   run_ = std::make_unique<VelmoRun>(
       env_, taken, links_, identity_.path, std::move(*started),
-      VelmoRun::Limits{limits_.velmo_time_limit, limits_.kill_grace, folder_.log()},
+      VelmoRun::Limits{limits_.velmo_time_limit, limits_.kill_grace},
       [this, taken](const velmod::AnswerCopy& copy, bool first) { PassOn(taken, copy, first); },
       static_cast<velmod::EventSink&>(*this));
   return scheduler_.Started(taken, base::Ok(), env_.Now());

@@ -58,7 +58,7 @@ void VelmodDaemon::WakeForOwedLine(const velmod::WakeForOwedLine& wake) {
 void VelmodDaemon::LogAnswer(const velmod::LogAnswer& log) {
   if (const auto written = AppendAnswerLogLine(env_, folder_.log(), log.asker, log.reply); !written) {
     Say("the request log line of " + log.what + " could not be written: " + written.error().message());
-  } else {
+  } else if (!log.quiet) {
     Say("the request log holds the line of " + log.what);
   }
 }
