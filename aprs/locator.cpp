@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/cp1252.h"
+
 namespace aprs {
 namespace {
 
@@ -33,16 +35,16 @@ std::string LocatorOf(const Position& position, int characters) {
   return locator;
 }
 
-std::optional<Position> PositionOfLocator(std::string_view locator) {
-  if (locator.size() != 4 && locator.size() != 6) return std::nullopt;
-  const auto upper = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); };
-  const char f0 = upper(locator[0]), f1 = upper(locator[1]);
+std::optional<Position> PositionOfLocator(std::string_view text) {
+  if (text.size() != 4 && text.size() != 6) return std::nullopt;
+  const std::string locator = base::UpperCp1252(text);
+  const char f0 = locator[0], f1 = locator[1];
   if (f0 < 'A' || f0 > 'R' || f1 < 'A' || f1 > 'R') return std::nullopt;
   if (locator[2] < '0' || locator[2] > '9' || locator[3] < '0' || locator[3] > '9') return std::nullopt;
   double lon = (f0 - 'A') * 20 + (locator[2] - '0') * 2;
   double lat = (f1 - 'A') * 10 + (locator[3] - '0');
   if (locator.size() == 6) {
-    const char s0 = upper(locator[4]), s1 = upper(locator[5]);
+    const char s0 = locator[4], s1 = locator[5];
     if (s0 < 'A' || s0 > 'X' || s1 < 'A' || s1 > 'X') return std::nullopt;
     lon += (s0 - 'A') / 12.0 + 1 / 24.0;
     lat += (s1 - 'A') / 24.0 + 1 / 48.0;

@@ -84,16 +84,14 @@ std::string CallbookMetrics(const StatusSnapshot& s) {
                  std::to_string(source.stations) + "\n";
       stale += source.stale;
     }
-    sources += "# HELP velmod_callbook_sources_stale Sources of the callbook older than VELMOD_CALLBOOK_MAX_AGE_DAYS.\n"
-               "# TYPE velmod_callbook_sources_stale gauge\n"
-               "velmod_callbook_sources_stale " + std::to_string(stale) + "\n";
+    sources += MetricText("velmod_callbook_sources_stale", "gauge",
+                          "Sources of the callbook older than VELMOD_CALLBOOK_MAX_AGE_DAYS.", stale);
   }
-  return sources + "# HELP velmod_callbook_stations Stations in the callbook (rcommand/qth.dat).\n"
-         "# TYPE velmod_callbook_stations gauge\n"
-         "velmod_callbook_stations " + std::to_string(s.callbook.entries) + "\n"
-         "# HELP velmod_not_in_list_last_day Questions answered \"Not in the list.\" in the last 24 hours.\n"
-         "# TYPE velmod_not_in_list_last_day gauge\n"
-         "velmod_not_in_list_last_day " + std::to_string(s.misses.size()) + "\n";
+  return sources +
+         MetricText("velmod_callbook_stations", "gauge", "Stations in the callbook (rcommand/qth.dat).",
+                    s.callbook.entries) +
+         MetricText("velmod_not_in_list_last_day", "gauge",
+                    "Questions answered \"Not in the list.\" in the last 24 hours.", s.misses.size());
 }
 
 }  // namespace velmod

@@ -27,14 +27,10 @@ std::string PositionsJson(const StatusSnapshot& s, const TimeText& time_text) {
 }
 
 std::string PositionsMetrics(const StatusSnapshot& s) {
-  return "# HELP velmod_positions_kept Stations whose last position velmod keeps.\n"
-         "# TYPE velmod_positions_kept gauge\nvelmod_positions_kept " + std::to_string(s.positions_kept) + "\n"
-         "# HELP velmod_position_frames_total Position reports heard and read.\n"
-         "# TYPE velmod_position_frames_total counter\nvelmod_position_frames_total " +
-         std::to_string(s.position_frames) + "\n"
-         "# HELP velmod_position_frames_undecodable_total Position reports that could not be read (skipped).\n"
-         "# TYPE velmod_position_frames_undecodable_total counter\nvelmod_position_frames_undecodable_total " +
-         std::to_string(s.positions_undecodable) + "\n";
+  return MetricText("velmod_positions_kept", "gauge", "Stations whose last position velmod keeps.", s.positions_kept) +
+         MetricText("velmod_position_frames_total", "counter", "Position reports heard and read.", s.position_frames) +
+         MetricText("velmod_position_frames_undecodable_total", "counter",
+                    "Position reports that could not be read (skipped).", s.positions_undecodable);
 }
 
 }  // namespace velmod

@@ -8,11 +8,15 @@
 
 namespace velmod {
 
+std::string MetricText(const char* name, const char* type, const char* help, std::uint64_t value) {
+  return std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n" + name + " " +
+         std::to_string(value) + "\n";
+}
+
 std::string StatusMetrics(const StatusSnapshot& s) {
   std::string m;
   const auto metric = [&](const char* name, const char* type, const char* help, std::uint64_t value) {
-    m += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n" + name + " " +
-         std::to_string(value) + "\n";
+    m += MetricText(name, type, help, value);
   };
   metric("velmod_link_up", "gauge", "Whether some radio link (the engine, a TNC) stands.", SomeRadioUp(s) ? 1 : 0);
   metric("velmod_queue_length", "gauge", "Questions waiting for velmo.", s.queued);

@@ -20,6 +20,8 @@ std::string HtmlText(std::string_view cp1252);
 // windows-1252 text as a JSON string with its quotes; <, > and & escaped
 // too, so the JSON is safe inside HTML as well.
 std::string JsonString(std::string_view cp1252);
+// One metric in the Prometheus text format: its HELP, its TYPE and its value.
+std::string MetricText(const char* name, const char* type, const char* help, std::uint64_t value);
 
 std::string StatusHtml(const StatusSnapshot& status, const TimeText& time_text);
 std::string StatusJson(const StatusSnapshot& status, const TimeText& time_text);

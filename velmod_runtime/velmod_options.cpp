@@ -10,6 +10,7 @@
 #include "velmod/answer_delivery.h"
 #include "base/host_port.h"
 #include "base/sanitized.h"
+#include "base/trim.h"
 #include "base/whole_number.h"
 #include "os/serial_port.h"
 #include "velmo/run_options.h"
@@ -138,8 +139,7 @@ base::Result<aprs::Position> ParseStationPosition(std::string_view text) {
   };
   if (const auto comma = text.find(','); comma != std::string_view::npos) {
     const auto number = [](std::string_view part) -> std::optional<double> {
-      while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-      while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+      part = base::Trim(part);
       double value = 0;
       const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
       if (error != std::errc() || end != part.data() + part.size() || part.empty()) return std::nullopt;
