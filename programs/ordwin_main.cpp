@@ -25,11 +25,7 @@
 #include "ordwin/sources.h"
 #include "base/replacement_file.h"
 #include "os/program_path.h"
-#ifdef VELMO_HAVE_WINDOWS
-#include "ui/compiler_window.h"
-#include "ui/message_box.h"
-#include "ui/display.h"
-#endif
+#include "ui/window_module.h"
 
 namespace {
 
@@ -68,25 +64,31 @@ void WarnOfMixedEncodings(const std::string& source, const CompileSummary& summa
   Say(MixedEncodingLines(source, summary));
 }
 
-#ifdef VELMO_HAVE_WINDOWS
 // The window: one button, the open-file dialog, and the program ends after a
 // conversion, silently when it worked, with a message box when it failed.
-int RunWindow(const ListPlaces& places, const std::string& note) {
-  return ui::RunCompilerWindow([&](int* status) {
-    ui::FltkOpenFileDialog dialog;
-    const auto outcome = CompileChosenList(dialog, places);
+int RunWindow(const ui::WindowModule& windows, const ListPlaces& places, const std::string& note) {
+  return windows.run_compiler_window([&](int* status) {
+    const auto dialog = windows.open_file_dialog();
+    const auto outcome = CompileChosenList(*dialog, places);
     if (outcome && !*outcome) return false;  // cancelled
     *status = ExitConverted;
-    if (outcome) WarnOfMixedEncodings(dialog.picked_path, **outcome);
+    if (outcome) WarnOfMixedEncodings(dialog->picked_path, **outcome);
     if (!outcome) {
       std::fprintf(stderr, "ordwin: %s\n", outcome.error().message().c_str());
-      ui::ShowMessageBox("ordwin", outcome.error().message());
+      windows.show_message_box("ordwin", outcome.error().message());
       *status = ExitFileProblem;
     }
     return true;
   }, note);
 }
-#endif
+
+// The desktop windows when they are installed and a display is there;
+// nullptr otherwise, with *why saying why when they are installed but
+// cannot be used.
+const ui::WindowModule* DesktopWindows(std::string* why) {
+  const ui::WindowModule* windows = ui::LoadWindowModule(os::ProgramFolder(), VELMO_VERSION, why);
+  return windows && windows->display_available() ? windows : nullptr;
+}
 
 void ReportProblems(const std::string& source, const CompileSummary& summary) { Say(ProblemLines(source, summary)); }
 
@@ -253,22 +255,29 @@ int Main(int argc, char** argv) {
       if (options->sources) return Sources(*options);
       if (!options->columns.empty()) return Import(*options);
       return options->check_only ? Check(*options, options->source) : Compile(*options, options->source);
-    case OrdwinOptions::Action::Window:
-#ifdef VELMO_HAVE_WINDOWS
-      if (ui::DisplayAvailable()) return RunWindow(ProgramFolderPlaces(os::ProgramFolder()), "");
-#endif
+    case OrdwinOptions::Action::Window: {
+      std::string why;
+      if (const auto* windows = DesktopWindows(&why)) {
+        return RunWindow(*windows, ProgramFolderPlaces(os::ProgramFolder()), "");
+      }
+      if (!why.empty()) std::fprintf(stderr, "ordwin: %s\n", why.c_str());
       std::fputs(kUsage, stderr);
       return ExitUsage;
-    case OrdwinOptions::Action::DesktopWindow:
-#ifdef VELMO_HAVE_WINDOWS
-      if (ui::DisplayAvailable()) {
+    }
+    case OrdwinOptions::Action::DesktopWindow: {
+      std::string why;
+      if (const auto* windows = DesktopWindows(&why)) {
         const char* home = std::getenv("HOME");
         const ListPlaces places = DesktopPlaces(os::ProgramFolder(), home && *home ? home : "/");
-        return RunWindow(places, "Station file: " + places.station_file);
+        return RunWindow(*windows, places, "Station file: " + places.station_file);
       }
-#endif
-      std::fputs("ordwin: --desktop shows the window, and needs an X display (DISPLAY)\n", stderr);
+      std::fprintf(stderr, "ordwin: --desktop shows the window: %s\n",
+                   !why.empty() ? why.c_str()
+                   : ui::LoadWindowModule(os::ProgramFolder(), VELMO_VERSION, &why)
+                       ? "it needs an X display (DISPLAY)"
+                       : "the desktop windows are not installed (the package velmo-desktop)");
       return ExitUsage;
+    }
   }
   return ExitUsage;
 }

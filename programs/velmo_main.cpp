@@ -23,10 +23,7 @@
 #include "velmo/exit_status.h"
 #include "velmo/question_run.h"
 #include "velmo/run_options.h"
-#ifdef VELMO_HAVE_WINDOWS
-#include "ui/display.h"
-#include "ui/window_front_end.h"
-#endif
+#include "ui/window_module.h"
 
 namespace {
 
@@ -51,24 +48,28 @@ constexpr char kUsage[] =
     "  VELMO_MESSAGE_NUMBER      the first message number, 1 to 99 (velmod sets it; default: drawn 1 to 20)\n"
     "  VELMO_REPLY_ACK           the question's reply-ack number, carried back by every part (velmod sets it)\n";
 
-// The window when a display is there, the terminal otherwise, unless
-// VELMO_UI chose one; false (with a message) when the choice cannot be had.
-bool UseWindow(velmo::VelmoOptions::FrontEndChoice choice, bool* use_window) {
+// The window when a display is there and the desktop windows are
+// installed, the terminal otherwise, unless VELMO_UI chose one; false (with
+// a message) when the choice cannot be had. *windows: the module, when the
+// window is used.
+bool UseWindow(velmo::VelmoOptions::FrontEndChoice choice, const ui::WindowModule** windows) {
   using Choice = velmo::VelmoOptions::FrontEndChoice;
-#ifdef VELMO_HAVE_WINDOWS
-  const bool display = choice != Choice::Terminal && choice != Choice::Journal && ui::DisplayAvailable();
+  *windows = nullptr;
+  if (choice == Choice::Terminal || choice == Choice::Journal) return true;
+  std::string why;
+  const ui::WindowModule* module = ui::LoadWindowModule(os::ProgramFolder(), VELMO_VERSION, &why);
+  if (!module) {
+    if (choice != Choice::Window) return true;
+    std::fprintf(stderr, "velmo: VELMO_UI=window, but %s\n",
+                 why.empty() ? "the desktop windows are not installed (the package velmo-desktop)" : why.c_str());
+    return false;
+  }
+  const bool display = module->display_available();
   if (choice == Choice::Window && !display) {
     std::fprintf(stderr, "velmo: VELMO_UI=window, but no X display can be opened (is DISPLAY set?)\n");
     return false;
   }
-  *use_window = display;
-#else
-  if (choice == Choice::Window) {
-    std::fprintf(stderr, "velmo: VELMO_UI=window, but this velmo was built without windows (FLTK)\n");
-    return false;
-  }
-  *use_window = false;
-#endif
+  if (display) *windows = module;
   return true;
 }
 
@@ -113,8 +114,8 @@ int Main(int argc, char** argv) {
                  "radio\")\n");
     return velmo::ExitFileProblem;
   }
-  bool use_window = false;
-  if (!UseWindow(options->front_end, &use_window)) return velmo::ExitBadEnvironment;
+  const ui::WindowModule* windows = nullptr;
+  if (!UseWindow(options->front_end, &windows)) return velmo::ExitBadEnvironment;
   velmo::RunConfig config{station_folder::StationFolder{}, options->key, options->start_delay_ms,
                           options->resend_delay_ms, options->station_call_sign, options->air_text,
                           options->short_form_only, options->message_number, options->reply_ack};
@@ -127,14 +128,12 @@ int Main(int argc, char** argv) {
   const int signal_fd = signals->get();
   os::AgwLibraryLink link(os::ProgramFolder());
   os::SystemClock clock;
-#ifdef VELMO_HAVE_WINDOWS
-  if (use_window) {
-    ui::WindowFrontEnd window(signal_fd);
-    velmo::QuestionRun run(std::move(config), window, window, link, clock);
+  if (windows) {
+    const auto window = windows->open_question_window(signal_fd);
+    velmo::QuestionRun run(std::move(config), *window, *window, link, clock);
     run.Start();
-    return window.Run(run);
+    return window->Run(run);
   }
-#endif
   os::PosixEventLoop loop(signal_fd);
   ui::TerminalFrontEnd terminal(loop.close_signal_fd(),
                                 options->front_end == velmo::VelmoOptions::FrontEndChoice::Journal);

@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "velmo/run_ports.h"
+#include "ui/window_module.h"
 
 class Fl_Double_Window;
 class Fl_Browser;
 
 namespace ui {
 
-class WindowFrontEnd : public velmo::FrontEnd, public velmo::RunHost {
+class WindowFrontEnd : public QuestionWindow {
  public:
   // close_signal_fd: SIGINT, SIGTERM and SIGHUP close the window too.
   WindowFrontEnd(int close_signal_fd);
@@ -26,7 +26,7 @@ class WindowFrontEnd : public velmo::FrontEnd, public velmo::RunHost {
   void EndProcess(int status) override;
 
   // Shows the window and delivers events until a handler ends the process.
-  int Run(velmo::RunEvents& events);
+  int Run(velmo::RunEvents& events) override;
 
  private:
   static void OnTimeout(void* data);

@@ -39,6 +39,8 @@ for arch in arm64 armhf; do
   deb=$(ls "$PACKAGES"/velmo_*+"${release}_$arch".deb)
   expect_eq "$arch: the package's architecture" "$arch" "$(dpkg-deb -f "$deb" Architecture)"
   expect_eq "$arch: what it holds is what the amd64 package holds" "$(files "$amd64")" "$(files "$deb")"
+  expect_eq "$arch: its desktop package holds what the amd64 one holds" "$(files "${amd64/velmo_/velmo-desktop_}")" \
+    "$(files "${deb/velmo_/velmo-desktop_}")"
   root=$WORK/$arch
   dpkg-deb -x "$deb" "$root"
   qemu=qemu-$([[ $arch == arm64 ]] && echo aarch64 || echo arm)

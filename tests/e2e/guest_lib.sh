@@ -40,7 +40,7 @@ guest_prepare() {
   case "$3" in bookworm) tag=deb12 ;; trixie) tag=deb13 ;; *) fail "no release $3"; finish ;; esac
   DEB=$(ls "$2"/velmo_*+"${tag}"_amd64.deb 2>/dev/null | head -1)
   [[ -n "$DEB" ]] || { fail "no amd64 package for $3 in $2"; finish; }
-  image=$("$1/scripts/guest-image" "$3" "$DEB") || { fail "no guest image"; finish; }
+  image=$(VELMO_CACHE=$TREE_CACHE "$1/scripts/guest-image" "$3" "$DEB") || { fail "no guest image"; finish; }
   scenario=$WORK/scenario
   mkdir -p "$scenario"
   cp "$DEB" "$scenario/"

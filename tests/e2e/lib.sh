@@ -8,6 +8,15 @@ set -uo pipefail
 : "${BIN:?BIN must name the folder of velmo, ordwin and libagwdll32.so}"
 # Programs run headless unless a test opens its own display.
 unset DISPLAY
+# Programs run with the settings a test gives them, and no other: a setting
+# of the programs or a variable of the tree's scripts and build (the cache
+# folder's, VELMO_CACHE) in the environment the tests were started from is
+# kept from them. The cache folder is kept for the tests that run the
+# tree's scripts (VELMO_CACHE=$TREE_CACHE).
+TREE_CACHE=${VELMO_CACHE:-}
+while read -r name; do
+  case "$name" in VELMO_* | VELMOD_* | AGWPE_*) unset "$name" ;; esac
+done < <(compgen -e)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmo-e2e-XXXXXX")
 DW_PID=""
 FAILURES=0

@@ -60,9 +60,10 @@ as_other_user "$inst/ordwin" "$station/stations.txt" 2>"$WORK/err"
 expect_eq "read-only program folder: failure" 1 $?
 expect_match "read-only program folder: use -o" 'use -o OUTPUT' "$(cat "$WORK/err")"
 
-# The Debian package.
+# The Debian packages: the station's, and the desktop windows' beside it.
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/velmo_*.deb)
+desktop=$(ls "$build"/velmo-desktop_*.deb)
 version=$(dpkg-deb -f "$deb" Version)
 info=$(dpkg-deb --info "$deb")
 expect_match "package dependencies found from the libraries" 'Depends: .*libc6.*libstdc\+\+6' "$info"
@@ -76,6 +77,18 @@ for f in usr/bin/velmo usr/bin/ordwin usr/bin/velmod usr/lib/velmo/libagwdll32.s
   usr/share/doc/velmo/changelog.gz; do
   grep -q " \./$f\$" <<<"$contents" || fail "not in the package: $f"
 done
+# A station without X: no window, no X or FLTK library, in the package or
+# among what it depends on; the windows are the desktop package's.
+expect_eq "the station's package holds no windows" "" "$(grep -E 'velmo-windows|applications/' <<<"$contents")"
+expect_eq "the station's package depends on no X or FLTK library" "" \
+  "$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -iE 'fltk|libx|xft|xcb')"
+desktop_contents=$(dpkg-deb --contents "$desktop")
+for f in usr/lib/velmo/desktop/velmo-windows.so usr/share/applications/ordwin.desktop \
+  usr/share/doc/velmo-desktop/copyright usr/share/doc/velmo-desktop/changelog.gz; do
+  grep -q " \./$f\$" <<<"$desktop_contents" || fail "not in the desktop package: $f"
+done
+expect_match "the desktop package depends on the station's of its very version, and on FLTK" \
+  "^velmo \\(= $version\\), .*libfltk1\\.3" "$(dpkg-deb -f "$desktop" Depends)"
 expect_eq "the link library is in no system library folder" "" "$(grep -E ' \./usr/lib/libagwdll32|ld.so.conf' <<<"$contents")"
 expect_eq "the settings, their example and velmod's are configuration files" \
   "/etc/velmo/rcsetup.txt /etc/velmo/rcsetup.txt.example /etc/velmo/velmod.conf" \
@@ -88,8 +101,18 @@ for program in velmo ordwin velmod; do
   expect_eq "$program --version is the package's" "$program $version" "$("$root/usr/bin/$program" --version)"
 done
 expect_match "the library is stripped" 'stripped$' "$(file -b "$root/usr/lib/velmo/libagwdll32.so")"
-lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' >"$WORK/lintian"
-expect_eq "lintian: no errors, no warnings" "" "$(grep -E '^[EW]:' "$WORK/lintian")"
+lintian --tag-display-limit 0 "$deb" "$desktop" 2>&1 | grep -v 'running with root privileges' >"$WORK/lintian"
+expect_eq "lintian: no errors, no warnings in either package" "" "$(grep -E '^[EW]:' "$WORK/lintian")"
+# Where the packages put them, velmo finds the windows only when the
+# desktop package is there (without a display it says it needs one).
+dpkg-deb -x "$desktop" "$WORK/root-desktop"
+dpkg-deb -x "$deb" "$WORK/root-desktop"
+(cd "$station" && VELMO_UI=window "$root/usr/bin/velmo" n0kb >/dev/null 2>"$WORK/err" </dev/null)
+expect_match "the station's velmo without the desktop package: no windows" \
+  'VELMO_UI=window, but the desktop windows are not installed \(the package velmo-desktop\)' "$(cat "$WORK/err")"
+(cd "$station" && VELMO_UI=window "$WORK/root-desktop/usr/bin/velmo" n0kb >/dev/null 2>"$WORK/err" </dev/null)
+expect_match "with it, velmo loads the windows (and here has no display)" \
+  'VELMO_UI=window, but no X display can be opened' "$(cat "$WORK/err")"
 # The unit, as systemd reads it (its ExecStart pointed at the staged program).
 sed "s#/usr/bin/velmod#$root/usr/bin/velmod#" "$root/usr/lib/systemd/system/velmod.service" >"$WORK/velmod.service"
 expect_eq "systemd-analyze verify reports nothing" "" "$(systemd-analyze --man=no verify "$WORK/velmod.service" 2>&1)"

@@ -126,7 +126,7 @@ fltk_only_home() {
     >"$1/.fltk/fltk.org/fltk.prefs"
 }
 mkdir -p "$WORK/gtk-home/textfiles" "$WORK/prog"
-cp "$BIN/ordwin" "$WORK/prog/"
+cp "$BIN/ordwin" "$BIN/velmo-windows.so" "$WORK/prog/"
 if dpkg -s libgtk-3-0 >/dev/null 2>&1; then
   (cd / && HOME=$WORK/gtk-home exec "$WORK/prog/ordwin" >"$WORK/out" 2>&1) &
   pid=$!
@@ -149,7 +149,7 @@ export HOME=$WORK/fltk-home
 
 # ordwin: the button, the dialog in textfiles, a picked list becomes qth.dat.
 mkdir -p "$WORK/prog/textfiles"
-cp "$BIN/ordwin" "$WORK/prog/"
+cp "$BIN/ordwin" "$BIN/velmo-windows.so" "$WORK/prog/"
 cp "$station/stations.txt" "$WORK/prog/textfiles/"
 (cd / && exec "$WORK/prog/ordwin" >"$WORK/out" 2>&1) &
 pid=$!
@@ -201,9 +201,10 @@ expect_match "a failed conversion: the file and the reason" 'qth.dat: is a direc
 # user's home, and the station file goes there too, as the window says.
 exec_line=$(sed -n 's/^Exec=//p' "$(dirname "$0")/../../packaging/ordwin.desktop")
 expect_eq "the desktop entry starts ordwin --desktop" "ordwin --desktop" "$exec_line"
-mkdir -p "$WORK/staged/usr/bin" "$WORK/home"
+mkdir -p "$WORK/staged/usr/bin" "$WORK/staged/usr/lib/velmo/desktop" "$WORK/home"
 fltk_only_home "$WORK/home"
 cp "$BIN/ordwin" "$WORK/staged/usr/bin/"
+cp "$BIN/velmo-windows.so" "$WORK/staged/usr/lib/velmo/desktop/"
 chmod 555 "$WORK/staged/usr/bin"
 cp "$station/stations.txt" "$WORK/home/"
 (cd / && HOME=$WORK/home exec "$WORK/staged/usr/bin/${exec_line%% *}" ${exec_line#* } >"$WORK/out" 2>&1) &
