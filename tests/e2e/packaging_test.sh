@@ -189,22 +189,27 @@ for tool in systemctl deb-systemd-invoke deb-systemd-helper; do
   printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$tool" "$WORK/calls" >"$WORK/stubs/$tool"
   chmod 755 "$WORK/stubs/$tool"
 done
-maint() { : >"$WORK/calls"; env DPKG_ROOT="$root" PATH="$WORK/stubs:$PATH" sh "$WORK/control/$1" "${@:2}";
+maint() { : >"$WORK/calls"; env DPKG_ROOT="$root" PATH="$WORK/stubs:$PATH" sh "$WORK/control/$1" "${@:2}" >"$WORK/said";
   echo "status $?" >>"$WORK/calls"; tr '\n' '|' <"$WORK/calls" | sed 's/|$//'; }
 expect_eq "install: nothing started but the callbook's timer" "deb-systemd-helper unmask velmod.service|deb-systemd-helper update-state velmod.service|deb-systemd-helper unmask velmo-callbook.timer|deb-systemd-helper --quiet was-enabled velmo-callbook.timer|deb-systemd-helper enable velmo-callbook.timer|systemctl --system daemon-reload|deb-systemd-invoke start velmo-callbook.timer|status 0" \
   "$(maint postinst configure)"
+expect_match "install: it says what comes next" 'nothing is on the air yet.*sudoedit /etc/velmo/rcsetup\.txt.*velmod --check.*systemctl enable --now velmod' \
+  "$(tr '\n' ' ' <"$WORK/said")"
 expect_eq "upgrade: still running while the files change" "status 0" "$(maint prerm upgrade "$version")"
 expect_eq "upgrade: restarted once the new files are in" \
   "deb-systemd-helper unmask velmod.service|deb-systemd-helper update-state velmod.service|deb-systemd-helper unmask velmo-callbook.timer|deb-systemd-helper --quiet was-enabled velmo-callbook.timer|deb-systemd-helper enable velmo-callbook.timer|systemctl --system daemon-reload|deb-systemd-invoke start velmo-callbook.timer|deb-systemd-invoke try-restart velmod.service|status 0" \
   "$(maint postinst configure "$version")"
+expect_eq "upgrade: it says nothing" "" "$(cat "$WORK/said")"
 expect_eq "remove: velmod stopped first" "deb-systemd-invoke stop velmod.service velmo-callbook.timer velmo-callbook.service|status 0" "$(maint prerm remove)"
 expect_eq "remove: systemd forgets the unit" "systemctl --system daemon-reload|deb-systemd-helper mask velmod.service velmo-callbook.timer|status 0" \
   "$(maint postrm remove)"
 expect_eq "reinstall: the mask goes" "deb-systemd-helper unmask velmod.service|deb-systemd-helper update-state velmod.service|deb-systemd-helper unmask velmo-callbook.timer|deb-systemd-helper --quiet was-enabled velmo-callbook.timer|deb-systemd-helper enable velmo-callbook.timer|systemctl --system daemon-reload|deb-systemd-invoke start velmo-callbook.timer|status 0" \
   "$(maint postinst configure)"
+touch "$root/var/lib/velmo/rcommand/velmod-positions.txt" "$root/var/lib/velmo/rcommand/qthserv-removed.txt" \
+  "$root/var/lib/velmo/rcommand/velmod-history.txt.damaged-1"
 expect_eq "purge: the enable links go" "deb-systemd-helper purge velmod.service velmo-callbook.timer|deb-systemd-helper unmask velmod.service velmo-callbook.timer|status 0" \
   "$(maint postrm purge)"
-expect_eq "purge: the settings link and the log go, the operator's station file stays" "gone qth.dat" \
+expect_eq "purge: the settings link, the log and every file velmod kept go, the operator's station file stays" "gone qth.dat" \
   "$([[ -e "$root/var/lib/velmo/rcommand/rcsetup.txt" || -L "$root/var/lib/velmo/rcommand/rcsetup.txt" ]] || echo gone) $(ls "$root/var/lib/velmo/rcommand" | tr '\n' ' ' | sed 's/ $//')"
 
 # Installing where there is no systemd (a container, a chroot): the user,
