@@ -102,6 +102,12 @@ TEST_F(ClientFormTest, VelmodsRepliesFitTheScreenAndCarryTheReplyAck) {
   Run(30s);
   EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack08}4"})
       << "a program's answer, not a person's question";
+  Engine().Say(HeardTo("OZ2DEF", "APDR16", ":OZ9QTH   :privacy{AB}"));
+  Run(10s);
+  const auto told = Frames(Engine().Heard());
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1], "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :Privacy: OZ2DEF is answered with its town only{1}AB")
+      << "every reply carries the question's number back";
 }
 
 }  // namespace
