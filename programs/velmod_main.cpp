@@ -158,7 +158,11 @@ int Main(int argc, char** argv) {
   }
   os::PosixEnv env(signals->get());
   env.set_log(VelmodSay);
-  velmod_runtime::VelmodDaemon daemon(env, std::move(*identity), *options, velmo, folder, lock->identity());
+  // The client table is data shipped with the programs: ../share/velmo
+  // beside their folder, installed or in the build tree.
+  auto settings = *options;
+  settings.client_table = os::ProgramFolder() + "/../share/velmo/clients.txt";
+  velmod_runtime::VelmodDaemon daemon(env, std::move(*identity), settings, velmo, folder, lock->identity());
   ServeStatusPage(daemon, options->http);
   return daemon.Run();
 }

@@ -54,6 +54,12 @@ TEST(RunOptions, CommandLineAndEnvironmentInOnePlace) {
   EXPECT_EQ(handed->message_number, 99);
   EXPECT_EQ(handed->reply_ack, "A1");
   EXPECT_EQ(handed->air_text, AirText::Ascii);
+  EXPECT_EQ(handed->part_chars, aprs::MaxMessageTextChars) << "unset: the whole message";
+  const auto narrow = ParseVelmoOptions({"oz7xyz"}, environment({{"VELMO_PART_CHARS", "45"},
+                                                                 {"VELMO_AIR_TEXT", "ISO-8859-1"}}));
+  ASSERT_TRUE(narrow) << narrow.error().message();
+  EXPECT_EQ(narrow->part_chars, 45u);
+  EXPECT_EQ(narrow->air_text, AirText::Latin1);
   EXPECT_TRUE(handed->short_form_only);
   const auto print = ParseVelmoOptions({"--print", "--long", "--to", "oz1abc-7", "oz7xyz"}, environment({}));
   ASSERT_TRUE(print) << print.error().message();
@@ -70,7 +76,9 @@ TEST(RunOptions, CommandLineAndEnvironmentInOnePlace) {
       {{{"AGWPE_FD", "three"}}, "AGWPE_FD=\"three\" is not a whole number from 3 to 1048576"},
       {{{"AGWPE_FD", "1"}}, "AGWPE_FD=\"1\" is not a whole number from 3 to 1048576"},
       {{{"AGWPE_FD", "999"}}, "AGWPE_FD=\"999\" names no open socket handed to this program"},
-      {{{"VELMO_AIR_TEXT", "latin1"}}, "VELMO_AIR_TEXT=\"latin1\" is none of utf-8, windows-1252 and ascii"},
+      {{{"VELMO_AIR_TEXT", "latin1"}}, "VELMO_AIR_TEXT=\"latin1\" is none of utf-8, windows-1252, iso-8859-1 and ascii"},
+      {{{"VELMO_PART_CHARS", "19"}}, "VELMO_PART_CHARS=\"19\" is not a whole number from 20 to 67 characters"},
+      {{{"VELMO_PART_CHARS", "68"}}, "VELMO_PART_CHARS=\"68\" is not a whole number from 20 to 67 characters"},
       {{{"VELMO_ANSWER_FORM", "long"}}, "VELMO_ANSWER_FORM=\"long\" is neither short nor as-asked"},
       {{{"VELMO_MESSAGE_NUMBER", "100"}}, "VELMO_MESSAGE_NUMBER=\"100\" is not a whole number from 1 to 99"},
       {{{"VELMO_MESSAGE_NUMBER", "0"}}, "VELMO_MESSAGE_NUMBER=\"0\" is not a whole number from 1 to 99"},

@@ -121,7 +121,8 @@ TEST(StatusPage, EachLinkAndTheLinkOfEachEvent) {
   LinkView aprs_is{"APRS-IS", true, kDay2, "", "T2<x>", "verified", 12, 3, 2, false, "", "", {}, {}};
   engine.ports = {{0, {5, 3}}, {1, {2, 2}}};
   board.SetLinks({engine, aprs_is});
-  board.AddEvent({kDay2, QuestionEventKind::Answered, "OZ1ABC", "oz7xyz", "Ole", AprsIsLink});
+  board.AddEvent({kDay2, QuestionEventKind::Answered, "OZ1ABC", "oz7xyz", "Ole", AprsIsLink, NotTakenReason::None,
+                  "iso-8859-1, 67 characters a message, for Xastir"});
   const StatusSnapshot s = board.Snapshot(kDay2, kDay2);
 
   const std::string html = StatusHtml(s, TimeOf);
@@ -133,6 +134,9 @@ TEST(StatusPage, EachLinkAndTheLinkOfEachEvent) {
   EXPECT_NE(html.find("<td>engine</td><td class=\"down\">down: off (VELMOD_ENGINE=off)</td>"), std::string::npos);
   EXPECT_NE(html.find("<td class=\"ports\">port 0: 5 / 3; port 1: 2 / 2</td>"), std::string::npos) << "each port";
   EXPECT_NE(html.find("</td><td>APRS-IS</td><td>OZ1ABC</td>"), std::string::npos) << "the event's link";
+  EXPECT_NE(html.find("answered: Ole <span class=\"air\">(iso-8859-1, 67 characters a message, for Xastir)</span>"),
+            std::string::npos)
+      << "the form the answer took";
 
   const std::string json = StatusJson(s, TimeOf);
   EXPECT_TRUE(JsonChecker(json).Document()) << json;

@@ -62,7 +62,8 @@ void QuestionRun::OnStartDelayElapsed() {
     numbering.first = std::uniform_int_distribution<int>(MessageNumberMin, MessageNumberMax)(generator);
   }
   numbering.reply_ack = config_.reply_ack;
-  reply_messages_ = AnswerMessages(request_.asking_station(), reply_text_, config_.air_text, numbering);
+  reply_messages_ = AnswerMessages(request_.asking_station(), reply_text_, config_.air_text, numbering,
+                                   config_.part_chars);
 
   SendReply();
 

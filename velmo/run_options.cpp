@@ -25,11 +25,18 @@ base::Result<int> DelayFromEnvironment(const base::Environment& environment, con
 base::Result<AirText> AirTextFromEnvironment(const base::Environment& environment) {
   const char* value = environment("VELMO_AIR_TEXT");
   if (!value) return AirText::Utf8;
-  const std::string lower = base::LowerCp1252(value);
-  if (lower == "utf-8") return AirText::Utf8;
-  if (lower == "windows-1252") return AirText::Windows1252;
-  if (lower == "ascii") return AirText::Ascii;
-  return base::Error(std::string("VELMO_AIR_TEXT=\"") + value + "\" is none of utf-8, windows-1252 and ascii");
+  if (const auto named = aprs::AirTextNamed(value)) return *named;
+  return base::Error(std::string("VELMO_AIR_TEXT=\"") + value +
+                     "\" is none of utf-8, windows-1252, iso-8859-1 and ascii");
+}
+
+base::Result<std::size_t> PartCharsFromEnvironment(const base::Environment& environment) {
+  const char* value = environment("VELMO_PART_CHARS");
+  if (!value || !*value) return aprs::MaxMessageTextChars;
+  const auto chars = base::ParseWholeNumber("VELMO_PART_CHARS", value, aprs::MinMessageTextChars,
+                                            aprs::MaxMessageTextChars, "characters");
+  if (!chars) return chars.error();
+  return static_cast<std::size_t>(*chars);
 }
 
 namespace {
@@ -134,6 +141,9 @@ base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arg
   const auto air_text = AirTextFromEnvironment(environment);
   if (!air_text) return air_text.error();
   options.air_text = *air_text;
+  const auto part_chars = PartCharsFromEnvironment(environment);
+  if (!part_chars) return part_chars.error();
+  options.part_chars = *part_chars;
   if (auto read = ReadAnswerSettings(environment, options); !read) return read.error();
   std::size_t first_key = !arguments.empty() && arguments[0] == "--" ? 1 : 0;
   if (!arguments.empty() && arguments[0] == "--print") {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "aprs/packet.h"
-#include "base/cp1252.h"
 #include "base/sanitized.h"
+#include "velmod/listener_text.h"
 #include "velmod/question.h"
 #include "velmod/time_text.h"
 
@@ -16,18 +16,18 @@ namespace {
 // than this is no question anyone meant to ask.
 constexpr int kMaxThirdPartyDepth = 3;
 
-// A question's text as velmod keeps and remembers it: read as UTF-8 when it
-// is valid UTF-8 (APRS clients send it so), as windows-1252 otherwise, and
-// made safe for one line. A repeat is recognised by it, also after a
-// restart, from the file of kept questions.
-std::string HeardText(std::string_view raw) { return base::Sanitized(base::ExternalTextToCp1252(raw)); }
-
 // The number of velmod's own message that a message in the reply-ack form
 // "{MM}AA" answers (AA); nullopt for any other message.
 std::optional<std::string> RepliedTo(const aprs::AprsMessage& message) {
   const auto brace = message.ack_id.find('}');
   if (brace == std::string::npos || brace + 1 >= message.ack_id.size()) return std::nullopt;
   return message.ack_id.substr(brace + 1);
+}
+
+// A message number as it came on the air, for the log: "{12}", and the
+// reply-ack forms as they stand ("{12}", "{12}AB").
+std::string NumberAsHeard(const std::string& ack_id) {
+  return "{" + ack_id + (ack_id.find('}') == std::string::npos ? "}" : "");
 }
 
 }  // namespace
@@ -37,7 +37,11 @@ std::chrono::milliseconds VelmoTimeLimit(int start_delay_ms, int resend_delay_ms
 }
 
 Listener::Listener(const station_folder::StationIdentity& station, const DecisionView& view, ListenerLimits limits)
-    : station_(station), view_(view), limits_(limits), sender_limit_(limits.sender_limit, limits.sender_window) {}
+    : station_(station),
+      view_(view),
+      limits_(limits),
+      sender_limit_(limits.sender_limit, limits.sender_window),
+      limit_told_(limits.sender_window) {}
 
 Actions Listener::OnPacket(const aprs::Packet& packet, const LinkId& link, TimePoint now, WallTime heard_wall) {
   if (shut_down_) return {};
@@ -131,7 +135,7 @@ void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& m
 void Listener::Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
   Do(SendAck{link_, sender, message.ack_id});
   memory_.AckCarried(link_, sender, message.ack_id, now);
-  Do(Note("acknowledged " + sender.text() + " {" + message.ack_id + "} on " + LinkName(link_)));
+  Do(Note("acknowledged " + sender.text() + " " + NumberAsHeard(message.ack_id) + " on " + LinkName(link_)));
 }
 
 void Listener::Count(const aprs::CallSign& sender, const std::optional<std::string>& number,
@@ -167,20 +171,22 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   // sender's own retry brings it again. Every question the sender asks
   // counts, an empty one too: each would put an ack on the air.
   const Subject subject = Subject::QuestionFor;
-  if (!sender_limit_.Allows(sender.text(), now)) {
-    return refuse(subject, NotTakenReason::SenderLimit, std::to_string(limits_.sender_limit) +
-                               (limits_.sender_limit == 1 ? " question" : " questions") + " from " + sender.text() +
-                               " within " + DurationText(limits_.sender_window) + " already");
-  }
-  // "?" or "help" sent back as the reply to one of velmod's own messages
-  // ("{MM}AA") is another robot's answer, not a question: told how to ask
-  // once in 30 minutes, as any text that is no question.
-  if (AsksHowToAsk(heard) && RepliedTo(message)) {
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
-    return OnNoQuestion(sender, message, now);
-  }
+  if (!sender_limit_.Allows(sender.text(), now)) return OverLimit(sender, message, key, now);
   if (AsksHowToAsk(heard)) {
     if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
+    // "?" or "help" that answers velmod's own message at once is another
+    // program's answer, not a question: told how to ask once in 30
+    // minutes, as any text that is no question. The reply-ack form alone
+    // says nothing: clients send every message in it after one exchange.
+    if (AnswersAtOnce(sender, now)) return OnNoQuestion(sender, message, now);
+    if (!how_to_ask_told_.Allows(sender.text(), now)) {
+      Count(sender, message.number, heard, now);
+      if (message.number) Acknowledge(sender, message, now);
+      return Do(Note("\"" + heard + "\" from " + sender.text() + " on " + LinkName(link_) + ": told how to ask " +
+                     std::to_string(HowToAskAnswersPerWindow) + " times within " + DurationText(UsageReplyWindow) +
+                     " already; acknowledged only"));
+    }
+    how_to_ask_told_.Count(sender.text(), now);
     how_to_ask_sent_.push_back(now);
     return AnswerHowToAsk(sender, message, now);
   }
@@ -190,7 +196,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     how_to_ask_sent_.push_back(now);
     Count(sender, message.number, heard, now);
     if (message.number) Acknowledge(sender, message, now);
-    return Do(RestrictPrivacy{link_, sender, base::Sanitized(*named)});
+    return Do(RestrictPrivacy{link_, sender, base::Sanitized(*named), ReplyAckOf(message)});
   }
   if (question.form == station_folder::AnswerForm::Position && CanBeQuestion(heard)) {
     // Answered by velmod itself from what it heard, in one message, and
@@ -199,7 +205,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     how_to_ask_sent_.push_back(now);
     Count(sender, message.number, heard, now);
     if (message.number) Acknowledge(sender, message, now);
-    return Do(AnswerPosition{link_, sender, key});
+    return Do(AnswerPosition{link_, sender, key, ReplyAckOf(message)});
   }
   if (!key.empty() && !CanBeQuestion(heard)) {
     if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
@@ -230,33 +236,6 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   heard_event.form = question.form;
   Do(std::move(heard_event));
   Do(ScheduleQuestion{std::move(taken)});
-}
-
-void Listener::AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
-  // No velmo run, no log line: velmod answers it itself, acknowledged and
-  // numbered as any answer, on the link it came by.
-  const std::string heard = HeardText(message.text);
-  Count(sender, message.number, heard, now);
-  if (message.number) Acknowledge(sender, message, now);
-  // The sender has been told how to ask: what follows that is no question
-  // is only acknowledged for a while.
-  (void)usage_replied_.First(sender.text(), now);
-  Do(SendReply{link_, sender, HowToAskText, Subject::HowToAskReply, heard});
-  Do(QuestionEvent{QuestionEventKind::HowToAsk, sender, heard, "", link_, Subject::HowToAsk});
-}
-
-void Listener::OnNoQuestion(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
-  const std::string heard = HeardText(message.text);
-  Count(sender, message.number, heard, now);
-  if (message.number) Acknowledge(sender, message, now);
-  if (!usage_replied_.First(sender.text(), now)) {
-    return Do(Note("\"" + heard + "\" from " + sender.text() + " on " + LinkName(link_) +
-                   " is no question: acknowledged only (told how to ask within " + DurationText(UsageReplyWindow) +
-                   ")"));
-  }
-  how_to_ask_sent_.push_back(now);
-  Do(SendReply{link_, sender, HowToAskText, Subject::HowToAskReply, heard});
-  Do(QuestionEvent{QuestionEventKind::HowToAsk, sender, heard, "", link_, Subject::NoQuestion});
 }
 
 }  // namespace velmod

@@ -36,6 +36,15 @@ inline constexpr auto HowToAskHold = std::chrono::seconds(15);
 // A sender whose message cannot be a question gets the usage reply at most
 // once in this time; after that such messages are acknowledged only.
 inline constexpr auto UsageReplyWindow = std::chrono::minutes(30);
+// A person and a program are told apart by what they do, not by the
+// reply-ack form (clients send every message in it once they had one):
+// a message that comes within this time of the first copy of velmod's
+// latest message to its sender answers it faster than a person reads and
+// types, and is a program's.
+inline constexpr auto MachineReplyTime = std::chrono::seconds(5);
+// And no person needs how to ask more often than this in UsageReplyWindow:
+// "?" past it is acknowledged only.
+inline constexpr std::size_t HowToAskAnswersPerWindow = 2;
 
 struct ListenerLimits {
   // The most questions taken and not answered yet: waiting, running, or
@@ -107,6 +116,14 @@ class Listener {
   // line): acknowledged, and answered with how to ask at most once per
   // sender in UsageReplyWindow.
   void OnNoQuestion(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now);
+  // A question past the sender's limit: acknowledged, so that its client
+  // stops sending it, and answered once in the window with the limit and
+  // when to ask again; not taken.
+  void OverLimit(const aprs::CallSign& sender, const aprs::AprsMessage& message, const std::string& key,
+                 TimePoint now);
+  // Whether the message answers velmod's latest message to its sender
+  // within MachineReplyTime: a program's.
+  bool AnswersAtOnce(const aprs::CallSign& sender, TimePoint now) const;
   void Do(Action action) { out_.push_back(std::move(action)); }
 
   const station_folder::StationIdentity& station_;
@@ -133,6 +150,11 @@ class Listener {
   // question in the last UsageReplyWindow: another robot that answers
   // every message draws one answer in that time, not an endless exchange.
   OncePerWindow usage_replied_{UsageReplyWindow};
+  // The senders told how to ask, at most HowToAskAnswersPerWindow times in
+  // UsageReplyWindow.
+  SenderLimit how_to_ask_told_{HowToAskAnswersPerWindow, UsageReplyWindow};
+  // The senders told of their limit in the last sender window.
+  OncePerWindow limit_told_;
 };
 
 }  // namespace velmod

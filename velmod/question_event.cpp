@@ -72,6 +72,7 @@ std::string SubjectText(const QuestionEvent& e) {
     case Subject::HowToAskReply: return "how to ask, for \"" + e.heard + "\" from " + from + ",";
     case Subject::PrivacyReply: return "the answer to a privacy request from " + from + ",";
     case Subject::PositionReply: return "where " + e.key + " was heard, for " + from + ",";
+    case Subject::LimitReply: return "the sender limit, for \"" + e.heard + "\" from " + from + ",";
   }
   return "";
 }
@@ -82,7 +83,11 @@ std::string LogLine(const QuestionEvent& event) {
   const std::string subject = SubjectText(event);
   if (subject.empty()) return "";
   switch (event.kind) {
-    case QuestionEventKind::NotTaken: return subject + " not taken (not acknowledged): " + event.detail;
+    case QuestionEventKind::NotTaken:
+      // Past the sender's limit it is acknowledged, so that the client stops.
+      return subject + (event.reason == NotTakenReason::SenderLimit ? " not taken (acknowledged): "
+                                                                     : " not taken (not acknowledged): ") +
+             event.detail;
     case QuestionEventKind::GivenUp: return subject + " given up: " + event.detail;
     case QuestionEventKind::WillRetry: return subject + " not answered yet: " + event.detail;
     case QuestionEventKind::HowToAsk: return subject + ": answered with how to ask";

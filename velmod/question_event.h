@@ -18,7 +18,7 @@ namespace velmod {
 enum class QuestionEventKind {
   Taken,     // taken on and acknowledged; counted in its hour, not listed
   Repeat,    // a repeat, acknowledged again and not answered again
-  NotTaken,  // not taken (queue full, sender limit, request not written): not acknowledged
+  NotTaken,  // not taken (queue full, request not written: not acknowledged; sender limit: acknowledged)
   Answered,  // velmo answered it
   Failed,    // velmo ended without answering, and it will not be run again
   WillRetry, // the answer did not go out (engine down, velmo not started); it is run again later
@@ -69,6 +69,7 @@ enum class Subject {
   HowToAskReply,  // "how to ask, for "HEARD" from SENDER,"
   PrivacyReply,   // "the answer to a privacy request from SENDER,"
   PositionReply,  // "where KEY was heard, for SENDER,"
+  LimitReply,     // "the sender limit, for "HEARD" from SENDER,"
 };
 
 struct QuestionEvent {
@@ -83,6 +84,7 @@ struct QuestionEvent {
   std::string number{};  // the message number the event is about
   station_folder::AnswerForm form = station_folder::AnswerForm::Short;
   FrameKind frame = FrameKind::Ack;  // a Frame's
+  std::string air{};  // an answer's form on the air (ChosenForm::Text), when velmod chose one
 
   // The sender as the page shows it; empty for none.
   std::string sender_text() const { return sender ? sender->text() : ""; }
@@ -98,6 +100,7 @@ inline QuestionEvent EventOf(QuestionEventKind kind, const TakenQuestion& taken,
                              bool logged = true) {
   QuestionEvent event{kind, taken.sender, taken.heard, detail, taken.link, logged ? Subject::Question : Subject::None};
   event.key = taken.key;
+  event.air = taken.air_form;
   return event;
 }
 // What `subject` names (to `to`) did not go out over `link`, for `why`.

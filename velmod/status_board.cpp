@@ -66,7 +66,7 @@ void StatusBoard::Record(WallTime at, const QuestionEvent& event) {
     ++facts_.blocked_total;
     return;
   }
-  AddEvent({at, event.kind, event.sender_text(), event.heard, event.detail, event.link, event.reason});
+  AddEvent({at, event.kind, event.sender_text(), event.heard, event.detail, event.link, event.reason, event.air});
 }
 
 void StatusBoard::Missed(Miss miss) {

@@ -30,6 +30,7 @@ struct StatusEvent {
   std::string detail;  // the reply text, or why it was not taken
   LinkId link{};  // the way the question came
   NotTakenReason reason = NotTakenReason::None;  // a NotTaken's
+  std::string air{};  // an answer's form on the air, when velmod chose it for the asker's client
 };
 
 // A link as the page shows it: the radio (an AGW engine or a KISS TNC) or

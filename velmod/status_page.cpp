@@ -168,7 +168,8 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
     html += "<tr><td>" + HtmlText(time_text(e.at)) + "</td><td>" + LinkName(e.link) + "</td><td>" + HtmlText(e.sender) +
             "</td><td class=\"heard\">" +
             HtmlText(e.heard) + "</td><td>" + HtmlText(QuestionEventName(e.kind)) +
-            (e.detail.empty() ? "" : ": " + HtmlText(e.detail)) + "</td></tr>\n";
+            (e.detail.empty() ? "" : ": " + HtmlText(e.detail)) +
+            (e.air.empty() ? "" : " <span class=\"air\">(" + HtmlText(e.air) + ")</span>") + "</td></tr>\n";
   }
   html += "</table>\n<p><a href=\"/status.json\">status.json</a> · <a href=\"/metrics\">metrics</a></p>\n</body></html>\n";
   return html;
@@ -235,7 +236,7 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
     const auto& e = s.events[i];
     json += std::string(i ? "," : "") + "{\"time\":" + JsonString(time_text(e.at)) + ",\"sender\":" +
             JsonString(e.sender) + ",\"link\":" + JsonString(LinkName(e.link)) + ",\"heard\":" + JsonString(e.heard) + ",\"what\":" + JsonString(QuestionEventName(e.kind)) +
-            ",\"detail\":" + JsonString(e.detail) + "}";
+            ",\"detail\":" + JsonString(e.detail) + (e.air.empty() ? "" : ",\"air\":" + JsonString(e.air)) + "}";
   }
   return json + "]}\n";
 }

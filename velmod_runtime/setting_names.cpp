@@ -36,7 +36,10 @@ const std::vector<SettingEntry>& OperatorSettings() {
       {{"VELMOD_APRSIS_PASSCODE"}, "the APRS-IS passcode of the station's call sign (required with it)"},
       {{"VELMOD_APRSIS_FILTER"}, "a server-side filter added to the login (optional)"},
       {{"VELMO_START_DELAY_MS", "VELMO_RESEND_DELAY_MS"}, "passed on to velmo (at most 60000 each)"},
-      {{"VELMO_AIR_TEXT"}, "passed on to velmo: utf-8 (default), windows-1252 or ascii"},
+      {{"VELMO_AIR_TEXT"}, "passed on to velmo: utf-8 (default), windows-1252, iso-8859-1 or ascii,\n"
+                           "for an asker whose client velmod does not know"},
+      {{"VELMO_PART_CHARS"}, "passed on to velmo: the characters of one message, 20 to 67 (default 67),\n"
+                             "for an asker whose client velmod does not know"},
       {{"VELMO_ANSWER_FORM"}, "passed on to velmo: as-asked (default) or short (no postal address)"},
       {{"VELMOD_KISS"}, "a KISS TNC as a radio: HOST:PORT or a serial device; VELMOD_KISS2 to\n"
                         "VELMOD_KISS4 more, each with its own _BAUD and _PORT (unset: none)"},

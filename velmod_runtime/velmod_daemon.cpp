@@ -44,6 +44,8 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       owed_line_due_(env),
       runner_(env, std::move(velmo_program), folder_),
       positions_(env, folder_.velmod_positions(), options.positions_kept, [this](const std::string& line) { Say(line); }),
+      clients_(env, options.client_table, folder_.client_forms(), [this](const std::string& line) { Say(line); }),
+      station_form_(options.station_form),
       station_position_(options.position),
       position_max_age_(options.position_max_age_hours),
       miles_(options.miles),
@@ -188,6 +190,7 @@ void VelmodDaemon::OnTick() {
   }
   if (!stopping_ && settings_watch_.Changed()) ReloadSettings("the settings file changed");
   if (blocked_watch_.Changed()) LoadBlocked();
+  clients_.CheckForms();
   if (privacy_watch_.Changed()) recorder_.SetPrivacyCalls(privacy_.Load());
   positions_.KeepIfDue();
   CheckCallbook();
@@ -203,6 +206,7 @@ void VelmodDaemon::Start() {
   tick_.Start(kTick, [this] { OnTick(); });
   CheckCallbook();
   LoadBlocked();
+  clients_.Load();
   recorder_.SetPrivacyCalls(privacy_.Load());
   if (!beacon_.networks.empty()) beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
   // velmod writes at most velmod::MaxNumberedAskers lines, some 40 KiB,

@@ -26,6 +26,7 @@
 #include "velmod/decision.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/callbook_watch.h"
+#include "velmod_runtime/client_files.h"
 #include "velmod_runtime/file_watch.h"
 #include "velmod_runtime/kept_question_file.h"
 #include "velmod_runtime/link_set.h"
@@ -84,6 +85,9 @@ class VelmodDaemon : private velmod::DecisionView,
   // Acks to a call the station had before its settings changed are still
   // the acks of its answers while these await them.
   bool AwaitsAcksTo(const aprs::CallSign& call) const override { return answers_.delivery().SentFrom(call.text()); }
+  std::optional<velmod::TimePoint> LatestMessageTo(const aprs::CallSign& call) const override {
+    return clients_.clients().LatestMessageTo(call);
+  }
 
   // OutboxListener: what became of a frame let out, queued as the links'
   // news is and taken with it.
@@ -194,6 +198,10 @@ class VelmodDaemon : private velmod::DecisionView,
   std::unique_ptr<VelmoRun> run_;  // the velmo running now, if any
   velmod::AnswerNumbers numbers_;  // the answers' message numbers, per asker
   PositionKeeper positions_;  // where each station heard was last
+  // Each asker's client, and the form of its answers: the station's own
+  // (VELMO_AIR_TEXT, VELMO_PART_CHARS) for a client not known.
+  ClientFiles clients_;
+  velmod::StationForm station_form_;
   std::optional<aprs::Position> station_position_;
   std::chrono::hours position_max_age_;
   bool miles_ = false;

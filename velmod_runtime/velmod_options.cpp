@@ -212,7 +212,11 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
                                 "no link to hear questions on");
   }
   // velmo reads it; a wrong one is refused here, before any question is acknowledged.
-  if (const auto air_text = velmo::AirTextFromEnvironment(environment); !air_text) return air_text.error();
+  const auto air_text = velmo::AirTextFromEnvironment(environment);
+  if (!air_text) return air_text.error();
+  const auto part_chars = velmo::PartCharsFromEnvironment(environment);
+  if (!part_chars) return part_chars.error();
+  options.station_form = {*air_text, *part_chars};
   const auto start = DaemonDelay(environment, "VELMO_START_DELAY_MS", velmo::DefaultStartDelayMs);
   if (!start) return start.error();
   const auto resend = DaemonDelay(environment, "VELMO_RESEND_DELAY_MS", velmo::DefaultResendDelayMs);

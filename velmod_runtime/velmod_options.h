@@ -11,6 +11,7 @@
 #include "velmod_runtime/beacon_setting.h"
 #include "engine/engine_address.h"
 #include "velmod/channel_pacer.h"
+#include "velmod/client_forms.h"
 #include "velmod/heard_positions.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/aprs_is_protocol.h"
@@ -83,6 +84,13 @@ struct VelmodOptions {
   std::size_t positions_kept = velmod::DefaultHeardPositions;
   int position_max_age_hours = 24;
   bool miles = false;
+  // The station's form of an answer for an asker whose client nothing
+  // says more of: VELMO_AIR_TEXT and VELMO_PART_CHARS, which velmo reads
+  // too.
+  velmod::StationForm station_form;
+  // The client table (clients.txt): the program's main puts it in place,
+  // in ../share/velmo beside the program's folder.
+  std::string client_table;
 };
 // "55.40,10.38", "-33.87,151.21" or "JO55EJ": the station's own position.
 base::Result<aprs::Position> ParseStationPosition(std::string_view text);

@@ -52,7 +52,7 @@ kill "$velmod"; wait "$velmod" 2>/dev/null
 # Values that cannot be used: refused before anything goes on the air.
 (cd "$station" && VELMO_AIR_TEXT=latin1 AGWPE_PORT=$port "$BIN/velmod" >/dev/null 2>"$WORK/refused.err" </dev/null)
 expect_eq "velmod refuses VELMO_AIR_TEXT=latin1" 2 $?
-expect_match "and names it" 'VELMO_AIR_TEXT="latin1" is none of utf-8, windows-1252 and ascii' "$(cat "$WORK/refused.err")"
+expect_match "and names it" 'VELMO_AIR_TEXT="latin1" is none of utf-8, windows-1252, iso-8859-1 and ascii' "$(cat "$WORK/refused.err")"
 (cd "$station" && VELMO_AIR_TEXT=latin1 "$BIN/velmo" oz2kb >/dev/null 2>"$WORK/refused.err" </dev/null)
 expect_eq "velmo refuses it too" 2 $?
 

@@ -23,7 +23,7 @@ expect_eq "cmake --install with DESTDIR" 0 $?
 for f in bin/velmo bin/ordwin bin/velmod lib/velmo/libagwdll32.so share/man/man1/velmo.1.gz share/man/man1/ordwin.1.gz \
   share/man/man8/velmod.8.gz lib/systemd/system/velmod.service share/applications/ordwin.desktop \
   share/velmo/example-station/rcommand/rcsetup.txt share/velmo/example-station/rcommand/Rcommand.txt \
-  share/velmo/example-station/stations.txt; do
+  share/velmo/example-station/stations.txt share/velmo/clients.txt; do
   [[ -e "$stage/usr/$f" ]] || fail "not installed: /usr/$f"
 done
 expect_eq "the library is on no system path" "" "$(ldconfig -p | grep agwdll32)"
@@ -71,7 +71,7 @@ expect_match "section" 'Section: hamradio' "$info"
 contents=$(dpkg-deb --contents "$deb")
 for f in usr/bin/velmo usr/bin/ordwin usr/bin/velmod usr/lib/velmo/libagwdll32.so usr/share/man/man1/velmo.1.gz \
   usr/share/man/man8/velmod.8.gz usr/lib/systemd/system/velmod.service usr/share/velmo/example-station/stations.txt \
-  usr/lib/systemd/system/velmo-callbook.service usr/lib/systemd/system/velmo-callbook.timer \
+  usr/share/velmo/clients.txt usr/lib/systemd/system/velmo-callbook.service usr/lib/systemd/system/velmo-callbook.timer \
   usr/lib/sysusers.d/velmo.conf usr/lib/tmpfiles.d/velmo.conf etc/velmo/rcsetup.txt etc/velmo/rcsetup.txt.example \
   etc/velmo/velmod.conf \
   usr/share/doc/velmo/changelog.gz; do
