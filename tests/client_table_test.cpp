@@ -48,7 +48,9 @@ TEST(ClientTable, TheShippedTableReadsWholeAndEveryFamilyNamesItsSources) {
   std::string line, family;
   int sources = 0;
   const auto check = [&] {
-    if (!family.empty()) EXPECT_GE(sources, 2) << family << ": its names' and its screen's sources";
+    if (!family.empty()) {
+      EXPECT_GE(sources, 2) << family << ": its names' and its screen's sources";
+    }
   };
   while (std::getline(lines, line)) {
     if (line.starts_with("[")) {
