@@ -24,11 +24,12 @@ struct OrdwinOptions {
   bool sources = false;
 };
 
-// arguments: argv without the program name. Options come first ("-o
-// OUTPUT", "-oOUTPUT", "-v", "-vo OUTPUT", "--help", "--version",
-// "--desktop", "--check", "--strict"); "--" or the first other argument ends them, and exactly one
-// SOURCE must follow. No arguments at all: the window. The error says what
-// is wrong; the caller adds the usage.
+// arguments: argv without the program name. Options may stand before or
+// after SOURCE ("-o OUTPUT", "-oOUTPUT", "--output=OUTPUT", "-vo OUTPUT",
+// "-h", "--help", "--version", "--desktop", "--check", "--strict" ...);
+// "--" ends them, and exactly one SOURCE must be given. No arguments at
+// all: the window. The error says what is wrong, naming an unknown option;
+// the caller adds the usage.
 base::Result<OrdwinOptions> ParseOrdwinCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace ordwin

@@ -36,15 +36,15 @@ namespace {
 using namespace ordwin;
 
 constexpr char kUsage[] =
-    "Usage: ordwin [-v] [--strict] [-o OUTPUT] [--sources] SOURCE\n"
+    "Usage: ordwin [-v] [--strict] [-o OUTPUT] [--sources] SOURCE    (options before or after SOURCE)\n"
     "       ordwin --check SOURCE\n"
     "       ordwin                (on a desktop: the window with its one button)\n"
     "Rebuilds the station file from SOURCE, a station list with one station per line and\n"
     "its fields separated by \";\": line n becomes record n. SOURCE may be UTF-8 or\n"
     "windows-1252; lines end in LF or CR LF.\n"
     "\n"
-    "  -o OUTPUT  write OUTPUT (default: qth.dat in the folder of the ordwin program)\n"
-    "  -v         print a summary line on standard error\n"
+    "  -o, --output OUTPUT  write OUTPUT (default: qth.dat in the folder of the ordwin program)\n"
+    "  -v, --verbose  print a summary line on standard error\n"
     "  --check    check SOURCE and name its problems; write nothing\n"
     "  --strict   refuse a list with problems (status 3); the station file is unchanged\n"
     "  --columns MAP  SOURCE is a delimited list with a header row: MAP names the column\n"
@@ -54,7 +54,7 @@ constexpr char kUsage[] =
     "  --sources  SOURCE is a file naming sources, one a line: list PATH, csv PATH MAP [SEPARATOR],\n"
     "             fcc-uls PATH (the FCC's l_amat.zip), ised PATH (amateur_delim.txt); the first\n"
     "             line with a call answers; what each gave is kept in OUTPUT.sources\n"
-    "  --help     show this help\n"
+    "  -h, --help  show this help\n"
     "\n"
     "The old station file is replaced only when the new one is complete. Each problem\n"
     "of the list (a call sign that cannot be found as written, one listed twice, a field\n"

@@ -172,7 +172,7 @@ expect_match "sources: each source counted" 'fcc-uls [^ ]*l_amat: 2 stations' "$
 expect_match "sources: a licence not active counted" '1 licences not active' "$(cat "$WORK/err")"
 expect_match "sources: kept beside the station file" $'^list\t[^\t]*ours.txt\t[0-9]+\t[0-9-]{10}\nfcc-uls\t[^\t]*l_amat\t2\t' \
   "$(cat "$station/rcommand/qth.dat.sources")"
-expect_eq "sources: the moved licensee at the new address" "W1MOV - Ann B Mover - 2 New Street -  Newtown, NH" \
+expect_eq "sources: the moved licensee at the new address" "W1MOV - Ann B Mover - 2 New Street -  Newtown, NH 03301" \
   "$(ask u w1mov)"
 expect_eq "sources: the first source answers for a call in two" "OZ2KB-Karl-Aalborg" "$(ask "" oz2kb)"
 # The FCC's l_amat.zip as it is published, read as it is.
