@@ -9,6 +9,13 @@
 
 namespace ordwin {
 
+// The bounds of one download (--fetch).
+struct FetchLimits {
+  int max_seconds = 3600;  // --max-time: the whole transfer
+  int max_mib = 1024;      // --max-size: the file's size
+  std::string ca_file;     // --cacert: trust only this file's certificates (empty: the system's)
+};
+
 struct OrdwinOptions {
   enum class Action { Compile, Window, DesktopWindow, Help, Version };
   Action action = Action::Compile;
@@ -22,6 +29,13 @@ struct OrdwinOptions {
   std::string separator, columns;
   // --sources: SOURCE is a file naming the sources (ordwin/sources.h).
   bool sources = false;
+  // --fetch: the sources that name an address are fetched
+  // (ordwin/fetch_sources.h); with --sources the callbook is compiled after.
+  bool fetch = false;
+  FetchLimits limits;
+  // --allow-fewer: a callbook, or a list fetched, that holds fewer than
+  // half the stations of the one it replaces is taken all the same.
+  bool allow_fewer = false;
 };
 
 // arguments: argv without the program name. Options may stand before or
