@@ -73,13 +73,13 @@ done
 unit_setting() { grep -E "^$2=" "$SRC/packaging/systemd/$1.service" | sed "s/^$2=//" | tr '\n' ' ' | sed 's/ $//'; }
 expect_eq "the fetch: the network, and nothing else" "AF_UNIX AF_INET AF_INET6" \
   "$(unit_setting velmo-callbook-fetch RestrictAddressFamilies)"
-expect_eq "the fetch: it writes only the fetched lists' folder" "/var/lib/velmo/callbook" \
+expect_eq "the fetch: it writes only the fetched lists' folder" "-/var/lib/velmo/callbook" \
   "$(unit_setting velmo-callbook-fetch ReadWritePaths)"
 expect_eq "the fetch: only fetches" "/usr/bin/ordwin --fetch /etc/velmo/callbook-sources" \
   "$(unit_setting velmo-callbook-fetch ExecStart)"
 expect_eq "the compile: no network" "yes AF_UNIX" \
   "$(unit_setting velmo-callbook PrivateNetwork) $(unit_setting velmo-callbook RestrictAddressFamilies)"
-expect_eq "the compile: the callbook's folder and the fetched lists'" "/var/lib/velmo/rcommand /var/lib/velmo/callbook" \
+expect_eq "the compile: the callbook's folder and the fetched lists'" "/var/lib/velmo/rcommand -/var/lib/velmo/callbook" \
   "$(unit_setting velmo-callbook ReadWritePaths)"
 expect_eq "the compile runs after the fetch, whatever came of it" "velmo-callbook-fetch.service velmo-callbook-fetch.service" \
   "$(unit_setting velmo-callbook Wants) $(unit_setting velmo-callbook After)"
