@@ -36,6 +36,7 @@ constexpr char kUsage[] =
     "rcommand/qthserv.txt and ends. Run it in the station folder.\n"
     "With --print it only shows the answer, every part as it would go on the air\n"
     "(--long: the long form; --to: the asker, default N0CALL), and sends nothing.\n"
+    "Options may follow the key; \"--\" ends them. -h, --help: this help; --version.\n"
     "\n"
     "Environment:\n"
     "  AGWPE_HOST, AGWPE_PORT    the packet engine (default 127.0.0.1 port 8000)\n"

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "velmo/run_options.h"
 
@@ -96,6 +97,46 @@ TEST(RunOptions, CommandLineAndEnvironmentInOnePlace) {
   ::close(ends[1]);
   for (const auto& [values, message] : refused) {
     const auto options = ParseVelmoOptions({"oz7xyz"}, environment(values));
+    ASSERT_FALSE(options) << message;
+    EXPECT_EQ(options.error().message(), message);
+  }
+}
+
+// The command line as GNU tools read theirs: options before or after the
+// key's words, "--to=CALL", "-h"; "--" makes what follows the key; an
+// unknown option is named as given.
+TEST(RunOptions, CommandLineReadWithGetoptLong) {
+  const auto none = [](const char*) -> const char* { return nullptr; };
+  const struct {
+    std::vector<std::string> arguments;
+    VelmoOptions::Action action;
+    std::string key, to;
+    bool long_form;
+  } cases[] = {
+      {{"oz7xyz", "--print"}, VelmoOptions::Action::Print, "oz7xyz", "N0CALL", false},
+      {{"--print", "oz7xyz", "--long", "--to=oz1abc"}, VelmoOptions::Action::Print, "oz7xyz", "OZ1ABC", true},
+      {{"oz7xyz", "u"}, VelmoOptions::Action::Run, "oz7xyz u", "N0CALL", false},
+      {{"--", "--print", "-h"}, VelmoOptions::Action::Run, "--print -h", "N0CALL", false},
+      {{"oz7xyz", "-h"}, VelmoOptions::Action::Help, "", "N0CALL", false},
+      {{"--vers"}, VelmoOptions::Action::Version, "", "N0CALL", false},
+  };
+  for (const auto& c : cases) {
+    const auto options = ParseVelmoOptions(c.arguments, none);
+    ASSERT_TRUE(options) << c.arguments[0] << ": " << options.error().message();
+    EXPECT_EQ(options->action, c.action) << c.arguments[0];
+    EXPECT_EQ(options->key, c.key);
+    EXPECT_EQ(options->print_to, c.to);
+    EXPECT_EQ(options->print_long, c.long_form);
+  }
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"-x", "oz7xyz"}, "unknown option \"-x\""},
+      {{"oz7xyz", "--colour=red"}, "unknown option \"--colour\""},
+      {{"--print", "oz7xyz", "--to"}, "--to needs a call sign"},
+      {{"--print=yes", "oz7xyz"}, "--print takes no value"},
+      {{"--long", "oz7xyz"}, "--long and --to go with --print"},
+  };
+  for (const auto& [arguments, message] : refused) {
+    const auto options = ParseVelmoOptions(arguments, none);
     ASSERT_FALSE(options) << message;
     EXPECT_EQ(options.error().message(), message);
   }

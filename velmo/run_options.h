@@ -70,10 +70,13 @@ struct VelmoOptions {
   std::size_t part_chars = aprs::MaxMessageTextChars;  // VELMO_PART_CHARS
 };
 
-// arguments: argv without the program name. A first "--" only ends the
-// options (velmod passes keys heard on the air that way). "--print"
-// [--long] [--to CALL] shows the answer instead of sending it. The error
-// names the variable or option and its value.
+// arguments: argv without the program name, read with getopt_long: the
+// options ("-h", "--help", "--version", "--print", "--long", "--to CALL" or
+// "--to=CALL") before or after the key's words, and "--" ends them, so that
+// a key that begins with "-" is a key (velmod passes keys heard on the air
+// that way). "--print" shows the answer instead of sending it; "--long"
+// and "--to" go with it. The error names the variable or option and its
+// value, an unknown option as it was given.
 base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arguments,
                                              const base::Environment& environment);
 

@@ -63,11 +63,34 @@ struct CallbookSource {
   std::uint64_t stations = 0;
   std::string date;  // YYYY-MM-DD; empty when unknown
   bool stale = false;  // older than the age the operator allows
+  std::string fix;     // stale: what brings it up to date, in words
+  // Its last fetch and download, as the last run kept them (qth.dat.run).
+  std::string url;         // empty: it names no address, and is not fetched
+  WallTime fetched{};      // epoch: never fetched
+  std::string fetch;       // "unchanged", "downloaded", "failed"
+  std::string fetch_said;  // what the fetch said (why it failed)
+  std::string download;    // the last download: "waiting", "taken", "refused"
+  std::string download_said;
+  bool failed() const { return fetch == "failed" || download == "refused"; }
+};
+
+// The last run of the callbook's sources (ordwin --sources, the weekly
+// velmo-callbook service), as it kept it in qth.dat.run.
+struct CallbookRunView {
+  bool recorded = false;  // a run is kept
+  WallTime started{}, ended{};
+  bool ended_run = false;  // it ended (not running, nor stopped before its end)
+  bool compiled = false;
+  std::string said;        // what it did, or why it failed
+  WallTime next{};         // a week after it started: the weekly timer's next run
+  bool overdue = false;    // more than a day past next: the timer is off?
+  bool stopped = false;    // started long ago and never ended (killed?)
 };
 
 struct CallbookView {
   bool exists = false;
   std::vector<CallbookSource> sources;  // none: not compiled from sources
+  CallbookRunView run;
   int max_age_days = 60;
   std::uint64_t entries = 0;
   WallTime compiled{};  // when ordwin wrote it

@@ -101,6 +101,43 @@ expect_eq "the service compiled the callbook as velmo" "velmo" "$(stat -c %U /va
 expect_said "made from list /usr/share/velmo/example-station/stations.txt (4 stations" 30
 rm /etc/velmo/callbook-sources
 
+# --- the callbook fetched by its service over HTTPS, and a fetch that fails ---
+# The FCC's list published on the guest's loopback (tests/tools/list_server.py,
+# its self-signed certificate made on the host), trusted by a drop-in that
+# gives the fetch --cacert: nothing is trusted system-wide.
+python3 /scenario/list_server.py /scenario/pub /scenario/cert.pem /scenario/key.pem /run/list-port /run/list-served 300 \
+  </dev/null >/dev/null 2>&1 &
+list_server=$!
+within 10 test -s /run/list-port || fail "the list server did not start"
+fetched() { tail -n 1 /run/list-served 2>/dev/null; }
+mkdir -p /etc/systemd/system/velmo-callbook-fetch.service.d
+printf '[Service]\nExecStart=\nExecStart=/usr/bin/ordwin --fetch --cacert /scenario/cert.pem /etc/velmo/callbook-sources\n' \
+  >/etc/systemd/system/velmo-callbook-fetch.service.d/test-certificate.conf
+systemctl daemon-reload
+printf 'fcc-uls https://127.0.0.1:%s/l_amat.zip /var/lib/velmo/callbook/l_amat.zip\n' "$(cat /run/list-port)" \
+  >/etc/velmo/callbook-sources
+mark_now
+systemctl start velmo-callbook.service
+expect_eq "the fetch, as velmo, into the callbook's folder" "velmo" "$(stat -c %U /var/lib/velmo/callbook/l_amat.zip)"
+expect_said "made from fcc-uls /var/lib/velmo/callbook/l_amat.zip (2 stations" 30
+systemctl start velmo-callbook.service
+expect_eq "the same list again: not downloaded" "/l_amat.zip 304" "$(fetched)"
+printf 'fcc-uls https://127.0.0.1:%s/truncated/l_amat.zip /var/lib/velmo/callbook/l_amat.zip\n' "$(cat /run/list-port)" \
+  >/etc/velmo/callbook-sources
+touch /scenario/pub/l_amat.zip  # newer than the copy in hand: fetched again
+mark_now
+systemctl start velmo-callbook.service
+expect_eq "a truncated download: the fetch unit failed" "Result=exit-code" "$(systemctl show -p Result velmo-callbook-fetch.service)"
+expect_said "its fetch failed: cut short" 30
+expect_eq "a truncated download: the callbook kept" 2 "$(($(stat -c %s /var/lib/velmo/rcommand/qth.dat) / 246))"
+for unit in velmo-callbook velmo-callbook-fetch; do
+  score=$(systemd-analyze security "$unit" 2>/dev/null | sed -n "s/.*Overall exposure level for $unit.service: \([0-9.]*\).*/\1/p")
+  if awk -v s="$score" 'BEGIN { exit !(s != "" && s <= 1.6) }'; then ok "systemd-analyze security $unit: $score"; else fail "systemd-analyze security $unit: [$score]"; fi
+done
+kill "$list_server" 2>/dev/null
+rm -rf /etc/velmo/callbook-sources /etc/systemd/system/velmo-callbook-fetch.service.d
+systemctl daemon-reload
+
 # --- restart with velmo running and a question waiting ------------------------
 ask N0DEF n0jh 6
 ask N0GHI n0aae 7
