@@ -173,6 +173,13 @@ base::Result<env::StartedProcess> FakeEnv::StartProcess(const env::ChildLaunch& 
 
 base::Status FakeEnv::RunOnce(const Callback& after_turn) {
   bool worked = false;
+  // What was given aside before this turn is done, and its end told.
+  for (auto pieces = std::exchange(aside_, {}); !pieces.empty(); pieces.pop_front()) {
+    pieces.front().first();
+    pieces.front().second();
+    ++aside_done;
+    worked = true;
+  }
   while (!signals_.empty()) {
     const env::Signal signal = signals_.front();
     signals_.pop_front();

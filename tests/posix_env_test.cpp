@@ -1,5 +1,6 @@
 // The real Env: a connection whose name lookup never returns does not hold
-// the loop, a child gets its stream and nothing else, timers fire in order.
+// the loop, a child gets its stream and nothing else, timers fire in order,
+// work done aside runs off the loop.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -9,7 +10,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "os/fd_stream.h"
 #include "os/posix_env.h"
@@ -138,6 +142,39 @@ TEST(PosixEnv, AChildGetsItsStreamAsDescriptorThreeAndNothingElse) {
   std::optional<env::ChildExit> exit;
   RunUntil(env, [&] { return (exit = started->process->Reap()).has_value(); });
   EXPECT_EQ(exit->code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Work done aside runs on a thread of the Env's own, one piece at a time
+// in the order given, while the loop goes on; each piece's end is told
+// from the loop, in that order.
+TEST(PosixEnv, WorkAsideRunsOffTheLoopAndEndsThroughIt) {
+  os::PosixEnv env(-1);
+  const auto loop = std::this_thread::get_id();
+  std::atomic<bool> release{false};
+  std::vector<std::string> order;
+  bool off_the_loop = true;
+  env.Aside(
+      [&] {
+        off_the_loop = off_the_loop && std::this_thread::get_id() != loop;
+        while (!release) std::this_thread::sleep_for(1ms);
+      },
+      [&] { order.push_back("first"); });
+  env.Aside([&] { off_the_loop = off_the_loop && std::this_thread::get_id() != loop; },
+            [&] { order.push_back("second"); });
+  int ticks = 0;
+  std::function<void()> tick = [&] {
+    if (++ticks == 5) release = true;
+    env.After(5ms, tick);
+  };
+  env.After(5ms, tick);
+  RunUntil(env, [&] { return order.size() == 2; });
+  EXPECT_GE(ticks, 5) << "the loop turned while the first piece waited";
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+  EXPECT_TRUE(off_the_loop);
 }
 
 }  // namespace
