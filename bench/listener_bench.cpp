@@ -10,32 +10,31 @@
 
 namespace {
 
-// Takes every question and ends each velmo at once, so the queue never
+// Takes every question and answers each at once, so the queue never
 // fills; carries out what the decisions return as the daemon does, doing
 // nothing with the rest.
 struct QuietDaemon : velmod::DecisionView {
   std::string WhyLinkCannotSend(const velmod::LinkId&) const override { return ""; }
   bool HasLink(const velmod::LinkId&) const override { return true; }
-  bool VelmoRunning() const override { return running.has_value(); }
   std::size_t QuestionsHeld() const override { return scheduler->waiting() + (running ? 1 : 0); }
-  base::Status CheckRequestWritable(const velmod::TakenQuestion&) const override { return base::Ok(); }
+  base::Status CheckAnswerWritable() const override { return base::Ok(); }
   bool AwaitsAcksTo(const aprs::CallSign&) const override { return false; }
   void Carry(velmod::Actions actions, velmod::TimePoint now) {
     for (auto& action : actions) {
       if (auto* schedule = std::get_if<velmod::ScheduleQuestion>(&action)) {
         Carry(scheduler->Add(std::move(schedule->taken), now), now);
-      } else if (auto* start = std::get_if<velmod::StartVelmo>(&action)) {
-        running = start->taken;
-        Carry(scheduler->Started(start->taken, base::Ok(), now), now);
+      } else if (auto* look = std::get_if<velmod::LookUp>(&action)) {
+        running = look->taken;
+        Carry(scheduler->Started(look->taken), now);
       }
     }
   }
-  // Ends the running velmo, answered.
-  void EndVelmo(velmod::TimePoint now) {
+  // The question being answered: its first copies out.
+  void Answered(velmod::TimePoint now) {
     if (!running) return;
     auto taken = std::move(*running);
     running.reset();
-    Carry(scheduler->OnVelmoEnded(std::move(taken), velmod::VelmoEnding::Exited(0), now), now);
+    Carry(scheduler->Went(taken, now), now);
   }
   velmod::AnswerScheduler* scheduler = nullptr;
   std::optional<velmod::TakenQuestion> running;
@@ -69,13 +68,13 @@ void BM_ListenerFrame(benchmark::State& state) {
   std::uint64_t i = 0;
   for (; i < remembered; ++i) {
     daemon.Carry(listener.OnPacket(Question(i), velmod::EngineLink(), now, {}), now);
-    daemon.EndVelmo(now);
+    daemon.Answered(now);
   }
   for (auto _ : state) {
     // A new question, then its repeat: the two paths a heard question takes.
     const aprs::Packet packet = Question(i++);
     daemon.Carry(listener.OnPacket(packet, velmod::EngineLink(), now, {}), now);
-    daemon.EndVelmo(now);
+    daemon.Answered(now);
     daemon.Carry(listener.OnPacket(packet, velmod::EngineLink(), now, {}), now);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2);

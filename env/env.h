@@ -148,8 +148,8 @@ class Env {
   // touches only what it holds itself.
   virtual void Aside(Callback work, Callback done) = 0;
 
-  // on_signal runs from the loop for each signal velmod handles (SIGCHLD,
-  // SIGTERM, SIGINT, SIGHUP).
+  // on_signal runs from the loop for each signal velmod handles (SIGTERM,
+  // SIGINT, SIGHUP).
   virtual void OnSignal(std::function<void(const Signal&)> on_signal) = 0;
 
   // One turn: waits for the next stream, signal or timer (at most a

@@ -1,7 +1,8 @@
 // velmo: answers one station-location question over APRS and ends.
 //
 // Started in a station folder (the folder holding "rcommand") with the key to
-// look up as its arguments, by velmod or by hand. This file wires the run
+// look up as its arguments, by the program that heard the question (the
+// packet engine's, another station's) or by hand. This file wires the run
 // (velmo/question_run.h) to the front end, the event loop, the link library
 // and the clock.
 #include <signal.h>
@@ -42,15 +43,16 @@ constexpr char kUsage[] =
     "  AGWPE_HOST, AGWPE_PORT    the packet engine (default 127.0.0.1 port 8000)\n"
     "  VELMO_START_DELAY_MS      wait before reading the request (default 10000)\n"
     "  VELMO_RESEND_DELAY_MS     wait before the second send (default 5000)\n"
-    "  VELMO_UI                  window, terminal, or journal (velmod's: no list on standard output;\n"
+    "  VELMO_UI                  window, terminal, or journal (a service's: no list on standard output;\n"
     "                            default: the window when DISPLAY is set)\n"
     "  VELMO_AIR_TEXT            the answer's text on the air: utf-8 (default), windows-1252, iso-8859-1\n"
     "                            or ascii\n"
     "  VELMO_PART_CHARS          the most characters a message shows, 20 to 67 (default 67): longer\n"
     "                            answers go in parts of this length\n"
     "  VELMO_ANSWER_FORM         short: never the long form with its postal address (default as-asked)\n"
-    "  VELMO_MESSAGE_NUMBER      the first message number, 1 to 99 (velmod sets it; default: drawn 1 to 20)\n"
-    "  VELMO_REPLY_ACK           the question's reply-ack number, carried back by every part (velmod sets it)\n";
+    "  VELMO_MESSAGE_NUMBER      the first message number, 1 to 99 (set by the program that starts velmo;\n"
+    "                            default: drawn 1 to 20)\n"
+    "  VELMO_REPLY_ACK           the question's reply-ack number, carried back by every part\n";
 
 // The window when a display is there and the desktop windows are
 // installed, the terminal otherwise, unless VELMO_UI chose one; false (with
@@ -112,8 +114,8 @@ int Main(int argc, char** argv) {
   if (struct stat rcommand{}; ::stat("rcommand", &rcommand) != 0 || !S_ISDIR(rcommand.st_mode)) {
     // Not a station folder: said at once, not after the start delay.
     std::fprintf(stderr,
-                 "velmo: no station folder here (no ./rcommand): velmo answers the one question that velmod wrote "
-                 "to rcommand/Rcommand.txt of a station folder, and velmod starts it there. To see an answer "
+                 "velmo: no station folder here (no ./rcommand): velmo answers the one question that the program which "
+                 "heard it wrote to rcommand/Rcommand.txt of a station folder, and starts it there. To see an answer "
                  "without sending it, run velmo --print CALL in the station folder (README: \"Trying it without a "
                  "radio\")\n");
     return velmo::ExitFileProblem;

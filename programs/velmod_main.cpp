@@ -1,17 +1,18 @@
-// velmod: hears questions on the air through the packet engine, acknowledges
-// the ones it takes on and starts velmo for each, one at a time. Run it in
-// the station folder (the folder holding "rcommand"), typically from systemd.
+// velmod: hears questions on the air through the packet engine, a TNC or
+// APRS-IS, acknowledges the ones it takes on and answers each with velmo's
+// lookup, reply and log code, in its own process. Run it in the station
+// folder (the folder holding "rcommand"), typically from systemd.
 //
 // This file checks the settings and the environment, takes the station
 // folder's lock, and wires the daemon (velmod_runtime/velmod_daemon.h) to
-// the operating system's Env (os/posix_env.h: the loop, the signals), the
-// options and the velmo program beside this one; the decisions live in
-// velmod/listener.h and velmod/answer_scheduler.h.
+// the operating system's Env (os/posix_env.h: the loop, the signals, the
+// thread for work aside) and the options; the decisions live in
+// velmod/listener.h, velmod/answer_scheduler.h and velmod/answer_out.h.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,10 +45,10 @@ constexpr char kUsage[] =
     "Run in the station folder (the folder holding rcommand). Hears APRS messages to the\n"
     "call sign of rcommand/rcsetup.txt line 1 through the packet engine at AGWPE_HOST\n"
     "(default 127.0.0.1) port AGWPE_PORT (default 8000), acknowledges the questions it takes\n"
-    "on through the path of line 2, writes rcommand/Rcommand.txt for each and starts the\n"
-    "velmo beside this program, one question at a time, senders served in turn.\n"
+    "on through the path of line 2, and answers each from rcommand/qth.dat as velmo does,\n"
+    "senders served in turn, logging it in rcommand/qthserv.txt.\n"
     "With VELMOD_APRSIS it also hears questions from APRS-IS, logged in as that call sign,\n"
-    "and answers each over the link it came on; velmo sends its answer through velmod.\n"
+    "and answers each over the link it came on.\n"
     "\n";
 // Then the settings (velmod_runtime::SettingsHelp), then this.
 constexpr char kUsageEnd[] =
@@ -80,6 +81,8 @@ void ServeStatusPage(velmod_runtime::VelmodDaemon& daemon, const velmod_runtime:
 }
 
 int Main(int argc, char** argv) {
+  // The request log's dates and times in the host's formats, as velmo writes them.
+  std::setlocale(LC_TIME, "");
   // A closed standard output or error (a pipe whose reader left) must not
   // stop the station: writes to it fail quietly instead.
   ::signal(SIGPIPE, SIG_IGN);
@@ -93,8 +96,8 @@ int Main(int argc, char** argv) {
     if (argc > 1) std::fputs((kUsage + velmod_runtime::SettingsHelp() + kUsageEnd).c_str(), stderr);
     return velmod::ExitUsage;
   }
-  // The passcode is velmod's alone: velmo and anything else it starts
-  // inherit the environment, and need not hold the secret.
+  // The passcode is velmod's alone: nothing else needs the secret in its
+  // environment.
   ::unsetenv("VELMOD_APRSIS_PASSCODE");
   if (options->action == velmod_runtime::VelmodOptions::Action::Help) {
     std::fputs((kUsage + velmod_runtime::SettingsHelp() + kUsageEnd).c_str(), stdout);
@@ -141,17 +144,12 @@ int Main(int argc, char** argv) {
   if (const auto note = velmod_runtime::DestinationNote(folder.settings(), identity->path); !note.empty()) {
     VelmodSay(note);
   }
-  const std::string velmo = os::ProgramFolder() + "/velmo";
-  if (::access(velmo.c_str(), X_OK) != 0) {
-    VelmodSay(velmo + ": " + std::strerror(errno));
-    return velmod::ExitFileProblem;
-  }
   const auto lock = LockStationFolder(folder);
   if (!lock) {
     VelmodSay(lock.error().message());
     return velmod::ExitFolderInUse;
   }
-  const auto signals = os::OpenSignalFd({SIGCHLD, SIGTERM, SIGINT, SIGHUP});
+  const auto signals = os::OpenSignalFd({SIGTERM, SIGINT, SIGHUP});
   if (!signals) {
     VelmodSay(signals.error().message());
     return velmod::ExitSystemFailure;
@@ -162,7 +160,7 @@ int Main(int argc, char** argv) {
   // beside their folder, installed or in the build tree.
   auto settings = *options;
   settings.client_table = os::ProgramFolder() + "/../share/velmo/clients.txt";
-  velmod_runtime::VelmodDaemon daemon(env, std::move(*identity), settings, velmo, folder, lock->identity());
+  velmod_runtime::VelmodDaemon daemon(env, std::move(*identity), settings, folder, lock->identity());
   ServeStatusPage(daemon, options->http);
   return daemon.Run();
 }

@@ -4,6 +4,7 @@
 // velmod restarts. velmod whole, in simulated time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,30 +18,24 @@ using namespace testing_support;
 
 class AnswerDeliveryTest : public VelmodDaemonTest {
  protected:
-  // A question from OZ1ABC answered in two parts, numbered 1 and 2; the
-  // velmo played here hands each over twice, 5 s apart, and velmod lets
-  // the copies out at least 3 s apart (the default budget): the first part
-  // goes at 0 and 6 s, the second at 3 and 9 s. Ends at 10 s.
+  AnswerDeliveryTest() { AddStation(LongStation()); }
+  // A question from OZ1ABC answered in two parts, numbered 1 and 2, each
+  // part's second copy 5 s after its first, and the copies let out at
+  // least 3 s apart (the default budget): the first part goes at 0 and
+  // 6 s, the second at 3 and 9 s. Ends at 10 s.
   void AnsweredInTwoParts() {
-    Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz u{7"));
+    Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz5lng u{7"));
     Run(10ms);
-    Engine().Heard();
-    Velmo().peer->Say(engine::RegisterFrame("OZ9QTH"));
-    for (int copy = 0; copy < 2; ++copy) {
-      for (const auto& part : {kPart1, kPart2}) Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", kPath, part));
-      Run(5s);
-    }
-    VelmoEnds(0);
-    ASSERT_EQ(Sent(), (std::vector<std::string>{kPart1, kPart2, kPart1, kPart2}));
+    Run(10s);
+    ASSERT_EQ(Sent(), (std::vector<std::string>{":OZ1ABC   :ack7", kPart1, kPart2, kPart1, kPart2}));
   }
   std::vector<std::string> Sent() {
     std::vector<std::string> infos;
     for (const auto& frame : Frames(Engine().Heard())) infos.push_back(frame.substr(frame.find("::") + 1));
     return infos;
   }
-  const aprs::AddressPath kPath{"APRS", {"WIDE2-2"}};
-  const std::string kPart1 = ":OZ1ABC   :1/2 OZ7XYZ - Jens Hansen{1";
-  const std::string kPart2 = ":OZ1ABC   :2/2 5000 Odense C{2";
+  const std::string kPart1 = kLongPart1;
+  const std::string kPart2 = kLongPart2;
 };
 
 TEST_F(AnswerDeliveryTest, APartIsSentAgainUntilAcknowledgedThenGivenUp) {
@@ -68,7 +63,7 @@ TEST_F(AnswerDeliveryTest, APartIsSentAgainUntilAcknowledgedThenGivenUp) {
   EXPECT_EQ(snapshot.awaiting_ack, 0u);
   EXPECT_EQ(Logged("the answer {1} to OZ1ABC delivered"), 1);
   EXPECT_EQ(Logged("the answer {2} to OZ1ABC not confirmed"), 1);
-  EXPECT_EQ(snapshot.answered_total, 1u) << "one answer run, however often its parts went out";
+  EXPECT_EQ(snapshot.answered_total, 1u) << "one answer, however often its parts went out";
 }
 
 TEST_F(AnswerDeliveryTest, AnAnswerAwaitingItsAckIsStillAwaitedAfterARestart) {
@@ -80,8 +75,13 @@ TEST_F(AnswerDeliveryTest, AnAnswerAwaitingItsAckIsStillAwaitedAfterARestart) {
   StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{8}2"));  // a reply-ack: acknowledges message {2}
   Run(59s);
-  EXPECT_EQ(Sent(), (std::vector<std::string>{":OZ1ABC   :ack8}2", kPart1}))
-      << "62 s after the first resend, across the restart";
+  const auto sent = Sent();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front(), ":OZ1ABC   :ack8}2");
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), kPart1), 1) << "62 s after the first resend, across the restart";
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), kPart2), 0) << "acknowledged by the reply-ack";
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), ":OZ1ABC   :OZ7XYZ-Jens-Odense C{5}8"), 3)
+      << "and the question answered: both copies and its first resend";
   EXPECT_EQ(Logged("2 answer parts from before the restart awaited"), 1);
 }
 

@@ -50,7 +50,7 @@ void SimulatedStation::AwaitedBefore(int askers, int parts, std::chrono::seconds
 
 void SimulatedStation::Start() {
   daemon_ = std::make_unique<velmod_runtime::VelmodDaemon>(env, *station_folder::ReadStationIdentity(fixture.station),
-                                                           options, "/opt/velmo", fixture.station, lock_->identity());
+                                                           options, fixture.station, lock_->identity());
   daemon_->Start();
   start_ = env.Now();
   Run(10ms);

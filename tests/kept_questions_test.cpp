@@ -112,7 +112,7 @@ TEST_F(RestoreTest, WaitingQuestionsAreAnsweredOnceTheRestSaid) {
   kept.push_back(Kept(KeptQuestion::State::Waiting, now - std::chrono::minutes(11), EngineLink(), "OZ3GHI", "4", "OZ9QTH",
                       "oz2kb", "oz2kb", station_folder::AnswerForm::Short));
   EXPECT_EQ(Restore(kept, now), std::vector<std::string>{"OZ1ABC-7 oz7xyz u"});
-  EXPECT_EQ(daemon.running->heard_wall, kQuestions[0].question.heard_wall) << "its request says when it was heard";
+  EXPECT_EQ(daemon.running->heard_wall, kQuestions[0].question.heard_wall) << "when it was heard, kept";
   EXPECT_EQ(daemon.running->number, "12");
   EXPECT_EQ(daemon.kept, (std::vector<std::string>{"OZ1ABC-7 oz7xyz u", "OZ2DEF  two  spaces \xE6\xF8"}))
       << "kept again under its new number; the one whose answer was going out as settled";
@@ -128,7 +128,7 @@ TEST_F(RestoreTest, WaitingQuestionsAreAnsweredOnceTheRestSaid) {
   EXPECT_EQ(daemon.started.size(), 1u) << "and not answered again";
 }
 
-// A question asked in UTF-8 is kept as velmo reads it (windows-1252); the
+// A question asked in UTF-8 is kept as it is looked up (windows-1252); the
 // sender's retry after the restart, in UTF-8 again, is still a repeat.
 TEST_F(RestoreTest, TheRetryOfAUtf8QuestionIsARepeatAfterTheRestart) {
   KeptQuestion kept = kQuestions[0];

@@ -30,15 +30,17 @@ inline CallSign Call(const std::string& text) { return *CallSign::Parse(text); }
 struct FakeDaemon : DecisionView {
   std::vector<std::string> sent, started, reports, events;
   std::vector<NotTakenReason> not_taken;  // each question not taken, by why
-  std::vector<std::string> sent_via, started_via;  // the link of each message and each velmo run
+  std::vector<std::string> sent_via, started_via;  // the link of each message and each lookup
   std::vector<int> ports;                          // the radio port of each message
   std::vector<std::string> done;                   // "keep", "send", "schedule" ...: the order carried out
   std::vector<std::string> acks_heard;             // "SENDER NUMBER" of each ack of an answer
   std::vector<std::string> privacy_asked;          // "SENDER NAMED" of each privacy request
-  std::string last_asked_of;  // the call the last velmo started must answer from
+  std::string last_asked_of;  // the call the last question looked up must be answered from
+  // The questions being answered (looked up, their answer not out yet),
+  // oldest first, one for each link; running: the oldest.
+  std::deque<TakenQuestion> answering;
   std::optional<TakenQuestion> running;
-  int failing_starts = 0;     // this many starts fail first
-  bool request_writable = true;
+  bool answer_writable = true;
   std::vector<std::string> kept, settled;  // "SENDER QUESTION" of each question kept, and each settled
   std::map<QuestionId, std::string> kept_by_id;
   // Why each link cannot send (none: it can), as the test sets it.
@@ -53,8 +55,7 @@ struct FakeDaemon : DecisionView {
     return down == link_down.end() ? "" : down->second;
   }
   bool HasLink(const LinkId& link) const override { return !gone.contains(link.OnPort(0)); }
-  bool VelmoRunning() const override { return running.has_value(); }
-  std::size_t QuestionsHeld() const override { return scheduler->waiting() + (running ? 1 : 0); }
+  std::size_t QuestionsHeld() const override { return scheduler->waiting() + answering.size(); }
   bool AwaitsAcksTo(const aprs::CallSign& call) const override { return former_calls.contains(call.text()); }
   // When the test says velmod's latest message to each went out.
   std::map<std::string, TimePoint> latest_message;
@@ -62,9 +63,16 @@ struct FakeDaemon : DecisionView {
     const auto at = latest_message.find(call.text());
     return at == latest_message.end() ? std::nullopt : std::optional<TimePoint>(at->second);
   }
-  base::Status CheckRequestWritable(const TakenQuestion&) const override {
-    if (!request_writable) return base::Error("rcommand/Rcommand.txt: cannot write: No space left on device");
+  base::Status CheckAnswerWritable() const override {
+    if (!answer_writable) return base::Error("rcommand/velmod-answers.txt: cannot write: No space left on device");
     return base::Ok();
+  }
+  // The oldest question being answered, taken out.
+  TakenQuestion TakeAnswering() {
+    TakenQuestion taken = std::move(answering.front());
+    answering.pop_front();
+    running = answering.empty() ? std::nullopt : std::optional<TakenQuestion>(answering.front());
+    return taken;
   }
 
   // As the daemon does: in order, what an action makes a decision return
@@ -104,8 +112,8 @@ struct FakeDaemon : DecisionView {
     } else if (auto* schedule = std::get_if<ScheduleQuestion>(&action)) {
       done.push_back("schedule");
       return scheduler->Add(std::move(schedule->taken), now);
-    } else if (auto* start = std::get_if<StartVelmo>(&action)) {
-      return Start(start->taken, now);
+    } else if (auto* look = std::get_if<LookUp>(&action)) {
+      return Start(look->taken);
     } else if (auto* ack = std::get_if<AnswerAcknowledged>(&action)) {
       acks_heard.push_back(ack->sender.text() + " " + ack->number);
     } else if (auto* privacy = std::get_if<RestrictPrivacy>(&action)) {
@@ -121,18 +129,15 @@ struct FakeDaemon : DecisionView {
     }
     return {};
   }
-  Actions Start(const TakenQuestion& taken, TimePoint now) {
+  Actions Start(const TakenQuestion& taken) {
     done.push_back("start");
     last_asked_of = taken.asked_of.text();
     started_via.push_back(LinkName(taken.link.OnPort(0)));
-    if (failing_starts > 0) {
-      --failing_starts;
-      return scheduler->Started(taken, base::Error("cannot start ./velmo: No such file or directory"), now);
-    }
-    EXPECT_FALSE(running) << "two velmos at once";
-    running = taken;
+    for (const auto& other : answering) EXPECT_FALSE(other.link == taken.link) << "two answers at once on one link";
+    answering.push_back(taken);
+    if (!running) running = taken;
     started.push_back(taken.sender.text() + " " + taken.key + (taken.form == station_folder::AnswerForm::Long ? " u" : ""));
-    return scheduler->Started(taken, base::Ok(), now);
+    return scheduler->Started(taken);
   }
 };
 
@@ -146,14 +151,22 @@ class ListenerTest : public ::testing::Test {
   void FromAprsIs(const std::string& source, const std::string& info, TimePoint at) {
     HearOn(AprsIsLink, source, info, at);
   }
-  // Ends the running velmo, so the next question starts.
-  void Ended(const VelmoEnding& ending, TimePoint at) {
-    ASSERT_TRUE(daemon.running) << "no velmo runs";
-    auto taken = std::move(*daemon.running);
-    daemon.running.reset();
-    daemon.Carry(scheduler.OnVelmoEnded(std::move(taken), ending, at), at);
+  // The oldest question being answered: its first copies went out, so
+  // its link's next question is looked up.
+  void Answered(TimePoint at) {
+    ASSERT_TRUE(daemon.running) << "nothing is being answered";
+    daemon.Carry(scheduler.Went(daemon.TakeAnswering(), at), at);
   }
-  void Answered(TimePoint at) { Ended(VelmoEnding::Exited(0), at); }
+  // Its answer could not go out: tried again later.
+  void NotOut(TimePoint at) {
+    ASSERT_TRUE(daemon.running) << "nothing is being answered";
+    daemon.Carry(scheduler.NotOut(daemon.TakeAnswering(), "its answer could not go out: the link is down", at), at);
+  }
+  // Its lookup failed: not tried again.
+  void LookupFailed(TimePoint at) {
+    ASSERT_TRUE(daemon.running) << "nothing is being answered";
+    daemon.Carry(scheduler.Failed(daemon.TakeAnswering(), "rcommand/qth.dat: cannot read: Input/output error", at), at);
+  }
   void Tick(TimePoint at) { daemon.Carry(scheduler.OnTick(at), at); }
   void LinkBack(const LinkId& link, TimePoint at) { daemon.Carry(scheduler.LinkBack(link, at), at); }
   bool Reported(const std::string& part) const {

@@ -33,9 +33,9 @@ TEST_F(ListenerTest, AQuestionHeardOnBothLinksIsAnsweredOnceWhereItCameFirst) {
   Hear("OZ5XY", ":OZ9QTH   :oz1bb{3", t0 + std::chrono::seconds(6));
   EXPECT_EQ(daemon.sent_via, (std::vector<std::string>{"radio", "APRS-IS", "APRS-IS"}));
   EXPECT_TRUE(Reported("duplicate from OZ5XY {3} on radio: not answered again (acknowledged there within 30 s)"));
-  EXPECT_EQ(daemon.started.size(), 1u);
+  EXPECT_EQ(daemon.started_via, (std::vector<std::string>{"radio", "APRS-IS"}))
+      << "once, and at once: a link does not wait for another's answer";
   Answered(t0 + std::chrono::seconds(40));
-  EXPECT_EQ(daemon.started_via.back(), "APRS-IS");
   Hear("OZ5XY", ":OZ9QTH   :oz1bb{3", t0 + std::chrono::seconds(41));  // its retry, on the radio again
   EXPECT_EQ(daemon.sent_via.back(), "radio");
 

@@ -82,27 +82,28 @@ TEST_F(ListenerTest, QueueFullIsNotAcknowledgedAndTheRetryIsAnswered) {
   EXPECT_EQ(daemon.sent.back(), ":OZ1ZZ    :ack9") << "the retry is taken";
 }
 
-TEST_F(ListenerTest, RequestThatCannotBeWrittenIsNotAcknowledged) {
-  daemon.request_writable = false;
+TEST_F(ListenerTest, AQuestionWhoseAnswerCannotBeKeptIsNotAcknowledged) {
+  daemon.answer_writable = false;
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
   EXPECT_TRUE(daemon.sent.empty());
   EXPECT_TRUE(daemon.started.empty());
-  EXPECT_EQ(daemon.not_taken, std::vector<NotTakenReason>{NotTakenReason::RequestNotWritable});
-  daemon.request_writable = true;
+  EXPECT_EQ(daemon.not_taken, std::vector<NotTakenReason>{NotTakenReason::AnswerNotWritable});
+  daemon.answer_writable = true;
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0 + std::chrono::seconds(20));
   EXPECT_EQ(daemon.sent, std::vector<std::string>{":OZ1ABC   :ack1"});
   EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ1ABC oz7xyz"});
 }
 
 // Kept before the ack goes out (the daemon sends the ack once what was
-// kept is written), scheduled after it, settled once answered.
-TEST_F(ListenerTest, AQuestionIsKeptBeforeItsAckAndSettledWhenAnswered) {
+// kept is written), scheduled after it, settled once done with (here its
+// lookup failed; an answer is settled by the answer half with its line).
+TEST_F(ListenerTest, AQuestionIsKeptBeforeItsAckAndSettledWhenDoneWith) {
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
   EXPECT_EQ(daemon.done, (std::vector<std::string>{"keep", "send", "schedule", "start"}));
   EXPECT_EQ(daemon.kept, std::vector<std::string>{"OZ1ABC oz7xyz"});
   EXPECT_EQ(daemon.sent, std::vector<std::string>{":OZ1ABC   :ack1"});
   EXPECT_TRUE(daemon.settled.empty());
-  Answered(t0);
+  LookupFailed(t0);
   EXPECT_EQ(daemon.settled, std::vector<std::string>{"OZ1ABC oz7xyz"});
 }
 
@@ -133,8 +134,8 @@ TEST_F(ListenerTest, EmptyQuestionsCountAgainstTheSendersLimit) {
 }
 
 // A question's text is read as UTF-8 when it is (APRS clients send it so),
-// as windows-1252 otherwise: velmo's request is windows-1252 either way.
-TEST_F(ListenerTest, AQuestionInUtf8OrWindows1252ReachesVelmoInWindows1252) {
+// as windows-1252 otherwise: what is looked up is windows-1252 either way.
+TEST_F(ListenerTest, AQuestionInUtf8OrWindows1252IsLookedUpInWindows1252) {
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz \xC3\xA6\xE2\x82\xAC\xE2\x88\x9E{1", t0);  // "æ€∞"
   ASSERT_TRUE(daemon.running);
   EXPECT_EQ(daemon.running->heard, "oz7xyz \xE6\x80?") << "∞ is not in windows-1252";
@@ -145,8 +146,8 @@ TEST_F(ListenerTest, AQuestionInUtf8OrWindows1252ReachesVelmoInWindows1252) {
 
 // "?" or "help" (any case, spaces around) is answered by velmod itself: an
 // ack and one numbered message telling how to ask, on the link it came by;
-// no velmo, and the sender's limit counts it.
-TEST_F(ListenerTest, AQuestionOfHowToAskIsAnsweredWithoutVelmo) {
+// no lookup, and the sender's limit counts it.
+TEST_F(ListenerTest, AQuestionOfHowToAskIsAnsweredWithoutALookup) {
   const std::string how = ":OZ1ABC   :" + std::string(HowToAskText) + "{";
   FromAprsIs("OZ1ABC", ":OZ9QTH   : Help {1", t0);
   EXPECT_EQ(daemon.sent, (std::vector<std::string>{":OZ1ABC   :ack1", how + "1"}));
@@ -248,10 +249,6 @@ TEST_F(ListenerTest, UnnumberedCopiesWithinHalfAMinuteAreOneQuestion) {
   EXPECT_EQ(daemon.started.size(), 3u) << "after the window it is asked again";
 }
 
-TEST(VelmoTimeLimit, IsBothDelaysAndTheMargin) {
-  EXPECT_EQ(VelmoTimeLimit(70000, 5000), std::chrono::seconds(70 + 5 + 45));
-}
-
 TEST_F(ListenerTest, WhileTheSettingsAreInvalidNothingIsTakenNorAcknowledged) {
   listener.PauseTaking("rcommand/rcsetup.txt: has 2 lines");
   Hear("OZ1ABC", ":OZ9QTH   :oz1aa{1", t0);
@@ -269,7 +266,7 @@ TEST_F(ListenerTest, StationCallChangesWithTheSettings) {
   EXPECT_TRUE(daemon.started.empty());
   Hear("OZ1ABC", ":OZ9QTH-1 :oz1aa{1", t0);
   EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ1ABC oz1aa"});
-  EXPECT_EQ(daemon.last_asked_of, "OZ9QTH-1") << "velmo answers from the call it was asked of";
+  EXPECT_EQ(daemon.last_asked_of, "OZ9QTH-1") << "answered from the call it was asked of";
 }
 
 }  // namespace

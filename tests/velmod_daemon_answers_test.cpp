@@ -1,11 +1,10 @@
-// velmod whole on a simulated Env, with what velmo hands over: the parts
-// of a long answer, and how a run ends when velmo is killed or stalls.
+// velmod whole on a simulated Env, answering from the station folder's
+// callbook: a long answer in its parts, an asker's numbers read back, a
+// velmod killed between the parts of an answer, and the beacon.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,78 +17,69 @@ namespace {
 using namespace std::chrono_literals;
 using namespace testing_support;
 
-// A long answer goes out in parts, each numbered of its own and each
-// passed on twice at most; a part past the bound is refused.
-TEST_F(VelmodDaemonTest, TheAnswersPartsPassEachTwiceUpToTheBound) {
+const std::string kPart1 = VelmodDaemonTest::kLongPart1;
+const std::string kPart2 = VelmodDaemonTest::kLongPart2;
+
+// A long answer goes out in parts, each numbered from the asker's
+// sequence, each twice, under the channel's budget (3 s apart), and the
+// request log holds the whole answer once.
+TEST_F(VelmodDaemonTest, ALongAnswerGoesOutInPartsEachTwice) {
+  AddStation(LongStation());
   StartDaemon();
-  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz u{1"));
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz5lng u{1"));
   Run(10ms);
-  Engine().Heard();
-  const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
-  auto& velmo = *Velmo().peer;
-  velmo.Say(engine::RegisterFrame("OZ9QTH"));
-  std::vector<std::string> passed, on_air;
-  for (int copy = 0; copy < 3; ++copy) {
-    for (int part = 1; part <= velmod::MaxAnswerParts + 1; ++part) {
-      const std::string info = ":OZ1ABC   :" + std::to_string(part) + "/5 text{" + std::to_string(part);
-      velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, info));
-      const bool passes = copy < 2 && part <= velmod::MaxAnswerParts;
-      passed.push_back(passes ? std::string("V OZ9QTH:\1") : std::string("V OZ9QTH>:"));
-      if (passes) on_air.push_back("V OZ9QTH>APRS,WIDE2-2:" + info);
-    }
-  }
-  Run(10ms);
-  auto answers = Frames(velmo.Heard());
-  answers.erase(answers.begin());  // the registration's
-  EXPECT_EQ(answers, passed);
-  Run(30s);
-  EXPECT_EQ(Frames(Engine().Heard()), on_air) << "each part twice, in its turn";
+  EXPECT_EQ(Frames(Engine().Heard()), (std::vector<std::string>{OnAir(":OZ1ABC   :ack1"), OnAir(kPart1)}));
+  EXPECT_TRUE(LogLines().empty()) << "not before every first copy went out";
+  Run(3s);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{OnAir(kPart2)});
+  ASSERT_EQ(LogLines().size(), 1u);
+  EXPECT_TRUE(LogLines()[0].ends_with(
+      " OZ1ABC   OZ5LNG - Bartholomaeus Christiansen-Lund - Kongens Nytorv 12, 3. sal tv - 1050 Koebenhavn K\r"))
+      << LogLines()[0];
+  Run(10s);
+  EXPECT_EQ(Frames(Engine().Heard()), (std::vector<std::string>{OnAir(kPart1), OnAir(kPart2)}))
+      << "the second copies 5 s after their first, in their turn";
+  EXPECT_EQ(LogLines().size(), 1u);
 }
 
-}  // namespace
-
-namespace {
-
-using namespace std::chrono_literals;
-using namespace testing_support;
-
-// What velmod passed on decides how a question ends, not velmo's status
-// alone: killed before any copy went out, it is run again; killed between
-// its copies, or stalled past its wait and ending with status 4 after a
-// copy went out, it answered once, and velmod writes the log line velmo
-// did not.
-TEST_F(VelmodDaemonTest, AKilledOrStalledVelmoEndsAsWhatWentOut) {
+// The parts of one answer are kept, with the log line owed, before its
+// first copy goes: a velmod killed after the first part went out and
+// before the second leaves the next velmod to send the second and write
+// the line, once, without answering again.
+TEST_F(VelmodDaemonTest, AVelmodKilledBetweenThePartsLeavesTheRestToTheNext) {
+  AddStation(LongStation());
   StartDaemon();
-  const auto log_lines = [&] {
-    std::ifstream in(fixture_.station.log());
-    return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
-  };
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz5lng u{1"));
+  Run(10ms);
+  EXPECT_EQ(Frames(Engine().Heard()).back(), OnAir(kPart1));
+  const std::string kept = ReadFile(fixture_.station.velmod_answers());
+  EXPECT_NE(kept.find(" OZ1ABC 2 " + kPart2 + "\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\nlog OZ1ABC 1,2 - OZ5LNG - Bartholomaeus"), std::string::npos) << kept;
+  daemon_.reset();  // killed while the second part waits for its turn
+
+  StartDaemon();
+  Run(6s);  // once its link stands (it is looked at every 5 s)
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{OnAir(kPart2)})
+      << "the next velmod sends what the last one began";
+  EXPECT_EQ(Logged("the request log line of the answer to OZ1ABC begun before the restart is written"), 2)
+      << "once its parts went out";
+  EXPECT_EQ(LogLines().size(), 1u);
+  EXPECT_EQ(env_.aside_done, 1) << "not looked up again";
+  Run(2min);
+  EXPECT_EQ(LogLines().size(), 1u);
+}
+
+// The askers' numbers are read whole, however many askers the file holds
+// (the most recent last): an asker never starts again at {1}.
+TEST_F(VelmodDaemonTest, TheAskersNumbersAreReadWholeFromALargeFile) {
+  std::string numbers = "# velmod: the next message number of the answers to each asker\n";
+  for (int i = 0; numbers.size() < 300 * 1024; ++i) numbers += "OZ" + std::to_string(i % 10) + "X" + std::to_string(i) + " 5\n";
+  numbers += "OZ1ABC 41\n";
+  WriteFile(fixture_.station.velmod_numbers(), numbers);
+  StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
   Run(10ms);
-  Velmo().exit = env::ChildExit{true, SIGKILL};  // nothing went out
-  env_.Raise(SIGCHLD);
-  Run(10s);
-  ASSERT_EQ(env_.children.size(), 2u) << "run again";
-  const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
-  Velmo().peer->Say(engine::RegisterFrame("OZ9QTH"));
-  Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :OZ7XYZ-Jens-Odense C{5"));
-  Run(10ms);
-  Velmo().exit = env::ChildExit{true, SIGKILL};  // killed between its copies
-  env_.Raise(SIGCHLD);
-  Run(1min);
-  EXPECT_EQ(env_.children.size(), 2u) << "one copy went out: answered, not run again";
-  EXPECT_EQ(log_lines(), 1) << "its one log line, written by velmod";
-
-  Engine().Say(Heard("OZ2DEF", ":OZ9QTH   :oz7xyz{2"));
-  Run(10ms);
-  ASSERT_EQ(env_.children.size(), 3u);
-  VelmoAnswers("OZ2DEF", "OZ7XYZ-Jens-Odense C{6");
-  Run(10ms);
-  VelmoEnds(velmod::VelmoExitNotSent);  // stalled: its wait for velmod ran out
-  Run(1min);
-  EXPECT_EQ(env_.children.size(), 3u) << "not run again";
-  EXPECT_EQ(log_lines(), 2);
-  EXPECT_EQ(daemon_->Snapshot().answered_total, 2u);
+  EXPECT_EQ(Frames(Engine().Heard()).back(), AnswerTo("OZ1ABC", "OZ7XYZ-Jens-Odense C{41"));
 }
 
 }  // namespace

@@ -16,19 +16,27 @@ using namespace testing_support;
 
 class ClientFormTest : public VelmodDaemonTest {
  protected:
-  ClientFormTest() { options_.client_table = VELMO_CLIENT_TABLE; }
-  // The environment velmo was started with, but what every run gets.
-  std::vector<std::string> FormSettings() const {
-    std::vector<std::string> set;
-    for (const auto& entry : env_.children.back()->launch.environment) {
-      if (entry.starts_with("VELMO_AIR_TEXT=") || entry.starts_with("VELMO_PART_CHARS=")) set.push_back(entry);
-    }
-    return set;
+  ClientFormTest() {
+    options_.client_table = VELMO_CLIENT_TABLE;
+    // Søren Ærø of Køge, in windows-1252 as the callbook holds him.
+    AddStation({"S\xF8ren \xC6r\xF8", "", "", "", "", "K\xF8ge", "", "", "", "", "OZ8SOE"});
   }
-  void Answer(const std::string& to) {
-    VelmoAnswers(to, "OZ7XYZ-Jens-Odense C{5");
-    Run(1s);
-    VelmoEnds(0);
+  // The text of the answer's first copy to `to`, as it went on the air
+  // (within 4 s: in its turn after the frames before).
+  std::string AnswerText(const std::string& to) {
+    Run(4s);
+    const std::string start = OnAir(":" + aprs::PaddedAddressee(to) + ":");
+    for (const auto& frame : Frames(Engine().Heard())) {
+      if (frame.starts_with(start) && frame.find(":ack") == std::string::npos) {
+        return frame.substr(start.size(), frame.rfind('{') - start.size());
+      }
+    }
+    return "(none)";
+  }
+  // What the engine hears from now on.
+  void Ask(const std::string& from, const std::string& destination, const std::string& info) {
+    Engine().Heard();
+    Engine().Say(HeardTo(from, destination, info));
   }
 };
 
@@ -38,30 +46,30 @@ TEST_F(ClientFormTest, EachAskerIsAnsweredInTheFormItsClientShows) {
   // Xastir asks; an APRSdroid user; a TH-D7 heard first by its Mic-E
   // position, then asking from the radio's message screen; a client the
   // table does not know.
-  Engine().Say(HeardTo("OZ1ABC", "APX218", ":OZ9QTH   :oz7xyz{1"));
-  Run(10ms);
-  EXPECT_EQ(FormSettings(), std::vector<std::string>{"VELMO_AIR_TEXT=iso-8859-1"});
-  EXPECT_EQ(Logged("velmo started for OZ1ABC oz7xyz; its answer in iso-8859-1, 67 characters a message, for Xastir"), 1);
-  Answer("OZ1ABC");
+  Ask("OZ1ABC", "APX218", ":OZ9QTH   :oz8soe{1");
+  EXPECT_EQ(AnswerText("OZ1ABC"), "OZ8SOE-S\xF8ren-K\xF8ge");
+  EXPECT_EQ(Logged("looking up OZ1ABC oz8soe; its answer in iso-8859-1, 67 characters a message, for Xastir"), 1);
+  Run(6s);
   const auto events = daemon_->Snapshot().events;
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.front().air, "iso-8859-1, 67 characters a message, for Xastir") << "the page says it too";
 
-  Engine().Say(HeardTo("OZ2DEF-9", "APDR16", ":OZ9QTH   :oz7xyz{1"));
-  Run(10ms);
-  EXPECT_EQ(FormSettings(), std::vector<std::string>{}) << "UTF-8 in 67: the station's own, velmo has it already";
-  Answer("OZ2DEF-9");
+  Ask("OZ2DEF-9", "APDR16", ":OZ9QTH   :oz8soe{1");
+  EXPECT_EQ(AnswerText("OZ2DEF-9"), "OZ8SOE-S\xC3\xB8ren-K\xC3\xB8ge") << "UTF-8 in 67: the station's own";
+  Run(6s);
 
-  Engine().Say(HeardTo("OZ3GHI-7", "T4QXZ8", "`(_fn\"Oj/>on the road"));
-  Engine().Say(HeardTo("OZ3GHI-7", "APRS", ":OZ9QTH   :oz7xyz{1"));
-  Run(10ms);
-  EXPECT_EQ(FormSettings(), (std::vector<std::string>{"VELMO_AIR_TEXT=ascii", "VELMO_PART_CHARS=45"}));
-  Answer("OZ3GHI-7");
+  Ask("OZ3GHI-7", "T4QXZ8", "`(_fn\"Oj/>on the road");
+  Engine().Say(HeardTo("OZ3GHI-7", "APRS", ":OZ9QTH   :oz8soe{1"));
+  EXPECT_EQ(AnswerText("OZ3GHI-7"), "OZ8SOE-Soren-Koge");
+  EXPECT_EQ(Logged("looking up OZ3GHI-7 oz8soe; its answer in ascii, 45 characters a message, for Kenwood TH-D7"), 1);
+  Run(6s);
 
-  Engine().Say(HeardTo("OZ4JKL", "APZXYZ", ":OZ9QTH   :oz7xyz{1"));
-  Run(10ms);
-  EXPECT_EQ(FormSettings(), std::vector<std::string>{});
-  EXPECT_EQ(Logged("velmo started for OZ4JKL oz7xyz; its answer in utf-8, 67 characters a message, client not known"), 1);
+  Ask("OZ4JKL", "APZXYZ", ":OZ9QTH   :oz8soe{1");
+  EXPECT_EQ(AnswerText("OZ4JKL"), "OZ8SOE-S\xC3\xB8ren-K\xC3\xB8ge");
+  EXPECT_EQ(Logged("looking up OZ4JKL oz8soe; its answer in utf-8, 67 characters a message, client not known"), 1);
+  const auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 4u);
+  for (const auto& line : lines) EXPECT_TRUE(line.ends_with("OZ8SOE-S\xF8ren-K\xF8ge\r")) << "the log in windows-1252";
 }
 
 TEST_F(ClientFormTest, TheOperatorsFormsComeFirstAndAreReadAgainWhenChanged) {
@@ -71,16 +79,15 @@ TEST_F(ClientFormTest, TheOperatorsFormsComeFirstAndAreReadAgainWhenChanged) {
   write("OZ1ABC  ascii 30\n");
   StartDaemon();
   EXPECT_EQ(Logged("client-forms.txt holds 1 form for askers or clients"), 1);
-  Engine().Say(HeardTo("OZ1ABC", "APX218", ":OZ9QTH   :oz7xyz{1"));
-  Run(10ms);
-  EXPECT_EQ(FormSettings(), (std::vector<std::string>{"VELMO_AIR_TEXT=ascii", "VELMO_PART_CHARS=30"}));
-  Answer("OZ1ABC");
+  Ask("OZ1ABC", "APX218", ":OZ9QTH   :oz8soe{1");
+  EXPECT_EQ(AnswerText("OZ1ABC"), "OZ8SOE-Soren-Koge");
+  EXPECT_EQ(Logged("its answer in ascii, 30 characters a message"), 1);
+  Run(6s);
   write("xastir utf-8\nnonsense\n");
   Run(2s);
   EXPECT_EQ(Logged("client-forms.txt: line 2: \"nonsense\" is not WHO TEXT [CHARS]: skipped"), 1);
-  Engine().Say(HeardTo("OZ1ABC", "APX218", ":OZ9QTH   :oz7xyz{2"));
-  Run(10ms);
-  EXPECT_EQ(FormSettings(), std::vector<std::string>{}) << "UTF-8 for every Xastir now, as the station's own";
+  Ask("OZ1ABC", "APX218", ":OZ9QTH   :oz8soe{2");
+  EXPECT_EQ(AnswerText("OZ1ABC"), "OZ8SOE-S\xC3\xB8ren-K\xC3\xB8ge") << "UTF-8 for every Xastir now";
 }
 
 // velmod's own replies go in parts as long as the asker's screen, each

@@ -17,26 +17,18 @@ using namespace testing_support;
 
 class DeliveryTest : public VelmodDaemonTest {
  protected:
-  // OZ1ABC asks (its message {question}) and velmo answers with message
-  // {1}; the frames on the air so far read.
+  // OZ1ABC asks (its message {question}) and is answered, both copies;
+  // the frames on the air so far read.
   void Answered(const std::string& question = "7") {
     Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{" + question));
-    Run(10ms);
-    VelmoAnswers("OZ1ABC", "OZ7XYZ-Jens-Odense C{1");
-    Run(10ms);
-    VelmoEnds(0);
+    Run(6s);
     Engine().Heard();
   }
-  int AnswersOnTheAir() {
+  // The copies of answer {number} to OZ1ABC on the air since the last look.
+  int AnswersOnTheAir(const std::string& number = "1") {
     int count = 0;
-    for (const auto& frame : Frames(Engine().Heard())) count += frame.find("Odense C{1") != std::string::npos;
+    for (const auto& frame : Frames(Engine().Heard())) count += frame.ends_with("Odense C{" + number);
     return count;
-  }
-  std::string VelmoNumber(std::size_t run) {
-    const auto& environment = env_.children.at(run)->launch.environment;
-    const auto found = std::find_if(environment.begin(), environment.end(),
-                                    [](const std::string& e) { return e.starts_with("VELMO_MESSAGE_NUMBER="); });
-    return found == environment.end() ? "" : found->substr(found->find('=') + 1);
   }
 };
 
@@ -50,16 +42,16 @@ TEST_F(DeliveryTest, AnAckWithItsPaddingSettlesAndARejectEndsThePart) {
   EXPECT_EQ(AnswersOnTheAir(), 0);
   EXPECT_EQ(daemon_->Snapshot().delivered_total, 1u);
   EXPECT_EQ(daemon_->Snapshot().taken_total, 1u) << "an ack is never taken for a question";
-  EXPECT_EQ(env_.children.size(), 1u);
+  EXPECT_EQ(env_.aside_done, 1);
 
-  Answered("8");
-  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :rej1"));
+  Answered("8");  // its answer {5}: the first took 1 to 4
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :rej5"));
   Run(10min);
-  EXPECT_EQ(AnswersOnTheAir(), 0) << "refused: never sent again";
+  EXPECT_EQ(AnswersOnTheAir("5"), 0) << "refused: never sent again";
   const auto snapshot = daemon_->Snapshot();
   EXPECT_EQ(snapshot.refused_total, 1u);
   EXPECT_EQ(snapshot.awaiting_ack, 0u);
-  EXPECT_EQ(Logged("the answer {1} to OZ1ABC refused: {1} rejected"), 1);
+  EXPECT_EQ(Logged("the answer {5} to OZ1ABC refused: {5} rejected"), 1);
 }
 
 // Every message to an asker takes its number from the asker's own
@@ -76,7 +68,8 @@ TEST_F(DeliveryTest, HowToAskAndAnswersNumberFromOneSequencePerAsker) {
   EXPECT_TRUE(Frames(Engine().Heard()).at(1).ends_with("{1")) << "another asker's sequence starts on its own";
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{2"));
   Run(10ms);
-  EXPECT_EQ(VelmoNumber(0), "2") << "the asker's next number, not its first again";
+  EXPECT_EQ(Frames(Engine().Heard()).back(), AnswerTo("OZ1ABC", "OZ7XYZ-Jens-Odense C{2"))
+      << "the asker's next number, not its first again";
 }
 
 // The station's call changed while answers await acks: the askers' acks
@@ -135,80 +128,20 @@ namespace {
 using namespace std::chrono_literals;
 using namespace testing_support;
 
-// The parts of one answer go on the air only once velmo has handed over all
-// of them, each kept before velmo hears it passed: velmod killed after the
-// first part leaves nothing half sent, and the next velmod finishes what
-// its velmo logged, or writes the log line it owed.
-TEST_F(VelmodDaemonTest, AnAnswerGoesOutWholeAndItsLogLineIsWrittenOnce) {
-  const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
-  const std::string part1 = ":OZ1ABC   :1/2 OZ7XYZ - Jens Hansen{1", part2 = ":OZ1ABC   :2/2 5000 Odense C{2";
-  StartDaemon();
-  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz u{7"));
-  Run(10ms);
-  Engine().Heard();
-  Velmo().peer->Say(engine::RegisterFrame("OZ9QTH"));
-  Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, part1));
-  Run(10ms);
-  EXPECT_TRUE(Frames(Engine().Heard()).empty()) << "the first part waits for the second";
-  EXPECT_NE(ReadFile(fixture_.station.velmod_answers()).find("unsent "), std::string::npos)
-      << "kept before velmo heard it passed";
-  Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, part2));
-  Run(10ms);
-  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2:" + part1});
-  daemon_.reset();  // killed the moment the first copy reached the engine; velmo with it
-
-  StartDaemon();
-  Run(5s);
-  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2:" + part2})
-      << "the next velmod sends what the last one began";
-  Run(65s);
-  const std::string log = ReadFile(fixture_.station.log());
-  EXPECT_TRUE(log.ends_with(" OZ1ABC   OZ7XYZ - Jens Hansen 5000 Odense C\r\n")) << log;
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
-  EXPECT_EQ(env_.children.size(), 1u) << "not answered again";
-}
-
-}  // namespace
-
-namespace {
-
-using namespace std::chrono_literals;
-using namespace testing_support;
-
-// The askers' numbers are read whole, however many askers the file holds
-// (the most recent last): an asker never starts again at {1}.
-TEST_F(VelmodDaemonTest, TheAskersNumbersAreReadWholeFromALargeFile) {
-  std::string numbers = "# velmod: the next message number of the answers to each asker\n";
-  for (int i = 0; numbers.size() < 300 * 1024; ++i) numbers += "OZ" + std::to_string(i % 10) + "X" + std::to_string(i) + " 5\n";
-  numbers += "OZ1ABC 41\n";
-  WriteFile(fixture_.station.velmod_numbers(), numbers);
-  StartDaemon();
-  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
-  Run(10ms);
-  const auto& environment = Velmo().launch.environment;
-  EXPECT_NE(std::find(environment.begin(), environment.end(), "VELMO_MESSAGE_NUMBER=41"), environment.end());
-}
-
-}  // namespace
-
-namespace {
-
-using namespace std::chrono_literals;
-using namespace testing_support;
-
-// A stop right after velmo ended: its second copy, still waiting for its
-// turn on the channel (3 s behind the first), goes out before velmod ends.
+// A stop while a reply waits for its turn on the channel (3 s behind the
+// answer's first copy) and the answer's second copy is held: both go out
+// before velmod ends.
 TEST_F(VelmodDaemonTest, AStopLetsOutTheCopiesWaitingForTheirTurn) {
   StartDaemon();
-  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1") + Heard("OZ2DEF", ":OZ9QTH   :?{1"));
   Run(10ms);
-  Engine().Heard();
-  VelmoAnswers("OZ1ABC", "OZ7XYZ-Jens-Odense C{1", 1s);
-  Run(10ms);
-  VelmoEnds(0);
   env_.Raise(SIGTERM);
-  Run(5s);
-  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>(2, "V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :OZ7XYZ-Jens-Odense C{1"));
+  Run(10ms);
+  EXPECT_TRUE(daemon_->Turn()) << "still running: what waits goes first";
+  Run(8s);
+  const auto frames = Frames(Engine().Heard());
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), AnswerTo("OZ1ABC", "OZ7XYZ-Jens-Odense C{1")), 2);
+  EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const std::string& f) { return f.find("OZ2DEF   :QTH") != std::string::npos; }), 1);
   EXPECT_FALSE(daemon_->Turn()) << "then stopped";
 }
 

@@ -12,7 +12,6 @@
 
 #include <filesystem>
 
-#include "station_folder/request_log.h"
 #include "tests/velmod_daemon_fixture.h"
 
 namespace {
@@ -29,12 +28,13 @@ std::string FileText(const std::string& path) {
 
 class VelmodDaemonFilesTest : public VelmodDaemonTest {
  protected:
-  void AskAndAnswer(const std::string& sender, const std::string& number) {
+  // sender asks (its message {number}) and is answered, both copies; the
+  // message number of the answer.
+  std::string AskAndAnswer(const std::string& sender, const std::string& number) {
     Engine().Say(Heard(sender, ":OZ9QTH   :oz7xyz{" + number));
-    Run(10ms);
-    VelmoAnswers(sender, "answer{" + number);
-    Run(10ms);
-    VelmoEnds(0);
+    Run(6s);
+    const auto frames = Frames(Engine().Heard());
+    return frames.empty() ? "" : frames.back().substr(frames.back().rfind('{') + 1);
   }
 };
 
@@ -53,37 +53,39 @@ TEST_F(VelmodDaemonFilesTest, TheHourCountsFollowTheEnvsWallClock) {
   EXPECT_NE(FileText(fixture_.station.velmod_history()), "") << "saved with the Env's time";
 }
 
-// The disk fills while velmo answers: what changes in the kept questions
-// cannot be written (said once), questions that come meanwhile are not
-// taken (their request cannot be written: not acknowledged), the history
-// is not saved (said once); once there is room, the kept questions are
-// written anew, as they stand.
+// The disk fills while a question is being answered: what changes in the
+// kept questions and answers cannot be written (said once), questions that
+// come meanwhile are not taken (their answer could not be kept: not
+// acknowledged), the history is not saved (said once); once there is
+// room, the kept questions are written anew, as they stand.
 TEST_F(VelmodDaemonFilesTest, AFullDiskIsSaidOnceAndWhatIsKeptIsWrittenAgainOnceThereIsRoom) {
   StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
-  Run(10ms);
+  daemon_->Turn();  // acknowledged, its lookup under way
   EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :ack1"});
   env_.disk.no_space = true;
-  VelmoAnswers("OZ1ABC", "answer{1");
-  Run(10ms);
-  VelmoEnds(0);
+  Run(6s);
   EXPECT_EQ(Frames(Engine().Heard()).size(), 2u) << "answered all the same";
+  EXPECT_TRUE(LogLines().empty()) << "its line waits until it can be noted";
   for (int i = 2; i < 6; ++i) Engine().Say(Heard("OZ" + std::to_string(i) + "ZZ", ":OZ9QTH   :oz7xyz{1"));
   Run(5s);
   EXPECT_TRUE(Frames(Engine().Heard()).empty()) << "no ack for what could not be answered";
-  EXPECT_EQ(daemon_->Snapshot().not_taken_by[static_cast<int>(velmod::NotTakenReason::RequestNotWritable)], 4u);
+  EXPECT_EQ(daemon_->Snapshot().not_taken_by[static_cast<int>(velmod::NotTakenReason::AnswerNotWritable)], 4u);
   EXPECT_EQ(Logged("cannot keep the acknowledged questions"), 1) << "said once while it lasts";
   EXPECT_EQ(Logged("status page: cannot save the history"), 1);
 
   env_.disk.no_space = false;
+  Run(6s);
+  EXPECT_EQ(LogLines().size(), 1u) << "written once there is room";
+  Engine().Heard();
   Engine().Say(Heard("OZ6ZZ", ":OZ9QTH   :oz7xyz{1"));
-  Run(10ms);
+  daemon_->Turn();
   EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ6ZZ    :ack1"});
   EXPECT_EQ(Logged("the acknowledged questions are kept again"), 1);
   const std::string kept = FileText(fixture_.station.velmod_questions());
   EXPECT_NE(kept.find(" radio OZ6ZZ 1 OZ9QTH oz7xyz\n"), std::string::npos) << kept;
-  EXPECT_NE(kept.find(" radio OZ1ABC 1 OZ9QTH oz7xyz\nsettled "), std::string::npos)
-      << "answered: kept as settled for the repeat window\n" << kept;
+  EXPECT_NE(kept.find(" radio OZ1ABC 1 OZ9QTH oz7xyz\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\nsettled 1\n"), std::string::npos) << "answered: kept as settled for the repeat window\n" << kept;
   EXPECT_EQ(daemon_->Snapshot().answered_total, 1u);
 }
 
@@ -106,7 +108,7 @@ TEST_F(VelmodDaemonFilesTest, SettingsThatCannotBeReadStopTheTakingOfQuestions) 
   Run(10ms);
   EXPECT_EQ(Logged("SIGHUP: settings read again, nothing changed; questions are taken again"), 1);
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{2"));
-  Run(10ms);
+  daemon_->Turn();
   EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :ack2"});
 }
 
@@ -116,32 +118,19 @@ namespace {
 
 using namespace testing_support;
 
-// The handed-over variable NAME=value of the velmo started last, or "".
-std::string VelmoVariable(FakeChild& velmo, const std::string& name) {
-  for (const auto& variable : velmo.launch.environment) {
-    if (variable.rfind(name + "=", 0) == 0) return variable.substr(name.size() + 1);
-  }
-  return "";
-}
-
 // Each asker's answers are numbered in sequence, a block of parts each, and
 // the count goes on after a restart; a reply-ack question's number is
-// handed to velmo to carry back.
+// carried back by its answer.
 TEST_F(VelmodDaemonFilesTest, EachAskersAnswersAreNumberedInSequenceAcrossARestart) {
   StartDaemon();
   std::vector<std::string> numbers;
   for (const std::string sender : {"OZ1ABC", "OZ1ABC", "OZ2DEF", "OZ1ABC"}) {
-    AskAndAnswer(sender, std::to_string(numbers.size() + 1));
-    numbers.push_back(VelmoVariable(Velmo(), "VELMO_MESSAGE_NUMBER"));
+    numbers.push_back(AskAndAnswer(sender, std::to_string(numbers.size() + 1)));
   }
   EXPECT_EQ(numbers, (std::vector<std::string>{"1", "5", "1", "9"}));
-  EXPECT_EQ(VelmoVariable(Velmo(), "VELMO_REPLY_ACK"), "");
   daemon_.reset();
   StartDaemon();
-  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{AB}"));
-  Run(10ms);
-  EXPECT_EQ(VelmoVariable(Velmo(), "VELMO_MESSAGE_NUMBER"), "13") << "kept across the restart";
-  EXPECT_EQ(VelmoVariable(Velmo(), "VELMO_REPLY_ACK"), "AB");
+  EXPECT_EQ(AskAndAnswer("OZ1ABC", "AB}"), "13}AB") << "kept across the restart, and the question's number carried back";
 }
 
 }  // namespace
@@ -158,11 +147,7 @@ TEST_F(VelmodDaemonFilesTest, TheCallbookAndItsMissesAreKnown) {
   EXPECT_EQ(daemon_->Snapshot().callbook.entries, 1u);
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz0zz{1"));
   Run(10ms);
-  VelmoAnswers("OZ1ABC", "Not in the list.{1");
-  ASSERT_TRUE(station_folder::AppendRequestLogLine(
-      fixture_.station.log(), station_folder::RequestLogLine("17-12-2026", "10:00:00", "OZ1ABC", "Not in the list.")));
-  Run(10ms);
-  VelmoEnds(0);
+  EXPECT_EQ(Frames(Engine().Heard()).back(), AnswerTo("OZ1ABC", "Not in the list.{1"));
   const auto snapshot = daemon_->Snapshot();
   ASSERT_EQ(snapshot.misses.size(), 1u);
   EXPECT_EQ(snapshot.misses[0].call, "oz0zz");
@@ -184,24 +169,26 @@ using namespace testing_support;
 TEST_F(VelmodDaemonFilesTest, ARetryAfterARestartIsARepeatNotASecondAnswer) {
   StartDaemon();
   AskAndAnswer("OZ1ABC", "7");
-  ASSERT_EQ(env_.children.size(), 1u);
+  ASSERT_EQ(env_.aside_done, 1);
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :ack1"));  // the answer delivered: no resends to count
+  Run(10ms);
   daemon_.reset();
   StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{7"));
   Run(10ms);
   EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :ack7"});
   Run(20s);
-  EXPECT_EQ(env_.children.size(), 1u) << "not answered again";
+  EXPECT_EQ(env_.aside_done, 1) << "not answered again";
   // A second restart still knows it; past the repeat window it is forgotten.
   daemon_.reset();
   StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{7"));
   Run(20s);
-  EXPECT_EQ(env_.children.size(), 1u) << "still a repeat after a second restart";
+  EXPECT_EQ(env_.aside_done, 1) << "still a repeat after a second restart";
   Run(31min);
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{7"));
   Run(10ms);
-  EXPECT_EQ(env_.children.size(), 2u) << "a new question after the repeat window";
+  EXPECT_EQ(env_.aside_done, 2) << "a new question after the repeat window";
 }
 
 }  // namespace
@@ -220,11 +207,12 @@ TEST_F(VelmodDaemonFilesTest, AQuestionThatCannotBeKeptIsNotAcknowledged) {
     Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{" + number));
     Run(10ms);
   }
-  EXPECT_TRUE(Frames(Engine().Heard()).empty()) << "no ack";
+  for (const auto& frame : Frames(Engine().Heard())) EXPECT_EQ(frame.find(":ack"), std::string::npos) << "no ack";
   EXPECT_EQ(Logged("cannot keep the acknowledged questions"), 1) << "said once while it lasts";
   EXPECT_EQ(daemon_->Snapshot().not_sent_total, 2u) << "counted";
   env_.disk.failing.clear();
   Run(40s);
+  Engine().Heard();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));  // the sender's retry
   Run(10ms);
   EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :ack1"});

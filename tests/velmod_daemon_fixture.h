@@ -1,6 +1,7 @@
 // velmod whole on a simulated Env, for the tests: an AGW engine on
-// 127.0.0.1:8000 played by the test, velmo played by the test through the
-// stream velmod hands it, and time moved on in simulation.
+// 127.0.0.1:8000 played by the test, the station folder's real files (its
+// callbook holds OZ7XYZ, tests/station_fixture.h), velmod answering from
+// them itself, and time moved on in simulation.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,10 @@ namespace testing_support {
 using namespace std::chrono_literals;
 
 class VelmodDaemonTest : public ::testing::Test {
+ public:
+  static constexpr const char* kLongPart1 = ":OZ1ABC   :1/2 OZ5LNG - Bartholomaeus Christiansen-Lund - Kongens Nytorv 12,{1";
+  static constexpr const char* kLongPart2 = ":OZ1ABC   :2/2 3. sal tv - 1050 Koebenhavn K{2";
+
  protected:
   VelmodDaemonTest() {
     options_.engine = {"127.0.0.1", "8000"};
@@ -38,16 +45,19 @@ class VelmodDaemonTest : public ::testing::Test {
   }
   void StartDaemon() {
     daemon_ = std::make_unique<velmod_runtime::VelmodDaemon>(
-        env_, *station_folder::ReadStationIdentity(fixture_.station), options_, "/opt/velmo", fixture_.station,
-        lock_->identity());
+        env_, *station_folder::ReadStationIdentity(fixture_.station), options_, fixture_.station, lock_->identity());
     daemon_->Start();
     Run(10ms);
     if (options_.EngineRuns()) {
       ASSERT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"R :"}) << "the version asked first";
       Engine().Say(EngineFrame(engine::FrameKind::Version, std::string(8, '\0')));
       Run(10ms);
-      ASSERT_EQ(Frames(Engine().Heard()), (std::vector<std::string>{"k :", "G :"}))
+      // What follows the two (an answer kept from before) is the test's.
+      const std::string bytes = Engine().Heard();
+      const std::size_t two = 2 * engine::HeaderSize;
+      ASSERT_EQ(Frames(bytes.substr(0, two)), (std::vector<std::string>{"k :", "G :"}))
           << "then raw frames switched on, and its ports asked";
+      Engine().from_runtime.insert(0, bytes.substr(two));
       Engine().answer = AnswerVersionRequests;
     }
   }
@@ -58,22 +68,27 @@ class VelmodDaemonTest : public ::testing::Test {
     daemon_->Turn();
   }
   FakePeer& Engine() { return *env_.LastAccepted("127.0.0.1", "8000"); }
-  // The velmo started last, and its end of the stream.
-  testing_support::FakeChild& Velmo() { return *env_.children.at(env_.children.size() - 1); }
-  // velmo registers and sends its answer twice, as velmo does.
-  // velmo's answer, its second copy `gap` after its first (5 s on the
-  // radio; none on APRS-IS, where velmo runs without its delays).
-  void VelmoAnswers(const std::string& to, const std::string& text, env::Duration gap = 5s) {
-    const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
-    Velmo().peer->Say(engine::RegisterFrame("OZ9QTH"));
-    Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":" + aprs::PaddedAddressee(to) + ":" + text));
-    Run(gap);
-    Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":" + aprs::PaddedAddressee(to) + ":" + text));
+  // The frame velmod sends through the engine with `info` from the station.
+  static std::string OnAir(const std::string& info) { return "V OZ9QTH>APRS,WIDE2-2:" + info; }
+  // The answer message to `to` ("OZ7XYZ-Jens-Odense C{1").
+  static std::string AnswerTo(const std::string& to, const std::string& text) {
+    return OnAir(":" + aprs::PaddedAddressee(to) + ":" + text);
   }
-  void VelmoEnds(int status) {
-    Velmo().exit = env::ChildExit{false, status};
-    env_.Raise(SIGCHLD);
-    Run(10ms);
+  // A station whose long answer to OZ1ABC takes two messages, and those two.
+  static std::vector<std::string> LongStation() {
+    return {"Bartholomaeus Christiansen-Lund", "", "Kongens Nytorv 12, 3. sal tv", "", "1050", "Koebenhavn K", "",
+            "", "", "", "OZ5LNG"};
+  }
+  // A station more in the callbook, its fields from field 1 on.
+  void AddStation(const std::vector<std::string>& fields) {
+    std::ofstream(fixture_.station.stations(), std::ios::app) << RecordBytes(fields);
+  }
+  // The request log's lines.
+  std::vector<std::string> LogLines() const {
+    std::ifstream in(fixture_.station.log());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
   }
   int Logged(const std::string& part) const {
     const auto& log = env_.logged;

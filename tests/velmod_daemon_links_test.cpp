@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 
 #include "aprs/ax25_frame.h"
@@ -23,7 +24,7 @@ TEST_F(VelmodDaemonTest, ThroughAKissTncTheAckAndTheAnswerGoOutAsKissFrames) {
   options_.kiss[0].port = "8001";
   env_.Listen("127.0.0.1", "8001");
   daemon_ = std::make_unique<velmod_runtime::VelmodDaemon>(
-      env_, *station_folder::ReadStationIdentity(fixture_.station), options_, "/opt/velmo", fixture_.station, lock_->identity());
+      env_, *station_folder::ReadStationIdentity(fixture_.station), options_, fixture_.station, lock_->identity());
   daemon_->Start();
   Run(10ms);
   EXPECT_TRUE(env_.Accepted("127.0.0.1", "8000").empty()) << "no AGW engine";
@@ -31,12 +32,11 @@ TEST_F(VelmodDaemonTest, ThroughAKissTncTheAckAndTheAnswerGoOutAsKissFrames) {
   tnc.Say(engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ1ABC-7", {"APRS", {"WIDE1-1"}}, ":OZ9QTH   :oz7xyz{12")));
   Run(10ms);
   const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
-  EXPECT_EQ(tnc.Heard(), engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :ack12")));
-  VelmoAnswers("OZ1ABC-7", "answer{5");
-  Run(10ms);
-  const std::string answer = engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :answer{5"));
-  EXPECT_EQ(tnc.Heard(), answer + answer);
-  VelmoEnds(0);
+  const std::string answer =
+      engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :OZ7XYZ-Jens-Odense C{1"));
+  EXPECT_EQ(tnc.Heard(), engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :ack12")) + answer);
+  Run(5s);
+  EXPECT_EQ(tnc.Heard(), answer);
   EXPECT_EQ(daemon_->Snapshot().answered_total, 1u);
   EXPECT_EQ(daemon_->Snapshot().links.front().kind, "KISS over TCP");
 }
@@ -54,7 +54,7 @@ TEST_F(VelmodDaemonTest, EachTncIsALinkOfItsOwnAndAnswersWhatItHeard) {
     env_.Listen("127.0.0.1", options_.kiss[i].port);
   }
   daemon_ = std::make_unique<velmod_runtime::VelmodDaemon>(
-      env_, *station_folder::ReadStationIdentity(fixture_.station), options_, "/opt/velmo", fixture_.station, lock_->identity());
+      env_, *station_folder::ReadStationIdentity(fixture_.station), options_, fixture_.station, lock_->identity());
   daemon_->Start();
   Run(10ms);
   auto& first = *env_.LastAccepted("127.0.0.1", "8001");
@@ -62,13 +62,12 @@ TEST_F(VelmodDaemonTest, EachTncIsALinkOfItsOwnAndAnswersWhatItHeard) {
   second.Say(engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ1ABC-7", {"APRS", {}}, ":OZ9QTH   :oz7xyz{12")));
   Run(10ms);
   const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
-  EXPECT_EQ(second.Heard(), engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :ack12")));
-  VelmoAnswers("OZ1ABC-7", "answer{5");
-  Run(10ms);
-  const std::string answer = engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :answer{5"));
-  EXPECT_EQ(second.Heard(), answer + answer);
+  const std::string answer =
+      engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :OZ7XYZ-Jens-Odense C{1"));
+  Run(5s);
+  EXPECT_EQ(second.Heard(),
+            engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :ack12")) + answer + answer);
   EXPECT_TRUE(first.Heard().empty()) << "the first TNC carries nothing of it";
-  VelmoEnds(0);
   const auto links = daemon_->Snapshot().links;
   ASSERT_EQ(links.size(), 2u);
   EXPECT_EQ(links[0].name, "TNC");
@@ -92,24 +91,16 @@ TEST_F(VelmodDaemonTest, TheEngineAndATncRunTogetherEachAnsweringWhatItHeard) {
   auto& tnc = *env_.LastAccepted("127.0.0.1", "8001");
   const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
   tnc.Say(engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ1ABC-7", {"APRS", {}}, ":OZ9QTH   :oz7xyz{12")));
-  Run(10ms);
-  EXPECT_EQ(tnc.Heard(), engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :ack12")));
   Engine().Say(Heard("OZ2DEF", ":OZ9QTH   :oz2kb{3"));
-  Run(10ms);
-  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :ack3"});
-  VelmoAnswers("OZ1ABC-7", "first{5");
-  Run(10ms);
-  const std::string first = engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :first{5"));
-  EXPECT_EQ(tnc.Heard(), first + first);
-  EXPECT_TRUE(Engine().Heard().empty()) << "the engine carries nothing of the TNC's question";
-  VelmoEnds(0);
-  Run(10ms);
-  VelmoAnswers("OZ2DEF", "second{6");
-  Run(10ms);
-  VelmoEnds(0);
+  Run(5s);
+  const std::string first =
+      engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :OZ7XYZ-Jens-Odense C{1"));
+  EXPECT_EQ(tnc.Heard(), engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", path, ":OZ1ABC-7 :ack12")) + first + first)
+      << "the TNC carries nothing of the engine's question";
   EXPECT_EQ(Frames(Engine().Heard()),
-            (std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :second{6", "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :second{6"}));
-  EXPECT_TRUE(tnc.Heard().empty()) << "the TNC carries nothing of the engine's question";
+            (std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :ack3", "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :Not in the list.{1",
+                                      "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :Not in the list.{1"}))
+      << "the engine carries nothing of the TNC's question; the two answers at once, one on each radio";
   const auto snapshot = daemon_->Snapshot();
   ASSERT_EQ(snapshot.links.size(), 2u);
   EXPECT_EQ(snapshot.links[0].name, "engine");
@@ -127,12 +118,10 @@ namespace {
 TEST_F(VelmodDaemonTest, WhatALinkHoldsGoesOutBeforeVelmodStops) {
   StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
-  Run(10ms);
+  daemon_->Turn();  // acknowledged, its lookup under way
   Engine().Heard();
   Engine().room = 0;  // the engine is busy a moment
-  VelmoAnswers("OZ1ABC", "answer{2");
-  Run(10ms);
-  VelmoEnds(0);
+  Run(6s);
   env_.Raise(SIGTERM);
   Run(100ms);
   EXPECT_TRUE(daemon_->Turn()) << "still sending";
@@ -149,12 +138,9 @@ TEST_F(VelmodDaemonTest, WhatALinkHoldsGoesOutBeforeVelmodStops) {
 TEST_F(VelmodDaemonTest, AnAnswerThePeerNeverTookIsSaidAsNotSent) {
   StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
-  Run(10ms);
+  daemon_->Turn();  // acknowledged, its lookup under way
   ASSERT_EQ(Frames(Engine().Heard()).size(), 1u) << "the ack, taken";
   Engine().taking = false;
-  VelmoAnswers("OZ1ABC", "answer{2");
-  Run(10ms);
-  VelmoEnds(0);
   Run(70s);
   EXPECT_EQ(Logged("a copy of the answer to OZ1ABC not sent over radio: the link was lost"), 3);
   EXPECT_EQ(daemon_->Snapshot().not_sent_total, 3u);
@@ -169,31 +155,31 @@ namespace {
 // acknowledged and answered on port 1, and one heard on port 0 on port 0;
 // the port is kept with the question across a restart.
 TEST_F(VelmodDaemonTest, AQuestionIsAckedAndAnsweredOnThePortItCameOn) {
+  // "ASKER PORT" of each frame to an asker.
+  const auto sent = [&] {
+    const std::string bytes = Engine().Heard();
+    const auto frames = Frames(bytes);
+    const auto ports = FramePorts(bytes);
+    std::vector<std::string> where;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      where.push_back(frames[i].substr(frames[i].find("::") + 2, 6) + " " + std::to_string(ports[i]));
+    }
+    std::sort(where.begin(), where.end());
+    return where;
+  };
   StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1", 1));
-  Run(10ms);
-  const std::string ack = Engine().Heard();
-  EXPECT_EQ(Frames(ack), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :ack1"});
-  EXPECT_EQ(FramePorts(ack), std::vector<int>{1});
-  VelmoAnswers("OZ1ABC", "answer{5");
-  Run(10ms);
-  EXPECT_EQ(FramePorts(Engine().Heard()), (std::vector<int>{1, 1}));
-  VelmoEnds(0);
+  Run(6s);
+  EXPECT_EQ(sent(), (std::vector<std::string>(3, "OZ1ABC 1"))) << "the ack and both copies of the answer";
   Engine().Say(Heard("OZ2DEF", ":OZ9QTH   :oz7xyz{2", 0));
   Engine().Say(Heard("OZ3GHI", ":OZ9QTH   :oz7xyz{3", 3));
-  Run(10ms);
-  EXPECT_EQ(FramePorts(Engine().Heard()), (std::vector<int>{0, 3}));
+  daemon_->Turn();
+  EXPECT_EQ(sent(), (std::vector<std::string>{"OZ2DEF 0", "OZ3GHI 3"})) << "the acks";
   daemon_.reset();  // both questions kept, unanswered
   StartDaemon();
-  Run(2s);
-  for (const auto& [asker, port] : {std::pair<std::string, int>{"OZ2DEF", 0}, {"OZ3GHI", 3}}) {
-    ASSERT_EQ(Velmo().launch.arguments.back(), "oz7xyz");
-    VelmoAnswers(asker, "answer{9");
-    Run(10ms);
-    EXPECT_EQ(FramePorts(Engine().Heard()), (std::vector<int>{port, port})) << asker;
-    VelmoEnds(0);
-    Run(2s);
-  }
+  Run(6s);
+  EXPECT_EQ(sent(), (std::vector<std::string>{"OZ2DEF 0", "OZ2DEF 0", "OZ3GHI 3", "OZ3GHI 3"}))
+      << "each answered on the port it came on, each port's answer at once";
 }
 
 }  // namespace

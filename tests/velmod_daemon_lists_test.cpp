@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace testing_support;
 
-// velmod acknowledges only what velmo can answer: while the callbook
+// velmod acknowledges only what it can answer: while the callbook
 // cannot be read by velmod's user, or is no whole number of records, no
 // question is taken (nor acknowledged); said once, shown on the page, and
 // taken again once the file is mended.
@@ -57,9 +57,10 @@ TEST_F(VelmodDaemonTest, NoQuestionIsAckedWhileTheCallbookCannotBeAnsweredFrom) 
     std::filesystem::permissions(callbook, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     WriteFile(callbook, whole);
     Run(2s);
-    EXPECT_EQ(ask().size(), 1u) << "taken again once mended";
+    const auto frames = ask();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0], OnAir(":OZ1ABC   :ack" + std::to_string(number))) << "taken again once mended";
     EXPECT_TRUE(daemon_->Snapshot().callbook.problem.empty());
-    VelmoEnds(4);
     Run(2min);
     Engine().Heard();
   }
@@ -83,7 +84,7 @@ TEST_F(VelmodDaemonTest, TheBlockedSendersFileIsWatched) {
   Engine().Say(Heard("N0SPAM-7", ":OZ9QTH   :oz7xyz{1") + Heard("OZ1ABC-15", ":OZ9QTH   :oz7xyz{1"));
   Run(1s);
   EXPECT_TRUE(Frames(Engine().Heard()).empty()) << "neither acknowledged";
-  EXPECT_TRUE(env_.children.empty()) << "nor answered";
+  EXPECT_EQ(env_.aside_done, 0) << "nor answered";
   const auto snapshot = daemon_->Snapshot();
   EXPECT_EQ(snapshot.blocked_total, 2u);
   EXPECT_EQ(snapshot.blocked_patterns, 2u);
@@ -91,7 +92,9 @@ TEST_F(VelmodDaemonTest, TheBlockedSendersFileIsWatched) {
   Run(2s);
   Engine().Say(Heard("N0SPAM-7", ":OZ9QTH   :oz7xyz{2"));
   Run(1s);
-  EXPECT_EQ(Frames(Engine().Heard()).size(), 1u) << "unblocked: acknowledged";
+  const auto frames = Frames(Engine().Heard());
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames[0], OnAir(":N0SPAM-7 :ack2")) << "unblocked: acknowledged";
 }
 
 }  // namespace
@@ -118,7 +121,7 @@ TEST_F(VelmodDaemonTest, AStationsOwnPrivacyRequestIsKeptAndNeverLoosens) {
   EXPECT_EQ(frames[0], "V OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack3");
   EXPECT_EQ(frames[1], "V OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :Privacy: OZ1ABC is answered with its town only{1");
   EXPECT_EQ(ReadFile(fixture_.station.privacy()), "OZ3GHI hide\nOZ1ABC town\n");
-  EXPECT_TRUE(env_.children.empty()) << "no velmo: velmod answers it";
+  EXPECT_EQ(env_.aside_done, 0) << "nothing looked up: velmod answers it from what it heard";
   EXPECT_EQ(daemon_->Snapshot().privacy_calls, 2u);
 
   frames = ask("OZ2DEF", "privacy OZ4JKL{1");
@@ -201,7 +204,7 @@ TEST_F(RobotTest, ARobotThatAnswersEveryMessageDrawsOneAnswerIn30Minutes) {
   }
   EXPECT_LE(talk.answers_at.size(), 3u);
   EXPECT_GE(talk.acks, 10) << "what it sends is acknowledged, as APRS asks";
-  EXPECT_TRUE(env_.children.empty()) << "nothing looked up";
+  EXPECT_EQ(env_.aside_done, 0) << "nothing looked up";
 }
 
 // A robot that answers each message with "help" at once, as a reply to it

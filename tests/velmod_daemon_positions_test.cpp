@@ -29,7 +29,7 @@ TEST_F(VelmodDaemonTest, AStationHeardIsAnsweredWithWhereItWasLast) {
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0], "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :ack5");
   EXPECT_EQ(frames[1], "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :OZ1ABC-7 JO55EI 8 km SW of OZ9QTH, 10 min ago{1");
-  EXPECT_TRUE(env_.children.empty()) << "no velmo: velmod answers it";
+  EXPECT_EQ(env_.aside_done, 0) << "nothing looked up: velmod answers it from what it heard";
   frames = ask("OZ3GHI p{6");
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[1], "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :OZ3GHI not heard{2") << "the privacy list's call";

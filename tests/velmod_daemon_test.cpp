@@ -1,15 +1,13 @@
 // velmod as a whole on a simulated Env: a packet engine and an APRS-IS
-// server played by the test, velmo played by the test through the stream
-// velmod hands it, and time moved on in simulation, so that minutes of
-// timers (the velmo time limit, the 31 s APRS-IS twin, retries) run in
+// server played by the test, velmod answering from the station folder's
+// real callbook, and time moved on in simulation, so that minutes of
+// timers (the 31 s APRS-IS second copy, retries, resends) run in
 // milliseconds.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,98 +21,72 @@ namespace {
 using namespace std::chrono_literals;
 using namespace testing_support;
 
-TEST_F(VelmodDaemonTest, AQuestionHeardIsAcknowledgedAndVelmosAnswerGoesOnTheAir) {
+// The question is acknowledged, looked up in the callbook aside, and its
+// answer goes on the air twice, 5 s apart, with one request log line once
+// its first copy went out.
+TEST_F(VelmodDaemonTest, AQuestionIsAcknowledgedAndAnsweredFromTheCallbook) {
   StartDaemon();
   Engine().Say(Heard("OZ1ABC-7", ":OZ9QTH   :oz7xyz u{12"));
   Run(10ms);
-  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{"V OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :ack12"});
-  ASSERT_EQ(env_.children.size(), 1u);
-  EXPECT_EQ(Velmo().launch.handed_fd, 3);
-
-  VelmoAnswers("OZ1ABC-7", "OZ7XYZ - Jens Hansen{5");
-  Run(10ms);
-  EXPECT_EQ(Frames(Velmo().peer->Heard()),
-            (std::vector<std::string>{"X OZ9QTH:\1", "V OZ9QTH:\1", "V OZ9QTH:\1"}))
-      << "registered, and each copy answered: passed on";
-  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>(2, "V OZ9QTH>APRS,WIDE2-2::OZ1ABC-7 :OZ7XYZ - Jens Hansen{5"));
-  VelmoEnds(0);
-  EXPECT_EQ(Logged("velmo for OZ1ABC-7 oz7xyz ended with status 0"), 1);
-  EXPECT_EQ(Logged("the answer to OZ1ABC-7: \"OZ7XYZ - Jens Hansen\""), 1) << "one line for the answer";
-  EXPECT_EQ(daemon_->Snapshot().answered_total, 1u);
+  const std::string answer = AnswerTo("OZ1ABC-7", "OZ7XYZ - Jens Hansen -  -  Odense C{1");
+  EXPECT_EQ(Frames(Engine().Heard()), (std::vector<std::string>{OnAir(":OZ1ABC-7 :ack12"), answer}));
+  EXPECT_EQ(env_.aside_done, 1) << "looked up aside";
+  ASSERT_EQ(LogLines().size(), 1u);
+  EXPECT_TRUE(LogLines()[0].ends_with(" OZ1ABC-7 OZ7XYZ - Jens Hansen -  -  Odense C\r")) << LogLines()[0];
+  Run(4900ms);
+  EXPECT_TRUE(Frames(Engine().Heard()).empty()) << "the second copy 5 s after the first";
+  Run(100ms);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{answer});
+  EXPECT_EQ(Logged("looking up OZ1ABC-7 oz7xyz; its answer in utf-8, 67 characters a message"), 1);
+  EXPECT_EQ(Logged("the answer to OZ1ABC-7: \"OZ7XYZ - Jens Hansen -  -  Odense C\""), 1);
+  EXPECT_EQ(Logged("question from OZ1ABC-7 oz7xyz answered: on the air, and in the request log"), 1);
+  const auto snapshot = daemon_->Snapshot();
+  EXPECT_EQ(snapshot.answered_total, 1u);
+  EXPECT_EQ(snapshot.log_total, 1u);
+  ASSERT_FALSE(snapshot.events.empty());
+  EXPECT_EQ(snapshot.events.front().detail, "OZ7XYZ - Jens Hansen -  -  Odense C") << "the page shows the answer";
+  EXPECT_EQ(LogLines().size(), 1u) << "one line, whatever the copies";
 }
 
-// Whatever a program on the other end of velmo's stream sends, nothing
-// but the two copies of the answer to the asker, from the station,
-// through its path, goes on the air; the rest is said once.
-TEST_F(VelmodDaemonTest, OnlyTheAnswerToTheAskerPassesAndRefusalsAreSaidOnce) {
+// A lookup that fails (the privacy list cannot be read) is said and not
+// tried again: nothing goes on the air but the ack, nothing is logged.
+TEST_F(VelmodDaemonTest, ALookupThatFailsIsSaidAndNotTriedAgain) {
+  std::filesystem::create_directory(fixture_.station.privacy());
   StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
-  Run(10ms);
-  Engine().Heard();
-  const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
-  auto& velmo = *Velmo().peer;
-  velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :before registering{1"));
-  velmo.Say(engine::RegisterFrame("OZ9XXX"));
-  velmo.Say(engine::RegisterFrame("OZ9QTH"));
-  velmo.Say(engine::UnprotoViaFrame(0, "OZ9XXX", path, ":OZ1ABC   :from another call{1"));
-  velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", {"APRS", {"WIDE7-7", "OZ5BAD"}}, ":OZ1ABC   :another path{1"));
-  velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ5XYZ   :to someone else{1"));
-  velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, "!5520.00N/01020.00E-no message"));
-  velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :the answer{1"));
-  velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :a different second copy{1"));
-  velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :the answer{1"));
-  for (int i = 0; i < 100; ++i) velmo.Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :the answer{1"));
-  Run(10ms);
-  Run(4s);  // the second copy in its turn
-  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>(2, "V OZ9QTH>APRS,WIDE2-2::OZ1ABC   :the answer{1"));
-  EXPECT_EQ(Logged("velmo's stream:"), 2) << "the refused registration, and the first refused frame";
-  EXPECT_EQ(Logged("registration of OZ9XXX refused"), 1);
-}
-
-// A velmo that runs past its time limit is asked to stop, then killed; it
-// is not run again.
-TEST_F(VelmodDaemonTest, AVelmoPastItsTimeLimitIsStoppedThenKilled) {
-  options_.limits.velmo_time_limit = velmod::VelmoTimeLimit(3000, 5000);  // 53 s
-  StartDaemon();
-  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
-  Run(52s);
-  EXPECT_EQ(Velmo().stop_requests, 0);
-  Run(1s);
-  EXPECT_EQ(Velmo().stop_requests, 1);
-  Run(4s);
-  EXPECT_EQ(Velmo().kills, 0);
-  Run(1s);
-  EXPECT_EQ(Velmo().kills, 1);
-  VelmoEnds(velmod::VelmoExitNotSent);
   Run(1min);
-  EXPECT_EQ(env_.children.size(), 1u) << "not run again";
-  EXPECT_EQ(daemon_->Snapshot().stopped_total, 1u);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{OnAir(":OZ1ABC   :ack1")});
+  EXPECT_EQ(Logged("question from OZ1ABC oz7xyz not answered: " + fixture_.station.privacy()), 1);
+  EXPECT_EQ(env_.aside_done, 1) << "not tried again";
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(daemon_->Snapshot().failed_total, 1u);
 }
 
-// The engine closes while velmo runs: velmo's stream is closed (its next
-// send fails, it logs nothing and ends 4), and the question is run again
-// once the engine is back.
-TEST_F(VelmodDaemonTest, AnAnswerThatDidNotGoOutIsRunAgainWhenTheEngineIsBack) {
+// The engine closes between the ack and the answer: the answer did not go
+// out, and the question is looked up again once the engine is back.
+TEST_F(VelmodDaemonTest, AnAnswerThatCouldNotGoOutIsTriedAgainWhenTheEngineIsBack) {
   StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
-  Run(10ms);
+  daemon_->Turn();  // taken, acknowledged, its lookup under way
   Engine().closed = true;
   Run(10ms);
-  EXPECT_TRUE(Velmo().peer->runtime_closed) << "velmo's stream closed with the link";
-  VelmoEnds(velmod::VelmoExitNotSent);
+  EXPECT_EQ(Logged("question from OZ1ABC oz7xyz not answered yet: its answer could not go out"), 1);
   EXPECT_EQ(daemon_->Snapshot().retries_total, 1u);
+  EXPECT_TRUE(LogLines().empty());
   Run(2s);  // reconnected after the backoff
   Engine().Say(EngineFrame(engine::FrameKind::Version, std::string(8, '\0')));
   Run(10s);
-  ASSERT_EQ(env_.children.size(), 2u) << "run again once the link stands";
-  VelmoAnswers("OZ1ABC", "answer{2");
-  Run(10ms);
-  VelmoEnds(0);
+  const auto frames = Frames(Engine().Heard());
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), AnswerTo("OZ1ABC", "OZ7XYZ-Jens-Odense C{1")), 2)
+      << "answered once the link stands";
+  EXPECT_EQ(Logged("looking up OZ1ABC oz7xyz (attempt 2)"), 1);
+  EXPECT_EQ(LogLines().size(), 1u);
   EXPECT_EQ(daemon_->Snapshot().answered_total, 1u);
 }
 
-// APRS-IS drops a copy identical to one it passed within 30 s: velmod holds
-// the second copy 31 s, and drops it when the asker acknowledges first.
+// APRS-IS drops a copy identical to one it passed within 30 s: the second
+// copy goes 31 s after the first, and not at all when the asker
+// acknowledges first.
 TEST_F(VelmodDaemonTest, AnAprsIsAnswersSecondCopyIsHeldUnlessAcknowledged) {
   options_.engine_use = velmod_runtime::VelmodOptions::EngineUse::Never;
   options_.aprs_is = {true, "aprs.example", "14580", 13023, ""};
@@ -123,92 +95,101 @@ TEST_F(VelmodDaemonTest, AnAprsIsAnswersSecondCopyIsHeldUnlessAcknowledged) {
   auto& server = *env_.LastAccepted("aprs.example", "14580");
   server.Say("# logresp OZ9QTH verified, server T2TEST\r\nOZ1ABC>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :oz7xyz{7\r\n");
   Run(10ms);
-  EXPECT_NE(server.Heard().find("OZ9QTH>APZVLM,TCPIP*::OZ1ABC   :ack7\r\n"), std::string::npos);
-  EXPECT_NE(std::find(Velmo().launch.environment.begin(), Velmo().launch.environment.end(), "VELMO_RESEND_DELAY_MS=0"),
-            Velmo().launch.environment.end());
-  VelmoAnswers("OZ1ABC", "answer{3", 0s);
-  Run(10ms);
-  VelmoEnds(0);
-  EXPECT_EQ(server.Heard(), "OZ9QTH>APZVLM,TCPIP*::OZ1ABC   :answer{3\r\n");
+  const std::string answer = "OZ9QTH>APZVLM,TCPIP*::OZ1ABC   :OZ7XYZ-Jens-Odense C{1\r\n";
+  const std::string heard = server.Heard();
+  EXPECT_NE(heard.find("OZ9QTH>APZVLM,TCPIP*::OZ1ABC   :ack7\r\n" + answer), std::string::npos) << heard;
   Run(30s);
   EXPECT_EQ(server.Heard(), "") << "held";
   Run(1s);
-  EXPECT_EQ(server.Heard(), "OZ9QTH>APZVLM,TCPIP*::OZ1ABC   :answer{3\r\n") << "31 s after the first";
-  server.Say("OZ1ABC>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :ack3\r\n");  // delivered: no resend
+  EXPECT_EQ(server.Heard(), answer) << "31 s after the first";
+  server.Say("OZ1ABC>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :ack1\r\n");  // delivered: no resend
 
   server.Say("OZ2DEF>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :oz7xyz{8\r\n");
   Run(10ms);
-  VelmoAnswers("OZ2DEF", "answer{4", 0s);
-  Run(10ms);
-  VelmoEnds(0);
-  server.Heard();
-  server.Say("OZ2DEF>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :ack4\r\n");
-  Run(40s);
-  EXPECT_EQ(server.Heard(), "") << "acknowledged: the second copy is not needed";
+  EXPECT_NE(server.Heard().find("::OZ2DEF   :OZ7XYZ-Jens-Odense C{1\r\n"), std::string::npos);
+  server.Say("OZ2DEF>APRS,TCPIP*,qAC,T2TEST::OZ9QTH   :ack1\r\n");
+  Run(3min);
+  EXPECT_EQ(server.Heard(), "") << "acknowledged: the second copy is not needed, nor a resend";
+  EXPECT_EQ(LogLines().size(), 2u);
 }
 
-TEST_F(VelmodDaemonTest, SigtermLetsTheRunningVelmoFinish) {
+// SIGTERM: what is being answered goes out, both copies, before velmod
+// stops; what waits stays kept, and the next velmod answers it once,
+// with no second ack.
+TEST_F(VelmodDaemonTest, SigtermLetsTheAnswersBeingMadeGoOut) {
   StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1") + Heard("OZ2DEF", ":OZ9QTH   :oz2kb{1"));
-  Run(10ms);
+  daemon_->Turn();  // both acknowledged; the first looked up aside
   env_.Raise(SIGTERM);
   Run(10ms);
-  EXPECT_TRUE(daemon_->Turn()) << "still running: velmo has not ended";
-  EXPECT_EQ(Logged("stopping on Terminated; letting the running velmo finish"), 1);
-  VelmoAnswers("OZ1ABC", "OZ7XYZ - Jens{2");
-  Run(10ms);
-  VelmoEnds(0);
+  EXPECT_EQ(Logged("stopping on Terminated; the answers being made go out first"), 1);
+  EXPECT_TRUE(daemon_->Turn()) << "still running: the answer's second copy waits";
+  Run(6s);
   EXPECT_FALSE(daemon_->Turn());
   EXPECT_EQ(daemon_->status(), velmod::ExitStopped);
-  EXPECT_EQ(env_.children.size(), 1u) << "the waiting question was not started";
+  const std::string first = AnswerTo("OZ1ABC", "OZ7XYZ-Jens-Odense C{1");
+  EXPECT_EQ(Frames(Engine().Heard()),
+            (std::vector<std::string>{OnAir(":OZ1ABC   :ack1"), OnAir(":OZ2DEF   :ack1"), first, first}));
   EXPECT_EQ(Logged("1 question acknowledged and not answered yet: kept for velmod's next start"), 1);
 
   // Started again, velmod answers what it kept, with no second ack, once.
   daemon_.reset();
   StartDaemon();
-  Run(10ms);
-  ASSERT_EQ(env_.children.size(), 2u);
-  EXPECT_EQ(Velmo().launch.arguments.back(), "oz2kb");
-  Engine().Heard();
-  VelmoAnswers("OZ2DEF", "OZ2KB - Karl{7");
-  Run(10ms);
-  VelmoEnds(0);
-  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>(2, "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :OZ2KB - Karl{7"))
+  Run(6s);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>(2, AnswerTo("OZ2DEF", "Not in the list.{1")))
       << "no ack again: it went out before the stop";
   daemon_.reset();
   StartDaemon();
-  Run(1s);
-  EXPECT_EQ(env_.children.size(), 2u) << "nothing is kept once answered";
+  Run(1min);
+  EXPECT_EQ(env_.aside_done, 2) << "nothing is kept once answered";
+  EXPECT_EQ(LogLines().size(), 2u);
 }
 
-// A crash (nothing more written) at any moment: a question whose answer
-// was not passed on yet is answered by the next velmod; one whose first
-// copy was passed on is never answered a second time, and that is said.
+// A crash (nothing more written) during the lookup: the question was
+// kept and not marked answering, so the next velmod answers it, once.
+TEST_F(VelmodDaemonTest, AVelmodKilledDuringALookupLeavesTheQuestionToTheNext) {
+  StartDaemon();
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
+  daemon_->Turn();  // acknowledged; the lookup under way aside
+  ASSERT_EQ(env_.aside_waiting(), 1u);
+  daemon_.reset();  // killed: the lookup's end finds no velmod to tell
+  env_.RunFor(10ms);
+  EXPECT_EQ(env_.aside_done, 1);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{OnAir(":OZ1ABC   :ack1")});
+  EXPECT_TRUE(LogLines().empty());
+
+  StartDaemon();
+  Run(6s);
+  EXPECT_EQ(Logged("kept question from OZ1ABC \"oz7xyz\" (heard on radio) taken again"), 1);
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>(2, AnswerTo("OZ1ABC", "OZ7XYZ-Jens-Odense C{1")));
+  EXPECT_EQ(LogLines().size(), 1u);
+}
+
+// A crash (nothing more written) while the second answer's first copy
+// waits for its turn on the channel: the first answer is settled, the
+// second is never looked up again (said), the next velmod sends it and
+// writes its log line, once.
 TEST_F(VelmodDaemonTest, AfterACrashKeptQuestionsAreAnsweredOnceAndNeverTwice) {
   StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1") + Heard("OZ2DEF", ":OZ9QTH   :oz2kb{1"));
   Run(10ms);
-  const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
-  Velmo().peer->Say(engine::RegisterFrame("OZ9QTH"));
-  Velmo().peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, ":OZ1ABC   :OZ7XYZ - Jens{3"));
-  Run(10ms);
-  EXPECT_EQ(Frames(Engine().Heard()).size(), 3u) << "two acks and the answer's first copy";
-  daemon_.reset();  // killed: nothing of velmod runs on, velmo neither
+  EXPECT_EQ(Frames(Engine().Heard()).size(), 3u) << "two acks and the first answer's first copy";
+  EXPECT_EQ(LogLines().size(), 1u);
+  daemon_.reset();  // killed: the first answer's second copy, and the second answer, never go
 
   StartDaemon();
-  Run(10ms);
-  EXPECT_EQ(env_.children.size(), 1u) << "no velmo runs while the answer's log line may still come from its velmo";
-  Run(65s);
-  EXPECT_EQ(Logged("the request log holds the line of the answer to OZ1ABC begun before the restart"), 1);
-  const std::string log = ReadFile(fixture_.station.log());
-  EXPECT_TRUE(log.ends_with(" OZ1ABC   OZ7XYZ - Jens\r\n")) << log;
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "its one line, written for it";
-  ASSERT_EQ(env_.children.size(), 2u);
-  EXPECT_EQ(Velmo().launch.arguments.back(), "oz2kb") << "the question whose answer had not gone out";
-  EXPECT_EQ(Logged("kept question from OZ1ABC \"oz7xyz\" (heard on radio): its answer was going out when velmod "
+  Run(10s);
+  EXPECT_EQ(Logged("kept question from OZ2DEF \"oz2kb\" (heard on radio): its answer was going out when velmod "
                    "stopped; not answered again"),
             1);
-  EXPECT_EQ(Logged("kept question from OZ2DEF \"oz2kb\" (heard on radio) taken again"), 1);
+  EXPECT_EQ(Logged("kept question from OZ1ABC"), 0) << "answered and settled";
+  const auto frames = Frames(Engine().Heard());
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), AnswerTo("OZ2DEF", "Not in the list.{1")), 2);
+  EXPECT_EQ(env_.aside_done, 2) << "each looked up once";
+  const auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].ends_with(" OZ1ABC   OZ7XYZ-Jens-Odense C\r")) << lines[0];
+  EXPECT_TRUE(lines[1].ends_with(" OZ2DEF   Not in the list.\r")) << lines[1];
 }
 
 // A file of kept questions that is not velmod's, or damaged, is set aside
@@ -217,7 +198,7 @@ TEST_F(VelmodDaemonTest, ADamagedFileOfKeptQuestionsIsSetAsideNotTrusted) {
   testing_support::WriteFile(fixture_.station.velmod_questions(), "velmod questions 2\nkept 1 garbage\n");
   StartDaemon();
   Run(1s);
-  EXPECT_TRUE(env_.children.empty());
+  EXPECT_EQ(env_.aside_done, 0) << "nothing looked up";
   EXPECT_EQ(Logged("velmod-questions.txt: line 2 \"kept 1 garbage\": no time heard"), 1);
   EXPECT_EQ(Logged("; none of it is answered: set aside as " + fixture_.station.velmod_questions() + ".damaged-"), 1);
   std::size_t aside = 0;
@@ -231,4 +212,3 @@ TEST_F(VelmodDaemonTest, ADamagedFileOfKeptQuestionsIsSetAsideNotTrusted) {
 }
 
 }  // namespace
-

@@ -23,16 +23,16 @@ TEST(VelmodOptions, DefaultsAndSettings) {
   EXPECT_EQ(defaults->engine.host, "127.0.0.1");
   EXPECT_EQ(defaults->engine.port, "8000");
   EXPECT_EQ(defaults->limits.max_queued, 50u);
-  EXPECT_EQ(defaults->limits.velmo_time_limit, std::chrono::seconds(10 + 5 + 45));
+  EXPECT_FALSE(defaults->short_form_only);
   EXPECT_TRUE(defaults->http.enabled);
   EXPECT_EQ(defaults->http.address, "127.0.0.1");
   const auto set = ParseVelmodOptions({}, With({{"VELMOD_QUEUE", "7"},
-                                                {"VELMO_START_DELAY_MS", "0"},
+                                                {"VELMO_ANSWER_FORM", "Short"},
                                                 {"VELMOD_HTTP", "[::1]:9000"},
                                                 {"AGWPE_PORT", "8001"}}));
   ASSERT_TRUE(set) << set.error().message();
   EXPECT_EQ(set->limits.max_queued, 7u);
-  EXPECT_EQ(set->limits.velmo_time_limit, std::chrono::seconds(0 + 5 + 45));
+  EXPECT_TRUE(set->short_form_only) << "no question gets the long form";
   EXPECT_EQ(set->http.address, "::1");
   EXPECT_EQ(set->http.port, 9000);
   EXPECT_EQ(set->engine.port, "8001");
@@ -51,7 +51,7 @@ TEST(VelmodOptions, EachWrongValueIsNamed) {
       {{{"VELMOD_QUEUE", "lots"}}, "VELMOD_QUEUE=\"lots\" is not a whole number from 1 to 1000"},
       {{{"VELMOD_RADIO_FRAMES_PER_MINUTE", "0"}},
        "VELMOD_RADIO_FRAMES_PER_MINUTE=\"0\" is not a whole number from 1 to 120"},
-      {{{"VELMO_START_DELAY_MS", "70000"}}, "VELMO_START_DELAY_MS=70000 is longer than velmod allows (60000 ms)"},
+      {{{"VELMO_ANSWER_FORM", "long"}}, "VELMO_ANSWER_FORM=\"long\" is neither short nor as-asked"},
       {{{"AGWPE_PORT", "abc"}}, "AGWPE_PORT=\"abc\" is not a whole number from 1 to 65535"},
       {{{"VELMOD_HTTP", "8073"}}, "VELMOD_HTTP=\"8073\" is neither off nor ADDRESS:PORT"},
       {{{"VELMOD_HTTP", "127.0.0.1:0"}}, "VELMOD_HTTP=\"127.0.0.1:0\" is neither off nor ADDRESS:PORT"},

@@ -34,8 +34,8 @@ struct RunConfig {
   AirText air_text = AirText::Utf8;
   // The long form never given (no postal address on the air).
   bool short_form_only = false;
-  // The first part's message number (velmod counts them per asker);
-  // unset: drawn from 1 to 20.
+  // The first part's message number (handed over by a program that counts
+  // them per asker); unset: drawn from 1 to 20.
   std::optional<int> message_number;
   // The question's number when it came in the reply-ack form.
   std::string reply_ack;

@@ -9,9 +9,10 @@ namespace velmo {
 // The message number of a reply is drawn from this range once per run.
 inline constexpr int MessageNumberMin = 1;
 inline constexpr int MessageNumberMax = 20;
-// Numbers handed to velmo by velmod, which counts them per asker, run from
-// 1 to 99: the same one or two digits as a draw, so no client sees a wider
-// number, and room for the parts of the asker's last 20 answers.
+// Numbers handed to velmo by a program that counts them per asker (and
+// velmod's own answers) run from 1 to 99: the same one or two digits as a
+// draw, so no client sees a wider number, and room for the parts of the
+// asker's last 20 answers.
 inline constexpr int HandedMessageNumberMax = 99;
 
 // The settings' send address, extended by "," and the request's extra

@@ -40,18 +40,25 @@ base::Result<std::size_t> PartCharsFromEnvironment(const base::Environment& envi
   return static_cast<std::size_t>(*chars);
 }
 
+base::Result<bool> ShortFormOnlyFromEnvironment(const base::Environment& environment) {
+  const char* form = environment("VELMO_ANSWER_FORM");
+  if (!form || !*form) return false;
+  const std::string lower = base::LowerCp1252(form);
+  if (lower != "short" && lower != "as-asked") {
+    return base::Error(std::string("VELMO_ANSWER_FORM=\"") + form + "\" is neither short nor as-asked");
+  }
+  return lower == "short";
+}
+
 namespace {
 
-// What velmod hands over of the question and its answer: the answer form,
-// the first message number and the question's reply-ack number.
+// What a program that starts velmo hands over of the question and its
+// answer: the answer form, the first message number and the question's
+// reply-ack number.
 base::Status ReadAnswerSettings(const base::Environment& environment, VelmoOptions& options) {
-  if (const char* form = environment("VELMO_ANSWER_FORM"); form && *form) {
-    const std::string lower = base::LowerCp1252(form);
-    if (lower != "short" && lower != "as-asked") {
-      return base::Error(std::string("VELMO_ANSWER_FORM=\"") + form + "\" is neither short nor as-asked");
-    }
-    options.short_form_only = lower == "short";
-  }
+  const auto short_only = ShortFormOnlyFromEnvironment(environment);
+  if (!short_only) return short_only.error();
+  options.short_form_only = *short_only;
   if (const char* number = environment("VELMO_MESSAGE_NUMBER"); number) {
     const auto parsed = base::ParseWholeNumber("VELMO_MESSAGE_NUMBER", number, MessageNumberMin,
                                                HandedMessageNumberMax);

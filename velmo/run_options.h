@@ -33,6 +33,11 @@ base::Result<AirText> AirTextFromEnvironment(const base::Environment& environmen
 // most); a longer answer goes in parts of this length.
 base::Result<std::size_t> PartCharsFromEnvironment(const base::Environment& environment);
 
+// VELMO_ANSWER_FORM: "short" (either case: a question for the long form
+// gets the short one) or "as-asked" (or unset); the error names the
+// variable and its value.
+base::Result<bool> ShortFormOnlyFromEnvironment(const base::Environment& environment);
+
 // The key: the arguments joined by single spaces, untrimmed, in windows-1252.
 std::string KeyFromArguments(const std::vector<std::string>& arguments);
 
@@ -46,20 +51,23 @@ struct VelmoOptions {
   std::string key;  // windows-1252
   int start_delay_ms = DefaultStartDelayMs;
   int resend_delay_ms = DefaultResendDelayMs;
-  // Journal: the terminal's, under velmod's service: the list is velmod's
-  // to tell (its lines in the journal name their program), so none of it
-  // goes to standard output, and every message is labelled "velmo:".
+  // Journal: the terminal's, under a service that starts velmo: the list
+  // is that service's to tell (its lines in the journal name their
+  // program), so none of it goes to standard output, and every message is
+  // labelled "velmo:".
   enum class FrontEndChoice { Automatic, Window, Terminal, Journal };
   FrontEndChoice front_end = FrontEndChoice::Automatic;  // VELMO_UI
-  // VELMO_STATION_CALL: the call sign the question was asked of (velmod sets
-  // it); velmo answers only when the settings' call sign is this one.
+  // VELMO_STATION_CALL: the call sign the question was asked of (the
+  // program that starts velmo sets it); velmo answers only when the
+  // settings' call sign is this one.
   std::string station_call_sign;
   AirText air_text = AirText::Utf8;  // VELMO_AIR_TEXT
   // VELMO_ANSWER_FORM=short: a question for the long form gets the short
   // one, so that no postal address goes on the air.
   bool short_form_only = false;
-  // VELMO_MESSAGE_NUMBER (velmod hands it over, counting per asker): the
-  // first part's message number, 1 to 99; unset, velmo draws it.
+  // VELMO_MESSAGE_NUMBER (a program that starts velmo and counts each
+  // asker's numbers hands it over): the first part's message number, 1 to
+  // 99; unset, velmo draws it.
   std::optional<int> message_number;
   // VELMO_REPLY_ACK: the question's message number when it came in the
   // reply-ack form; every part of the answer carries it back.
@@ -73,8 +81,8 @@ struct VelmoOptions {
 // arguments: argv without the program name, read with getopt_long: the
 // options ("-h", "--help", "--version", "--print", "--long", "--to CALL" or
 // "--to=CALL") before or after the key's words, and "--" ends them, so that
-// a key that begins with "-" is a key (velmod passes keys heard on the air
-// that way). "--print" shows the answer instead of sending it; "--long"
+// a key that begins with "-" is a key (a program passes keys heard on the
+// air that way). "--print" shows the answer instead of sending it; "--long"
 // and "--to" go with it. The error names the variable or option and its
 // value, an unknown option as it was given.
 base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arguments,

@@ -2,53 +2,36 @@
 
 #include <algorithm>
 
-
 namespace velmod {
 
-namespace {
-
-// "ADDRESSEE\nNUMBER": what an ack names.
-std::string AckKey(const std::string& addressee, const std::string& number) { return addressee + '\n' + number; }
-std::string AckKeyOf(const AnswerCopy& copy) { return AckKey(copy.to.text(), copy.number); }
-
-}  // namespace
-
-AnswerCopies::Decision AnswerCopies::Offer(const AnswerCopy& copy, TimePoint now) {
-  if (copy.link.network() == Network::Radio) return Decision::SendNow;
-  const auto twin = last_sent_.RememberedAt(copy.packet.info, now);
-  const bool held_twin = std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.copy.packet.info == copy.packet.info; });
-  if (!twin && !held_twin) return Decision::SendNow;
-  if (acked_.Contains(AckKeyOf(copy), now)) return Decision::Acknowledged;
-  if (held_twin) return Decision::Held;  // one held copy is enough: the servers would drop the next one too
-  held_.push_back({copy, *twin + AprsIsRepeatDelay});
-  return Decision::Held;
+AnswerCopies::TimePoint AnswerCopies::Hold(const AnswerCopy& copy, TimePoint now) {
+  const TimePoint due = now + RepeatDelay(copy.link);
+  held_.emplace(due, copy);
+  return due;
 }
 
-void AnswerCopies::Sent(const AnswerCopy& copy, TimePoint now) {
-  if (copy.link.network() != Network::AprsIs) return;
-  last_sent_.Remember(copy.packet.info, now);
-  answered_.Remember(AckKeyOf(copy), now);
-}
-
-void AnswerCopies::Acknowledged(const aprs::CallSign& sender, const std::string& number, TimePoint now) {
-  const std::string key = AckKey(sender.text(), number);
-  if (!answered_.Contains(key, now)) return;  // no answer of ours: nothing to drop
-  acked_.Remember(key, now);
-  if (!held_.empty()) std::erase_if(held_, [&](const Held& h) { return AckKeyOf(h.copy) == key; });
+void AnswerCopies::Settled(const aprs::CallSign& sender, const std::string& number) {
+  std::erase_if(held_, [&](const auto& held) { return held.second.to == sender && held.second.number == number; });
 }
 
 std::vector<AnswerCopy> AnswerCopies::TakeDue(TimePoint now) {
   std::vector<AnswerCopy> due;
-  while (!held_.empty() && held_.front().due <= now) {
-    due.push_back(std::move(held_.front().copy));
-    held_.pop_front();
+  while (!held_.empty() && held_.begin()->first <= now) {
+    due.push_back(std::move(held_.begin()->second));
+    held_.erase(held_.begin());
   }
   return due;
 }
 
 std::optional<AnswerCopies::TimePoint> AnswerCopies::NextDue() const {
   if (held_.empty()) return std::nullopt;
-  return held_.front().due;
+  return held_.begin()->first;
+}
+
+std::size_t AnswerCopies::HeldOnRadioBy(TimePoint by) const {
+  return static_cast<std::size_t>(std::count_if(held_.begin(), held_.end(), [&](const auto& held) {
+    return held.first <= by && held.second.link.network() == Network::Radio;
+  }));
 }
 
 }  // namespace velmod

@@ -76,7 +76,7 @@ std::optional<AnswerCopy> AnswerDelivery::Rejected(const aprs::CallSign& sender,
   const auto at = parts_.find(KeyOf(sender.text(), number));
   if (at == parts_.end() || at->second.confirmed) return std::nullopt;
   AnswerCopy copy = at->second.copy;
-  // Kept as settled a while, so that velmo's second copy is not awaited again.
+  // Kept as settled a while, so that a copy still on its way is not awaited again.
   at->second.confirmed = true;
   ++refused_;
   return copy;
@@ -94,6 +94,11 @@ std::optional<TimePoint> AnswerDelivery::NextDue() const {
 std::size_t AnswerDelivery::awaited() const {
   return static_cast<std::size_t>(
       std::count_if(parts_.begin(), parts_.end(), [](const auto& entry) { return !entry.second.confirmed; }));
+}
+
+bool AnswerDelivery::Unsent(const std::string& to, const std::string& number) const {
+  const auto at = parts_.find(KeyOf(to, number));
+  return at != parts_.end() && !at->second.confirmed && !at->second.sent_once;
 }
 
 bool AnswerDelivery::SentFrom(const std::string& source) const {

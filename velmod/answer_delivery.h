@@ -48,7 +48,7 @@ class AnswerDelivery {
   // of it goes, and not due again while it waits. False when the asker has
   // confirmed it already: it need not go.
   bool Queued(const AnswerCopy& copy, TimePoint now, WallTime wall_now);
-  // A copy of a part went out at now (velmo's, a held twin, a resend):
+  // A copy of a part went out at now (its first, its second, a resend):
   // its next resend counts from here. A part confirmed already is not
   // awaited again.
   void Sent(const AnswerCopy& copy, TimePoint now, WallTime wall_now);
@@ -73,6 +73,8 @@ class AnswerDelivery {
   std::optional<TimePoint> NextDue() const;
 
   std::size_t awaited() const;
+  // Whether part `number` to `to` is awaited and no copy of it went out yet.
+  bool Unsent(const std::string& to, const std::string& number) const;
   // Whether a part awaited was sent from `source`: the station's call, or
   // one it had before its settings changed. Asked only of acks addressed
   // to another call than the station's.
@@ -98,7 +100,7 @@ class AnswerDelivery {
     int resends = 0;
     bool sent_once = false;  // a copy of it went out
     bool waiting = false;    // a copy of it waits for its turn on the channel
-    bool confirmed = false;  // kept a little while, so that velmo's second copy is not awaited again
+    bool confirmed = false;  // kept a little while, so that a copy still on its way is not awaited again
   };
   static std::string KeyOf(std::string_view to, std::string_view number);
   TimePoint DueAt(const Part& part) const;

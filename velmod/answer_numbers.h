@@ -2,10 +2,11 @@
 // that an asker never sees one number twice within its last 20 answers
 // (a client takes a known number from a known sender for a repeat and
 // drops it, and an ack of one would settle the other). Every message to an
-// asker takes its number here: each answer run a block of MaxAnswerParts
-// numbers, one for each part it may send, velmod's own replies one each,
-// from 1 to 99: 24 answers fit before a number comes round again. Kept across a restart as text
-// (rcommand/velmod-numbers.txt), a line "ASKER NEXT" per asker.
+// asker takes its number here: each answer a block of MaxAnswerParts
+// numbers, one for each part it may have, velmod's own replies one each,
+// from 1 to 99: 24 answers fit before a number comes round again. Kept
+// across a restart as text (rcommand/velmod-numbers.txt), a line "ASKER
+// NEXT" per asker.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,7 @@
 
 namespace velmod {
 
-// The most parts one answer goes out in; a velmo run passes on no more.
+// The most parts one answer goes out in (aprs/message_parts.h).
 inline constexpr int MaxAnswerParts = static_cast<int>(aprs::MaxMessageParts);
 inline constexpr int AnswerNumberMax = 99;
 // Askers remembered; the one asked by least lately is forgotten first.

@@ -1,13 +1,9 @@
 #include "velmod/answer_out.h"
 
 #include <algorithm>
-#include <sstream>
 #include <utility>
 
 #include "base/sanitized.h"
-#include "velmod/kept_questions.h"
-#include "velmod/reply_text.h"
-#include "station_folder/request_log.h"
 
 namespace velmod {
 namespace {
@@ -30,57 +26,22 @@ QuestionEvent CopyNotSent(const AnswerCopy& copy, const std::string& why) {
   return event;
 }
 
-std::string Parts(std::size_t count) { return std::to_string(count) + " answer part" + (count == 1 ? "" : "s"); }
-
 }  // namespace
-
-Actions AnswerOut::Load(const std::string& text, TimePoint now, WallTime wall) {
-  Actions actions;
-  const auto stale = delivery_.Load(text, now, wall);
-  // "owed BY ASKER REPLY": the log line of an answer whose velmo may not
-  // have written it; paid once that velmo must have ended.
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string word, by, asker;
-    if (!(fields >> word >> by >> asker) || word != "owed") continue;
-    const auto at = ParseUtc(by);
-    const auto rest = fields.tellg();
-    if (!at || rest < 0) continue;
-    owed_ = OwedLine{asker, line.substr(std::min(line.size(), static_cast<std::size_t>(rest) + 1)), *at};
-  }
-  if (owed_) {
-    actions.push_back(Note("the request log line of the answer to " + owed_->asker +
-                           " begun before the restart is checked once its velmo has ended; no velmo runs until then"));
-    actions.push_back(WakeForOwedLine{owed_->by});
-  }
-  for (const auto& copy : stale) actions.push_back(GiveUp(copy, "its resends all fell due while velmod was down", false));
-  if (!stale.empty()) {
-    actions.push_back(Note(Parts(stale.size()) + " given up (not confirmed): " + (stale.size() == 1 ? "its" : "their") +
-                           " resends all fell due while velmod was down"));
-    actions.push_back(Kept());
-  }
-  if (const auto awaited = delivery_.awaited()) {
-    actions.push_back(Note(Parts(awaited) + " from before the restart awaited until acknowledged"));
-  }
-  return Wake(actions);
-}
 
 Actions AnswerOut::KeepIfChanged() { return unkept_ ? Actions{Kept()} : Actions{}; }
 
-KeepAnswers AnswerOut::Kept() {
-  unkept_ = false;
-  std::string text = delivery_.Text();
-  if (owed_ && owed_->reply.find_first_of("\r\n") == std::string::npos) {
-    text += "owed " + UtcText(owed_->by) + " " + owed_->asker + " " + owed_->reply + "\n";
-  }
-  return {std::move(text)};
+std::optional<TimePoint> AnswerOut::NextDue() const {
+  auto next = copies_.NextDue();
+  const auto earlier = [&next](const std::optional<TimePoint>& at) {
+    if (at && (!next || *at < *next)) next = at;
+  };
+  earlier(delivery_.NextDue());
+  for (const auto& [key, owed] : owed_) earlier(owed.log_due);
+  return next;
 }
 
 Actions& AnswerOut::Wake(Actions& actions) const {
-  auto next = copies_.NextDue();
-  if (const auto resend = delivery_.NextDue(); resend && (!next || *resend < *next)) next = resend;
-  actions.push_back(WakeAnswers{next});
+  actions.push_back(WakeAnswers{NextDue()});
   return actions;
 }
 
@@ -89,15 +50,16 @@ QuestionEvent AnswerOut::GiveUp(const AnswerCopy& copy, const std::string& why, 
                    logged);
 }
 
-void AnswerOut::Out(const AnswerCopy& copy, FrameKind kind, TimePoint now, Actions& actions) {
+bool AnswerOut::Out(const AnswerCopy& copy, FrameKind kind, TimePoint now, Actions& actions) {
   // The outbox takes a frame of a link that can send; one that cannot is
   // due again later.
   if (const auto why = view_.WhyLinkCannotSend(copy.link); !why.empty()) {
     delivery_.NotSent(copy, now);
     actions.push_back(CopyNotSent(copy, why));
-    return;
+    return false;
   }
   actions.push_back(SendFrame{{kind, copy.link, copy.packet, copy.to, copy.number, now}});
+  return true;
 }
 
 void AnswerOut::Send(const AnswerCopy& copy, FrameKind kind, TimePoint now, WallTime wall, Actions& actions) {
@@ -108,14 +70,93 @@ void AnswerOut::Send(const AnswerCopy& copy, FrameKind kind, TimePoint now, Wall
   Out(copy, kind, now, actions);
 }
 
+AnswerOut::Owed* AnswerOut::OwedOf(const AnswerCopy& copy, std::size_t* place) {
+  for (auto& [key, owed] : owed_) {
+    if (owed.asker != copy.to.text()) continue;
+    const auto at = std::find(owed.numbers.begin(), owed.numbers.end(), copy.number);
+    if (at == owed.numbers.end()) continue;
+    *place = static_cast<std::size_t>(at - owed.numbers.begin());
+    return &owed;
+  }
+  return nullptr;
+}
+
+void AnswerOut::Progress(Owed& owed, Actions& actions) {
+  const auto all = [](const std::vector<bool>& parts) {
+    return std::all_of(parts.begin(), parts.end(), [](bool b) { return b; });
+  };
+  // Its line once every first copy went out (as velmo logs an answer that
+  // reached its engine); a velmod that stops before leaves it owed.
+  if (all(owed.out) && !owed.pending && !owed.log_due) {
+    actions.push_back(LogAnswer{owed.key, owed.asker, owed.reply, std::nullopt, owed.velmos_by.has_value()});
+  }
+  if (owed.taken && !owed.went && all(owed.handed)) {
+    owed.went = true;
+    actions.push_back(AnswerWent{*owed.taken});
+  }
+}
+
+void AnswerOut::NeverOut(const AnswerCopy& copy, Actions& actions) {
+  std::size_t place = 0;
+  Owed* owed = OwedOf(copy, &place);
+  if (!owed || owed->out[place]) return;
+  owed->numbers.erase(owed->numbers.begin() + static_cast<std::ptrdiff_t>(place));
+  owed->out.erase(owed->out.begin() + static_cast<std::ptrdiff_t>(place));
+  owed->handed.erase(owed->handed.begin() + static_cast<std::ptrdiff_t>(place));
+  if (!owed->numbers.empty()) return Progress(*owed, actions);
+  // None of it went on the air: no line for it.
+  actions.push_back(Note("the answer to " + owed->asker + " never went out: no request log line for it"));
+  if (owed->taken) {
+    actions.push_back(EventOf(QuestionEventKind::GivenUp, *owed->taken, "its answer never went out"));
+    actions.push_back(SettleQuestion{owed->taken->id});
+  }
+  const std::string key = owed->key;  // a copy: the element goes
+  owed_.erase(key);
+}
+
+Actions AnswerOut::Answer(const TakenQuestion& taken, const std::vector<AnswerCopy>& parts, const std::string& reply,
+                          TimePoint now, WallTime wall) {
+  // Marked before its first copy can go: no velmod after this one
+  // answers it again.
+  Actions actions{MarkAnswering{taken.id}};
+  actions.push_back(Note("the answer to " + taken.sender.text() + ": \"" + base::Sanitized(reply) + "\""));
+  if (parts.empty()) return Wake(actions);
+  Owed owed{taken.sender.text() + " " + parts.front().number, taken, taken.sender.text(), reply, {},
+            std::vector<bool>(parts.size()), std::vector<bool>(parts.size())};
+  for (const auto& part : parts) owed.numbers.push_back(part.number);
+  const std::string key = owed.key;
+  auto& kept = owed_.insert_or_assign(key, std::move(owed)).first->second;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    (void)delivery_.Queued(parts[i], now, wall);
+    if (!Out(parts[i], FrameKind::Answer, now, actions)) kept.handed[i] = true;
+  }
+  // Kept after the turn, before the outbox lets a copy out.
+  unkept_ = true;
+  Progress(kept, actions);
+  return Wake(actions);
+}
+
 Actions AnswerOut::Sent(const OutgoingFrame& frame, TimePoint now, WallTime wall) {
   Actions actions;
   const AnswerCopy copy = CopyOf(frame);
-  copies_.Sent(copy, now);
   delivery_.Sent(copy, now, wall);
   // Written after the turn (KeepIfChanged): its next resend counts from now.
   unkept_ = true;
-  if (frame.kind == FrameKind::Resend) {
+  std::size_t place = 0;
+  if (Owed* owed = OwedOf(copy, &place); owed && !owed->out[place]) {
+    // The part's first copy: its second is held until due, and no resend
+    // comes before that.
+    owed->out[place] = owed->handed[place] = true;
+    const auto due = copies_.Hold(copy, now);
+    delivery_.Sent(copy, due, wall + std::chrono::duration_cast<WallTime::duration>(due - now));
+    if (copy.link.network() == Network::AprsIs) {
+      actions.push_back(Note("second copy of the answer to " + copy.to.text() + " held for " +
+                             std::to_string(AprsIsRepeatDelay.count()) +
+                             " s after the first (APRS-IS drops a copy within 30 s), unless " + copy.to.text() +
+                             " acknowledges it first"));
+    }
+    Progress(*owed, actions);
+  } else if (frame.kind == FrameKind::Resend) {
     actions.push_back(Note("the answer {" + copy.number + "} to " + copy.to.text() + " sent again over " +
                            LinkName(copy.link) + ": not acknowledged yet"));
   }
@@ -127,90 +168,17 @@ Actions AnswerOut::NotSent(const OutgoingFrame& frame, const std::string& why, T
   const AnswerCopy copy = CopyOf(frame);
   delivery_.NotSent(copy, now);
   actions.push_back(CopyNotSent(copy, why));
-  return Wake(actions);
-}
-
-Actions AnswerOut::OwedLineDue(const std::optional<std::string>& last_logged) {
-  if (!owed_) return {};
-  const OwedLine owed = *std::exchange(owed_, std::nullopt);
-  // Its velmo logged it (the whole answer, of which the parts kept may be
-  // the first): nothing is owed.
-  const auto logged = last_logged ? station_folder::ReplyTextOfLogLine(*last_logged, owed.asker) : std::nullopt;
-  if (logged && logged->starts_with(owed.reply)) return {Kept()};
-  return {LogAnswer{owed.asker, owed.reply, "the answer to " + owed.asker + " begun before the restart"}, Kept()};
-}
-
-void AnswerOut::PassFirstCopy(const AnswerCopy& copy, TimePoint now, WallTime wall, Actions& actions) {
-  RunningAnswer& answer = *running_;
-  answer.parts = copy.parts;
-  answer.numbers.push_back(copy.number);
-  answer.texts.push_back(copy.text);
-  // Owed until velmo (or velmod for it) logged the answer: a velmod that
-  // dies now leaves the line to the next.
-  owed_ = OwedLine{answer.asker, ReplyTextOfParts(answer.texts),
-                   wall + std::chrono::duration_cast<WallTime::duration>(velmo_time_limit_)};
-  (void)delivery_.Queued(copy, now, wall);
-  unkept_ = true;  // kept after the turn, before velmo hears that it passed
-  answer.held.push_back(copy);
-  if (static_cast<int>(answer.numbers.size()) < answer.parts) return;  // its next part follows at once
-  for (const auto& held : std::exchange(answer.held, {})) Out(held, FrameKind::Answer, now, actions);
-}
-
-Actions AnswerOut::RunEnded(TimePoint now) {
-  Actions actions;
-  if (running_ && !running_->texts.empty()) {
-    // One line for the answer, whatever it says ("Not in the list." too):
-    // velmo under velmod shows nothing of its own (VELMO_UI=journal).
-    actions.push_back(Note("the answer to " + running_->asker + ": \"" +
-                           base::Sanitized(ReplyTextOfParts(running_->texts)) + "\""));
-  }
-  if (running_) {
-    for (const auto& held : std::exchange(running_->held, {})) Out(held, FrameKind::Answer, now, actions);
-  }
-  const bool changed = running_ || owed_;
-  running_.reset();
-  owed_.reset();  // logged by velmo, or by velmod for it (VelmoRun::Reap)
-  if (changed) actions.push_back(Kept());
-  return Wake(actions);
-}
-
-Actions AnswerOut::PassOn(const TakenQuestion& taken, const AnswerCopy& copy, bool first, TimePoint now,
-                          WallTime wall) {
-  Actions actions;
-  const std::string asker = copy.to.text();
-  if (first) {
-    // Marked before its first copy can go: no velmod after this one
-    // answers it again.
-    actions.push_back(MarkAnswering{taken.id});
-    running_ = RunningAnswer{asker, {}, {}, 1, {}};
-  }
-  const bool first_of_part =
-      running_ && std::find(running_->numbers.begin(), running_->numbers.end(), copy.number) == running_->numbers.end();
-  switch (copies_.Offer(copy, now)) {
-    case AnswerCopies::Decision::SendNow:
-      if (first_of_part) {
-        PassFirstCopy(copy, now, wall, actions);
-      } else {
-        Send(copy, FrameKind::Answer, now, wall, actions);
-      }
-      break;
-    case AnswerCopies::Decision::Held:
-      actions.push_back(Note("second copy of the answer to " + asker + " held for " +
-                             std::to_string(AprsIsRepeatDelay.count()) +
-                             " s after the first (APRS-IS drops a copy within 30 s), unless " + asker +
-                             " acknowledges it first"));
-      // Awaited from when the twin goes: no resend comes before it.
-      delivery_.Sent(copy, now + AprsIsRepeatDelay, wall + AprsIsRepeatDelay);
-      break;
-    case AnswerCopies::Decision::Acknowledged:
-      actions.push_back(Note("second copy of the answer to " + asker + " not needed: " + asker + " acknowledged it"));
-      break;
+  std::size_t place = 0;
+  // The part waits for its link (AnswerDelivery), and its link for no more.
+  if (Owed* owed = OwedOf(copy, &place); owed && !owed->handed[place]) {
+    owed->handed[place] = true;
+    Progress(*owed, actions);
   }
   return Wake(actions);
 }
 
-Actions AnswerOut::Acknowledged(const aprs::CallSign& sender, const std::string& number, TimePoint now) {
-  copies_.Acknowledged(sender, number, now);
+Actions AnswerOut::Acknowledged(const aprs::CallSign& sender, const std::string& number, TimePoint) {
+  copies_.Settled(sender, number);
   // The asker has it: nothing more goes.
   Actions actions{DropWaiting{sender, number}};
   if (const auto part = delivery_.Acknowledged(sender, number)) {
@@ -222,6 +190,7 @@ Actions AnswerOut::Acknowledged(const aprs::CallSign& sender, const std::string&
 }
 
 Actions AnswerOut::Rejected(const aprs::CallSign& sender, const std::string& number, TimePoint) {
+  copies_.Settled(sender, number);
   Actions actions{DropWaiting{sender, number}};
   if (const auto part = delivery_.Rejected(sender, number)) {
     actions.push_back(PartEvent(QuestionEventKind::Refused, sender, number,
@@ -236,7 +205,8 @@ Actions AnswerOut::CopiesDue(TimePoint now, WallTime wall) {
   for (const auto& copy : copies_.TakeDue(now)) {
     const std::size_t before = actions.size();
     Send(copy, FrameKind::Answer, now, wall, actions);
-    if (actions.size() > before && std::holds_alternative<SendFrame>(actions.back())) {
+    if (copy.link.network() == Network::AprsIs && actions.size() > before &&
+        std::holds_alternative<SendFrame>(actions.back())) {
       actions.push_back(Note("second copy of the answer sent over " + LinkName(copy.link)));
     }
   }
@@ -255,8 +225,14 @@ Actions AnswerOut::CopiesDue(TimePoint now, WallTime wall) {
   for (const auto& copy : due.gone) {
     actions.push_back(GiveUp(copy, "given up: velmod no longer has its link, " + LinkName(copy.link) + " (" +
                                        view_.WhyLinkCannotSend(copy.link) + ")"));
+    NeverOut(copy, actions);
   }
   if (!due.resend.empty() || !due.unconfirmed.empty() || !due.gone.empty()) actions.push_back(Kept());
+  for (auto& [key, owed] : owed_) {
+    if (!owed.log_due || *owed.log_due > now) continue;
+    owed.log_due.reset();
+    Progress(owed, actions);
+  }
   return Wake(actions);
 }
 

@@ -9,15 +9,15 @@ void AnswerQueue::Retry(TakenQuestion taken, TimePoint now) {
   retrying_.push_back(std::move(taken));
 }
 
-std::optional<TakenQuestion> AnswerQueue::NextDue(TimePoint now, const std::function<bool(const LinkId&)>& link_ready) {
+std::optional<TakenQuestion> AnswerQueue::NextDue(TimePoint now, const LinkTest& link_ready, const LinkTest& link_free) {
   for (auto it = retrying_.begin(); it != retrying_.end(); ++it) {
-    if (it->not_before <= now && link_ready(it->link)) {
+    if (it->not_before <= now && link_free(it->link) && link_ready(it->link)) {
       TakenQuestion due = std::move(*it);
       retrying_.erase(it);
       return due;
     }
   }
-  while (auto next = queue_.Pop()) {
+  while (auto next = queue_.PopFirst([&](const TakenQuestion& q) { return link_free(q.link); })) {
     if (link_ready(next->link)) return next;
     next->not_before = now;
     retrying_.push_back(std::move(*next));

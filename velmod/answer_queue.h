@@ -1,8 +1,8 @@
-// The questions waiting for velmo: new ones in turn by sender (FairQueue),
-// and those whose answer did not go out yet, waiting for a retry or for
-// their link to stand. Every waiting question counts against the bound,
-// whichever list it is on; a waiting question is only this record (its
-// request file is written when its run starts).
+// The questions waiting to be answered: new ones in turn by sender
+// (FairQueue), and those whose answer did not go out yet, waiting for a
+// retry or for their link (to stand, or to be done with the answer before).
+// Every waiting question counts against the bound, whichever list it is
+// on; a waiting question is only this record.
 #pragma once
 
 #include <chrono>
@@ -18,8 +18,8 @@
 
 namespace velmod {
 
-// A question whose answer did not go out is run again: at most
-// MaxAnswerAttempts runs in all, within MaxAnswerAge from when it was
+// A question whose answer did not go out is tried again: at most
+// MaxAnswerAttempts lookups in all, within MaxAnswerAge from when it was
 // taken, each retry waiting RetryWait (doubled each time) and for its link.
 inline constexpr int MaxAnswerAttempts = 5;
 inline constexpr auto MaxAnswerAge = std::chrono::minutes(10);
@@ -31,12 +31,14 @@ class AnswerQueue {
     const std::string sender = taken.sender.text();
     queue_.Push(sender, std::move(taken));
   }
-  // Keeps a question for another run after its backoff.
+  // Keeps a question for another attempt after its backoff.
   void Retry(TakenQuestion taken, TimePoint now);
-  // The next question to run now: a retry that is due and whose link is
-  // ready, else the next in turn (one whose link is not ready waits with
-  // the retries).
-  std::optional<TakenQuestion> NextDue(TimePoint now, const std::function<bool(const LinkId&)>& link_ready);
+  // The next question to answer now: a retry that is due and whose link is
+  // ready and free, else the next in turn whose link is free (one whose
+  // link is not ready waits with the retries; one whose link is busy with
+  // the answer before keeps its turn).
+  using LinkTest = std::function<bool(const LinkId&)>;
+  std::optional<TakenQuestion> NextDue(TimePoint now, const LinkTest& link_ready, const LinkTest& link_free);
   // The link stands again: what waits for it (on any of its ports) is due now.
   void LinkBack(const LinkId& link, TimePoint now);
   // Questions that waited past MaxAnswerAge, taken out.

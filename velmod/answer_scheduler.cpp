@@ -27,9 +27,12 @@ void AnswerScheduler::GiveUp(const TakenQuestion& taken, const std::string& why)
 }
 
 void AnswerScheduler::StartNext(TimePoint now) {
-  if (view_.VelmoRunning() || shut_down_) return;
+  if (shut_down_ || view_.AnswersHeldBack()) return;
+  // A link answers one question at a time: the next waits until the first
+  // copies of the one before are out.
+  const auto link_free = [this](const LinkId& link) { return !answering_.contains(link); };
   const auto link_ready = [this](const LinkId& link) { return view_.WhyLinkCannotSend(link).empty(); };
-  while (auto next = queue_.NextDue(now, link_ready)) {
+  while (auto next = queue_.NextDue(now, link_ready, link_free)) {
     if (next->asked_of != station_.call_sign) {
       // Asked of another call: answering it from this one would be an
       // answer from a station nobody asked.
@@ -42,19 +45,40 @@ void AnswerScheduler::StartNext(TimePoint now) {
       continue;
     }
     ++next->attempts;
-    return Do(StartVelmo{std::move(*next)});
+    answering_.insert_or_assign(next->link, *next);
+    Do(LookUp{std::move(*next)});
   }
 }
 
-Actions AnswerScheduler::Started(TakenQuestion taken, const base::Status& started, TimePoint now) {
-  if (started) {
-    Do(Note("velmo started for " + taken.who() +
-            (taken.attempts > 1 ? " (attempt " + std::to_string(taken.attempts) + ")" : "") +
-            (taken.air_form.empty() ? "" : "; its answer in " + taken.air_form)));
-    return Done();
+Actions AnswerScheduler::Started(const TakenQuestion& taken) {
+  if (const auto at = answering_.find(taken.link); at != answering_.end() && at->second.id == taken.id) {
+    at->second.air_form = taken.air_form;
   }
-  Do(Note("velmo could not be started for " + taken.who() + ": " + started.error().message()));
-  RetryOrGiveUp(std::move(taken), "velmo could not be started: " + started.error().message(), now);
+  Do(Note("looking up " + taken.who() +
+          (taken.attempts > 1 ? " (attempt " + std::to_string(taken.attempts) + ")" : "") +
+          (taken.air_form.empty() ? "" : "; its answer in " + taken.air_form)));
+  return Done();
+}
+
+Actions AnswerScheduler::Failed(const TakenQuestion& taken, const std::string& why, TimePoint now) {
+  answering_.erase(taken.link);
+  Do(EventOf(QuestionEventKind::Failed, taken, why));
+  Do(SettleQuestion{taken.id});
+  StartNext(now);
+  return Done();
+}
+
+Actions AnswerScheduler::NotOut(TakenQuestion taken, const std::string& why, TimePoint now) {
+  answering_.erase(taken.link);
+  RetryOrGiveUp(std::move(taken), why, now);
+  StartNext(now);
+  return Done();
+}
+
+Actions AnswerScheduler::Went(const TakenQuestion& taken, TimePoint now) {
+  if (const auto at = answering_.find(taken.link); at != answering_.end() && at->second.id == taken.id) {
+    answering_.erase(at);
+  }
   StartNext(now);
   return Done();
 }
@@ -71,28 +95,13 @@ void AnswerScheduler::RetryOrGiveUp(TakenQuestion taken, const std::string& why,
   }
   Do(EventOf(QuestionEventKind::WillRetry, taken,
              why + "; attempt " + std::to_string(taken.attempts) + " of " + std::to_string(MaxAnswerAttempts) +
-                 ", run again once the " + LinkName(taken.link) + " link stands"));
+                 ", tried again once the " + LinkName(taken.link) + " link stands"));
   queue_.Retry(std::move(taken), now);
-}
-
-Actions AnswerScheduler::OnVelmoEnded(TakenQuestion taken, const VelmoEnding& ending, TimePoint now) {
-  Do(Note("velmo for " + taken.who() + " " + ending.Text()));
-  if (ending.answered()) {
-    Do(EventOf(QuestionEventKind::Answered, taken, "", false));
-    Do(SettleQuestion{taken.id});
-  } else if (ending.worth_retrying()) {
-    RetryOrGiveUp(std::move(taken), "velmo " + ending.Text(), now);
-  } else {
-    Do(EventOf(QuestionEventKind::Failed, taken, ending.Text(), false));
-    Do(SettleQuestion{taken.id});
-  }
-  StartNext(now);
-  return Done();
 }
 
 Actions AnswerScheduler::OnTick(TimePoint now) {
   for (const auto& stale : queue_.TakeStale(now)) {
-    GiveUp(stale, "its link (" + LinkName(stale.link) + ") did not stand within " + MinutesText(MaxAnswerAge) +
+    GiveUp(stale, "its link (" + LinkName(stale.link) + ") could not answer it within " + MinutesText(MaxAnswerAge) +
                       " of being asked, after " + Counted(stale.attempts, "attempt", "attempts"));
   }
   StartNext(now);
@@ -113,6 +122,12 @@ Actions AnswerScheduler::Shutdown() {
             "velmod's next start"));
   }
   return Done();
+}
+
+std::string AnswerScheduler::AnsweringText() const {
+  std::string text;
+  for (const auto& [link, taken] : answering_) text += (text.empty() ? "" : ", ") + taken.who();
+  return text;
 }
 
 }  // namespace velmod

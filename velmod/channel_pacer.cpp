@@ -7,9 +7,9 @@ namespace {
 
 constexpr auto kWindow = std::chrono::minutes(1);
 
-// velmo's two copies of a part are both its answer (the second is there
-// for a lossy channel), so they are never one; any other copy of a
-// message that waits already would only repeat it.
+// The two copies of a part are both its answer (the second is there for
+// a lossy channel), so they are never one; any other copy of a message
+// that waits already would only repeat it.
 bool SameMessage(const OutgoingFrame& waiting, const OutgoingFrame& frame) {
   return frame.kind != FrameKind::Answer && !frame.number.empty() && waiting.number == frame.number &&
          waiting.to == frame.to && waiting.link == frame.link;

@@ -5,8 +5,8 @@
 // never two within 3 s, so that a burst (many answers due at a restart or
 // when a link comes back, many askers at once, askers who never
 // acknowledge) leaves the channel most of its time. The oldest frame goes
-// first; a resend of a part that already waits is not queued twice (velmo's
-// own two copies are both sent), and a part the asker acknowledged while
+// first; a resend of a part that already waits is not queued twice (an
+// answer's own two copies are both sent), and a part the asker acknowledged while
 // it waited never goes.
 #pragma once
 
@@ -39,7 +39,7 @@ class ChannelPacer {
   explicit ChannelPacer(ChannelBudget budget = {}) : budget_(budget) {}
 
   // Queues the frame, after those due before it; false (and not queued)
-  // when it is no copy of velmo's and a copy of the same message to the
+  // when it is no copy of an answer and a copy of the same message to the
   // same asker waits already.
   bool Add(OutgoingFrame frame);
   // The next frame, when the budget lets one go at now: it is counted as sent.

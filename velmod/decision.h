@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -54,9 +55,9 @@ struct SendReply {
 struct ScheduleQuestion {
   TakenQuestion taken;
 };
-// Write the question's request file and start velmo for it; the scheduler
-// is told whether it started (AnswerScheduler::Started).
-struct StartVelmo {
+// The question's turn came: look it up off the loop. What it finds comes
+// back as an input, and its answer is made from it there.
+struct LookUp {
   TakenQuestion taken;
 };
 // The asker acknowledged message `number` of the station: an answer's part.
@@ -92,7 +93,7 @@ struct AnswerRejected {
 
 
 // What the answer half returns (velmod::AnswerOut).
-// A copy of an answer's part, or its resend, to the outbox. One its link
+// A copy of an answer's part (its first, its second, a resend) to the outbox. One its link
 // cannot take after all is handed back (AnswerOut::NotSent).
 struct SendFrame {
   OutgoingFrame frame;
@@ -104,7 +105,7 @@ struct DropWaiting {
   std::string number;
 };
 // The kept question is being answered: its first copy is on its way, and
-// no velmod after this one answers it again.
+// no velmod after this one answers it again. Written at once.
 struct MarkAnswering {
   QuestionId id;
 };
@@ -113,26 +114,37 @@ struct MarkAnswering {
 struct KeepAnswers {
   std::string text;
 };
-// When the answer half is due next (a held twin, a resend); none: nothing waits.
+// When the answer half is due next (a second copy, a resend, a log line
+// tried again); none: nothing waits. The daemon sets its timer from the
+// half as it stands when it carries this out.
 struct WakeAnswers {
   std::optional<TimePoint> at;
 };
-// When the request log's owed line is due, by the wall clock.
-struct WakeForOwedLine {
-  WallTime by;
+// The answer to `taken` is out of its link's way: each part's first copy
+// went to the link, or the link handed it back. The scheduler looks up the
+// next question for that link.
+struct AnswerWent {
+  TakenQuestion taken;
 };
-// The request log's line of `asker`'s answer `reply`, which its velmo may
-// not have written (one line per answer: none when the log's last line is
-// it already); `what` names it in the log, which says it was written
-// unless `quiet` (its cause said so already).
+// The request log's line of `asker`'s answer `reply`, now that its first
+// copies went out: one line for each answer on the air. The answer half
+// notes that it is being written (AnswerOut::LogLineBegins) before it is
+// appended; unless_log_grew_from: such a note of a velmod before this one,
+// the log's length then (the line is written only when the log is still
+// that long, so that it went in once).
 struct LogAnswer {
-  std::string asker, reply, what;
-  bool quiet = false;
+  std::string key;  // the answer's, in the answer half
+  std::string asker, reply;
+  std::optional<std::uint64_t> unless_log_grew_from{};
+  // A line the velmo of a build before this one owed ("owed" in the kept
+  // answers): that velmo may have written it, so it is written only when
+  // the log's last line is not this answer.
+  bool unless_logged_last = false;
 };
 
-using Action = std::variant<KeepQuestion, SettleQuestion, SendAck, SendReply, ScheduleQuestion, StartVelmo,
+using Action = std::variant<KeepQuestion, SettleQuestion, SendAck, SendReply, ScheduleQuestion, LookUp,
                             AnswerAcknowledged, AnswerRejected, RestrictPrivacy, AnswerPosition, SendFrame,
-                            DropWaiting, MarkAnswering, KeepAnswers, WakeAnswers, WakeForOwedLine, LogAnswer,
+                            DropWaiting, MarkAnswering, KeepAnswers, WakeAnswers, AnswerWent, LogAnswer,
                             QuestionEvent>;
 using Actions = std::vector<Action>;
 
@@ -145,13 +157,15 @@ class DecisionView {
   // Whether `link` is one of velmod's links at all (a part whose link is
   // gone is given up).
   virtual bool HasLink(const LinkId& link) const = 0;
-  // Whether a velmo runs now.
-  virtual bool VelmoRunning() const = 0;
-  // The questions taken and not answered yet: waiting, or running.
+  // The questions taken and not answered yet: waiting, or being answered.
   virtual std::size_t QuestionsHeld() const = 0;
-  // Whether the question's request file can be written now (tried aside):
-  // a question that could not be answered is not taken.
-  virtual base::Status CheckRequestWritable(const TakenQuestion& taken) const = 0;
+  // Whether no question may be answered now: a line owed from a build
+  // that ran velmo is settled only by the log's last line, so nothing may
+  // be logged before it.
+  virtual bool AnswersHeldBack() const { return false; }
+  // Whether the answer to a question could be kept now (tried aside): a
+  // question whose answer could not be kept before it goes is not taken.
+  virtual base::Status CheckAnswerWritable() const = 0;
   // Whether parts of answers sent from `call` still await their acks: the
   // station's call before the settings changed it, whose askers still
   // acknowledge to it.

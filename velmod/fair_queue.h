@@ -1,4 +1,4 @@
-// The questions waiting for velmo, served round-robin by sender: each sender
+// The questions waiting to be answered, served round-robin by sender: each sender
 // with questions waiting gets one answered in turn, so one sender's burst
 // does not keep the others waiting.
 #pragma once
@@ -23,19 +23,28 @@ class FairQueue {
 
   // The next item: the oldest of the sender whose turn it is.
   std::optional<Item> Pop() {
-    if (turns_.empty()) return std::nullopt;
-    const std::string sender = std::move(turns_.front());
-    turns_.pop_front();
-    auto it = by_sender_.find(sender);
-    Item item = std::move(it->second.front());
-    it->second.pop_front();
-    if (it->second.empty()) {
-      by_sender_.erase(it);
-    } else {
-      turns_.push_back(sender);
+    return PopFirst([](const Item&) { return true; });
+  }
+  // The next item `may` lets go: the oldest of the first sender in turn
+  // whose oldest it lets go; the senders passed over keep their turn.
+  template <typename May>
+  std::optional<Item> PopFirst(May&& may) {
+    for (auto turn = turns_.begin(); turn != turns_.end(); ++turn) {
+      auto it = by_sender_.find(*turn);
+      if (!may(it->second.front())) continue;
+      const std::string sender = std::move(*turn);
+      turns_.erase(turn);
+      Item item = std::move(it->second.front());
+      it->second.pop_front();
+      if (it->second.empty()) {
+        by_sender_.erase(it);
+      } else {
+        turns_.push_back(sender);
+      }
+      --size_;
+      return item;
     }
-    --size_;
-    return item;
+    return std::nullopt;
   }
 
   std::size_t size() const { return size_; }

@@ -6,7 +6,7 @@ namespace velmod {
 
 enum class FrameKind {
   Ack,     // an acknowledgement of a question
-  Answer,  // a copy of an answer's part as velmo handed it over
+  Answer,  // a copy of an answer's part: its first or its second
   Resend,  // an answer's part sent again: not acknowledged yet
   Reply,   // velmod's own message to an asker (how to ask)
   Beacon,  // the station's status

@@ -32,10 +32,6 @@ std::string NumberAsHeard(const std::string& ack_id) {
 
 }  // namespace
 
-std::chrono::milliseconds VelmoTimeLimit(int start_delay_ms, int resend_delay_ms) {
-  return std::chrono::milliseconds(start_delay_ms) + std::chrono::milliseconds(resend_delay_ms) + VelmoMargin;
-}
-
 Listener::Listener(const station_folder::StationIdentity& station, const DecisionView& view, ListenerLimits limits)
     : station_(station),
       view_(view),
@@ -150,7 +146,7 @@ bool Listener::QueueHasRoom(TimePoint now) {
 }
 
 void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
-  // What velmo reads is windows-1252, whichever way the question came.
+  // What is looked up and logged is windows-1252, whichever way the question came.
   const std::string heard = HeardText(message.text);
   std::string key;  // once the question is read
   const auto refuse = [&](Subject subject, NotTakenReason reason, const std::string& why) {
@@ -222,9 +218,9 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   TakenQuestion taken{next_id_++, sender, heard, key, question.form, station_.call_sign, link_, heard_wall_, now};
   taken.number = message.number;
   taken.reply_ack = message.number && message.ack_id.find('}') != std::string::npos;
-  if (const auto writable = view_.CheckRequestWritable(taken); !writable) {
+  if (const auto writable = view_.CheckAnswerWritable(); !writable) {
     Do(Note(writable.error().message()));
-    return refuse(subject, NotTakenReason::RequestNotWritable, "the request cannot be written");
+    return refuse(subject, NotTakenReason::AnswerNotWritable, "its answer could not be kept");
   }
   // Kept before it is acknowledged (the ack goes out once what is kept is
   // written): what velmod acknowledges it answers, also after a restart.

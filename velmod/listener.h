@@ -2,8 +2,8 @@
 // packets are questions to this station, which it takes on (and so
 // acknowledges), which are repeats and which acks they get. It returns
 // what is to be done (velmod/decision.h): keep, acknowledge, schedule,
-// tell; what it takes goes to the AnswerScheduler, which decides when velmo
-// answers it.
+// tell; what it takes goes to the AnswerScheduler, which decides when it
+// is answered.
 #pragma once
 
 #include <chrono>
@@ -27,11 +27,8 @@
 
 namespace velmod {
 
-// A velmo gets its two delays and this much more: registration, lookup, two
-// sends and the close are each bounded by a few seconds.
-inline constexpr auto VelmoMargin = std::chrono::seconds(45);
-// How long a how-to-ask answer holds a place of the queue: about a velmo
-// run with its usual delays.
+// How long a how-to-ask answer holds a place of the queue: about the time
+// an answer's two copies take on a radio channel.
 inline constexpr auto HowToAskHold = std::chrono::seconds(15);
 // A sender whose message cannot be a question gets the usage reply at most
 // once in this time; after that such messages are acknowledged only.
@@ -47,18 +44,13 @@ inline constexpr auto MachineReplyTime = std::chrono::seconds(5);
 inline constexpr std::size_t HowToAskAnswersPerWindow = 2;
 
 struct ListenerLimits {
-  // The most questions taken and not answered yet: waiting, running, or
-  // waiting for a retry.
+  // The most questions taken and not answered yet: waiting, being
+  // answered, or waiting for a retry.
   std::size_t max_queued = 50;
   // At most sender_limit questions taken from one sender per sender_window.
   std::size_t sender_limit = 5;
   std::chrono::seconds sender_window{600};
-  std::chrono::milliseconds velmo_time_limit{60000};
-  std::chrono::seconds kill_grace{5};
 };
-
-// The time limit of a velmo run with these delays: both delays and the margin.
-std::chrono::milliseconds VelmoTimeLimit(int start_delay_ms, int resend_delay_ms);
 
 class Listener {
  public:

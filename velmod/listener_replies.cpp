@@ -22,7 +22,7 @@ std::string ShortSpan(std::chrono::steady_clock::duration span) {
 }  // namespace
 
 void Listener::AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
-  // No velmo run, no log line: velmod answers it itself, acknowledged and
+  // No lookup, no log line: velmod answers it itself, acknowledged and
   // numbered as any answer, on the link it came by.
   const std::string heard = HeardText(message.text);
   Count(sender, message.number, heard, now);

@@ -23,9 +23,9 @@ bool AsksHowToAsk(std::string_view text);
 // case, perhaps followed by a call; what follows it (empty: the sender's
 // own call), or nullopt when the text is no such request.
 std::optional<std::string> PrivacyRequestOf(std::string_view text);
-// Whether the text can be a question velmo answers: its first word a call
-// sign (3 to 7 letters and digits, at least one of each, perhaps "-" and an
-// SSID) or the owner's count command "antal" (velmo tells the owner).
+// Whether the text can be a question the lookup answers: its first word a
+// call sign (3 to 7 letters and digits, at least one of each, perhaps "-"
+// and an SSID) or the owner's count command "antal" (the owner is told).
 // Anything else ("Unknown command", another robot's answer) is answered
 // with how to ask, not looked up.
 bool CanBeQuestion(std::string_view text);

@@ -11,7 +11,7 @@ const char* NotTakenReasonName(NotTakenReason reason) {
     case NotTakenReason::LinkCannotSend: return "link_cannot_send";
     case NotTakenReason::SenderLimit: return "sender_limit";
     case NotTakenReason::QueueFull: return "queue_full";
-    case NotTakenReason::RequestNotWritable: return "request_not_writable";
+    case NotTakenReason::AnswerNotWritable: return "answer_not_writable";
   }
   return "none";
 }
@@ -24,9 +24,8 @@ const char* QuestionEventName(QuestionEventKind kind) {
     case QuestionEventKind::Answered: return "answered";
     case QuestionEventKind::Repeat: return "repeat acknowledged again";
     case QuestionEventKind::NotTaken: return "not taken";
-    case QuestionEventKind::Stopped: return "velmo stopped after the time limit";
     case QuestionEventKind::NotSent: return "message not sent";
-    case QuestionEventKind::Failed: return "velmo failed";
+    case QuestionEventKind::Failed: return "lookup failed";
     case QuestionEventKind::HowToAsk: return "answered with how to ask";
     case QuestionEventKind::Delivered: return "answer delivered";
     case QuestionEventKind::NotConfirmed: return "answer not confirmed";
@@ -54,7 +53,6 @@ std::string SubjectText(const QuestionEvent& e) {
     case Subject::QuestionFor: return "question from " + from + (e.key.empty() ? "" : " for " + e.key);
     case Subject::KeptQuestion:
       return "kept question from " + from + " \"" + base::Sanitized(e.heard) + "\" (heard on " + LinkName(e.link) + ")";
-    case Subject::Velmo: return "velmo for " + from + " " + e.key;
     case Subject::Duplicate: return "duplicate from " + from + " {" + e.number + "}" + on;
     case Subject::Blocked: return "message from " + from + on;
     case Subject::HowToAsk: return "\"" + e.heard + "\" from " + from + on;
@@ -96,8 +94,12 @@ std::string LogLine(const QuestionEvent& event) {
     case QuestionEventKind::Refused: return subject + " refused: " + event.detail;
     case QuestionEventKind::Taken:
     case QuestionEventKind::Note: return subject;
-    case QuestionEventKind::NotSent:
-    case QuestionEventKind::Stopped: return subject + " " + event.detail;
+    case QuestionEventKind::NotSent: return subject + " " + event.detail;
+    case QuestionEventKind::Answered:
+      // A question's detail is its answer, for the page; the log said it.
+      if (event.subject == Subject::Question) return subject + " answered: on the air, and in the request log";
+      return subject + ": " + event.detail;
+    case QuestionEventKind::Failed: return subject + " not answered: " + event.detail;
     default: return subject + ": " + event.detail;
   }
 }

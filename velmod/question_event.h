@@ -18,14 +18,13 @@ namespace velmod {
 enum class QuestionEventKind {
   Taken,     // taken on and acknowledged; counted in its hour, not listed
   Repeat,    // a repeat, acknowledged again and not answered again
-  NotTaken,  // not taken (queue full, request not written: not acknowledged; sender limit: acknowledged)
-  Answered,  // velmo answered it
-  Failed,    // velmo ended without answering, and it will not be run again
-  WillRetry, // the answer did not go out (engine down, velmo not started); it is run again later
+  NotTaken,  // not taken (queue full, answer not writable: not acknowledged; sender limit: acknowledged)
+  Answered,  // its answer went out, and the request log holds its line
+  Failed,    // its lookup failed (the callbook could not be read), and it is not tried again
+  WillRetry, // the answer did not go out (its link down); it is tried again later
   GivenUp,   // a question taken but never answered: out of attempts or time, the call sign changed, velmod stopped
-  Stopped,   // velmo ran past its time limit and was stopped
   NotSent,   // an ack or a copy of an answer could not go out: its link was down
-  HowToAsk,  // "?" or "help": answered by velmod with how to ask (no velmo run, not logged)
+  HowToAsk,  // "?" or "help": answered by velmod with how to ask (no lookup, not logged)
   Delivered,     // the asker acknowledged a part of an answer
   NotConfirmed,  // a part of an answer was sent again and again and never acknowledged
   Refused,       // the asker refused a part of an answer ("rejNN"): it is not sent again
@@ -41,15 +40,14 @@ enum class NotTakenReason {
   LinkCannotSend,     // its link cannot carry the ack and the answer now
   SenderLimit,        // the sender asked too often in the window
   QueueFull,          // the queue holds VELMOD_QUEUE questions
-  RequestNotWritable, // velmo's request file cannot be written
+  AnswerNotWritable,  // the answer could not be kept before it goes (a full disk)
 };
 inline constexpr int NotTakenReasons = 6;
 // "queue_full": the metrics' label and status.json's key.
 const char* NotTakenReasonName(NotTakenReason reason);
 
 // What an event is about, as the log names it (LogLine, from this and the
-// event's fields); None for an event the log does not show as such
-// (answered or failed, which velmo's end shows).
+// event's fields); None for an event the log does not show as such.
 enum class Subject {
   None,
   Line,           // a line for the log alone: the detail
@@ -58,7 +56,6 @@ enum class Subject {
   QuestionOn,     // one not taken for its link: "question from SENDER on LINK"
   QuestionFor,    // one not taken: "question from SENDER[ for KEY]"
   KeptQuestion,   // one read back at a start: "kept question from SENDER "HEARD" (heard on LINK)"
-  Velmo,          // the velmo run for one: "velmo for SENDER KEY"
   Duplicate,      // "duplicate from SENDER {NUMBER} on LINK"
   Blocked,        // "message from SENDER on LINK"
   HowToAsk,       // ""HEARD" from SENDER on LINK"
@@ -76,7 +73,7 @@ struct QuestionEvent {
   QuestionEventKind kind;
   std::optional<aprs::CallSign> sender;  // who asked, or is answered; none for a note
   std::string heard;   // the question as heard (someone else's text: escape it when shown)
-  std::string detail;  // the reply text, why it was not taken, or how velmo ended; a Line's line
+  std::string detail;  // the reply text, why it was not taken or not answered; a Line's line
   LinkId link{};       // the way the question came
   Subject subject = Subject::None;
   NotTakenReason reason = NotTakenReason::None;  // a NotTaken's

@@ -41,7 +41,6 @@ void StatusBoard::AddEvent(StatusEvent event) {
       ++facts_.not_taken_total;
       ++facts_.not_taken_by[static_cast<int>(event.reason)];
       break;
-    case QuestionEventKind::Stopped: ++facts_.stopped_total; break;
     case QuestionEventKind::Failed: ++facts_.failed_total; break;
     case QuestionEventKind::WillRetry: ++facts_.retries_total; break;
     case QuestionEventKind::GivenUp: ++facts_.given_up_total; break;

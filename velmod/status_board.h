@@ -107,14 +107,14 @@ struct Miss {
 
 struct StatusSnapshot {
   std::string station_call, path;
-  std::string answering;     // "SENDER KEY" of the running velmo, or empty
+  std::string answering;     // "SENDER KEY" of each question being answered, or empty
   std::size_t queued = 0;
   std::vector<StatusEvent> events;       // newest first
   std::vector<std::uint32_t> per_hour;   // the last HoursShown hours, oldest first
   WallTime last_hour_start{};            // the start of the last (current) hour
   std::uint64_t today = 0;               // questions taken since local midnight
   std::uint64_t log_total = 0;           // lines in the request log
-  std::uint64_t taken_total = 0, answered_total = 0, not_taken_total = 0, repeats_total = 0, stopped_total = 0;
+  std::uint64_t taken_total = 0, answered_total = 0, not_taken_total = 0, repeats_total = 0;
   std::uint64_t failed_total = 0, retries_total = 0, given_up_total = 0, not_sent_total = 0;
   std::uint64_t not_taken_by[NotTakenReasons] = {};  // not_taken_total by NotTakenReason
   std::uint64_t how_to_ask_total = 0;  // "?" and "help" answered by velmod

@@ -19,18 +19,19 @@ std::string StatusMetrics(const StatusSnapshot& s) {
     m += MetricText(name, type, help, value);
   };
   metric("velmod_link_up", "gauge", "Whether some radio link (the engine, a TNC) stands.", SomeRadioUp(s) ? 1 : 0);
-  metric("velmod_queue_length", "gauge", "Questions waiting for velmo.", s.queued);
-  metric("velmod_velmo_running", "gauge", "Whether a velmo is answering a question.", s.answering.empty() ? 0 : 1);
+  metric("velmod_queue_length", "gauge", "Questions waiting to be answered.", s.queued);
+  metric("velmod_answering", "gauge", "Whether a question is being answered (looked up, or its first copies waiting).",
+         s.answering.empty() ? 0 : 1);
   metric("velmod_questions_taken_total", "counter", "Questions taken on and acknowledged.", s.taken_total);
   metric("velmod_questions_answered_total", "counter", "Questions whose answer went out.", s.answered_total);
-  metric("velmod_questions_failed_total", "counter", "velmo runs that ended without an answer, not run again.",
+  metric("velmod_questions_failed_total", "counter", "Questions whose lookup failed, not tried again.",
          s.failed_total);
-  metric("velmod_questions_retried_total", "counter", "Answers that did not go out and were run again.",
+  metric("velmod_questions_retried_total", "counter", "Answers that did not go out and were tried again.",
          s.retries_total);
   metric("velmod_questions_given_up_total", "counter", "Questions taken but never answered.", s.given_up_total);
   metric("velmod_taking_questions", "gauge", "Whether questions are taken (the settings are valid).",
          s.not_taking.empty() ? 1 : 0);
-  metric("velmod_questions_not_taken_total", "counter", "Questions not taken (queue, request, sender limit).",
+  metric("velmod_questions_not_taken_total", "counter", "Questions not taken (queue, answer, sender limit).",
          s.not_taken_total);
   m += "# HELP velmod_questions_not_taken_by_reason_total Questions not taken, by why.\n"
        "# TYPE velmod_questions_not_taken_by_reason_total counter\n";
@@ -39,7 +40,6 @@ std::string StatusMetrics(const StatusSnapshot& s) {
          NotTakenReasonName(static_cast<NotTakenReason>(r)) + "\"} " + std::to_string(s.not_taken_by[r]) + "\n";
   }
   metric("velmod_repeats_total", "counter", "Repeats acknowledged again.", s.repeats_total);
-  metric("velmod_velmo_stopped_total", "counter", "velmo runs stopped after the time limit.", s.stopped_total);
   metric("velmod_request_log_lines", "gauge", "Lines in the request log.", s.log_total);
   metric("velmod_how_to_ask_answered_total", "counter", "Questions of how to ask (\"?\", \"help\") answered by velmod.",
          s.how_to_ask_total);

@@ -196,7 +196,7 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
   json += ",\"queued\":" + Number(s.queued) + ",\"today\":" + Number(s.today) + ",\"log_total\":" + Number(s.log_total);
   json += ",\"totals\":{\"taken\":" + Number(s.taken_total) + ",\"answered\":" + Number(s.answered_total) +
           ",\"not_taken\":" + Number(s.not_taken_total) + NotTakenByJson(s) + ",\"repeats\":" + Number(s.repeats_total) +
-          ",\"stopped\":" + Number(s.stopped_total) + ",\"failed\":" + Number(s.failed_total) +
+          ",\"failed\":" + Number(s.failed_total) +
           ",\"will_retry\":" + Number(s.retries_total) + ",\"given_up\":" + Number(s.given_up_total) +
           ",\"how_to_ask\":" + Number(s.how_to_ask_total) + ",\"delivered\":" + Number(s.delivered_total) +
           ",\"not_confirmed\":" + Number(s.not_confirmed_total) + ",\"refused\":" + Number(s.refused_total) +

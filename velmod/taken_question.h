@@ -1,7 +1,7 @@
 // A question velmod has taken on (and acknowledged): who asked what of
 // whom, the link it came by (and its answer goes back on), when it was
-// heard, and how many runs it has had. Each fact once; the request file
-// velmo reads is made from it when its run starts.
+// heard, and how often it was looked up. Each fact once; its lookup and
+// its answer are made from it.
 #pragma once
 
 #include <chrono>
@@ -24,7 +24,7 @@ struct TakenQuestion {
   QuestionId id = 0;
   aprs::CallSign sender;
   std::string heard;       // the question as heard, windows-1252, one line
-  std::string key;         // what velmo looks up (empty: nothing)
+  std::string key;         // what is looked up (empty: nothing)
   station_folder::AnswerForm form = station_folder::AnswerForm::Short;
   aprs::CallSign asked_of; // the station's call sign it was asked of
   LinkId link;             // where its ack and its answer go
@@ -36,8 +36,8 @@ struct TakenQuestion {
   // The question came in the reply-ack form ("{MM}"): its answer carries
   // the number back ("{NN}MM").
   bool reply_ack = false;
-  int attempts = 0;  // velmo runs so far
-  // How its answer goes on the air, once its velmo started (ChosenForm::Text).
+  int attempts = 0;  // lookups so far
+  // How its answer goes on the air, once its lookup started (ChosenForm::Text).
   std::string air_form{};
   TimePoint not_before{};
 

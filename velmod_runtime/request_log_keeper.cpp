@@ -16,8 +16,8 @@ RequestLogKeeper::RequestLogKeeper(env::Env& env, station_folder::StationFolder 
                                    std::function<void(const std::string&)> say)
     : env_(env), folder_(std::move(folder)), days_(days), say_(std::move(say)) {}
 
-void RequestLogKeeper::OnTick(bool velmo_running) {
-  if (days_ <= 0 || velmo_running) return;
+void RequestLogKeeper::OnTick(bool line_pending) {
+  if (days_ <= 0 || line_pending) return;
   if (last_ && env_.Now() - *last_ < kEvery) return;
   last_ = env_.Now();
   // A line's day is the day it was written: a line of the day `days_` ago is

@@ -1,5 +1,5 @@
 // The request log kept for VELMOD_LOG_DAYS days: once at start and then at
-// most once a day, while no velmo runs (velmo appends to it), the lines
+// most once a day, while no log line is being written, the lines
 // older than that are removed and the file replaced whole
 // (station_folder::PruneRequestLog); the owner's count still counts them.
 #pragma once
@@ -19,8 +19,9 @@ class RequestLogKeeper {
   // say: a line for the log.
   RequestLogKeeper(env::Env& env, station_folder::StationFolder folder, int days,
                    std::function<void(const std::string&)> say);
-  // Called every tick: removes what is due once a day, never while a velmo runs.
-  void OnTick(bool velmo_running);
+  // Called every tick: removes what is due once a day, never while a line
+  // is being written (its note holds the log's length).
+  void OnTick(bool line_pending);
 
  private:
   env::Env& env_;

@@ -35,12 +35,11 @@ const std::vector<SettingEntry>& OperatorSettings() {
       {{"VELMOD_APRSIS"}, "an APRS-IS server, HOST:PORT (e.g. rotate.aprs2.net:14580); unset: none"},
       {{"VELMOD_APRSIS_PASSCODE"}, "the APRS-IS passcode of the station's call sign (required with it)"},
       {{"VELMOD_APRSIS_FILTER"}, "a server-side filter added to the login (optional)"},
-      {{"VELMO_START_DELAY_MS", "VELMO_RESEND_DELAY_MS"}, "passed on to velmo (at most 60000 each)"},
-      {{"VELMO_AIR_TEXT"}, "passed on to velmo: utf-8 (default), windows-1252, iso-8859-1 or ascii,\n"
-                           "for an asker whose client velmod does not know"},
-      {{"VELMO_PART_CHARS"}, "passed on to velmo: the characters of one message, 20 to 67 (default 67),\n"
-                             "for an asker whose client velmod does not know"},
-      {{"VELMO_ANSWER_FORM"}, "passed on to velmo: as-asked (default) or short (no postal address)"},
+      {{"VELMO_AIR_TEXT"}, "the answer's text: utf-8 (default), windows-1252, iso-8859-1 or ascii,\n"
+                           "for an asker whose client velmod does not know (as velmo reads it)"},
+      {{"VELMO_PART_CHARS"}, "the characters of one message, 20 to 67 (default 67),\n"
+                             "for an asker whose client velmod does not know (as velmo reads it)"},
+      {{"VELMO_ANSWER_FORM"}, "as-asked (default) or short (no postal address), as velmo reads it"},
       {{"VELMOD_KISS"}, "a KISS TNC as a radio: HOST:PORT or a serial device; VELMOD_KISS2 to\n"
                         "VELMOD_KISS4 more, each with its own _BAUD and _PORT (unset: none)"},
       {{"VELMOD_KISS_BAUD"}, "the serial TNC's rate (default 9600)"},
@@ -83,9 +82,9 @@ std::string SettingsHelp() {
 
 const std::vector<std::string>& KnownSettingNames() {
   static const std::vector<std::string> names = [] {
-    // What velmod sets for the velmo it starts, and velmo's own display choice.
+    // velmo's own, for velmo run by hand or by another program.
     std::vector<std::string> all = {"AGWPE_FD", "VELMO_UI", "VELMO_STATION_CALL", "VELMO_MESSAGE_NUMBER",
-                                    "VELMO_REPLY_ACK"};
+                                    "VELMO_REPLY_ACK", "VELMO_START_DELAY_MS", "VELMO_RESEND_DELAY_MS"};
     for (const auto& entry : OperatorSettings()) all.insert(all.end(), entry.names.begin(), entry.names.end());
     for (int radio = 2; radio <= velmod::MaxTncs; ++radio) {
       const std::string kiss = "VELMOD_KISS" + std::to_string(radio);

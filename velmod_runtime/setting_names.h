@@ -1,5 +1,5 @@
-// The names of the settings velmod and the velmo it starts read from the
-// environment, and a misspelt one named: a VELMOD_, VELMO_ or AGWPE_
+// The names of the settings velmod and velmo read from the environment,
+// and a misspelt one named: a VELMOD_, VELMO_ or AGWPE_
 // variable nobody reads is almost always a setting that does nothing
 // (VELMOD_KISS_DEVICE for VELMOD_KISS), so it is said at the start with the
 // nearest name that is read.
@@ -22,8 +22,8 @@ const std::vector<SettingEntry>& OperatorSettings();
 // The "Environment:" lines of --help, from OperatorSettings.
 std::string SettingsHelp();
 
-// Every name read: the operator's, and those velmod sets for the velmo it
-// starts.
+// Every name read: the operator's, and velmo's own (a station may set
+// them for velmo run by hand or by another program).
 const std::vector<std::string>& KnownSettingNames();
 
 // For each name of `names` (the environment's) that has one of the three

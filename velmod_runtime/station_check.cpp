@@ -29,13 +29,14 @@ constexpr auto kConnectTime = 3s;
 constexpr auto kEngineAnswerTime = 3s;
 constexpr auto kLoginAnswerTime = 10s;
 
-// What arrives on fd within `wait`, until `enough` says so; empty on silence.
+// What arrives on fd within `wait` by the Env's clock, until `enough` says
+// so; empty on silence.
 template <typename Enough>
-std::string ReadFor(int fd, std::chrono::milliseconds wait, Enough&& enough) {
+std::string ReadFor(const env::Env& clock, int fd, std::chrono::milliseconds wait, Enough&& enough) {
   std::string got;
-  const auto end = std::chrono::steady_clock::now() + wait;
+  const auto end = clock.Now() + wait;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock.Now());
     if (left.count() <= 0) return got;
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return got;
@@ -47,7 +48,7 @@ std::string ReadFor(int fd, std::chrono::milliseconds wait, Enough&& enough) {
   }
 }
 
-CheckLine CheckEngine(const engine::EngineAddress& engine) {
+CheckLine CheckEngine(const env::Env& clock, const engine::EngineAddress& engine) {
   const std::string where = engine.host + ":" + engine.port;
   auto fd = base::ConnectTcp(engine.host, engine.port, kConnectTime);
   if (!fd) {
@@ -58,7 +59,7 @@ CheckLine CheckEngine(const engine::EngineAddress& engine) {
     return {false, "the packet engine at " + where + ": " + put.error().message()};
   }
   const std::string answer =
-      ReadFor(fd->get(), kEngineAnswerTime, [](const std::string& got) { return got.size() >= engine::HeaderSize; });
+      ReadFor(clock, fd->get(), kEngineAnswerTime, [](const std::string& got) { return got.size() >= engine::HeaderSize; });
   if (answer.size() < engine::HeaderSize || answer[4] != 'R') {
     return {false, "something listens at " + where + " but does not speak AGW: no answer to the version request in " +
                        std::to_string(kEngineAnswerTime.count()) + " s. Is it a KISS port (Dire Wolf's KISSPORT)? "
@@ -80,7 +81,8 @@ CheckLine CheckTnc(const KissSetting& tnc) {
   return {true, name + ": the TNC at " + tnc.host + ":" + tnc.port + " takes the connection"};
 }
 
-CheckLine CheckAprsIs(const AprsIsSetting& setting, const std::string& call, const std::string& version) {
+CheckLine CheckAprsIs(const env::Env& clock, const AprsIsSetting& setting, const std::string& call,
+                      const std::string& version) {
   const std::string where = setting.host + ":" + setting.port;
   auto fd = base::ConnectTcp(setting.host, setting.port, kConnectTime);
   if (!fd) return {false, "APRS-IS: the server " + where + " cannot be reached: " + fd.error().message()};
@@ -91,7 +93,7 @@ CheckLine CheckAprsIs(const AprsIsSetting& setting, const std::string& call, con
   }
   std::optional<aprs::AprsIsLoginResponse> response;
   aprs::AprsIsLineReader reader;
-  ReadFor(fd->get(), kLoginAnswerTime, [&](const std::string& got) {
+  ReadFor(clock, fd->get(), kLoginAnswerTime, [&](const std::string& got) {
     reader = aprs::AprsIsLineReader();
     reader.Feed(got, [&](std::string_view line) {
       if (!response) response = aprs::ParseAprsIsLoginResponse(line);
@@ -177,11 +179,11 @@ std::vector<CheckLine> CheckStation(const VelmodOptions& options, const std::vec
   // Each link the settings declare, reached as a run would reach it.
   for (const auto& definition : DeclaredLinks(options)) {
     if (const auto* engine = std::get_if<engine::EngineAddress>(&definition.setting)) {
-      lines.push_back(CheckEngine(*engine));
+      lines.push_back(CheckEngine(env, *engine));
     } else if (const auto* tnc = std::get_if<KissSetting>(&definition.setting)) {
       lines.push_back(CheckTnc(*tnc));
     } else if (const auto* aprs_is = std::get_if<AprsIsSetting>(&definition.setting); aprs_is && identity) {
-      lines.push_back(CheckAprsIs(*aprs_is, identity->call_sign.text(), version));
+      lines.push_back(CheckAprsIs(env, *aprs_is, identity->call_sign.text(), version));
     }
   }
   return lines;

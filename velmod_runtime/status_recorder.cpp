@@ -1,7 +1,6 @@
 #include "velmod_runtime/status_recorder.h"
 
 #include "os/locale_text.h"
-#include "station_folder/request_log.h"
 #include "velmod/question.h"
 
 namespace velmod_runtime {
@@ -30,24 +29,13 @@ StatusRecorder::StatusRecorder(env::Env& env, station_folder::StationFolder fold
 
 void StatusRecorder::Record(const velmod::QuestionEvent& event) {
   const auto now = env_.WallNow();
-  velmod::QuestionEvent shown = event;
-  bool logged = false;
-  if (event.kind == velmod::QuestionEventKind::Answered) {
-    // velmo logged its answer last; it is shown when the line is the
-    // asker's. Only the log's tail is read: the loop reads no whole file.
-    const auto line = env_.files().LastLine(folder_.log());
-    const auto reply = line ? station_folder::ReplyTextOfLogLine(*line, event.sender_text()) : std::nullopt;
-    if (reply) shown.detail = *reply;
-    logged = reply.has_value();
-    if (reply && *reply == "Not in the list.") {
-      std::lock_guard<std::mutex> lock(mutex_);
-      board_.Missed({now, event.sender_text(), velmod::ParseQuestion(event.heard).key});
-    }
-    if (!line) say_("status page: " + line.error().message());
-  }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (logged) board_.SetLogTotal(board_.log_total() + 1);
-  board_.Record(now, shown);
+  // An answered question shows its answer, the event's detail: a call the
+  // callbook does not hold is one of the page's misses.
+  if (event.kind == velmod::QuestionEventKind::Answered && event.detail == "Not in the list.") {
+    board_.Missed({now, event.sender_text(), velmod::ParseQuestion(event.heard).key});
+  }
+  board_.Record(now, event);
   if (event.kind == velmod::QuestionEventKind::Taken) history_changed_ = true;
 }
 

@@ -27,9 +27,9 @@ class StatusRecorder {
   // which goes the way of its other lines (never beside them).
   StatusRecorder(env::Env& env, station_folder::StationFolder folder, std::function<void(const std::string&)> say);
 
-  // An event of the listener. An answered question shows velmo's answer,
-  // read back from the request log's last line; a taken one is counted in
-  // its hour.
+  // An event of the listener, the scheduler or the answer half. An
+  // answered question shows its answer (the event's detail); a taken one
+  // is counted in its hour.
   void Record(const velmod::QuestionEvent& event);
   // The station, its links (the engine first) and the work as they stand
   // now; not_taking: why no question is taken, empty while they are.
@@ -38,6 +38,11 @@ class StatusRecorder {
               const std::string& answering, std::size_t queued, const std::string& not_taking,
               const env::TurnStats& turns = {});
   velmod::StatusSnapshot Snapshot() const;
+  // A line went into the request log.
+  void LogLineWritten() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    board_.SetLogTotal(board_.log_total() + 1);
+  }
   void BeaconSent() {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.BeaconSent();

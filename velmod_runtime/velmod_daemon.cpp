@@ -17,18 +17,22 @@ namespace {
 constexpr auto kTick = std::chrono::seconds(1);
 constexpr auto kPageUpdate = std::chrono::milliseconds(250);
 constexpr auto kDrainTime = std::chrono::seconds(1);
-// Past the default budget's 3 s between frames, for a few that wait.
+// Past the default budget's 3 s between frames, for a few that wait, and
+// the 5 s of a second copy on the radio.
 constexpr auto kOutboxDrainTime = std::chrono::seconds(10);
+// A stopping velmod waits this long at most for the answers being made: a
+// lookup of the largest callbook and an answer's first copies in their
+// turn take a few seconds.
+constexpr auto kAnswerDrainTime = std::chrono::seconds(30);
 
 }  // namespace
 
 VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identity, const VelmodOptions& options,
-                           std::string velmo_program, station_folder::StationFolder folder, env::FileIdentity locked)
+                           station_folder::StationFolder folder, env::FileIdentity locked)
     : env_(env),
       identity_(std::move(identity)),
       folder_(std::move(folder)),
       locked_(locked),
-      limits_(options.limits),
       outbox_(env, links_, options.channel, *this),
       kept_(env, folder_.velmod_questions(), *this),
       settings_watch_(env.files(), folder_.settings()),
@@ -39,13 +43,12 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       recorder_(env, folder_, [this](const std::string& line) { Say(line); }),
       scheduler_(identity_, *this),
       listener_(identity_, *this, options.limits),
-      answers_(*this, options.answer_resends, options.limits.velmo_time_limit + options.limits.kill_grace),
+      answers_(*this, options.answer_resends),
       answers_due_(env),
-      owed_line_due_(env),
-      runner_(env, std::move(velmo_program), folder_),
       positions_(env, folder_.velmod_positions(), options.positions_kept, [this](const std::string& line) { Say(line); }),
       clients_(env, options.client_table, folder_.client_forms(), [this](const std::string& line) { Say(line); }),
       station_form_(options.station_form),
+      short_form_only_(options.short_form_only),
       station_position_(options.position),
       position_max_age_(options.position_max_age_hours),
       miles_(options.miles),
@@ -76,17 +79,6 @@ void VelmodDaemon::Record(const velmod::QuestionEvent& event) {
   if (event.kind != velmod::QuestionEventKind::Note) recorder_.Record(event);  // a note is the log's alone
 }
 
-void VelmodDaemon::ReapVelmo() {
-  if (!run_) return;
-  const auto ending = run_->Reap();
-  if (!ending) return;
-  auto run = std::move(run_);
-  // The line velmod writes for a velmo that did not, before the run is done with.
-  if (auto line = run->TakeOwedLine()) Carry({std::move(*line)});
-  Carry(answers_.RunEnded(env_.Now()));
-  Carry(scheduler_.OnVelmoEnded(run->taken(), *ending, env_.Now()));
-}
-
 void VelmodDaemon::ReloadSettings(const char* cause) {
   const auto lines = env_.files().FirstLines(folder_.settings(), 3);
   auto identity = lines ? station_folder::StationIdentityOfLines(folder_, *lines)
@@ -101,6 +93,7 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
   }
   const bool was_paused = !settings_problem_.empty();
   settings_problem_.clear();
+  if (lines->size() >= 3) owner_call_ = (*lines)[2];
   UpdateTaking();
   if (*identity == identity_) {
     Say(std::string(cause) + ": settings read again, nothing changed" +
@@ -150,15 +143,15 @@ void VelmodDaemon::UpdateTaking() {
 
 void VelmodDaemon::Stop(const std::string& why, int status) {
   if (stopping_) return;
-  Say(why + (run_ ? "; letting the running velmo finish" : ""));
+  Say(why + (scheduler_.answering() > 0 ? "; the answers being made go out first" : ""));
   stopping_ = true;
   status_ = status;
+  stop_by_ = env_.Now() + kAnswerDrainTime;
   listener_.Shutdown();
   Carry(scheduler_.Shutdown());
 }
 
 void VelmodDaemon::OnSignal(const env::Signal& signal) {
-  if (signal.number == SIGCHLD) return ReapVelmo();
   if (stopping_) return;
   // SIGHUP sent by someone (kill, systemctl reload) reads the settings; the
   // kernel's, for a terminal that hung up (a closed SSH session), ends a
@@ -179,7 +172,7 @@ void VelmodDaemon::SayServerLines() {
 }
 
 void VelmodDaemon::OnTick() {
-  tick_.Start(kTick, [this] { OnTick(); });
+  tick_.Start(kTick, [this] { inputs_.emplace_back(Tick{}); });
   SayServerLines();
   const auto lock_file = env_.files().Identify(folder_.velmod_lock());
   if (!stopping_ && (!lock_file.exists || lock_file.device != locked_.device || lock_file.inode != locked_.inode)) {
@@ -194,21 +187,24 @@ void VelmodDaemon::OnTick() {
   if (privacy_watch_.Changed()) recorder_.SetPrivacyCalls(privacy_.Load());
   positions_.KeepIfDue();
   CheckCallbook();
-  ReapVelmo();  // a SIGCHLD lost to a full signal queue is no reason to wait
-  log_keeper_.OnTick(run_ != nullptr);
+  log_keeper_.OnTick(answers_.LogLinePending());
   Carry(scheduler_.OnTick(env_.Now()));
   recorder_.SaveHistoryIfChanged();
 }
 
 void VelmodDaemon::Start() {
-  env_.OnSignal([this](const env::Signal& signal) { OnSignal(signal); });
+  // Every source of work only queues an input: it is taken after the turn.
+  env_.OnSignal([this](const env::Signal& signal) { inputs_.emplace_back(SignalCaught{signal}); });
   links_.Start();
-  tick_.Start(kTick, [this] { OnTick(); });
+  tick_.Start(kTick, [this] { inputs_.emplace_back(Tick{}); });
+  if (const auto lines = env_.files().FirstLines(folder_.settings(), 3); lines && lines->size() >= 3) {
+    owner_call_ = (*lines)[2];
+  }
   CheckCallbook();
   LoadBlocked();
   clients_.Load();
   recorder_.SetPrivacyCalls(privacy_.Load());
-  if (!beacon_.networks.empty()) beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
+  if (!beacon_.networks.empty()) beacon_timer_.Start(beacon_.every, [this] { inputs_.emplace_back(BeaconDue{}); });
   // velmod writes at most velmod::MaxNumberedAskers lines, some 40 KiB,
   // and reads it whole (the most recent askers are last); one past the
   // bound is no longer velmod's own alone, and is said.
@@ -218,8 +214,8 @@ void VelmodDaemon::Start() {
   } else if (*numbers) {
     numbers_.Load(**numbers);
   }
-  // What the velmod before this one sent and awaits acks for, and a log
-  // line it owed, before anything is scheduled.
+  // What the velmod before this one sent and awaits acks for, and the log
+  // lines it owed, before anything is scheduled.
   LoadAnswers();
   positions_.Load();
   // What the velmod before this one acknowledged and did not answer is
@@ -230,15 +226,12 @@ void VelmodDaemon::Start() {
 
 void VelmodDaemon::AfterTurn() {
   TakeInputs();
+  // What is awaited is kept before any copy of it goes.
   Carry(answers_.KeepIfChanged());
-  // velmo hears that a copy passed once it is kept.
-  if (run_) run_->Reply();
   SendAcks();
   // What the turn queued goes now that it is kept, as the channels allow.
   outbox_.Release();
-  // What the sending told (a link lost on the way), before velmo is reaped.
-  TakeInputs();
-  ReapVelmo();
+  // What the sending told (a copy out, a link lost on the way).
   TakeInputs();
   // The page is brought up to date a few times a second, not at every turn:
   // a peer that streams makes many turns.
@@ -247,7 +240,7 @@ void VelmodDaemon::AfterTurn() {
 
 void VelmodDaemon::UpdatePage() {
   page_updated_ = env_.Now();
-  recorder_.Update(identity_, links_.Statuses(), run_ ? run_->taken().who() : "", scheduler_.waiting(),
+  recorder_.Update(identity_, links_.Statuses(), scheduler_.AnsweringText(), scheduler_.waiting(),
                    listener_.paused_because(), env_.turn_stats());
   recorder_.SetAwaitingAck(answers_.delivery().awaited(), outbox_.waiting());
   UpdatePositionsOnPage();
@@ -261,15 +254,20 @@ bool VelmodDaemon::Turn() {
     stopped_ = true;
     return false;
   }
-  if (stopping_ && !run_) {
+  // The answers being made (looked up, their first copies waiting for
+  // their turn) go out first, within a bound.
+  if (stopping_ && (scheduler_.answering() == 0 || env_.Now() >= stop_by_)) {
     // What the links still hold for their peers (the last ack, the last
     // answer) goes out first, for a second at most.
-    // So do the frames still waiting for their turn on a channel (velmo's
-    // second copy a few seconds behind its first), as the budget lets them.
+    // So do the frames still waiting for their turn on a channel and the
+    // second copies on the radio, 5 s behind their first, as the budget
+    // lets them.
     if (drain_until_ == env::SteadyTime{}) {
-      drain_until_ = env_.Now() + (outbox_.waiting() > 0 ? kOutboxDrainTime : kDrainTime);
+      const bool waiting = outbox_.waiting() > 0 || answers_.HeldOnRadioBy(env_.Now() + kOutboxDrainTime) > 0;
+      drain_until_ = env_.Now() + (waiting ? kOutboxDrainTime : kDrainTime);
     }
-    if ((links_.Unsent() > 0 || outbox_.waiting() > 0) && env_.Now() < drain_until_) return true;
+    const bool unsent = links_.Unsent() > 0 || outbox_.waiting() > 0 || answers_.HeldOnRadioBy(drain_until_) > 0;
+    if (unsent && env_.Now() < drain_until_) return true;
     if (const auto held = answers_.held(); held > 0) {
       Say(std::to_string(held) + " held second cop" + (held == 1 ? "y" : "ies") +
               " of answers not sent: velmod stops (the first copies went out)");

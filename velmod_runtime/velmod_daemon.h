@@ -1,17 +1,16 @@
 // velmod on its Env's loop. It owns the parts and carries out what the
 // listener, the scheduler and the answer half decide (Carry, the one
-// place): the set of links (acks out, packets in), the velmo run (velmo
-// started with its stream; its answer's copies handed to velmod::AnswerOut,
-// whose frames go out through the outbox on the question's link), the kept
+// place): the set of links (acks out, packets in), the lookups done aside
+// (each question looked up with velmo's code, its answer made in its
+// parts and handed to velmod::AnswerOut, whose frames go out through the
+// outbox on the question's link, and whose log line it writes), the kept
 // questions and the status recorder (the page). Every source of work is a
-// callback of the loop, and none of them waits.
+// callback of the loop that only queues an input, and none of them waits.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "base/said_once.h"
@@ -27,6 +26,7 @@
 #include "velmod/listener.h"
 #include "velmod_runtime/callbook_watch.h"
 #include "velmod_runtime/client_files.h"
+#include "velmod_runtime/daemon_inputs.h"
 #include "velmod_runtime/file_watch.h"
 #include "velmod_runtime/kept_question_file.h"
 #include "velmod_runtime/link_set.h"
@@ -35,8 +35,6 @@
 #include "velmod_runtime/privacy_requests.h"
 #include "velmod_runtime/request_log_keeper.h"
 #include "velmod_runtime/status_recorder.h"
-#include "velmod_runtime/velmo_run.h"
-#include "velmod_runtime/velmo_runner.h"
 #include "velmod_runtime/velmod_options.h"
 
 namespace velmod_runtime {
@@ -49,14 +47,14 @@ class VelmodDaemon : private velmod::DecisionView,
   // locked: the file of the station folder's lock (device and inode), held
   // by the caller for as long as the daemon runs. Its log is env's.
   VelmodDaemon(env::Env& env, station_folder::StationIdentity identity, const VelmodOptions& options,
-               std::string velmo_program, station_folder::StationFolder folder, env::FileIdentity locked);
+               station_folder::StationFolder folder, env::FileIdentity locked);
 
   // Starts the links and the timers; Turn then runs one turn of the loop.
   void Start();
   // One turn; false once velmod has stopped (status() says how).
   bool Turn();
-  // Start, then turns until SIGTERM or SIGINT and the running velmo, if
-  // any, has finished. SIGHUP reads the settings again. Returns
+  // Start, then turns until SIGTERM or SIGINT and the answers being made
+  // have gone out. SIGHUP reads the settings again. Returns
   // velmod::ExitStopped, velmod::ExitSystemFailure (with a line in the
   // log) when waiting for events failed, or velmod::ExitFolderChanged when
   // the station folder was renamed or replaced under it.
@@ -75,12 +73,13 @@ class VelmodDaemon : private velmod::DecisionView,
   // velmod::DecisionView: what the decisions may read.
   std::string WhyLinkCannotSend(const velmod::LinkId& link) const override { return links_.WhyCannotSend(link); }
   bool HasLink(const velmod::LinkId& link) const override { return links_.Find(link) != nullptr; }
-  // A velmo runs, or the log line of one before the restart is still owed
-  // (a velmo started now might log before it is checked).
-  bool VelmoRunning() const override { return run_ != nullptr || answers_.LogOwed(); }
-  std::size_t QuestionsHeld() const override { return scheduler_.waiting() + (run_ ? 1 : 0); }
-  base::Status CheckRequestWritable(const velmod::TakenQuestion& taken) const override {
-    return runner_.CheckRequestWritable(taken);
+  std::size_t QuestionsHeld() const override { return scheduler_.waiting() + scheduler_.answering(); }
+  // A line a velmo of the build before may still write is looked for in
+  // the log's last line: nothing is logged before it.
+  bool AnswersHeldBack() const override { return answers_.VelmosLineOwed(); }
+  // The answers' file written aside as it stands, and dropped.
+  base::Status CheckAnswerWritable() const override {
+    return env_.files().TryReplace(folder_.velmod_answers(), answers_.KeptText());
   }
   // Acks to a call the station had before its settings changed are still
   // the acks of its answers while these await them.
@@ -118,41 +117,39 @@ class VelmodDaemon : private velmod::DecisionView,
   void Record(const velmod::QuestionEvent& event) override;
 
   // Carries out what a decision returned, in its order; what carrying one
-  // out makes a decision return (a question scheduled, a velmo started or
-  // not) is carried out in its place, before the rest.
+  // out makes a decision return (a question scheduled, looked up, its
+  // answer out) is carried out in its place, before the rest.
   void Carry(velmod::Actions actions);
-  // The one action that may fail where it is carried out: the scheduler is
-  // told how it went.
-  velmod::Actions StartVelmo(const velmod::TakenQuestion& taken);
   // An APRS message from the station, sent after the turn once what the
   // turn kept is written: an ack at once, a reply in its turn.
   void QueueAck(const velmod::SendAck& ack);
   void QueueReply(const velmod::SendReply& reply);
   // The answers' numbers written for a restart (said once while they cannot be).
   void KeepNumbers();
-  // The answer half's actions that reach the world (velmod_daemon_answers.cpp).
+  // The answers (velmod_daemon_answers.cpp): a question looked up aside,
+  // its answer made from what was found, its frames to the outbox, what
+  // is awaited to its file, the half's wakes, the request log's line.
+  velmod::Actions LookUp(velmod::TakenQuestion taken);
+  velmod::Actions AnswerFound(Found& found);
   velmod::Actions SendFrame(const velmod::OutgoingFrame& frame);
   void DropWaiting(const velmod::DropWaiting& drop);
-  void KeepAnswers(const velmod::KeepAnswers& keep);
+  bool KeepAnswers(const velmod::KeepAnswers& keep);
   void WakeAnswers(const velmod::WakeAnswers& wake);
-  void WakeForOwedLine(const velmod::WakeForOwedLine& wake);
-  void LogAnswer(const velmod::LogAnswer& log);
-  // At start: what the velmod before this one awaited, and the line it owed.
+  velmod::Actions WriteLogLine(const velmod::LogAnswer& log);
+  // At start: what the velmod before this one awaited, and the lines it owed.
   void LoadAnswers();
-  // A copy velmo handed over for `taken`, given to the answer half.
-  void PassOn(const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy, bool first);
 
   void OnSignal(const env::Signal& signal);
   void Stop(const std::string& why, int status);
   // Once a second: the folder and the settings checked, the schedule moved on.
   void OnTick();
   void SayServerLines();
-  // After every turn: the turn's acks sent, a link that came back given
-  // what waits for it, velmo reaped, the page brought up to date.
+  // After every turn: the inputs taken, the turn's acks sent, what may go
+  // let out, the page brought up to date.
   void AfterTurn();
   void ReloadSettings(const char* cause);
   // The callbook looked at (when it changed): the page told, and no
-  // question taken while velmo could not answer from it.
+  // question taken while it cannot be answered from.
   void CheckCallbook();
   // The blocked senders read (at the start, and when the file changed).
   void LoadBlocked();
@@ -160,10 +157,8 @@ class VelmodDaemon : private velmod::DecisionView,
   void UpdateTaking();
   // What was kept this turn written, then the turn's acks sent.
   void SendAcks();
-  void ReapVelmo();
-  // What the links told this turn, carried out in the order it came: each
-  // packet heard given to the listener, each packet not sent told, each
-  // link that came back given what waits for it.
+  // What came this turn, carried out in the order it came
+  // (velmod_daemon_inputs.cpp).
   void TakeInputs();
   void LinkChangedNow(const velmod::LinkId& link);
   void UpdatePage();
@@ -177,9 +172,10 @@ class VelmodDaemon : private velmod::DecisionView,
 
   env::Env& env_;
   station_folder::StationIdentity identity_;
+  // The owner's call (the settings' line 3, as it stands), for the count.
+  std::string owner_call_;
   station_folder::StationFolder folder_;
   env::FileIdentity locked_;
-  velmod::ListenerLimits limits_;
   LinkSet links_;  // before everything that sends on them
   Outbox outbox_;  // every frame out
   KeptQuestionFile kept_;
@@ -192,42 +188,22 @@ class VelmodDaemon : private velmod::DecisionView,
   velmod::AnswerScheduler scheduler_;
   velmod::Listener listener_;
   velmod::AnswerOut answers_;
-  env::Timer answers_due_, owed_line_due_;  // the answer half's next wake, each queuing an AnswersDue
+  env::Timer answers_due_;  // the answer half's next wake, queuing an AnswersDue
   base::SaidOnce answers_unkept_;
-  VelmoRunner runner_;
-  std::unique_ptr<VelmoRun> run_;  // the velmo running now, if any
   velmod::AnswerNumbers numbers_;  // the answers' message numbers, per asker
   PositionKeeper positions_;  // where each station heard was last
   // Each asker's client, and the form of its answers: the station's own
   // (VELMO_AIR_TEXT, VELMO_PART_CHARS) for a client not known.
   ClientFiles clients_;
   velmod::StationForm station_form_;
+  bool short_form_only_ = false;  // VELMO_ANSWER_FORM=short
   std::optional<aprs::Position> station_position_;
   std::chrono::hours position_max_age_;
   bool miles_ = false;
   base::SaidOnce numbers_unkept_;
   std::string settings_problem_, callbook_problem_;  // why no question can be answered; empty: none
   std::vector<velmod::OutgoingFrame> turn_frames_;  // this turn's acks and replies, sent after it
-  struct HeardOn {
-    velmod::LinkId link;
-    aprs::Packet packet;
-  };
-  struct SentOn {  // a frame the outbox let out went to its link
-    velmod::OutgoingFrame frame;
-  };
-  struct NotSentOn {
-    velmod::OutgoingFrame frame;
-    std::string why;
-  };
-  struct LinkChanged {
-    velmod::LinkId link;
-  };
-  struct AnswersDue {  // an answer's held twin or resend, or an owed log line
-    enum class What { Copies, OwedLine };
-    explicit AnswersDue(What what) : what(what) {}  // made in place in the queue
-    What what;
-  };
-  std::deque<std::variant<HeardOn, SentOn, NotSentOn, LinkChanged, AnswersDue>> inputs_;  // this turn's, in order
+  DaemonInputs inputs_;
   env::Timer tick_;
   // The beacon: its setting and its timer; the first goes one interval
   // after the start, so that a velmod that restarts often never beacons
@@ -236,13 +212,16 @@ class VelmodDaemon : private velmod::DecisionView,
   env::Timer beacon_timer_;
   RequestLogKeeper log_keeper_;
   env::SteadyTime page_updated_{};
-  env::SteadyTime drain_until_{};  // set once velmod stops
+  env::SteadyTime drain_until_{}, stop_by_{};  // set once velmod stops
   bool stopping_ = false, stopped_ = false;
   int status_ = 0;
   // What the status page's server has to say, from its thread, said as
   // every other line at the loop's next tick.
   std::mutex server_lines_mutex_;
   std::vector<std::string> server_lines_;
+  // Held by the daemon alone: a lookup that ends after the daemon went
+  // finds it gone and says nothing.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   os::HttpServer status_server_;  // last: stops before what it reads goes
 };
 

@@ -1,30 +1,14 @@
 // Where the daemon carries out what its decisions return, in one place, and
 // what it sends itself: the acks and replies of a turn, once what they
-// acknowledge is kept, and the beacon, all through the outbox, as velmo's
+// acknowledge is kept, and the beacon, all through the outbox, as the
 // answers go (velmod_daemon_answers.cpp).
 
 #include "aprs/aprs_message.h"
 #include "velmod_runtime/kept_file.h"
+#include "velmod_runtime/overloaded.h"
 #include "velmod_runtime/velmod_daemon.h"
 
 namespace velmod_runtime {
-namespace {
-
-// velmo's delays for a question from APRS-IS. On the radio velmo waits so
-// that the ack goes out and the channel clears, and repeats its answer 5 s
-// later. APRS-IS has no channel to clear, the ack already went out ahead
-// of velmo over the same ordered stream, and velmod itself holds the
-// second copy 31 s (AprsIsRepeatDelay): velmo need not wait at all.
-const std::vector<std::string> kAprsIsVelmoDelays = {"VELMO_START_DELAY_MS=0", "VELMO_RESEND_DELAY_MS=0"};
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;  // for compilers without aggregate deduction
-
-}  // namespace
 
 void VelmodDaemon::Carry(velmod::Actions actions) {
   // What an action makes a decision return comes next, ahead of the rest:
@@ -37,7 +21,7 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
             [&](velmod::SendAck& ack) -> velmod::Actions { return QueueAck(ack), velmod::Actions{}; },
             [&](velmod::SendReply& reply) -> velmod::Actions { return QueueReply(reply), velmod::Actions{}; },
             [&](velmod::ScheduleQuestion& schedule) { return scheduler_.Add(std::move(schedule.taken), env_.Now()); },
-            [&](velmod::StartVelmo& start) { return StartVelmo(start.taken); },
+            [&](velmod::LookUp& look) { return LookUp(std::move(look.taken)); },
             [&](velmod::AnswerAcknowledged& ack) { return answers_.Acknowledged(ack.sender, ack.number, env_.Now()); },
             [&](velmod::AnswerRejected& rej) { return answers_.Rejected(rej.sender, rej.number, env_.Now()); },
             [&](velmod::SendFrame& send) { return SendFrame(send.frame); },
@@ -47,8 +31,8 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
             },
             [&](velmod::KeepAnswers& keep) -> velmod::Actions { return KeepAnswers(keep), velmod::Actions{}; },
             [&](velmod::WakeAnswers& wake) -> velmod::Actions { return WakeAnswers(wake), velmod::Actions{}; },
-            [&](velmod::WakeForOwedLine& wake) -> velmod::Actions { return WakeForOwedLine(wake), velmod::Actions{}; },
-            [&](velmod::LogAnswer& log) -> velmod::Actions { return LogAnswer(log), velmod::Actions{}; },
+            [&](velmod::AnswerWent& went) { return scheduler_.Went(went.taken, env_.Now()); },
+            [&](velmod::LogAnswer& log) { return WriteLogLine(log); },
             [&](velmod::RestrictPrivacy& privacy) -> velmod::Actions {
               const std::string told = privacy_.Request(privacy.sender, privacy.named);
               recorder_.SetPrivacyCalls(privacy_.size());
@@ -72,30 +56,6 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
 void VelmodDaemon::KeepNumbers() {
   KeepFile(env_, folder_.velmod_numbers(), numbers_.Text(), "the answers' message numbers", numbers_unkept_,
            [this](const std::string& line) { Say(line); });
-}
-
-velmod::Actions VelmodDaemon::StartVelmo(const velmod::TakenQuestion& asked) {
-  std::vector<std::string> environment =
-      asked.link.network() == velmod::Network::AprsIs ? kAprsIsVelmoDelays : std::vector<std::string>{};
-  // In the form the asker's client shows; velmo has the station's own
-  // from velmod's environment.
-  velmod::TakenQuestion taken = asked;
-  const velmod::ChosenForm form = clients_.clients().FormFor(taken.sender, station_form_);
-  taken.air_form = form.Text();
-  if (form.text != station_form_.text) environment.push_back(std::string("VELMO_AIR_TEXT=") + aprs::AirTextName(form.text));
-  if (form.chars != station_form_.chars) environment.push_back("VELMO_PART_CHARS=" + std::to_string(form.chars));
-  // The answer's numbers are taken, and kept, before velmo can send one.
-  environment.push_back("VELMO_MESSAGE_NUMBER=" + std::to_string(numbers_.Take(taken.sender)));
-  KeepNumbers();
-  if (taken.reply_ack && taken.number) environment.push_back("VELMO_REPLY_ACK=" + *taken.number);
-  auto started = runner_.Start(taken, environment);
-  if (!started) return scheduler_.Started(taken, started.error(), env_.Now());
-  run_ = std::make_unique<VelmoRun>(
-      env_, taken, links_, identity_.path, std::move(*started),
-      VelmoRun::Limits{limits_.velmo_time_limit, limits_.kill_grace},
-      [this, taken](const velmod::AnswerCopy& copy, bool first) { PassOn(taken, copy, first); },
-      static_cast<velmod::EventSink&>(*this));
-  return scheduler_.Started(taken, base::Ok(), env_.Now());
 }
 
 void VelmodDaemon::QueueAck(const velmod::SendAck& ack) {
@@ -136,7 +96,7 @@ void VelmodDaemon::QueueReply(const velmod::SendReply& reply) {
 }
 
 void VelmodDaemon::SendBeacon() {
-  beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
+  beacon_timer_.Start(beacon_.every, [this] { inputs_.emplace_back(BeaconDue{}); });
   // On every radio port of every link named: a station on two channels
   // is heard on both.
   for (const auto& link : links_.PortIds()) {

@@ -1,8 +1,12 @@
-// Where the answer half's actions reach the world: its frames to the
-// outbox, what it awaits to its file, its wakes to timers that only queue
-// an input, and the request log's line it owes. What it decides is
-// velmod::AnswerOut's; this is how the daemon carries it out.
-#include "velmod_runtime/answer_log_line.h"
+// Where the answers reach the world: a question looked up aside with
+// velmo's code, its answer made from what was found and handed to the
+// answer half, its frames to the outbox, what is awaited to its file, the
+// half's wakes to a timer that only queues an input, and the request
+// log's line. What the answer half decides is velmod::AnswerOut's; this
+// is how the daemon carries it out.
+#include "os/locale_text.h"
+#include "station_folder/request_log.h"
+#include "velmod_runtime/answer_lookup.h"
 #include "velmod_runtime/kept_file.h"
 #include "velmod_runtime/velmod_daemon.h"
 
@@ -14,8 +18,30 @@ void VelmodDaemon::LoadAnswers() {
   if (*text) Carry(answers_.Load(**text, env_.Now(), env_.WallNow()));
 }
 
-void VelmodDaemon::PassOn(const velmod::TakenQuestion& taken, const velmod::AnswerCopy& copy, bool first) {
-  Carry(answers_.PassOn(taken, copy, first, env_.Now(), env_.WallNow()));
+velmod::Actions VelmodDaemon::LookUp(velmod::TakenQuestion taken) {
+  // In the form the asker's client shows.
+  const velmod::ChosenForm form = clients_.clients().FormFor(taken.sender, station_form_);
+  taken.air_form = form.Text();
+  LookUpAside(env_, LookupOf(taken, folder_, owner_call_, short_form_only_), alive_,
+              [this, taken, form](base::Result<velmo::LookupOutcome> outcome) {
+                inputs_.emplace_back(Found{taken, form, std::move(outcome)});
+              });
+  return scheduler_.Started(taken);
+}
+
+velmod::Actions VelmodDaemon::AnswerFound(Found& found) {
+  const velmod::TakenQuestion& taken = found.taken;
+  const auto now = env_.Now();
+  if (!found.outcome) return scheduler_.Failed(taken, found.outcome.error().message(), now);
+  if (const auto why = WhyLinkCannotSend(taken.link); !why.empty()) {
+    return scheduler_.NotOut(taken, "its answer could not go out: " + why, now);
+  }
+  // The answer's numbers are taken, and kept, before any of it can go.
+  const int first = numbers_.Take(taken.sender);
+  KeepNumbers();
+  const std::string& reply = found.outcome->reply_text;
+  return answers_.Answer(taken, AnswerPartsOf(taken, reply, found.form, first, identity_.path), reply, now,
+                         env_.WallNow());
 }
 
 velmod::Actions VelmodDaemon::SendFrame(const velmod::OutgoingFrame& frame) {
@@ -38,29 +64,50 @@ void VelmodDaemon::DropWaiting(const velmod::DropWaiting& drop) {
   });
 }
 
-void VelmodDaemon::KeepAnswers(const velmod::KeepAnswers& keep) {
-  KeepFile(env_, folder_.velmod_answers(), keep.text, "the answers awaiting an ack", answers_unkept_,
-           [this](const std::string& line) { Say(line); });
+bool VelmodDaemon::KeepAnswers(const velmod::KeepAnswers& keep) {
+  return KeepFile(env_, folder_.velmod_answers(), keep.text, "the answers awaiting an ack", answers_unkept_,
+                  [this](const std::string& line) { Say(line); });
 }
 
-void VelmodDaemon::WakeAnswers(const velmod::WakeAnswers& wake) {
-  if (!wake.at) return answers_due_.Stop();
-  answers_due_.Start(std::max(*wake.at - env_.Now(), env::Duration::zero()),
-                     [this] { inputs_.emplace_back(std::in_place_type<AnswersDue>, AnswersDue::What::Copies); });
+void VelmodDaemon::WakeAnswers(const velmod::WakeAnswers&) {
+  // As the half stands now: what was carried out after the wake was
+  // returned (a log line tried again later) may have moved it.
+  const auto at = answers_.NextDue();
+  if (!at) return answers_due_.Stop();
+  answers_due_.Start(std::max(*at - env_.Now(), env::Duration::zero()), [this] { inputs_.emplace_back(AnswersDue{}); });
 }
 
-void VelmodDaemon::WakeForOwedLine(const velmod::WakeForOwedLine& wake) {
-  const auto wait = std::chrono::duration_cast<env::Duration>(wake.by - env_.WallNow());
-  owed_line_due_.Start(std::max(wait, env::Duration::zero()),
-                       [this] { inputs_.emplace_back(std::in_place_type<AnswersDue>, AnswersDue::What::OwedLine); });
-}
-
-void VelmodDaemon::LogAnswer(const velmod::LogAnswer& log) {
-  if (const auto written = AppendAnswerLogLine(env_, folder_.log(), log.asker, log.reply); !written) {
-    Say("the request log line of " + log.what + " could not be written: " + written.error().message());
-  } else if (!log.quiet) {
-    Say("the request log holds the line of " + log.what);
+velmod::Actions VelmodDaemon::WriteLogLine(const velmod::LogAnswer& log) {
+  using Logged = velmod::AnswerOut::Logged;
+  const auto before = env_.files().Identify(folder_.log());
+  const std::uint64_t length = before.exists ? before.size : 0;
+  // Noted before a restart and the log grew since: the line went in then.
+  if (log.unless_log_grew_from && *log.unless_log_grew_from != length) {
+    return answers_.LogLineEnded(log.key, Logged::Before);
   }
+  // Owed by a velmo of a build before: it wrote it if the log ends in it.
+  if (log.unless_logged_last) {
+    const auto last = env_.files().LastLine(folder_.log());
+    const auto logged = last ? station_folder::ReplyTextOfLogLine(*last, log.asker) : std::nullopt;
+    if (logged && logged->starts_with(log.reply)) return answers_.LogLineEnded(log.key, Logged::Before);
+  }
+  // Noted with the log's length before it is appended, so that a velmod
+  // killed in between writes it once: only when the log is still that long.
+  if (!KeepAnswers(answers_.LogLineBegins(log.key, length))) return answers_.LogLineDeferred(log.key, env_.Now());
+  const auto at = env_.WallNow();
+  const std::string line = station_folder::RequestLogLine(os::LocalTimeText("%x", at), os::LocalTimeText("%X", at),
+                                                          log.asker, log.reply);
+  base::Status written = base::Ok();
+  if (!before.exists) {
+    written = env_.files().Replace(folder_.log(), line);  // no log yet: made with its first line
+  } else if (auto file = env_.files().OpenAppend(folder_.log()); !file) {
+    written = file.error();
+  } else {
+    written = (*file)->Append(line);
+  }
+  if (written) recorder_.LogLineWritten();
+  return answers_.LogLineEnded(log.key, written ? Logged::Now : Logged::Failed,
+                               written ? "" : written.error().message());
 }
 
 }  // namespace velmod_runtime

@@ -18,17 +18,6 @@
 namespace velmod_runtime {
 namespace {
 
-// A velmo delay for velmod: a valid delay, and no longer than velmod allows.
-base::Result<int> DaemonDelay(const base::Environment& environment, const char* name, int fallback) {
-  const auto delay = velmo::DelayFromEnvironment(environment, name, fallback);
-  if (!delay) return delay.error();
-  if (*delay > MaxDaemonDelayMs) {
-    return base::Error::Invalid(std::string(name) + "=" + environment(name) + " is longer than velmod allows (" +
-                       std::to_string(MaxDaemonDelayMs) + " ms): each velmo would hold every question behind it that long");
-  }
-  return delay;
-}
-
 // "HOST:PORT" or "[V6ADDRESS]:PORT" with a port number, or nullopt.
 std::optional<base::HostPort> SplitHostPort(const std::string& text, const char* name) {
   auto where = base::SplitHostPort(text);
@@ -211,16 +200,15 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
     return base::Error::Invalid("VELMOD_ENGINE=off and neither VELMOD_KISS nor VELMOD_APRSIS set: velmod would have "
                                 "no link to hear questions on");
   }
-  // velmo reads it; a wrong one is refused here, before any question is acknowledged.
+  // As velmo reads them; a wrong one is refused here, before any question is acknowledged.
   const auto air_text = velmo::AirTextFromEnvironment(environment);
   if (!air_text) return air_text.error();
   const auto part_chars = velmo::PartCharsFromEnvironment(environment);
   if (!part_chars) return part_chars.error();
   options.station_form = {*air_text, *part_chars};
-  const auto start = DaemonDelay(environment, "VELMO_START_DELAY_MS", velmo::DefaultStartDelayMs);
-  if (!start) return start.error();
-  const auto resend = DaemonDelay(environment, "VELMO_RESEND_DELAY_MS", velmo::DefaultResendDelayMs);
-  if (!resend) return resend.error();
+  const auto short_only = velmo::ShortFormOnlyFromEnvironment(environment);
+  if (!short_only) return short_only.error();
+  options.short_form_only = *short_only;
   velmod::ListenerLimits& limits = options.limits;
   const auto queue =
       base::WholeNumberFromEnvironment(environment, "VELMOD_QUEUE", 1, 1000, static_cast<long long>(limits.max_queued));
@@ -231,7 +219,6 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
   const auto sender_window =
       base::WholeNumberFromEnvironment(environment, "VELMOD_SENDER_WINDOW_S", 1, 86400, limits.sender_window.count());
   if (!sender_window) return sender_window.error();
-  limits.velmo_time_limit = velmod::VelmoTimeLimit(*start, *resend);
   limits.max_queued = static_cast<std::size_t>(*queue);
   limits.sender_limit = static_cast<std::size_t>(*sender_limit);
   limits.sender_window = std::chrono::seconds(*sender_window);

@@ -19,10 +19,6 @@
 
 namespace velmod_runtime {
 
-// The longest delay velmod lets a velmo wait: every second of it holds the
-// whole queue, and a sender retries a message after a minute or two.
-inline constexpr int MaxDaemonDelayMs = 60000;
-
 // VELMOD_HTTP: "off", or ADDRESS:PORT (an IPv6 address in brackets); unset
 // or empty: 127.0.0.1:8073.
 struct HttpSetting {
@@ -85,9 +81,10 @@ struct VelmodOptions {
   int position_max_age_hours = 24;
   bool miles = false;
   // The station's form of an answer for an asker whose client nothing
-  // says more of: VELMO_AIR_TEXT and VELMO_PART_CHARS, which velmo reads
-  // too.
+  // says more of: VELMO_AIR_TEXT and VELMO_PART_CHARS, read as velmo
+  // reads them; VELMO_ANSWER_FORM=short: no question gets the long form.
   velmod::StationForm station_form;
+  bool short_form_only = false;
   // The client table (clients.txt): the program's main puts it in place,
   // in ../share/velmo beside the program's folder.
   std::string client_table;

@@ -5,7 +5,7 @@
 # a question asked in windows-1252; the request log in windows-1252 either
 # way; ASCII with VELMO_AIR_TEXT=ascii, letters without their accents.
 # "help" answered by velmod with how to ask, and nothing logged. A
-# value of VELMO_AIR_TEXT velmo cannot use refused by velmod and velmo.
+# value of VELMO_AIR_TEXT that cannot be used refused by velmod and velmo.
 BIN=$1
 SEND_AUDIO=$2
 source "$(dirname "$0")/lib.sh"
@@ -18,16 +18,16 @@ http=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 start_velmod() {
   velmod_start "$station" "$WORK/velmod.err" "$@" AGWPE_PORT="$port" VELMOD_HTTP="127.0.0.1:$http" \
-    VELMO_START_DELAY_MS=200 VELMOD_ANSWER_RESENDS=0 VELMO_RESEND_DELAY_MS=500 VELMOD_RADIO_FRAMES_PER_MINUTE=120
+    VELMOD_ANSWER_RESENDS=0 VELMOD_RADIO_FRAMES_PER_MINUTE=120
   velmod=$VELMOD
 }
 
 start_velmod
 wait_for_log "$WORK/velmod.err" "listening on the engine"
 hear "$udp" $'OZ2ABC>APRS::OZ9QTH   :oz1\xc3\xa6\xc3\xb8{1'
-wait_for_log "$WORK/velmod.err" "velmo for OZ2ABC .* ended with status 0" 1 40
-expect_eq "a UTF-8 question reaches velmo in windows-1252" $'oz1\xe6\xf8' \
-  "$(grep -av '^;' "$station/rcommand/Rcommand.txt" | sed -n 2p | tr -d '\r')"
+wait_for_log "$WORK/velmod.err" "question from OZ2ABC .* answered" 1 40
+expect_match "a UTF-8 question is looked up in windows-1252, and found" $' OZ2ABC   OZ1\xc6\xd8-' \
+  "$(head -n 1 "$station/rcommand/qthserv.txt")"
 hear "$udp" 'OZ3ABC>APRS::OZ9QTH   : Help {2'
 wait_for_log "$WORK/velmod.err" "from OZ3ABC on radio: answered with how to ask"
 expect_eq "how to ask: nothing logged" 1 "$(log_lines)"
@@ -38,7 +38,7 @@ kill "$velmod"; wait "$velmod" 2>/dev/null
 start_velmod VELMO_AIR_TEXT=windows-1252
 wait_for_log "$WORK/velmod.err" "listening on the engine" 2
 hear "$udp" $'OZ4ABC>APRS::OZ9QTH   :oz1\xe6\xf8{3'
-wait_for_log "$WORK/velmod.err" "velmo for OZ4ABC .* ended with status 0" 1 40
+wait_for_log "$WORK/velmod.err" "question from OZ4ABC .* answered" 1 40
 kill "$velmod"; wait "$velmod" 2>/dev/null
 expect_eq "the request log in windows-1252 either way" $'OZ2ABC   OZ1\xc6\xd8-\xc5se-\xc5rhus C\r|OZ4ABC   OZ1\xc6\xd8-\xc5se-\xc5rhus C\r' \
   "$(cut -d' ' -f2- "$station/rcommand/qthserv.txt" | tr '\n' '|' | sed 's/|$//')"
@@ -46,7 +46,7 @@ expect_eq "the request log in windows-1252 either way" $'OZ2ABC   OZ1\xc6\xd8-\x
 start_velmod VELMO_AIR_TEXT=ascii
 wait_for_log "$WORK/velmod.err" "listening on the engine" 3
 hear "$udp" $'OZ5ABC>APRS::OZ9QTH   :oz1\xc3\xa6\xc3\xb8{4'
-wait_for_log "$WORK/velmod.err" "velmo for OZ5ABC .* ended with status 0" 1 40
+wait_for_log "$WORK/velmod.err" "question from OZ5ABC .* answered" 1 40
 kill "$velmod"; wait "$velmod" 2>/dev/null
 
 # Values that cannot be used: refused before anything goes on the air.

@@ -143,7 +143,7 @@ expect_eq "velmod.conf: root and the group velmo may read it" "0:$gid 640" "$(st
 # Every setting is listed, commented out: the service runs as before until one is set.
 for setting in AGWPE_HOST AGWPE_PORT VELMOD_ENGINE VELMOD_KISS VELMOD_KISS_BAUD VELMOD_KISS_PORT \
   VELMOD_APRSIS VELMOD_APRSIS_PASSCODE VELMOD_APRSIS_FILTER \
-  VELMO_START_DELAY_MS VELMO_RESEND_DELAY_MS VELMOD_QUEUE VELMOD_SENDER_LIMIT VELMOD_SENDER_WINDOW_S VELMOD_HTTP \
+  VELMOD_QUEUE VELMOD_SENDER_LIMIT VELMOD_SENDER_WINDOW_S VELMOD_HTTP \
   VELMO_AIR_TEXT VELMO_ANSWER_FORM VELMOD_ANSWER_RESENDS VELMOD_BEACON VELMOD_BEACON_MINUTES VELMOD_BEACON_TEXT; do
   grep -q "^#$setting=" "$root/etc/velmo/velmod.conf" || fail "velmod.conf does not list $setting"
 done
@@ -167,11 +167,11 @@ chmod 644 "$WORK/stations.txt"
 (cd "$staged" && as_velmo "$root/usr/bin/ordwin" -o rcommand/qth.dat "$WORK/stations.txt")
 expect_eq "ordwin as velmo builds the station file" "$uid 984" "$(stat -c '%u %s' "$staged/rcommand/qth.dat")"
 (cd "$staged" && exec setpriv --reuid="$uid" --regid="$gid" --clear-groups env AGWPE_PORT=$port \
-  VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 VELMOD_RADIO_FRAMES_PER_MINUTE=120 "$root/usr/bin/velmod" </dev/null >/dev/null 2>"$WORK/op.err") &
+  VELMOD_RADIO_FRAMES_PER_MINUTE=120 "$root/usr/bin/velmod" </dev/null >/dev/null 2>"$WORK/op.err") &
 velmod=$!
 for _ in $(seq 1 100); do grep -q 'listening' "$WORK/op.err" && break; sleep 0.1; done
 hear "$udp" 'OZ1ABC>APRS,WIDE1-1::OZ9QTH   :n0kb{42'
-for _ in $(seq 1 200); do grep -q 'velmo for OZ1ABC n0kb ended' "$WORK/op.err" && break; sleep 0.1; done
+for _ in $(seq 1 200); do grep -q 'question from OZ1ABC n0kb answered' "$WORK/op.err" && break; sleep 0.1; done
 wait_for_transmissions "$WORK/dw-op" 3
 kill "$velmod"
 wait "$velmod"
@@ -179,8 +179,8 @@ dw_stop
 expect_eq "the ack and the two answers on the air" \
   "OZ9QTH>APRS,WIDE2-2::OZ1ABC   :ack42|OZ9QTH>APRS,WIDE2-2::OZ1ABC   :N0KB-Karl-Aalborg|OZ9QTH>APRS,WIDE2-2::OZ1ABC   :N0KB-Karl-Aalborg" \
   "$(on_air "$WORK/dw-op" | sed 's/{[0-9]*$//' | tr '\n' '|' | sed 's/|$//')"
-expect_eq "Rcommand.txt and the log written by velmo" "$uid $uid" \
-  "$(stat -c %u "$staged/rcommand/Rcommand.txt") $(stat -c %u "$staged/rcommand/qthserv.txt")"
+expect_eq "the log and the kept answers written as velmo" "$uid $uid" \
+  "$(stat -c %u "$staged/rcommand/velmod-answers.txt") $(stat -c %u "$staged/rcommand/qthserv.txt")"
 expect_match "the log line" $'OZ1ABC   N0KB-Karl-Aalborg\r$' "$(cat "$staged/rcommand/qthserv.txt")"
 
 # The maintainer scripts through install, upgrade, remove, reinstall and

@@ -77,7 +77,7 @@ dw_stop
 dw_start "$WORK/dw2" "$port" "$udp"
 # velmod's standard error is a pipe whose reader leaves after one line.
 mkfifo "$WORK/velmod.pipe"
-(cd "$station" && exec env AGWPE_PORT=$port VELMO_START_DELAY_MS=0 VELMO_RESEND_DELAY_MS=500 "$BIN/velmod" \
+(cd "$station" && exec env AGWPE_PORT=$port "$BIN/velmod" \
   </dev/null >/dev/null 2>"$WORK/velmod.pipe") &
 velmod=$!
 head -n 1 "$WORK/velmod.pipe" >/dev/null

@@ -15,8 +15,8 @@ port=$(free_port)
 udp=$(free_port)
 http=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
-velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMOD_HTTP="127.0.0.1:$http" VELMO_START_DELAY_MS=200 \
-  VELMO_RESEND_DELAY_MS=500 VELMOD_RADIO_FRAMES_PER_MINUTE=120
+velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMOD_HTTP="127.0.0.1:$http" \
+  VELMOD_RADIO_FRAMES_PER_MINUTE=120
 velmod=$VELMOD
 wait_for_log "$WORK/velmod.err" "status page on"
 wait_for_log "$WORK/velmod.err" "listening on the engine"
@@ -36,7 +36,7 @@ track_pid "$abuse"
 sleep 3
 for n in 1 2 3; do
   hear "$udp" "OZ${n}ABC>APRS::OZ9QTH   :oz2kb{$n"
-  wait_for_log "$WORK/velmod.err" "velmo for OZ${n}ABC oz2kb ended with status 0" 1 40
+  wait_for_log "$WORK/velmod.err" "question from OZ${n}ABC oz2kb answered" 1 40
   start=$(date +%s.%N)
   code=$(curl -s -o /dev/null -w '%{http_code}' --max-time 10 "http://127.0.0.1:$http/status.json")
   echo "figure: the page answered in $(echo "$(date +%s.%N) - $start" | bc) s during the abuse"

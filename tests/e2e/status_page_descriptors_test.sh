@@ -15,8 +15,8 @@ port=$(free_port)
 udp=$(free_port)
 http=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
-(ulimit -n 64 && cd "$station" && AGWPE_PORT=$port VELMOD_HTTP=127.0.0.1:$http VELMO_START_DELAY_MS=200 \
-  VELMO_RESEND_DELAY_MS=500 VELMOD_RADIO_FRAMES_PER_MINUTE=120 exec "$BIN/velmod" >/dev/null 2>"$WORK/velmod.err" </dev/null) &
+(ulimit -n 64 && cd "$station" && AGWPE_PORT=$port VELMOD_HTTP=127.0.0.1:$http \
+  VELMOD_RADIO_FRAMES_PER_MINUTE=120 exec "$BIN/velmod" >/dev/null 2>"$WORK/velmod.err" </dev/null) &
 velmod=$!
 track_pid "$velmod"
 wait_for_log "$WORK/velmod.err" "status page on"
@@ -39,9 +39,8 @@ holder=$!
 track_pid "$holder"
 sleep 2
 hear "$udp" 'OZ1ABC>APRS::OZ9QTH   :oz2kb{1'
-wait_for_log "$WORK/velmod.err" "velmo for OZ1ABC oz2kb ended with status 0" 1 40
-# velmo ends once the engine took its second copy; Dire Wolf sends it a
-# moment later.
+wait_for_log "$WORK/velmod.err" "question from OZ1ABC oz2kb answered" 1 40
+# The ack, the answer and its second copy 5 s later.
 wait_for_transmissions "$WORK/dw" 3
 expect_eq "answered while page clients hold what they can" 3 "$(grep -c '^\[0L\]' "$WORK/dw/direwolf.out")"
 kill "$holder" 2>/dev/null

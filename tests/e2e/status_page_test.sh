@@ -23,14 +23,14 @@ http=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 track_pid "$DW_PID"
 DW_PID=""
-velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
+velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" \
   VELMOD_HTTP="127.0.0.1:$http" VELMOD_RADIO_FRAMES_PER_MINUTE=120
 velmod=$VELMOD
 wait_for_log "$WORK/velmod.err" "status page on http://127.0.0.1:$http/"
 wait_for_log "$WORK/velmod.err" "listening on the engine"
 hear "$udp" 'OZ1ABC>APRS::OZ9QTH   :oz7xyz u{1' 'OZ2DEF>APRS::OZ9QTH   :oz2kb{2' \
   'OZ3EVL>APRS::OZ9QTH   :oz3ev <script>alert(1)</script>{3'
-wait_for_log "$WORK/velmod.err" "velmo for OZ3EVL .* ended"
+wait_for_log "$WORK/velmod.err" "question from OZ3EVL .* answered"
 
 browser --dump-dom "http://127.0.0.1:$http/" >"$WORK/page.html"
 page=$(cat "$WORK/page.html")
@@ -67,14 +67,14 @@ wait "$velmod" 2>/dev/null
 "$SILENT_ENGINE" "$http" >/dev/null 2>&1 &
 track_pid $!
 sleep 0.3
-velmod_start "$station" "$WORK/taken.err" AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 \
+velmod_start "$station" "$WORK/taken.err" AGWPE_PORT="$port" \
   VELMOD_HTTP="127.0.0.1:$http" VELMOD_RADIO_FRAMES_PER_MINUTE=120
 velmod=$VELMOD
 wait_for_log "$WORK/taken.err" "listening on the engine"
 expect_match "port taken: a clear message" "cannot serve the status page on 127.0.0.1 port $http.*going on without" \
   "$(cat "$WORK/taken.err")"
 hear "$udp" 'OZ4GHI>APRS::OZ9QTH   :oz2kb{4'
-wait_for_log "$WORK/taken.err" "velmo for OZ4GHI oz2kb ended with status 0"
+wait_for_log "$WORK/taken.err" "question from OZ4GHI oz2kb answered"
 kill "$velmod"
 wait "$velmod" 2>/dev/null
 
@@ -82,7 +82,6 @@ wait "$velmod" 2>/dev/null
 velmod_start "$station" "$WORK/off.err" AGWPE_PORT="$port" VELMOD_HTTP=off
 velmod=$VELMOD
 wait_for_log "$WORK/off.err" "listening on the engine"
-# (velmo gets its stream to velmod at its start: velmod listens on no port for it.)
 expect_eq "VELMOD_HTTP=off: no listening socket at all" "" \
   "$(ss -ltnpH | grep "pid=$velmod," | awk '{print $4}' | tr '\n' ' ' | sed 's/ $//')"
 expect_eq "VELMOD_HTTP=off: no page" 0 "$(grep -c 'status page' "$WORK/off.err")"

@@ -22,7 +22,7 @@ start_server
 http=$(free_port)
 secret=$(aprs_is_passcode OZ9QTH)
 velmod_start "$station" "$WORK/velmod.err" VELMOD_ENGINE=off VELMOD_APRSIS="127.0.0.1:$server_port" \
-  VELMOD_APRSIS_PASSCODE="$secret" VELMOD_HTTP="127.0.0.1:$http" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=5000
+  VELMOD_APRSIS_PASSCODE="$secret" VELMOD_HTTP="127.0.0.1:$http"
 velmod=$VELMOD
 wait_for_log "$WORK/velmod.err" "APRS-IS login as OZ9QTH verified by T2TEST"
 ask() {  # ask CALL NUMBER [--ack]: OZ7XYZ's QTH, asked from the internet

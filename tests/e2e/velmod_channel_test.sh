@@ -4,8 +4,8 @@
 # only as far as it was acknowledged, the rest after the senders' retries; a
 # question passed on by an IGate (third-party form) is answered to the one
 # who asked; two stations' velmods on one channel fall silent within the
-# per-sender limit; and a velmo whose engine never answers its registration
-# does not hold the queue, even with a terminal on velmod's standard input.
+# per-sender limit; and an engine that takes frames and answers nothing
+# gets both answers, even with a terminal on velmod's standard input.
 BIN=$1
 SEND_AUDIO=$2
 SILENT_ENGINE=$3
@@ -28,8 +28,7 @@ start_dw() {
 start_velmod() {
   local station=$1 port=$2 log=$3
   shift 3
-  velmod_start "$station" "$log" AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 \
-    VELMOD_RADIO_FRAMES_PER_MINUTE=120 "$@"
+  velmod_start "$station" "$log" AGWPE_PORT="$port" VELMOD_RADIO_FRAMES_PER_MINUTE=120 "$@"
   LAST_VELMOD=$VELMOD
 }
 
@@ -38,7 +37,7 @@ start_velmod() {
 start_dw a
 station=$WORK/station
 make_station "$station"
-start_velmod "$station" "$a_port" "$WORK/first.err" VELMO_START_DELAY_MS=3000
+start_velmod "$station" "$a_port" "$WORK/first.err"
 first=$LAST_VELMOD
 wait_for_log "$WORK/first.err" "listening on the engine"
 (cd "$station" && AGWPE_PORT=$a_port "$BIN/velmod" >/dev/null 2>"$WORK/second.err" </dev/null)
@@ -70,8 +69,8 @@ check_refused() {
   expect_match "$what: the message" "$pattern" "$(cat "$WORK/refused.err")"
 }
 check_refused "AGWPE_PORT=abc" 2 'AGWPE_PORT="abc" is not a whole number from 1 to 65535' AGWPE_PORT=abc
-check_refused "a start delay no daemon should wait" 2 'VELMO_START_DELAY_MS=70000 is longer than velmod allows' \
-  VELMO_START_DELAY_MS=70000
+check_refused "an answer form that is none" 2 'VELMO_ANSWER_FORM="long" is neither short nor as-asked' \
+  VELMO_ANSWER_FORM=long
 check_refused "VELMOD_SENDER_LIMIT=0" 2 'VELMOD_SENDER_LIMIT="0" is not a whole number from 1 to 1000' \
   VELMOD_SENDER_LIMIT=0
 check_refused "a value from the environment, shown as it came (UTF-8)" 2 \
@@ -82,8 +81,11 @@ check_refused "the placeholder call sign" 1 'rcsetup.txt: line 1 is still the pl
 cp "$WORK/rcsetup.good" "$station/rcommand/rcsetup.txt"
 expect_eq "nothing went on the air from the refused ones" 0 "$(grep -c '^\[0L\]' "$WORK/dw-a/direwolf.out")"
 
-# --- A burst larger than the queue (VELMOD_QUEUE=3: one running, two waiting)
-start_velmod "$station" "$a_port" "$WORK/burst.err" VELMO_START_DELAY_MS=3000 VELMOD_QUEUE=3
+# --- A burst larger than the queue (VELMOD_QUEUE=2, the channel's frames 3 s
+# apart: the first answered at once, the second's answer waiting its turn,
+# the third waiting; the fourth and fifth, heard within those 3 s, are not
+# taken)
+start_velmod "$station" "$a_port" "$WORK/burst.err" VELMOD_QUEUE=2 VELMOD_RADIO_FRAMES_PER_MINUTE=20
 wait_for_log "$WORK/burst.err" "listening on the engine"
 hear "$a_udp" 'OZ1AA>APRS::OZ9QTH   :oz7xyz{1' 'OZ2BB>APRS::OZ9QTH   :oz2kb{2' 'OZ3CC>APRS::OZ9QTH   :oz7xyz{3' \
   'OZ4DD>APRS::OZ9QTH   :oz2kb{4' 'OZ5EE>APRS::OZ9QTH   :oz7xyz{5'
@@ -91,21 +93,23 @@ wait_for_log "$WORK/burst.err" "not taken" 2
 expect_eq "only what was taken is acknowledged" "OZ1AA OZ2BB OZ3CC" \
   "$(sed -n 's/^velmod: acknowledged \([A-Z0-9]*\) .*/\1/p' "$WORK/burst.err" | tr '\n' ' ' | sed 's/ $//')"
 expect_eq "the rest was not taken: queue full" 2 "$(grep -c 'not taken (not acknowledged): queue full' "$WORK/burst.err")"
-wait_for_log "$WORK/burst.err" "velmo for OZ3CC oz7xyz ended" 1 60
+wait_for_log "$WORK/burst.err" "question from OZ3CC oz7xyz answered" 1 60
 # The senders that got no ack retry, and are answered now.
 hear "$a_udp" 'OZ4DD>APRS::OZ9QTH   :oz2kb{4' 'OZ5EE>APRS::OZ9QTH   :oz7xyz{5'
-wait_for_log "$WORK/burst.err" "velmo for OZ5EE oz7xyz ended" 1 60
+wait_for_log "$WORK/burst.err" "question from OZ5EE oz7xyz answered" 1 60
 wait_for_transmissions "$WORK/dw-a" 15
 on_air "$WORK/dw-a" >"$WORK/burst-air.txt"
 expect_eq "acks on the air: each taken question once" \
   "OZ1AA:ack1|OZ2BB:ack2|OZ3CC:ack3|OZ4DD:ack4|OZ5EE:ack5" \
   "$(grep ':ack' "$WORK/burst-air.txt" | sed 's/^[^:]*:://; s/ *:/:/' | tr '\n' '|' | sed 's/|$//')"
 expect_eq "every sender answered, twice each" "OZ1AA OZ1AA OZ2BB OZ2BB OZ3CC OZ3CC OZ4DD OZ4DD OZ5EE OZ5EE" \
-  "$(grep -v ':ack' "$WORK/burst-air.txt" | sed 's/^[^:]*:://; s/ *:.*//' | tr '\n' ' ' | sed 's/ $//')"
+  "$(grep -v ':ack' "$WORK/burst-air.txt" | sed 's/^[^:]*:://; s/ *:.*//' | sort | tr '\n' ' ' | sed 's/ $//')"
+expect_eq "answered in the order they were taken" "OZ1AA OZ2BB OZ3CC OZ4DD OZ5EE" \
+  "$(grep -v ':ack' "$WORK/burst-air.txt" | sed 's/^[^:]*:://; s/ *:.*//' | awk '!seen[$0]++' | tr '\n' ' ' | sed 's/ $//')"
 
 # --- A question from the internet side, passed on by an IGate ---------------
 hear "$a_udp" 'OZ1IGT>APRS,WIDE1-1:}OZ6FF>APRS,TCPIP,OZ1IGT*::OZ9QTH   :oz2kb{77'
-wait_for_log "$WORK/burst.err" "velmo for OZ6FF oz2kb ended" 1 60
+wait_for_log "$WORK/burst.err" "question from OZ6FF oz2kb answered" 1 60
 wait_for_transmissions "$WORK/dw-a" 18
 on_air "$WORK/dw-a" >"$WORK/igate-air.txt"
 expect_eq "the third-party question is acknowledged and answered to its sender" \
@@ -144,7 +148,7 @@ wait_for_log "$WORK/b.err" "listening on the engine"
 # One spoofed frame: "OZ8QTH" asks OZ9QTH. Each station's answer is a
 # message to the other, which takes it for a question.
 hear "$a_udp" 'OZ8QTH>APRS::OZ9QTH   :oz7xyz{1'
-wait_for_log "$WORK/a.err" "velmo started for OZ8QTH"
+wait_for_log "$WORK/a.err" "looking up OZ8QTH"
 # Quiet: no frame transmitted on either side for 10 s (at most 2 min).
 last=""
 quiet=0
@@ -156,9 +160,9 @@ for _ in $(seq 1 240); do
   sleep 0.5
 done
 expect_eq "the channel fell quiet" 20 "$quiet"
-runs_a=$(grep -c 'velmo started' "$WORK/a.err")
-runs_b=$(grep -c 'velmo started' "$WORK/b.err")
-echo "velmo runs: OZ9QTH $runs_a, OZ8QTH $runs_b; frames sent: $last"
+runs_a=$(grep -c 'looking up' "$WORK/a.err")
+runs_b=$(grep -c 'looking up' "$WORK/b.err")
+echo "lookups: OZ9QTH $runs_a, OZ8QTH $runs_b; frames sent: $last"
 ((runs_a >= 1 && runs_a <= 2)) && echo "ok: OZ9QTH answered the other station at most twice" ||
   fail "OZ9QTH answered OZ8QTH $runs_a times"
 ((runs_b <= 2)) && echo "ok: OZ8QTH answered the other station at most twice" || fail "OZ8QTH answered OZ9QTH $runs_b times"
@@ -175,22 +179,20 @@ engine_port=$(free_port)
 track_pid $!
 sleep 0.3
 # `script` gives velmod a pseudo-terminal as standard input, as at a console.
-(cd "$station" && AGWPE_PORT=$engine_port VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=500 VELMOD_ANSWER_RESENDS=0 \
-  VELMOD_RADIO_FRAMES_PER_MINUTE=120 \
+(cd "$station" && AGWPE_PORT=$engine_port VELMOD_ANSWER_RESENDS=0 VELMOD_RADIO_FRAMES_PER_MINUTE=120 \
   exec script -qfec "$BIN/velmod 2>$WORK/pty.err" /dev/null >/dev/null) &
 track_pid $!
-# velmo's engine is velmod: it registers there whatever the engine does, and
-# its answer goes to the engine through velmod's own link.
-wait_for_log "$WORK/pty.err" "velmo for OZ2XB oz2kb ended with status 0" 1 40
-expect_eq "no velmo had to be stopped" 0 "$(grep -c 'still runs' "$WORK/pty.err")"
+# The answers go to the engine through velmod's own link, whatever the
+# engine answers.
+wait_for_log "$WORK/pty.err" "question from OZ2XB oz2kb answered" 1 40
 expect_eq "both questions were acknowledged" 2 "$(grep -c '^M\|^V .*:ack' "$WORK/silent.out")"
-# The answers' copies go out paced (0.5 s apart here): the last may follow
-# velmo's end.
-for _ in $(seq 1 50); do
+# The answers' copies go out paced (0.5 s apart here), each second copy
+# 5 s after its first.
+for _ in $(seq 1 100); do
   (($(grep '^V OZ9QTH>' "$WORK/silent.out" | grep -vc ':ack') >= 4)) && break
   sleep 0.1
 done
 expect_eq "both answered, twice each, through velmod" 4 "$(grep '^V OZ9QTH>' "$WORK/silent.out" | grep -vc ':ack')"
-expect_eq "velmo never registered with the engine itself" 0 "$(grep -c '^X ' "$WORK/silent.out")"
+expect_eq "nothing registered with the engine" 0 "$(grep -c '^X ' "$WORK/silent.out")"
 stop_all
 finish

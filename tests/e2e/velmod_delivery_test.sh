@@ -48,8 +48,7 @@ DW_PID=$!
 wait_for_port "$port"
 
 start_velmod() {
-  velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMOD_HTTP="127.0.0.1:$http" \
-    VELMO_START_DELAY_MS=200
+  velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMOD_HTTP="127.0.0.1:$http"
   velmod=$VELMOD
 }
 # radio N: the frames that went out on audio device N, decoded.
@@ -72,7 +71,7 @@ start_velmod
 wait_for_log "$WORK/velmod.err" "listening on the engine"
 expect_eq "velmod says what its callbook holds" 1 "$(grep -c 'the callbook ./rcommand/qth.dat holds 1 station$' "$WORK/velmod.err")"
 hear "$udp1" 'OZ1ABC>APRS,WIDE1-1::OZ9QTH   :oz7xyz u{12'
-wait_for_log "$WORK/velmod.err" "velmo for OZ1ABC oz7xyz ended with status 0" 1 40
+wait_for_log "$WORK/velmod.err" "question from OZ1ABC oz7xyz answered" 1 40
 wait_sent_on 2 5 20
 expect_eq "nothing on the other radio" 0 "$(sent_on 0)"
 radio 1 >"$WORK/first.txt"
@@ -120,7 +119,7 @@ expect_eq "one request log line for the one answer run" 1 "$(log_lines)"
 # A call the callbook does not hold, asked on the other radio: answered
 # there, and the page keeps the call asked for.
 hear "$udp0" 'OZ2DEF>APRS::OZ9QTH   :oz0zz{3'
-wait_for_log "$WORK/velmod.err" "velmo for OZ2DEF oz0zz ended with status 0" 1 40
+wait_for_log "$WORK/velmod.err" "question from OZ2DEF oz0zz answered" 1 40
 wait_sent_on 0 3 20
 expect_eq "port 0's question answered on port 0" "OZ9QTH>APRS,WIDE2-2::OZ2DEF   :Not in the list." \
   "$(radio 0 | grep -v ':ack' | head -n 1 | sed 's/{[0-9]*$//')"

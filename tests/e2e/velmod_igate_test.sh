@@ -31,8 +31,7 @@ start_velmod() {  # start_velmod NAME [VARIABLE=VALUE...]
   local name=$1
   shift
   velmod_start "$station" "$WORK/$name.err" "$@" VELMOD_APRSIS="127.0.0.1:$server_port" \
-    VELMOD_APRSIS_PASSCODE="$(aprs_is_passcode OZ9QTH)" VELMOD_HTTP=off VELMO_START_DELAY_MS=200 \
-    VELMO_RESEND_DELAY_MS=5000
+    VELMOD_APRSIS_PASSCODE="$(aprs_is_passcode OZ9QTH)" VELMOD_HTTP=off
   velmod=$VELMOD
   wait_for_log "$WORK/$name.err" "APRS-IS login as OZ9QTH verified"
 }
@@ -42,7 +41,7 @@ start_velmod internet VELMOD_ENGINE=off
 sleep 8  # Dire Wolf uploads from 7 s after its login
 hear "$ig_udp" 'OZ1ABC>APRS,WIDE1-1::OZ9QTH   :oz7xyz{5'
 wait_for_log "$WORK/internet.err" "acknowledged OZ1ABC {5} on APRS-IS"
-wait_for_log "$WORK/internet.err" "velmo for OZ1ABC oz7xyz ended with status 0" 1 40
+wait_for_log "$WORK/internet.err" "question from OZ1ABC oz7xyz answered" 1 40
 expect_match "the IGate gated the question with its q construct" \
   '> OZ9QTH: OZ1ABC>APRS,WIDE1-1,qAR,OZ5IG::OZ9QTH   :oz7xyz\{5' "$(cat "$WORK/server.out")"
 # The asker on the radio acknowledges nothing here: the second copy comes 31 s
@@ -67,11 +66,11 @@ ig_before=$(sent_frames "$WORK/ig")
 hear "$dw_udp" 'OZ2DEF>APRS,WIDE1-1::OZ9QTH   :oz2kb{6'
 hear "$ig_udp" 'OZ2DEF>APRS,WIDE1-1::OZ9QTH   :oz2kb{6'
 wait_for_log "$WORK/both.err" "duplicate from OZ2DEF {6} on APRS-IS: not answered again"
-wait_for_log "$WORK/both.err" "velmo for OZ2DEF oz2kb ended with status 0" 1 40
+wait_for_log "$WORK/both.err" "question from OZ2DEF oz2kb answered" 1 40
 wait_for_transmissions "$WORK/dw" 3
 quiet_channel "$WORK/ig"
 expect_eq "one question both ways: answered and logged once" 2 "$(log_lines)"
-expect_eq "one velmo run" 1 "$(grep -c 'velmo started for OZ2DEF' "$WORK/both.err")"
+expect_eq "looked up once" 1 "$(grep -c 'looking up OZ2DEF' "$WORK/both.err")"
 radio=$(on_air "$WORK/dw")
 expect_eq "on velmod's radio: the ack and two answer copies" 3 "$(grep -c 'OZ9QTH>APRS,WIDE2-2::OZ2DEF   :' <<<"$radio")"
 expect_match "the APRS-IS copy acknowledged on its link too" "acknowledged OZ2DEF \{6\} on APRS-IS" "$(cat "$WORK/both.err")"

@@ -18,7 +18,7 @@ velmod_pid=""
 start_velmod() {
   local log=$1
   shift
-  velmod_start "$station" "$log" VELMOD_HTTP=off VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 VELMOD_RADIO_FRAMES_PER_MINUTE=120 "$@"
+  velmod_start "$station" "$log" VELMOD_HTTP=off VELMOD_RADIO_FRAMES_PER_MINUTE=120 "$@"
   velmod_pid=$VELMOD
 }
 stop_velmod() { velmod_stop "$velmod_pid"; }
@@ -43,7 +43,7 @@ DW_KISSPORT=$kiss dw_start "$WORK/tcp" "$port" "$udp"
 start_velmod "$WORK/tcp.err" VELMOD_KISS="127.0.0.1:$kiss"
 wait_for_log "$WORK/tcp.err" "listening on the TNC (KISS over TCP, 127.0.0.1:$kiss, port 0) for messages to OZ9QTH"
 hear "$udp" 'OZ1ABC>APRS,WIDE1-1::OZ9QTH   :oz2kb{21'
-wait_for_log "$WORK/tcp.err" "velmo for OZ1ABC oz2kb ended with status 0"
+wait_for_log "$WORK/tcp.err" "question from OZ1ABC oz2kb answered"
 answered_on_air "$WORK/tcp" OZ1ABC 21 "KISS over TCP"
 expect_eq "KISS over TCP: no AGW connection" 0 "$(grep -c 'on the engine' "$WORK/tcp.err")"
 stop_velmod
@@ -58,7 +58,7 @@ start_velmod "$WORK/pty.err" VELMOD_KISS="$WORK/tnc" VELMOD_KISS_BAUD=57600
 # A pseudo terminal has no rate: it is named as what it is.
 wait_for_log "$WORK/pty.err" "listening on the TNC (KISS pseudo terminal, $WORK/tnc, port 0)"
 hear "$udp" 'OZ2DEF>APRS,WIDE1-1::OZ9QTH   :oz2kb{22'
-wait_for_log "$WORK/pty.err" "velmo for OZ2DEF oz2kb ended with status 0"
+wait_for_log "$WORK/pty.err" "question from OZ2DEF oz2kb answered"
 # The device goes away (Dire Wolf stops) and comes back (a new Dire Wolf).
 answered_on_air "$WORK/pty" OZ2DEF 22 "KISS pseudo terminal"
 wait_for_log "$WORK/pty.err" "TNC link lost"
@@ -66,7 +66,7 @@ DW_PTY=1 dw_start "$WORK/pty2" "$port" "$udp"
 ln -sfn "$(dw_pty "$WORK/pty2")" "$WORK/tnc"
 wait_for_log "$WORK/pty.err" "link restored on the TNC" 1 40
 hear "$udp" 'OZ3GHI>APRS,WIDE1-1::OZ9QTH   :oz2kb{23'
-wait_for_log "$WORK/pty.err" "velmo for OZ3GHI oz2kb ended with status 0"
+wait_for_log "$WORK/pty.err" "question from OZ3GHI oz2kb answered"
 answered_on_air "$WORK/pty2" OZ3GHI 23 "the device back"
 stop_velmod
 

@@ -28,5 +28,5 @@ on_air "$WORK/dw" | sed -e 's/^OZ9QTH>APRS,WIDE2-2:://' >"$WORK/on_air.txt"
 expect_eq "the answer: the SSID heard, its locator, distance and bearing" \
   "OZ2DEF   :OZ1ABC-7 JO55EI 8 km SW of OZ9QTH, just now" \
   "$(grep '^OZ2DEF *:' "$WORK/on_air.txt" | grep -v ':ack' | sed -e 's/{[0-9]*$//' | sort -u)"
-expect_eq "no velmo ran for it" 0 "$(grep -c 'velmo for OZ2DEF' "$WORK/velmod.err")"
+expect_eq "nothing looked up for it" 0 "$(grep -c 'looking up OZ2DEF' "$WORK/velmod.err")"
 finish

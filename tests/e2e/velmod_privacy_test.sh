@@ -17,7 +17,7 @@ port=$(free_port)
 udp=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 start() {
-  velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMO_START_DELAY_MS=200 VELMO_RESEND_DELAY_MS=1000 \
+  velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" \
     VELMOD_RADIO_FRAMES_PER_MINUTE=120 VELMOD_ANSWER_RESENDS=0 VELMOD_HTTP=off
 }
 wait_log() { wait_for_log "$WORK/velmod.err" "$@"; }
@@ -26,7 +26,7 @@ start
 wait_log "listening on the engine"
 wait_log "rcommand/privacy.txt holds 1"
 hear "$udp" 'OZ1ABC>APRS::OZ9QTH   :oz2kb u{1'
-wait_log "velmo for OZ1ABC oz2kb.* ended with status 0"
+wait_log "question from OZ1ABC oz2kb.* answered"
 hear "$udp" 'OZ7XYZ-7>APRS::OZ9QTH   :privacy{1' 'OZ2DEF>APRS::OZ9QTH   :privacy OZ2KB{1'
 wait_log "acknowledged OZ2DEF {1}"
 for _ in $(seq 1 50); do grep -q 'OZ7XYZ town' "$station/rcommand/privacy.txt" && break; sleep 0.1; done
@@ -38,7 +38,7 @@ velmod_stop
 start
 wait_log "listening on the engine" 2
 hear "$udp" 'OZ3GHI>APRS::OZ9QTH   :oz7xyz u{1'
-wait_log "velmo for OZ3GHI oz7xyz.* ended with status 0"
+wait_log "question from OZ3GHI oz7xyz.* answered"
 
 # A blocked sender: neither acknowledged nor answered.
 hear "$udp" 'N0SPAM-3>APRS::OZ9QTH   :oz7xyz{1'
@@ -65,5 +65,5 @@ expect_eq "the town only, the long form asked" "OZ7XYZ - Odense C" "$(answers OZ
 expect_eq "the blocked sender: nothing on the air" 0 "$(grep -c '^N0SPAM' "$WORK/on_air.txt")"
 expect_eq "the robot: three acks" 3 "$(grep -c '^N0BOT *:ack' "$WORK/on_air.txt")"
 expect_eq "the robot: told how to ask once" 1 "$(grep '^N0BOT *:' "$WORK/on_air.txt" | grep -vc ':ack')"
-expect_eq "nothing looked up for the robot" 0 "$(grep -c 'velmo started for N0BOT' "$WORK/velmod.err")"
+expect_eq "nothing looked up for the robot" 0 "$(grep -c 'looking up N0BOT' "$WORK/velmod.err")"
 finish

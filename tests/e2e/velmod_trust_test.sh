@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What velmod acknowledges it answers, and it never calls answered what did
-# not go out: an engine that is gone when velmo runs, a velmo program that is
-# missing for a while, settings edited into nonsense, a station folder
-# renamed away, a write past the file-size limit, a terminal that hangs up.
-# Real programs, a real Dire Wolf on loopback, questions heard on its audio.
+# not go out: an engine that is gone while questions wait for their turn,
+# no velmo program beside velmod, settings edited into nonsense, a link
+# where velmod keeps its answers, a station folder renamed away, a write
+# past the file-size limit, a terminal that hangs up. Real programs, a real
+# Dire Wolf on loopback, questions heard on its audio.
 BIN=$1
 SEND_AUDIO=$2
 source "$(dirname "$0")/lib.sh"
@@ -11,16 +12,17 @@ source "$(dirname "$0")/lib.sh"
 station=$WORK/station
 make_station "$station"
 rc=$station/rcommand
-# velmod runs the velmo beside it: a folder of its own, so velmo can go missing.
+# velmod answers itself: a folder of its own, with no velmo in it.
 mkdir "$WORK/bin"
-cp "$BIN/velmod" "$BIN/velmo" "$BIN/libagwdll32.so" "$WORK/bin/"
+cp "$BIN/velmod" "$WORK/bin/"
 port=$(free_port)
 udp=$(free_port)
 dw_start "$WORK/dw" "$port" "$udp"
 sent() { grep -c '^\[0L\]' "$WORK/dw/direwolf.out"; }
 
 start_velmod() {
-  (cd "$station" && AGWPE_PORT=$port VELMO_START_DELAY_MS=${START_DELAY:-200} VELMO_RESEND_DELAY_MS=500 \
+  # The channel's frames 3 s apart: the second of a burst waits for its turn.
+  (cd "$station" && AGWPE_PORT=$port VELMOD_RADIO_FRAMES_PER_MINUTE=20 \
     exec "$WORK/bin/velmod" >/dev/null 2>"$WORK/velmod.err" </dev/null) &
   velmod=$!
   track_pid "$velmod"
@@ -28,39 +30,32 @@ start_velmod() {
 }
 page() { curl -s "http://127.0.0.1:$http/status.json"; }
 
-# --- The engine is gone when velmo runs: the question is kept, and answered
-# once the engine is back ------------------------------------------------------
+# --- The engine gone while questions wait their turn: kept, and answered
+# once the engine is back --------------------------------------------------
 http=$(free_port)
 export VELMOD_HTTP=127.0.0.1:$http
-START_DELAY=4000 start_velmod
-hear "$udp" 'OZ1ABC>APRS::OZ9QTH   :oz2kb{7'
-wait_for_log "$WORK/velmod.err" "acknowledged OZ1ABC {7}"
-wait_for_transmissions "$WORK/dw" 1
-dw_stop   # before velmo's start delay has passed
-wait_for_log "$WORK/velmod.err" "velmo for OZ1ABC oz2kb ended with status 4"
-wait_for_log "$WORK/velmod.err" "question from OZ1ABC oz2kb not answered yet"
-expect_eq "engine gone: nothing logged" 0 "$(log_lines)"
-expect_match "engine gone: the page counts nothing answered, one retry" '"answered":0,.*"will_retry":1' "$(page)"
-expect_match "engine gone: the page says so" '"what":"not answered yet, will retry"' "$(page)"
+start_velmod
+hear "$udp" 'OZ1ABC>APRS::OZ9QTH   :oz2kb{7' 'OZ1ABD>APRS::OZ9QTH   :oz2kb{7' 'OZ1ABE>APRS::OZ9QTH   :oz2kb{7'
+wait_for_log "$WORK/velmod.err" "acknowledged OZ1ABE {7}"
+dw_stop   # before the second answer's turn, and the third's lookup
+wait_for_log "$WORK/velmod.err" "engine link lost"
+expect_eq "engine gone: only the first logged" 1 "$(log_lines)"
+expect_match "engine gone: the page counts one answered, two waiting their turn" \
+  '"answering":"OZ1ABD oz2kb","queued":1,.*"answered":1,' "$(page)"
 back=$(date +%s.%N)
 dw_start "$WORK/dw2" "$port" "$udp"
-wait_for_log "$WORK/velmod.err" "velmo for OZ1ABC oz2kb ended with status 0" 1 60
-wait_for_transmissions "$WORK/dw2" 2
+wait_for_log "$WORK/velmod.err" "question from OZ1ABE oz2kb answered" 1 60
 answered=$(date +%s.%N)
-echo "figure: answered $(echo "$answered - $back" | bc) s after the engine came back"
-expect_eq "engine back: answered and logged once" 1 "$(log_lines)"
-expect_match "engine back: the page counts it answered" '"answered":1,' "$(page)"
+echo "figure: both answered $(echo "$answered - $back" | bc) s after the engine came back"
+expect_eq "engine back: each answered and logged once" 3 "$(log_lines)"
+expect_match "engine back: the page counts them answered" '"answered":3,' "$(page)"
 kill "$velmod"; wait "$velmod" 2>/dev/null
 
-# --- velmo missing (a package upgrade in progress): kept, then answered -----
+# --- No velmo program beside velmod: it answers all the same ----------------
 start_velmod
-mv "$WORK/bin/velmo" "$WORK/bin/velmo.away"
 hear "$udp" 'OZ2DEF>APRS::OZ9QTH   :oz2kb{8'
-wait_for_log "$WORK/velmod.err" "velmo could not be started for OZ2DEF oz2kb"
-wait_for_log "$WORK/velmod.err" "question from OZ2DEF oz2kb not answered yet"
-mv "$WORK/bin/velmo.away" "$WORK/bin/velmo"
-wait_for_log "$WORK/velmod.err" "velmo for OZ2DEF oz2kb ended with status 0" 1 60
-expect_eq "velmo back: answered and logged" 2 "$(log_lines)"
+wait_for_log "$WORK/velmod.err" "question from OZ2DEF oz2kb answered" 1 60
+expect_eq "no velmo: answered and logged" 4 "$(log_lines)"
 
 # --- Settings edited into nonsense: nothing is taken nor acknowledged -------
 cp "$rc/rcsetup.txt" "$WORK/rcsetup.good"
@@ -75,18 +70,18 @@ expect_match "invalid settings: the page says why" '"not_taking":"the settings a
 cp "$WORK/rcsetup.good" "$rc/rcsetup.txt"
 wait_for_log "$WORK/velmod.err" "questions are taken again"
 hear "$udp" 'OZ3GHI>APRS::OZ9QTH   :oz2kb{9'
-wait_for_log "$WORK/velmod.err" "velmo for OZ3GHI oz2kb ended with status 0"
+wait_for_log "$WORK/velmod.err" "question from OZ3GHI oz2kb answered"
 
-# --- A symbolic link where velmod's request belongs: refused, nothing outside written
-mv "$rc/Rcommand.txt" "$WORK/Rcommand.saved"
+# --- A symbolic link where velmod keeps its answers: refused, nothing outside written
+mv "$rc/velmod-answers.txt" "$WORK/answers.saved"
 printf 'precious\n' >"$WORK/outside.txt"
-ln -s "$WORK/outside.txt" "$rc/Rcommand.txt"
+ln -s "$WORK/outside.txt" "$rc/velmod-answers.txt"
 hear "$udp" 'OZ4JKL>APRS::OZ9QTH   :oz2kb{1'
-wait_for_log "$WORK/velmod.err" "Rcommand.txt: is a symbolic link, not a regular file"
-wait_for_log "$WORK/velmod.err" "question from OZ4JKL for oz2kb not taken (not acknowledged): the request cannot be written"
-expect_eq "a link at the request: nothing written outside" "precious" "$(cat "$WORK/outside.txt")"
-rm "$rc/Rcommand.txt"
-mv "$WORK/Rcommand.saved" "$rc/Rcommand.txt"
+wait_for_log "$WORK/velmod.err" "velmod-answers.txt: is a symbolic link, not a regular file"
+wait_for_log "$WORK/velmod.err" "question from OZ4JKL for oz2kb not taken (not acknowledged): its answer could not be kept"
+expect_eq "a link at the answers: nothing written outside" "precious" "$(cat "$WORK/outside.txt")"
+rm "$rc/velmod-answers.txt"
+mv "$WORK/answers.saved" "$rc/velmod-answers.txt"
 
 # --- The station folder renamed away and made anew: velmod stops -----------
 mv "$rc" "$station/rcommand.old"
@@ -104,13 +99,13 @@ unset VELMOD_HTTP
 mkfifo "$WORK/err.fifo"
 cat "$WORK/err.fifo" >"$WORK/velmod.err" &
 track_pid $!
-(cd "$station" && AGWPE_PORT=$port VELMOD_HTTP=off VELMO_START_DELAY_MS=0 \
+(cd "$station" && AGWPE_PORT=$port VELMOD_HTTP=off \
   exec prlimit --fsize=0 "$WORK/bin/velmod" >/dev/null 2>"$WORK/err.fifo" </dev/null) &
 velmod=$!
 track_pid "$velmod"
 wait_for_log "$WORK/velmod.err" "listening on the engine"
 hear "$udp" 'OZ5MNO>APRS::OZ9QTH   :oz2kb{2'
-wait_for_log "$WORK/velmod.err" "cannot write the request file: .*File too large"
+wait_for_log "$WORK/velmod.err" "velmod-answers.txt.*File too large"
 wait_for_log "$WORK/velmod.err" "question from OZ5MNO for oz2kb not taken (not acknowledged)"
 expect_eq "file-size limit: velmod still runs" 0 "$(kill -0 "$velmod" 2>/dev/null; echo $?)"
 kill "$velmod"; wait "$velmod" 2>/dev/null

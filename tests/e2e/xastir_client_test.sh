@@ -90,7 +90,7 @@ question=$(grep -a 'OZ1XA>APX' "$WORK/server.out" | grep -a ':oz1sm{' | head -n 
 expect_match "Xastir's question, with its tocall, in the reply-ack form" \
   'OZ1XA>APX[0-9]+,TCPIP\*,qAC,T2TEST::OZ9QTH   :oz1sm\{([0-9A-Z]+)\}$' "$question"
 number=$(sed -E 's/.*\{([0-9A-Z]+)\}$/\1/' <<<"$question")
-expect_match "velmod knew the client" "velmo started for OZ1XA oz1sm; its answer in iso-8859-1, 67 characters a \
+expect_match "velmod knew the client" "looking up OZ1XA oz1sm; its answer in iso-8859-1, 67 characters a \
 message, for Xastir" "$(cat "$WORK/velmod.err")"
 expect_eq "acknowledged with exactly Xastir's number" 1 \
   "$(grep -ac "OZ9QTH>APZVLM,TCPIP\*,qAC,T2TEST::OZ1XA    :ack$number}\$" "$WORK/server.out")"
@@ -118,7 +118,7 @@ echo 'xastir utf-8' >"$station/rcommand/client-forms.txt"
 wait_for_log "$WORK/velmod.err" "client-forms.txt holds 1 form" 1 10
 sleep 6
 send 'oz1sm u'
-wait_for_log "$WORK/velmod.err" "velmo started for OZ1XA oz1sm; its answer in utf-8" 1 30
+wait_for_log "$WORK/velmod.err" "looking up OZ1XA oz1sm; its answer in utf-8" 1 30
 wait_for_log "$WORK/velmod.err" "the answer {[0-9]*} to OZ1XA delivered" 2 40
 sleep 1
 shot utf-8

@@ -138,18 +138,18 @@ kill "$list_server" 2>/dev/null
 rm -rf /etc/velmo/callbook-sources /etc/systemd/system/velmo-callbook-fetch.service.d
 systemctl daemon-reload
 
-# --- restart with velmo running and a question waiting ------------------------
+# --- restart with an answer being made and a question waiting ----------------
 ask N0DEF n0jh 6
 ask N0GHI n0aae 7
-within 20 said "velmo started for N0DEF"
+within 20 said "looking up N0DEF"
 systemctl restart velmod
 answered N0DEF "N0JH" 90
 answered N0GHI "N0AAE" 90
 expect_eq "no second ack after the restart" "1 1" "$(sent_count ':N0DEF    :ack6') $(sent_count ':N0GHI    :ack7')"
 
-# --- stop lets velmo finish ----------------------------------------------------
+# --- stop lets the answer being made go out ------------------------------------
 ask N0JKL n0kb 8
-within 20 said "velmo started for N0JKL"
+within 20 said "looking up N0JKL"
 systemctl stop velmod
 expect_eq "stop waited for the answer" 2 "$(sent_count ':N0JKL    :N0KB')"
 expect_eq "and its request log line" 1 "$(grep -c 'N0JKL' /var/lib/velmo/rcommand/qthserv.txt)"

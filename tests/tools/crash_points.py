@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """crash_points.py BIN STATION SECONDS: velmod answering a steady stream of
 questions from many senders over a KISS TNC (played here, on loopback),
-killed with SIGKILL and SIGTERM at random moments and started again, its
-velmo killed too. Senders retry a question until they hear its ack, and
+killed with SIGKILL and SIGTERM at random moments and started again, and
+killed with SIGKILL while it looks a question up (the callbook is large
+enough for a lookup to take a while). Senders retry a question until they hear its ack, and
 miss 30 % of the acks they could hear, as real ones do. Afterwards, from
 what went on the air and what the logs say, every question is classed:
 acknowledged and answered once, answered more than once, said to be given
@@ -117,12 +118,18 @@ def unsettled(tnc, questions):
 def velmod_start(tnc):
     # A question a second is more than a 1200-baud channel carries: the
     # TNC here is a fast one, and velmod's budget set for it.
-    env = dict(os.environ, VELMOD_KISS="127.0.0.1:%d" % tnc.port, VELMO_START_DELAY_MS="200",
-               VELMO_RESEND_DELAY_MS="800", VELMOD_HTTP="off", VELMOD_SENDER_LIMIT="1000",
+    env = dict(os.environ, VELMOD_KISS="127.0.0.1:%d" % tnc.port, VELMOD_HTTP="off", VELMOD_SENDER_LIMIT="1000",
                VELMOD_ANSWER_RESENDS="1", VELMOD_RADIO_FRAMES_PER_MINUTE="120")
     log = open(os.path.join(STATION, "velmod.log"), "a")
     return subprocess.Popen([os.path.join(BIN, "velmod")], cwd=STATION, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=log)
+
+
+def lookup_begun(since):
+    """Whether velmod's log tells of a lookup begun after byte `since`."""
+    with open(os.path.join(STATION, "velmod.log"), encoding="latin-1") as log:
+        log.seek(since)
+        return "looking up" in log.read()
 
 
 def main():
@@ -132,11 +139,12 @@ def main():
     pending = {}    # (sender, number) -> (next retry time, tries left)
     next_number = {s: 1 for s in SENDERS}
     key_count = 0
-    kills = {"velmod SIGKILL": 0, "velmod SIGTERM": 0, "velmo SIGKILL": 0}
+    kills = {"velmod SIGKILL": 0, "velmod SIGTERM": 0, "velmod SIGKILL in a lookup": 0}
     start = time.monotonic()
     next_question = start
     next_fault = start + rng.uniform(3, 6)
     next_check = start
+    lookup_after = None  # killing velmod in its next lookup: the log's length when that was chosen
     try:
         while True:
             now = time.monotonic()
@@ -160,21 +168,27 @@ def main():
                     pending[(sender, number)] = (now + rng.uniform(6, 10), left - 1)
                     if left <= 1:
                         del pending[(sender, number)]
-            if asking and now >= next_fault:
-                fault = rng.choice(["velmod SIGKILL", "velmod SIGKILL", "velmod SIGTERM", "velmo SIGKILL",
-                                    "velmo SIGKILL"])
-                kills[fault] += 1
-                if fault.startswith("velmod"):
-                    velmod.send_signal(signal.SIGKILL if "KILL" in fault else signal.SIGTERM)
-                    try:
-                        velmod.wait(timeout=60)
-                    except subprocess.TimeoutExpired:
-                        velmod.kill()
-                        velmod.wait()
-                    time.sleep(rng.uniform(0.1, 1.0))
-                    velmod = velmod_start(tnc)
+            fault = None
+            if lookup_after is not None and lookup_begun(lookup_after):
+                # A moment into the lookup, which takes a while.
+                time.sleep(rng.uniform(0, 0.05))
+                fault, lookup_after = "velmod SIGKILL in a lookup", None
+                velmod.send_signal(signal.SIGKILL)
+            elif asking and lookup_after is None and now >= next_fault:
+                fault = rng.choice(["velmod SIGKILL", "velmod SIGKILL", "velmod SIGTERM", "in a lookup", "in a lookup"])
+                if fault == "in a lookup":
+                    lookup_after, fault = os.path.getsize(os.path.join(STATION, "velmod.log")), None
                 else:
-                    subprocess.run(["pkill", "-KILL", "-P", str(velmod.pid), "-x", "velmo"], check=False)
+                    velmod.send_signal(signal.SIGKILL if "KILL" in fault else signal.SIGTERM)
+            if fault:
+                kills[fault] += 1
+                try:
+                    velmod.wait(timeout=60)
+                except subprocess.TimeoutExpired:
+                    velmod.kill()
+                    velmod.wait()
+                time.sleep(rng.uniform(0.1, 1.0))
+                velmod = velmod_start(tnc)
                 next_fault = time.monotonic() + rng.uniform(2, 8)
             # The end: no sender waits for an ack, and every question
             # acknowledged has gone on the air or been said (checked now and
