@@ -9,6 +9,8 @@
 #include <regex>
 
 #include "aprs/aprs_is_lines.h"
+#include "base/counted.h"
+#include "base/sanitized.h"
 #include "base/tcp_stream.h"
 #include "engine/agw_frame.h"
 #include "velmod_runtime/link_definitions.h"
@@ -109,19 +111,23 @@ CheckLine CheckAprsIs(const AprsIsSetting& setting, const std::string& call, con
   return {true, "APRS-IS at " + where + " verifies the login as " + call};
 }
 
-// A list file of the operator's that may be missing: its lines that are
-// no entry are problems.
+// A list file of the operator's that may be missing, read whole as velmod
+// reads it: one it cannot read, or one larger than any, keeps the service
+// from taking questions; its lines that are no entry are problems.
 template <typename Parse>
-void CheckList(std::vector<CheckLine>& lines, env::FileSystem& files, const std::string& path, const std::string& what,
-               Parse&& parse) {
-  // Read as velmod reads it.
-  const auto text = files.Read(path, 1024 * 1024);
-  if (!text) return lines.push_back({false, text.error().message()});
+void CheckList(std::vector<CheckLine>& lines, env::FileSystem& files, const std::string& path, std::size_t max_bytes,
+               const std::string& what, Parse&& parse) {
+  const auto text = files.Read(path, max_bytes);
+  if (!text) {
+    return lines.push_back({false, text.error().message() + ": the service would take no question"});
+  }
   if (!*text) return lines.push_back({true, path + ": none (" + what + ")"});
-  std::vector<std::string> skipped;
-  const std::size_t entries = parse(**text, &skipped);
-  for (const auto& line : skipped) lines.push_back({false, path + ": \"" + line + "\" is no entry: " + what});
-  lines.push_back({true, path + " holds " + std::to_string(entries) + (entries == 1 ? " entry" : " entries")});
+  std::vector<station_folder::ListProblem> problems;
+  const std::size_t entries = parse(**text, &problems);
+  for (const auto& problem : problems) {
+    lines.push_back({false, base::Sanitized(station_folder::ListProblemText(path, problem))});
+  }
+  lines.push_back({true, path + " holds " + base::Counted(entries, "entry", "entries")});
 }
 
 class Notes : public velmod::EventSink {
@@ -165,14 +171,18 @@ std::vector<CheckLine> CheckStation(const VelmodOptions& options, const std::vec
     lines.push_back({false, folder.stations() + ": no callbook, or an empty one: every question would be answered "
                                                 "\"Not in the list.\" (ordwin -o " + folder.stations() + " LIST)"});
   } else {
-    lines.push_back({true, folder.stations() + " holds " + std::to_string(view.entries) +
-                               (view.entries == 1 ? " station" : " stations") + ", readable by this user"});
+    lines.push_back({true, folder.stations() + " holds " + base::Counted(view.entries, "station") +
+                               ", readable by this user"});
   }
-  CheckList(lines, env.files(), folder.privacy(), "CALL hide or CALL town", [](std::string_view text, std::vector<std::string>* s) {
-    return station_folder::PrivacyList::Parse(text, s).size();
-  });
-  CheckList(lines, env.files(), folder.blocked(), "a pattern of calls (letters, digits, \"-\", \"*\", \"?\")",
-            [](std::string_view text, std::vector<std::string>* s) { return velmod::SenderPatterns::Parse(text, s).size(); });
+  CheckList(lines, env.files(), folder.privacy(), station_folder::PrivacyList::MaxBytes, "CALL hide or CALL town",
+            [](std::string_view text, std::vector<station_folder::ListProblem>* problems) {
+              return station_folder::PrivacyList::Parse(text, problems).size();
+            });
+  CheckList(lines, env.files(), folder.blocked(), velmod::SenderPatterns::MaxBytes,
+            "a pattern of calls (letters, digits, \"-\", \"*\", \"?\")",
+            [](std::string_view text, std::vector<station_folder::ListProblem>* problems) {
+              return velmod::SenderPatterns::Parse(text, problems).size();
+            });
 
   // Each link the settings declare, reached as a run would reach it.
   for (const auto& definition : DeclaredLinks(options)) {

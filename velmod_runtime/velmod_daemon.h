@@ -152,7 +152,12 @@ class VelmodDaemon : private velmod::DecisionView,
   void CheckCallbook();
   // The blocked senders read (at the start, and when the file changed).
   void LoadBlocked();
-  // Questions taken, or not and why: the settings' problem or the callbook's.
+  // The privacy list read when it changed: its size and its problems shown.
+  void LoadPrivacyIfChanged();
+  // The lists' lines that are no entry, on the page.
+  void ShowListProblems();
+  // Questions taken, or not and why: the settings' problem, the
+  // callbook's, or a list's that cannot be read.
   void UpdateTaking();
   // What was kept this turn written, then the turn's acks sent.
   void SendAcks();
@@ -181,7 +186,6 @@ class VelmodDaemon : private velmod::DecisionView,
   KeptQuestionFile kept_;
   FileWatch settings_watch_;
   FileWatch blocked_watch_;
-  FileWatch privacy_watch_;
   PrivacyRequests privacy_;
   CallbookWatch callbook_;
   StatusRecorder recorder_;
@@ -199,6 +203,9 @@ class VelmodDaemon : private velmod::DecisionView,
   bool miles_ = false;
   base::SaidOnce numbers_unkept_;
   std::string settings_problem_, callbook_problem_;  // why no question can be answered; empty: none
+  std::string blocked_problem_;  // why the blocked senders cannot be read; empty: none
+  base::SaidOnce blocked_unreadable_;
+  std::vector<std::string> blocked_line_problems_;
   std::vector<velmod::OutgoingFrame> turn_frames_;  // this turn's acks and replies, sent after it
   struct HeardOn {
     velmod::LinkId link;

@@ -60,7 +60,9 @@ cp "$WORK/rcsetup.good" "$station/rcommand/rcsetup.txt"
 
 # The operator's lists, where they exist: a line that is no entry is named.
 printf 'OZ2KB hide\nOZ7XYZ secret\n' >"$station/rcommand/privacy.txt"
-expect_problem "a privacy list line that is no entry" '"OZ7XYZ secret" is no entry' AGWPE_PORT="$port"
+expect_problem "a privacy list line that is no entry" \
+  'privacy.txt line 2: "OZ7XYZ secret": "secret" is neither hide nor town \(did you mean hide\?\); OZ7XYZ is not answered at all' \
+  AGWPE_PORT="$port"
 rm "$station/rcommand/privacy.txt"
 
 # Another user's callbook, mode 600 (a `sudo cp`). Run as root, the check
