@@ -243,7 +243,7 @@ TEST(StatusPage, QuestionsNotTakenAreCountedByWhy) {
   EXPECT_NE(metrics.find("{reason=\"sender_limit\"} 1\n"), std::string::npos);
   EXPECT_NE(metrics.find("{reason=\"request_not_writable\"} 0\n"), std::string::npos);
   const std::string json = StatusJson(s, TimeOf);
-  EXPECT_NE(json.find(R"("not_taken":3,"not_taken_by":{"cannot_answer":0,"link_cannot_send":0,"sender_limit":1,"queue_full":2,"request_not_writable":0})"),
+  EXPECT_NE(json.find(R"("not_taken":3,"not_taken_by":{"cannot_answer":0,"link_cannot_send":0,"sender_limit":1,"queue_full":2,"request_not_writable":0,"channel_share":0})"),
             std::string::npos)
       << json;
 }

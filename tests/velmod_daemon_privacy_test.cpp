@@ -59,6 +59,7 @@ TEST_F(PrivacyDaemonTest, RequestsFromNewCallsAreBoundedAndReadNoListAgain) {
   env_.disk.counted = fixture_.station.privacy();
   options_.limits.max_queued = 1000;
   options_.channel = velmod::ChannelBudget::PerMinute(120);  // every reply out within its 4 s
+  options_.limits.no_lookup_frames_radio = 60;
   StartDaemon();
   const int reads_at_start = env_.disk.counted_reads;
   int kept = 0, refused = 0;

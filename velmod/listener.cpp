@@ -30,6 +30,15 @@ std::optional<std::string> RepliedTo(const aprs::AprsMessage& message) {
   return message.ack_id.substr(brace + 1);
 }
 
+// Whether a question's text asks velmo to look a call up; the rest ("?",
+// privacy, "CALL p", a text that is no question, an empty one) velmod
+// answers itself.
+bool AsksLookup(const std::string& heard) {
+  const Question question = ParseQuestion(heard);
+  return !question.key.empty() && CanBeQuestion(heard) && !AsksHowToAsk(heard) && !PrivacyRequestOf(heard) &&
+         question.form != station_folder::AnswerForm::Position;
+}
+
 }  // namespace
 
 std::chrono::milliseconds VelmoTimeLimit(int start_delay_ms, int resend_delay_ms) {
@@ -43,6 +52,7 @@ Actions Listener::OnPacket(const aprs::Packet& packet, const LinkId& link, TimeP
   if (shut_down_) return {};
   link_ = link;
   heard_wall_ = heard_wall;
+  no_lookup_ = false;
   OnMessage(packet.source, packet.info, now, 0);
   return std::exchange(out_, {});
 }
@@ -117,7 +127,11 @@ void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& m
   // in the last 30 s (a digipeated copy; the radio's question gated to
   // APRS-IS whose ack an IGate passed back) gets no second ack.
   const bool acked_lately = memory_.AckedLately(link_, sender, message.ack_id, now);
-  if (!acked_lately && view_.WhyLinkCannotSend(link_).empty()) Acknowledge(sender, message, now);
+  // The ack of a repeat of what is no lookup counts in the link's share.
+  no_lookup_ = !AsksLookup(HeardText(message.text));
+  if (!acked_lately && view_.WhyLinkCannotSend(link_).empty() && (!no_lookup_ || ShareAllows(1, now))) {
+    Acknowledge(sender, message, now);
+  }
   QuestionEvent repeat{QuestionEventKind::Repeat, sender, HeardText(message.text),
                        std::string("not answered again") +
                            (acked_lately ? " (acknowledged there within " + std::to_string(AckRepeatTime.count()) +
@@ -129,6 +143,7 @@ void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& m
 }
 
 void Listener::Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
+  Spend(now);
   Do(SendAck{link_, sender, message.ack_id});
   memory_.AckCarried(link_, sender, message.ack_id, now);
   Do(Note("acknowledged " + sender.text() + " {" + message.ack_id + "} on " + LinkName(link_)));
@@ -140,9 +155,10 @@ void Listener::Count(const aprs::CallSign& sender, const std::optional<std::stri
   sender_limit_.Count(sender.text(), now);
 }
 
-bool Listener::QueueHasRoom(TimePoint now) {
-  while (!how_to_ask_sent_.empty() && now - how_to_ask_sent_.front() >= HowToAskHold) how_to_ask_sent_.pop_front();
-  return view_.QuestionsHeld() + how_to_ask_sent_.size() < limits_.max_queued;
+WindowBudget& Listener::ShareOf(const LinkId& link) {
+  const std::size_t most =
+      link.network() == Network::Radio ? limits_.no_lookup_frames_radio : limits_.no_lookup_frames_network;
+  return no_lookup_shares_.try_emplace(link, most, std::chrono::minutes(1)).first->second;
 }
 
 void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
@@ -172,39 +188,37 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
                                (limits_.sender_limit == 1 ? " question" : " questions") + " from " + sender.text() +
                                " within " + DurationText(limits_.sender_window) + " already");
   }
+  no_lookup_ = !AsksLookup(heard);
+  if (no_lookup_) {
+    // Answered by velmod at once, without velmo: its ack and its reply
+    // count in the link's share, which a flood of new senders cannot pass.
+    const std::size_t frames = (message.number ? 1 : 0) + (key.empty() && !AsksHowToAsk(heard) ? 0 : 1);
+    if (!ShareAllows(frames, now)) {
+      return refuse(subject, NotTakenReason::ChannelShare,
+                    "the share of " + LinkName(link_) + " for what is no lookup is spent (" +
+                        std::to_string(ShareOf(link_).most()) + " frames a minute)");
+    }
+  }
   // "?" or "help" sent back as the reply to one of velmod's own messages
   // ("{MM}AA") is another robot's answer, not a question: told how to ask
   // once in 30 minutes, as any text that is no question.
-  if (AsksHowToAsk(heard) && RepliedTo(message)) {
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
-    return OnNoQuestion(sender, message, now);
-  }
-  if (AsksHowToAsk(heard)) {
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
-    how_to_ask_sent_.push_back(now);
-    return AnswerHowToAsk(sender, message, now);
-  }
+  if (AsksHowToAsk(heard) && RepliedTo(message)) return OnNoQuestion(sender, message, now);
+  if (AsksHowToAsk(heard)) return AnswerHowToAsk(sender, message, now);
   if (const auto named = PrivacyRequestOf(heard)) {
-    // Answered by velmod itself, in one message, as "?" is, and bounded as it is.
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
-    how_to_ask_sent_.push_back(now);
+    // Answered by velmod itself, in one message, as "?" is.
     Count(sender, message.number, heard, now);
     if (message.number) Acknowledge(sender, message, now);
+    Spend(now);  // its reply
     return Do(RestrictPrivacy{link_, sender, base::Sanitized(*named)});
   }
   if (question.form == station_folder::AnswerForm::Position && CanBeQuestion(heard)) {
-    // Answered by velmod itself from what it heard, in one message, and
-    // bounded as "?" is.
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
-    how_to_ask_sent_.push_back(now);
+    // Answered by velmod itself from what it heard, in one message.
     Count(sender, message.number, heard, now);
     if (message.number) Acknowledge(sender, message, now);
+    Spend(now);  // its reply
     return Do(AnswerPosition{link_, sender, key});
   }
-  if (!key.empty() && !CanBeQuestion(heard)) {
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
-    return OnNoQuestion(sender, message, now);
-  }
+  if (!key.empty() && !CanBeQuestion(heard)) return OnNoQuestion(sender, message, now);
   if (key.empty()) {
     // Nothing to look up, and nothing a retry would change: acknowledged so
     // that the sender stops.
@@ -212,7 +226,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     if (message.number) Acknowledge(sender, message, now);
     return Do(Note("empty question from " + sender.text() + ": nothing to look up"));
   }
-  if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
+  if (!QueueHasRoom()) return refuse(subject, NotTakenReason::QueueFull, "queue full");
   TakenQuestion taken{next_id_++, sender, heard, key, question.form, station_.call_sign, link_, heard_wall_, now};
   taken.number = message.number;
   taken.reply_ack = message.number && message.ack_id.find('}') != std::string::npos;
@@ -241,7 +255,7 @@ void Listener::AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMess
   // The sender has been told how to ask: what follows that is no question
   // is only acknowledged for a while.
   (void)usage_replied_.First(sender.text(), now);
-  Do(SendReply{link_, sender, HowToAskText, Subject::HowToAskReply, heard});
+  Reply(SendReply{link_, sender, HowToAskText, Subject::HowToAskReply, heard}, now);
   Do(QuestionEvent{QuestionEventKind::HowToAsk, sender, heard, "", link_, Subject::HowToAsk});
 }
 
@@ -254,8 +268,7 @@ void Listener::OnNoQuestion(const aprs::CallSign& sender, const aprs::AprsMessag
                    " is no question: acknowledged only (told how to ask within " + DurationText(UsageReplyWindow) +
                    ")"));
   }
-  how_to_ask_sent_.push_back(now);
-  Do(SendReply{link_, sender, HowToAskText, Subject::HowToAskReply, heard});
+  Reply(SendReply{link_, sender, HowToAskText, Subject::HowToAskReply, heard}, now);
   Do(QuestionEvent{QuestionEventKind::HowToAsk, sender, heard, "", link_, Subject::NoQuestion});
 }
 

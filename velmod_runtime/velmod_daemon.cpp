@@ -210,7 +210,7 @@ void VelmodDaemon::UpdatePage() {
   page_updated_ = env_.Now();
   recorder_.Update(identity_, links_.Statuses(), run_ ? run_->taken().who() : "", scheduler_.waiting(),
                    listener_.paused_because(), env_.turn_stats());
-  recorder_.SetAwaitingAck(answers_.delivery().awaited(), outbox_.waiting());
+  recorder_.SetAwaitingAck(answers_.delivery().awaited(), outbox_.waiting(), outbox_.dropped());
   UpdatePositionsOnPage();
 }
 

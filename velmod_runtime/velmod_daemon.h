@@ -91,6 +91,9 @@ class VelmodDaemon : private velmod::DecisionView,
   void OnFrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why) override {
     inputs_.push_back(NotSentOn{frame, why});
   }
+  void OnFrameDropped(const velmod::OutgoingFrame& frame, const std::string& why) override {
+    inputs_.push_back(NotSentOn{frame, why, true});
+  }
 
   // LinkListener: what the links tell, queued as it comes and carried out
   // after the turn in its order (TakeInputs): no decision runs inside a
@@ -106,8 +109,9 @@ class VelmodDaemon : private velmod::DecisionView,
   // A frame that did not go out over its link: an event, the log's line
   // made from it.
   void NotSent(const velmod::OutgoingFrame& frame, const std::string& why) { Record(velmod::NotSentEvent(frame, why)); }
-  // A frame that did not go out: an answer's part is due again later.
-  velmod::Actions FrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why);
+  // A frame that did not go out: an answer's part is due again later (a
+  // dropped one a resend's gap later).
+  velmod::Actions FrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why, bool dropped = false);
 
   // velmod::EventSink: the one stream the log's lines, the page and its
   // counters are made from.
@@ -217,6 +221,7 @@ class VelmodDaemon : private velmod::DecisionView,
   struct NotSentOn {
     velmod::OutgoingFrame frame;
     std::string why;
+    bool dropped = false;  // from a radio channel's full queue
   };
   struct LinkChanged {
     velmod::LinkId link;

@@ -18,7 +18,7 @@ void VelmodDaemon::TakeInputs() {
       if (sent->frame.IsAnswerPart()) Carry(answers_.Sent(sent->frame, env_.Now(), env_.WallNow()));
       if (sent->frame.kind == velmod::FrameKind::Beacon) recorder_.BeaconSent();
     } else if (const auto* not_sent = std::get_if<NotSentOn>(&input)) {
-      Carry(FrameNotSent(not_sent->frame, not_sent->why));
+      Carry(FrameNotSent(not_sent->frame, not_sent->why, not_sent->dropped));
     } else if (const auto* due = std::get_if<AnswersDue>(&input)) {
       if (due->what == AnswersDue::What::Copies) {
         Carry(answers_.CopiesDue(env_.Now(), env_.WallNow()));

@@ -239,6 +239,8 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
                                                            options.channel.frames_per_minute);
   if (!per_minute) return per_minute.error();
   options.channel = velmod::ChannelBudget::PerMinute(static_cast<int>(*per_minute));
+  // What is no lookup takes at most half a radio port's budget, its acks included.
+  limits.no_lookup_frames_radio = static_cast<std::size_t>(std::max<long long>(2, *per_minute / 2));
   // Unset or empty: the request log is kept for ever.
   const auto log_days = base::WholeNumberFromEnvironment(environment, "VELMOD_LOG_DAYS", 1, 36500, 0);
   if (!log_days) return log_days.error();
