@@ -67,7 +67,10 @@ void ReadEnvironmentFiles(const ServiceUnit& unit, CheckTarget& target) {
   for (const auto& file : unit.environment_files) {
     const auto text = ReadFollowing(file.path);
     if (!text) {
-      target.lines.push_back({false, text.error().message() + ": the service does not start without it"});
+      // systemd reads it as root, before the service becomes its user.
+      target.lines.push_back({false, text.error().message() + (::geteuid() == 0
+                                                                   ? ": the service does not start without it"
+                                                                   : ": systemd reads it as root: sudo velmod --check")});
       continue;
     }
     if (!*text) {
@@ -111,12 +114,13 @@ std::optional<std::string> InstalledUnit() {
 
 CheckTarget ServiceTarget(const std::string& path, const std::vector<std::string>& dropin_folders) {
   CheckTarget target;
-  target.service = true;
   std::error_code ignored;
   if (std::filesystem::canonical(path, ignored) == "/dev/null") {
+    // Nothing of it to check: the station is no service's.
     target.lines.push_back({false, path + " is masked (a link to /dev/null): the service cannot start; systemctl unmask velmod"});
     return target;
   }
+  target.service = true;
   ServiceUnit unit;
   std::vector<std::string> problems;
   const std::string name = std::filesystem::path(path).filename().string();
