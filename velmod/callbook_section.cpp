@@ -1,5 +1,7 @@
 #include "velmod/callbook_section.h"
 
+#include "base/counted.h"
+
 namespace velmod {
 namespace {
 
@@ -66,7 +68,8 @@ std::string CallbookHtml(const StatusSnapshot& s, const TimeText& time_text) {
       html += std::string("<tr") + (source.stale || source.failed() ? " class=\"down\"" : "") + "><td>" +
               HtmlText(source.kind) + "</td><td>" + HtmlText(source.path) + "</td><td>" +
               std::to_string(source.stations) + "</td><td>" + HtmlText(source.date) +
-              (source.stale ? " (older than " + std::to_string(book.max_age_days) + " days: " + HtmlText(source.fix) + ")"
+              (source.stale ? " (older than " + base::Counted(static_cast<std::uint64_t>(book.max_age_days), "day") +
+                                  ": " + HtmlText(source.fix) + ")"
                             : "") +
               "</td><td>" + HtmlText(FetchText(source, time_text)) + "</td></tr>\n";
     }

@@ -12,6 +12,7 @@ const char* NotTakenReasonName(NotTakenReason reason) {
     case NotTakenReason::SenderLimit: return "sender_limit";
     case NotTakenReason::QueueFull: return "queue_full";
     case NotTakenReason::RequestNotWritable: return "request_not_writable";
+    case NotTakenReason::ChannelShare: return "channel_share";
   }
   return "none";
 }

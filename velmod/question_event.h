@@ -42,8 +42,9 @@ enum class NotTakenReason {
   SenderLimit,        // the sender asked too often in the window
   QueueFull,          // the queue holds VELMOD_QUEUE questions
   RequestNotWritable, // velmo's request file cannot be written
+  ChannelShare,       // no lookup, and its link's share for such is spent
 };
-inline constexpr int NotTakenReasons = 6;
+inline constexpr int NotTakenReasons = 7;
 // "queue_full": the metrics' label and status.json's key.
 const char* NotTakenReasonName(NotTakenReason reason);
 

@@ -121,6 +121,9 @@ struct StatusSnapshot {
   std::uint64_t blocked_total = 0;     // messages from blocked senders (rcommand/blocked.txt)
   std::size_t blocked_patterns = 0;    // the patterns rcommand/blocked.txt holds
   std::size_t privacy_calls = 0;       // the calls rcommand/privacy.txt holds
+  // The operator's lists' lines that are no entry ("PATH line N: ..."),
+  // shown until the operator mends them.
+  std::vector<std::string> list_problems;
   // The positions heard: how many stations are kept, the position frames
   // read and those that claimed a position and gave none, and the newest.
   struct HeardView {
@@ -132,9 +135,11 @@ struct StatusSnapshot {
   std::vector<HeardView> newest_heard;
   // Answer parts the asker acknowledged, parts never acknowledged however
   // often they went out, parts the asker refused; parts awaiting an ack
-  // now, and frames waiting their turn on a radio channel.
+  // now, and frames waiting their turn on a radio channel; frames a radio
+  // channel's full queue dropped.
   std::uint64_t delivered_total = 0, not_confirmed_total = 0, refused_total = 0;
   std::size_t awaiting_ack = 0, channel_waiting = 0;
+  std::uint64_t channel_dropped_total = 0;
   CallbookView callbook;
   std::vector<Miss> misses;  // the last day's, newest first
   std::uint64_t beacons_total = 0;  // beacons sent since velmod started, over every link
@@ -153,13 +158,15 @@ class StatusBoard {
   void SetStation(std::string call, std::string path);
   void SetWork(std::string answering, std::size_t queued);
   void SetNotTaking(std::string why) { facts_.not_taking = std::move(why); }
-  void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting) {
+  void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting, std::uint64_t channel_dropped = 0) {
     facts_.awaiting_ack = parts;
     facts_.channel_waiting = channel_waiting;
+    facts_.channel_dropped_total = channel_dropped;
   }
   void SetCallbook(CallbookView callbook) { facts_.callbook = callbook; }
   void SetBlockedPatterns(std::size_t patterns) { facts_.blocked_patterns = patterns; }
   void SetPrivacyCalls(std::size_t calls) { facts_.privacy_calls = calls; }
+  void SetListProblems(std::vector<std::string> problems) { facts_.list_problems = std::move(problems); }
   void SetPositions(std::size_t kept, std::uint64_t frames, std::uint64_t undecodable,
                     std::vector<StatusSnapshot::HeardView> newest) {
     facts_.positions_kept = kept;

@@ -55,6 +55,11 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   metric("velmod_answer_parts_awaiting_ack", "gauge", "Answer parts sent and not acknowledged yet.", s.awaiting_ack);
   metric("velmod_radio_frames_waiting", "gauge", "Frames waiting for their turn under a radio channel's budget.",
          s.channel_waiting);
+  metric("velmod_radio_frames_dropped_total", "counter",
+         "Frames dropped because a radio channel's queue was full (replies, beacons and resends first).",
+         s.channel_dropped_total);
+  metric("velmod_list_problems", "gauge", "Lines of rcommand/privacy.txt and rcommand/blocked.txt that are no entry.",
+         s.list_problems.size());
   metric("velmod_beacons_sent_total", "counter", "Beacons sent (VELMOD_BEACON), over every link.", s.beacons_total);
   metric("velmod_answer_not_sent_total", "counter", "Answer copies that could not go out (their link was down).",
          s.not_sent_total);

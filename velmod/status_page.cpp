@@ -147,12 +147,14 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
           Number(s.not_confirmed_total) + "</span> not confirmed, <span id=\"refused\">" + Number(s.refused_total) +
           "</span> refused; <span id=\"awaiting-ack\">" + Number(s.awaiting_ack) +
           "</span> awaiting an ack; <span id=\"channel-waiting\">" + Number(s.channel_waiting) + "</span> " +
-          Plural(s.channel_waiting, "frame") + " waiting for a turn on the radio.</p>\n";
+          Plural(s.channel_waiting, "frame") + " waiting for a turn on the radio, <span id=\"channel-dropped\">" +
+          Number(s.channel_dropped_total) + "</span> dropped from a full queue.</p>\n";
   html += "<p>Blocked senders (rcommand/blocked.txt): <span id=\"blocked-patterns\">" + Number(s.blocked_patterns) +
           "</span> " + Plural(s.blocked_patterns, "pattern") + "; <span id=\"blocked\">" + Number(s.blocked_total) +
           "</span> " + Plural(s.blocked_total, "message") + " from them since velmod started. Privacy list "
           "(rcommand/privacy.txt): <span id=\"privacy-calls\">" + Number(s.privacy_calls) + "</span> " +
           Plural(s.privacy_calls, "call") + " answered in part or not at all.</p>\n";
+  for (const auto& problem : s.list_problems) html += "<p class=\"down list-problem\">" + HtmlText(problem) + "</p>\n";
   const auto ms = [](std::uint64_t us) {
     return std::to_string(us / 1000) + "." + std::to_string(us % 1000 / 100) + " ms";
   };
@@ -202,7 +204,11 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
           ",\"not_confirmed\":" + Number(s.not_confirmed_total) + ",\"refused\":" + Number(s.refused_total) +
           ",\"blocked\":" + Number(s.blocked_total) + "}";
   json += ",\"blocked_patterns\":" + Number(s.blocked_patterns) + ",\"privacy_calls\":" + Number(s.privacy_calls);
-  json += ",\"awaiting_ack\":" + Number(s.awaiting_ack) + ",\"channel_waiting\":" + Number(s.channel_waiting) + ",\"beacons\":" + Number(s.beacons_total);
+  json += ",\"awaiting_ack\":" + Number(s.awaiting_ack) + ",\"channel_waiting\":" + Number(s.channel_waiting) +
+          ",\"channel_dropped\":" + Number(s.channel_dropped_total) + ",\"beacons\":" + Number(s.beacons_total);
+  json += ",\"list_problems\":[";
+  for (std::size_t i = 0; i < s.list_problems.size(); ++i) json += (i ? "," : "") + JsonString(s.list_problems[i]);
+  json += "]";
   json += CallbookJson(s, time_text);
   json += PositionsJson(s, time_text);
   json += ",\"not_taking\":" + (s.not_taking.empty() ? std::string("null") : JsonString(s.not_taking));

@@ -55,14 +55,19 @@ class StatusRecorder {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetPositions(kept, frames, undecodable, std::move(newest));
   }
+  void SetListProblems(std::vector<std::string> problems) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    board_.SetListProblems(std::move(problems));
+  }
   void SetBlockedPatterns(std::size_t patterns) {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetBlockedPatterns(patterns);
   }
-  // The answer parts sent and not acknowledged yet.
-  void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting) {
+  // The answer parts sent and not acknowledged yet; the frames waiting on
+  // the radio channels, and those their full queues dropped.
+  void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting, std::uint64_t channel_dropped = 0) {
     std::lock_guard<std::mutex> lock(mutex_);
-    board_.SetAwaitingAck(parts, channel_waiting);
+    board_.SetAwaitingAck(parts, channel_waiting, channel_dropped);
   }
   // Saves the hour counts when a question was taken since the last save:
   // once a second at most, whatever a burst brings.

@@ -33,7 +33,6 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       kept_(env, folder_.velmod_questions(), *this),
       settings_watch_(env.files(), folder_.settings()),
       blocked_watch_(env.files(), folder_.blocked()),
-      privacy_watch_(env.files(), folder_.privacy()),
       privacy_(env, folder_.privacy(), *this),
       callbook_(env, folder_.stations(), *this, options.callbook_max_age_days),
       recorder_(env, folder_, [this](const std::string& line) { Say(line); }),
@@ -114,40 +113,6 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
   links_.StationChanged();
 }
 
-void VelmodDaemon::CheckCallbook() {
-  const auto callbook = callbook_.Check();
-  recorder_.SetCallbook(callbook);
-  callbook_problem_ = callbook.problem;
-  UpdateTaking();
-}
-
-void VelmodDaemon::LoadBlocked() {
-  const auto text = env_.files().Read(folder_.blocked(), 1024 * 1024);
-  if (!text) {
-    // The list as it was stands: a sender blocked stays blocked.
-    return Say(text.error().Within("the blocked senders cannot be read; the list read before stands").message());
-  }
-  std::vector<std::string> skipped;
-  auto blocked = velmod::SenderPatterns::Parse(text->value_or(""), &skipped);
-  for (const auto& line : skipped) {
-    Say(folder_.blocked() + ": \"" + base::Sanitized(line) + "\" is no pattern of a call sign (letters, digits, "
-        "\"-\", \"*\" and \"?\"): skipped");
-  }
-  if (*text) {
-    Say(folder_.blocked() + " holds " + std::to_string(blocked.size()) + (blocked.size() == 1 ? " pattern" : " patterns") +
-        ": questions from senders it matches are neither acknowledged nor answered");
-  }
-  recorder_.SetBlockedPatterns(blocked.size());
-  listener_.SetBlocked(std::move(blocked));
-}
-
-void VelmodDaemon::UpdateTaking() {
-  // The settings first: without a valid station nothing else matters.
-  const std::string& why = !settings_problem_.empty() ? settings_problem_ : callbook_problem_;
-  if (why.empty()) return listener_.ResumeTaking();
-  listener_.PauseTaking(why);
-}
-
 void VelmodDaemon::Stop(const std::string& why, int status) {
   if (stopping_) return;
   Say(why + (run_ ? "; letting the running velmo finish" : ""));
@@ -191,7 +156,7 @@ void VelmodDaemon::OnTick() {
   if (!stopping_ && settings_watch_.Changed()) ReloadSettings("the settings file changed");
   if (blocked_watch_.Changed()) LoadBlocked();
   clients_.CheckForms();
-  if (privacy_watch_.Changed()) recorder_.SetPrivacyCalls(privacy_.Load());
+  LoadPrivacyIfChanged();
   positions_.KeepIfDue();
   CheckCallbook();
   ReapVelmo();  // a SIGCHLD lost to a full signal queue is no reason to wait
@@ -207,7 +172,7 @@ void VelmodDaemon::Start() {
   CheckCallbook();
   LoadBlocked();
   clients_.Load();
-  recorder_.SetPrivacyCalls(privacy_.Load());
+  LoadPrivacyIfChanged();
   if (!beacon_.networks.empty()) beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
   // velmod writes at most velmod::MaxNumberedAskers lines, some 40 KiB,
   // and reads it whole (the most recent askers are last); one past the
@@ -249,7 +214,7 @@ void VelmodDaemon::UpdatePage() {
   page_updated_ = env_.Now();
   recorder_.Update(identity_, links_.Statuses(), run_ ? run_->taken().who() : "", scheduler_.waiting(),
                    listener_.paused_because(), env_.turn_stats());
-  recorder_.SetAwaitingAck(answers_.delivery().awaited(), outbox_.waiting());
+  recorder_.SetAwaitingAck(answers_.delivery().awaited(), outbox_.waiting(), outbox_.dropped());
   UpdatePositionsOnPage();
 }
 

@@ -95,6 +95,9 @@ class VelmodDaemon : private velmod::DecisionView,
   void OnFrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why) override {
     inputs_.push_back(NotSentOn{frame, why});
   }
+  void OnFrameDropped(const velmod::OutgoingFrame& frame, const std::string& why) override {
+    inputs_.push_back(NotSentOn{frame, why, true});
+  }
 
   // LinkListener: what the links tell, queued as it comes and carried out
   // after the turn in its order (TakeInputs): no decision runs inside a
@@ -110,8 +113,9 @@ class VelmodDaemon : private velmod::DecisionView,
   // A frame that did not go out over its link: an event, the log's line
   // made from it.
   void NotSent(const velmod::OutgoingFrame& frame, const std::string& why) { Record(velmod::NotSentEvent(frame, why)); }
-  // A frame that did not go out: an answer's part is due again later.
-  velmod::Actions FrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why);
+  // A frame that did not go out: an answer's part is due again later (a
+  // dropped one a resend's gap later).
+  velmod::Actions FrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why, bool dropped = false);
 
   // velmod::EventSink: the one stream the log's lines, the page and its
   // counters are made from.
@@ -156,7 +160,12 @@ class VelmodDaemon : private velmod::DecisionView,
   void CheckCallbook();
   // The blocked senders read (at the start, and when the file changed).
   void LoadBlocked();
-  // Questions taken, or not and why: the settings' problem or the callbook's.
+  // The privacy list read when it changed: its size and its problems shown.
+  void LoadPrivacyIfChanged();
+  // The lists' lines that are no entry, on the page.
+  void ShowListProblems();
+  // Questions taken, or not and why: the settings' problem, the
+  // callbook's, or a list's that cannot be read.
   void UpdateTaking();
   // What was kept this turn written, then the turn's acks sent.
   void SendAcks();
@@ -185,7 +194,6 @@ class VelmodDaemon : private velmod::DecisionView,
   KeptQuestionFile kept_;
   FileWatch settings_watch_;
   FileWatch blocked_watch_;
-  FileWatch privacy_watch_;
   PrivacyRequests privacy_;
   CallbookWatch callbook_;
   StatusRecorder recorder_;
@@ -207,6 +215,9 @@ class VelmodDaemon : private velmod::DecisionView,
   bool miles_ = false;
   base::SaidOnce numbers_unkept_;
   std::string settings_problem_, callbook_problem_;  // why no question can be answered; empty: none
+  std::string blocked_problem_;  // why the blocked senders cannot be read; empty: none
+  base::SaidOnce blocked_unreadable_;
+  std::vector<std::string> blocked_line_problems_;
   std::vector<velmod::OutgoingFrame> turn_frames_;  // this turn's acks and replies, sent after it
   struct HeardOn {
     velmod::LinkId link;
@@ -218,6 +229,7 @@ class VelmodDaemon : private velmod::DecisionView,
   struct NotSentOn {
     velmod::OutgoingFrame frame;
     std::string why;
+    bool dropped = false;  // from a radio channel's full queue
   };
   struct LinkChanged {
     velmod::LinkId link;

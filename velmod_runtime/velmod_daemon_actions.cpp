@@ -52,6 +52,8 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
             [&](velmod::RestrictPrivacy& privacy) -> velmod::Actions {
               const std::string told = privacy_.Request(privacy.sender, privacy.named);
               recorder_.SetPrivacyCalls(privacy_.size());
+              ShowListProblems();  // the request reads the list again where the operator changed it
+              UpdateTaking();
               QueueReply({privacy.link, privacy.sender, told, velmod::Subject::PrivacyReply, "", "", privacy.reply_ack});
               return {};
             },

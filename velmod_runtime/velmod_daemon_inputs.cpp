@@ -22,7 +22,7 @@ void VelmodDaemon::TakeInputs() {
         clients_.clients().MessageSent(*sent->frame.to, sent->frame.number, env_.Now());
       }
     } else if (const auto* not_sent = std::get_if<NotSentOn>(&input)) {
-      Carry(FrameNotSent(not_sent->frame, not_sent->why));
+      Carry(FrameNotSent(not_sent->frame, not_sent->why, not_sent->dropped));
     } else if (const auto* due = std::get_if<AnswersDue>(&input)) {
       if (due->what == AnswersDue::What::Copies) {
         Carry(answers_.CopiesDue(env_.Now(), env_.WallNow()));

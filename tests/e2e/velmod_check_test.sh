@@ -4,8 +4,9 @@
 # and each common mistake with its own message and a status that is not 0:
 # the placeholder call sign, a misspelt setting, a destination that is a
 # digipeater alias, nothing at the engine's port, Dire Wolf's KISS port in
-# place of its AGW port, a privacy list line that is no entry, and a
-# callbook velmod's user cannot read.
+# place of its AGW port, a privacy list line that is no entry, a privacy
+# list read whole (or refused whole when larger than any), and a callbook
+# velmod's user cannot read.
 BIN=$1
 source "$(dirname "$0")/lib.sh"
 
@@ -60,7 +61,17 @@ cp "$WORK/rcsetup.good" "$station/rcommand/rcsetup.txt"
 
 # The operator's lists, where they exist: a line that is no entry is named.
 printf 'OZ2KB hide\nOZ7XYZ secret\n' >"$station/rcommand/privacy.txt"
-expect_problem "a privacy list line that is no entry" '"OZ7XYZ secret" is no entry' AGWPE_PORT="$port"
+expect_problem "a privacy list line that is no entry" \
+  'privacy.txt line 2: "OZ7XYZ secret": "secret" is neither hide nor town \(did you mean hide\?\); OZ7XYZ is not answered at all' \
+  AGWPE_PORT="$port"
+# Read whole, as the service reads it: a list of 1.5 MiB has no line cut
+# short; one larger than any (4 MiB) keeps the service from taking questions.
+awk 'BEGIN { for (i = 0; i < 110000; i++) printf "OZ%dA%03d hide\n", i % 10, i % 1000 }' >"$station/rcommand/privacy.txt"
+check AGWPE_PORT="$port"
+expect_eq "a privacy list of 1.5 MiB: read whole, no problem" 0 "$CHECK_STATUS"
+awk 'BEGIN { for (i = 0; i < 400000; i++) printf "OZ%dA%03d hide\n", i % 10, i % 1000 }' >"$station/rcommand/privacy.txt"
+expect_problem "a privacy list larger than any" "privacy.txt: larger than 4 MiB.*the service would take no question" \
+  AGWPE_PORT="$port"
 rm "$station/rcommand/privacy.txt"
 
 # Another user's callbook, mode 600 (a `sudo cp`). Run as root, the check
