@@ -75,6 +75,8 @@ TEST_F(PrivacyDaemonTest, RequestsFromNewCallsAreBoundedAndReadNoListAgain) {
   EXPECT_EQ(Logged("privacy requests not kept: 20 calls added by requests in the last hour"), 1) << "said once";
   EXPECT_EQ(env_.disk.counted_reads, reads_at_start) << "no request read the list again";
   EXPECT_EQ(daemon_->Snapshot().privacy_calls, 21u);
+  EXPECT_EQ(daemon_->Snapshot().privacy_answers_total, 30u) << "each answered, logged and counted as a lookup is";
+  EXPECT_EQ(Logged("\"privacy\" from OZ1AXY on radio: answered: "), 1);
   // An hour on, requests are kept again; an edit of the operator's is read first.
   Run(1h);
   WriteFile(fixture_.station.privacy(), ReadFile(fixture_.station.privacy()) + "OZ8ZZZ hide\n");

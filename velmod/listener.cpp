@@ -1,6 +1,7 @@
 #include "velmod/listener.h"
 
 #include <optional>
+#include <algorithm>
 #include <utility>
 
 #include "aprs/packet.h"
@@ -82,6 +83,7 @@ void Listener::OnMessage(std::string_view source, std::string_view info, TimePoi
     // An ack to the call the station had before its settings changed: the
     // parts sent from it are still awaited.
     if (sender && message->is_ack_or_reject && view_.AwaitsAcksTo(*addressee)) OnAckOrReject(*sender, *message);
+    if (sender && !message->is_ack_or_reject) OnNearCall(*sender, *addressee, *message, now);
     return;
   }
   if (!sender) {
@@ -107,6 +109,21 @@ void Listener::OnMessage(std::string_view source, std::string_view info, TimePoi
                    ": not answered again"));
   }
   Take(*sender, *message, now);
+}
+
+void Listener::OnNearCall(const aprs::CallSign& sender, const aprs::CallSign& addressee,
+                          const aprs::AprsMessage& message, TimePoint now) {
+  const std::string& call = addressee.text();
+  const std::string base = call.substr(0, call.find('-'));
+  if (std::find(near_calls_.begin(), near_calls_.end(), base) == near_calls_.end()) return;
+  // Counted always, said once a call an hour: an asker who sent to the
+  // wrong call retries, and a busy neighbour's traffic must not flood the log.
+  const bool say = near_call_said_.First(call, now);
+  QuestionEvent event{QuestionEventKind::NearCall, sender, HeardText(message.text),
+                      "the station answers as " + station_.call_sign.text() + " (said once a call an hour)", link_,
+                      say ? Subject::NearCall : Subject::None};
+  event.key = call;
+  Do(std::move(event));
 }
 
 void Listener::OnAckOrReject(const aprs::CallSign& sender, const aprs::AprsMessage& message) {
@@ -220,14 +237,14 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     Count(sender, message.number, heard, now);
     if (message.number) Acknowledge(sender, message, now);
     Spend(now);  // its reply
-    return Do(RestrictPrivacy{link_, sender, base::Sanitized(*named), ReplyAckOf(message)});
+    return Do(RestrictPrivacy{link_, sender, base::Sanitized(*named), ReplyAckOf(message), heard});
   }
   if (question.form == station_folder::AnswerForm::Position && CanBeQuestion(heard)) {
     // Answered by velmod itself from what it heard, in one message.
     Count(sender, message.number, heard, now);
     if (message.number) Acknowledge(sender, message, now);
     Spend(now);  // its reply
-    return Do(AnswerPosition{link_, sender, key, ReplyAckOf(message)});
+    return Do(AnswerPosition{link_, sender, key, ReplyAckOf(message), heard});
   }
   if (!key.empty() && !CanBeQuestion(heard)) return OnNoQuestion(sender, message, now);
   if (key.empty()) {

@@ -89,6 +89,12 @@ class Listener {
   // The senders whose questions are neither acknowledged nor answered
   // (rcommand/blocked.txt); said once a sender an hour, counted always.
   void SetBlocked(SenderPatterns blocked) { blocked_ = std::move(blocked); }
+  // The calls near the station's that askers most often send to by
+  // mistake, by their base call (no SSID): the station's own (its other
+  // SSIDs, the packet engine's call among them, and none) and the owner's.
+  // A message for one is not answered; it is counted, and said once a call
+  // an hour.
+  void SetNearCalls(std::vector<std::string> base_calls) { near_calls_ = std::move(base_calls); }
   // No new questions.
   void Shutdown() { shut_down_ = true; }
 
@@ -163,6 +169,12 @@ class Listener {
   SenderPatterns blocked_;
   // The blocked senders said in the last hour.
   OncePerWindow blocked_said_{std::chrono::hours(1)};
+  std::vector<std::string> near_calls_;
+  OncePerWindow near_call_said_{std::chrono::hours(1)};
+  // A message for `addressee`, which is not the station's call: counted
+  // when it is near it (near_calls_).
+  void OnNearCall(const aprs::CallSign& sender, const aprs::CallSign& addressee, const aprs::AprsMessage& message,
+                  TimePoint now);
   // The senders sent the usage reply for a message that cannot be a
   // question in the last UsageReplyWindow: another robot that answers
   // every message draws one answer in that time, not an endless exchange.

@@ -30,6 +30,9 @@ enum class QuestionEventKind {
   NotConfirmed,  // a part of an answer was sent again and again and never acknowledged
   Refused,       // the asker refused a part of an answer ("rejNN"): it is not sent again
   Blocked,       // a message from a sender the operator blocked: not acknowledged, not answered
+  PositionAnswered,  // "CALL p": answered by velmod with where CALL was heard (its detail)
+  PrivacyAnswered,   // "privacy": answered by velmod, the list kept or why not (its detail)
+  NearCall,      // a message for a call near the station's (the key), which is not the station's: not answered
   Note,          // a line for the log (its detail), not shown on the page
 };
 
@@ -71,6 +74,8 @@ enum class Subject {
   PrivacyReply,   // "the answer to a privacy request from SENDER,"
   PositionReply,  // "where KEY was heard, for SENDER,"
   LimitReply,     // "the sender limit, for "HEARD" from SENDER,"
+  AskedOfVelmod,  // a question velmod answers itself: ""HEARD" from SENDER on LINK"
+  NearCall,       // "message for KEY from SENDER on LINK"
 };
 
 struct QuestionEvent {

@@ -118,6 +118,17 @@ struct StatusSnapshot {
   std::uint64_t failed_total = 0, retries_total = 0, given_up_total = 0, not_sent_total = 0;
   std::uint64_t not_taken_by[NotTakenReasons] = {};  // not_taken_total by NotTakenReason
   std::uint64_t how_to_ask_total = 0;  // "?" and "help" answered by velmod
+  std::uint64_t position_answers_total = 0;  // "CALL p" answered by velmod
+  std::uint64_t privacy_answers_total = 0;   // "privacy" requests answered by velmod
+  // Messages for calls near the station's (its other SSIDs, none, the
+  // owner's), which askers send to by mistake: per call, the most recent
+  // first.
+  struct NearCallView {
+    std::string call, last_sender;
+    std::uint64_t messages = 0;
+    WallTime last{};
+  };
+  std::vector<NearCallView> near_calls;
   std::uint64_t blocked_total = 0;     // messages from blocked senders (rcommand/blocked.txt)
   std::size_t blocked_patterns = 0;    // the patterns rcommand/blocked.txt holds
   std::size_t privacy_calls = 0;       // the calls rcommand/privacy.txt holds
@@ -223,6 +234,8 @@ class StatusBoard {
   StatusSnapshot facts_;
   std::deque<StatusEvent> events_;
   std::deque<Miss> misses_;  // newest first
+  static constexpr std::size_t MaxNearCalls = 20;
+  std::deque<StatusSnapshot::NearCallView> near_calls_;  // most recent first
   std::map<std::int64_t, std::uint32_t> per_hour_;  // hour since the epoch -> questions
 };
 

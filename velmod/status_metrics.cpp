@@ -43,6 +43,14 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   metric("velmod_request_log_lines", "gauge", "Lines in the request log.", s.log_total);
   metric("velmod_how_to_ask_answered_total", "counter", "Questions of how to ask (\"?\", \"help\") answered by velmod.",
          s.how_to_ask_total);
+  metric("velmod_position_answers_total", "counter", "Questions of where a station was heard (\"CALL p\") answered.",
+         s.position_answers_total);
+  metric("velmod_privacy_answers_total", "counter", "Privacy requests answered.", s.privacy_answers_total);
+  m += "# HELP velmod_near_call_messages_total Messages for a call near the station's, not answered, by call.\n"
+       "# TYPE velmod_near_call_messages_total counter\n";
+  for (const auto& near : s.near_calls) {
+    m += "velmod_near_call_messages_total{call=\"" + near.call + "\"} " + std::to_string(near.messages) + "\n";
+  }
   metric("velmod_answer_parts_delivered_total", "counter", "Answer parts the asker acknowledged (delivered).",
          s.delivered_total);
   metric("velmod_answer_parts_not_confirmed_total", "counter",

@@ -140,7 +140,9 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
   html += "<p>Today <span id=\"today\">" + Number(s.today) + "</span> " + Plural(s.today, "question") +
           "; the request log holds <span id=\"log-total\">" + Number(s.log_total) + "</span> " +
           Plural(s.log_total, "line") + "; <span id=\"how-to-ask\">" + Number(s.how_to_ask_total) + "</span> " +
-          Plural(s.how_to_ask_total, "question") + " of how to ask answered since velmod started; <span id=\"beacons\">" +
+          Plural(s.how_to_ask_total, "question") + " of how to ask, <span id=\"position-answers\">" +
+          Number(s.position_answers_total) + "</span> of where a station was heard and <span id=\"privacy-answers\">" +
+          Number(s.privacy_answers_total) + "</span> of privacy answered since velmod started; <span id=\"beacons\">" +
           Number(s.beacons_total) + "</span> " + Plural(s.beacons_total, "beacon") + " sent.</p>\n";
   html += "<p>Answers acknowledged by their askers: <span id=\"delivered\">" + Number(s.delivered_total) +
           "</span> " + Plural(s.delivered_total, "part") + " delivered, <span id=\"not-confirmed\">" +
@@ -155,6 +157,17 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
           "(rcommand/privacy.txt): <span id=\"privacy-calls\">" + Number(s.privacy_calls) + "</span> " +
           Plural(s.privacy_calls, "call") + " answered in part or not at all.</p>\n";
   for (const auto& problem : s.list_problems) html += "<p class=\"down list-problem\">" + HtmlText(problem) + "</p>\n";
+  if (!s.near_calls.empty()) {
+    // What askers most often get wrong: the call they sent to.
+    html += "<h2>Messages for calls near the station's, not answered</h2>\n<p>Askers sent these to another call than " +
+            HtmlText(s.station_call) + ", the one that answers.</p>\n<table id=\"near-calls\"><tr><th>call</th>"
+            "<th>messages</th><th>last from</th><th>last</th></tr>\n";
+    for (const auto& near : s.near_calls) {
+      html += "<tr><td>" + HtmlText(near.call) + "</td><td class=\"num\">" + Number(near.messages) + "</td><td>" +
+              HtmlText(near.last_sender) + "</td><td>" + HtmlText(time_text(near.last)) + "</td></tr>\n";
+    }
+    html += "</table>\n";
+  }
   const auto ms = [](std::uint64_t us) {
     return std::to_string(us / 1000) + "." + std::to_string(us % 1000 / 100) + " ms";
   };
@@ -202,12 +215,19 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
           ",\"will_retry\":" + Number(s.retries_total) + ",\"given_up\":" + Number(s.given_up_total) +
           ",\"how_to_ask\":" + Number(s.how_to_ask_total) + ",\"delivered\":" + Number(s.delivered_total) +
           ",\"not_confirmed\":" + Number(s.not_confirmed_total) + ",\"refused\":" + Number(s.refused_total) +
-          ",\"blocked\":" + Number(s.blocked_total) + "}";
+          ",\"blocked\":" + Number(s.blocked_total) + ",\"position_answers\":" + Number(s.position_answers_total) +
+          ",\"privacy_answers\":" + Number(s.privacy_answers_total) + "}";
   json += ",\"blocked_patterns\":" + Number(s.blocked_patterns) + ",\"privacy_calls\":" + Number(s.privacy_calls);
   json += ",\"awaiting_ack\":" + Number(s.awaiting_ack) + ",\"channel_waiting\":" + Number(s.channel_waiting) +
           ",\"channel_dropped\":" + Number(s.channel_dropped_total) + ",\"beacons\":" + Number(s.beacons_total);
   json += ",\"list_problems\":[";
   for (std::size_t i = 0; i < s.list_problems.size(); ++i) json += (i ? "," : "") + JsonString(s.list_problems[i]);
+  json += "],\"near_calls\":[";
+  for (std::size_t i = 0; i < s.near_calls.size(); ++i) {
+    const auto& near = s.near_calls[i];
+    json += std::string(i ? "," : "") + "{\"call\":" + JsonString(near.call) + ",\"messages\":" + Number(near.messages) +
+            ",\"last_sender\":" + JsonString(near.last_sender) + ",\"last\":" + JsonString(time_text(near.last)) + "}";
+  }
   json += "]";
   json += CallbookJson(s, time_text);
   json += PositionsJson(s, time_text);

@@ -34,6 +34,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kConnectTime = 3s;
 constexpr auto kEngineAnswerTime = 3s;
+constexpr auto kAgwAnswerTime = 1500ms;  // Dire Wolf answers at once
 constexpr auto kLoginAnswerTime = 10s;
 
 // What arrives on fd within `wait`, until `enough` says so; empty on silence.
@@ -82,9 +83,24 @@ CheckLine CheckTnc(const KissSetting& tnc) {
     if (!fd) return {false, name + ": the TNC at " + tnc.device + " cannot be opened: " + fd.error().message()};
     return {true, name + ": the TNC at " + tnc.device + " opens"};
   }
+  const std::string where = tnc.host + ":" + tnc.port;
   auto fd = base::ConnectTcp(tnc.host, tnc.port, kConnectTime);
-  if (!fd) return {false, name + ": nothing listens at " + tnc.host + ":" + tnc.port + " (" + fd.error().message() + ")"};
-  return {true, name + ": the TNC at " + tnc.host + ":" + tnc.port + " takes the connection"};
+  if (!fd) return {false, name + ": nothing listens at " + where + " (" + fd.error().message() + ")"};
+  // A packet engine's AGW port named by mistake takes the connection too,
+  // and the station would hear nothing: asked as AGW asks (no FEND in it,
+  // so a KISS TNC drops it), only an AGW port answers.
+  if (base::SendAll(fd->get(), engine::VersionRequestFrame(), kConnectTime)) {
+    const std::string answer = ReadFor(fd->get(), kAgwAnswerTime, [](const std::string& got) {
+      return got.size() >= engine::HeaderSize || got.find(static_cast<char>(0xC0)) != std::string::npos;
+    });
+    if (answer.size() >= engine::HeaderSize && answer.find(static_cast<char>(0xC0)) == std::string::npos &&
+        answer[4] == 'R') {
+      return {false, name + ": " + where + " speaks AGW (it answered an AGW version request), not KISS: it is a "
+                         "packet engine's AGW port. Name it in AGWPE_PORT (or VELMOD_ENGINE), or point " + name +
+                         " at its KISS port (Dire Wolf's KISSPORT, 8001 by default)"};
+    }
+  }
+  return {true, name + ": the TNC at " + where + " takes the connection (and does not speak AGW)"};
 }
 
 CheckLine CheckAprsIs(const AprsIsSetting& setting, const std::string& call, const std::string& version) {

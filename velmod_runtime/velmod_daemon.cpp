@@ -6,6 +6,7 @@
 
 #include "aprs/aprs_message.h"
 #include "base/sanitized.h"
+#include "base/trim.h"
 #include "velmod/exit_status.h"
 #include "velmod_runtime/link_definitions.h"
 #include "velmod_runtime/status_routes.h"
@@ -100,6 +101,7 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
   }
   const bool was_paused = !settings_problem_.empty();
   settings_problem_.clear();
+  SetNearCalls(identity->call_sign, *lines);
   UpdateTaking();
   if (*identity == identity_) {
     Say(std::string(cause) + ": settings read again, nothing changed" +
@@ -111,6 +113,17 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
   // Held here only: the listener, the scheduler and the links read this one.
   identity_ = std::move(*identity);
   links_.StationChanged();
+}
+
+void VelmodDaemon::SetNearCalls(const aprs::CallSign& station, const std::vector<std::string>& settings_lines) {
+  // The station's base call (its other SSIDs: the packet engine's own call
+  // most often) and the owner's (settings line 3), as askers mistype them.
+  const auto base = [](std::string_view call) { return std::string(call.substr(0, call.find('-'))); };
+  std::vector<std::string> near{base(station.text())};
+  if (settings_lines.size() >= 3) {
+    if (const auto owner = aprs::CallSign::Parse(base::Trim(settings_lines[2], " \t\r"))) near.push_back(base(owner->text()));
+  }
+  listener_.SetNearCalls(std::move(near));
 }
 
 void VelmodDaemon::Stop(const std::string& why, int status) {
@@ -171,6 +184,7 @@ void VelmodDaemon::Start() {
   tick_.Start(kTick, [this] { OnTick(); });
   CheckCallbook();
   LoadBlocked();
+  if (const auto lines = env_.files().FirstLines(folder_.settings(), 3)) SetNearCalls(identity_.call_sign, *lines);
   clients_.Load();
   LoadPrivacyIfChanged();
   if (!beacon_.networks.empty()) beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });

@@ -155,6 +155,8 @@ class VelmodDaemon : private velmod::DecisionView,
   // what waits for it, velmo reaped, the page brought up to date.
   void AfterTurn();
   void ReloadSettings(const char* cause);
+  // The calls near the station's, from its call and its settings' lines.
+  void SetNearCalls(const aprs::CallSign& station, const std::vector<std::string>& settings_lines);
   // The callbook looked at (when it changed): the page told, and no
   // question taken while velmo could not answer from it.
   void CheckCallbook();

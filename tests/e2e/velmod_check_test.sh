@@ -4,7 +4,8 @@
 # and each common mistake with its own message and a status that is not 0:
 # the placeholder call sign, a misspelt setting, a destination that is a
 # digipeater alias, nothing at the engine's port, Dire Wolf's KISS port in
-# place of its AGW port, a privacy list line that is no entry, a privacy
+# place of its AGW port and its AGW port in place of a TNC's (the service
+# says so too), a privacy list line that is no entry, a privacy
 # list read whole (or refused whole when larger than any), and a callbook
 # velmod's user cannot read.
 BIN=$1
@@ -51,6 +52,17 @@ expect_problem "a misspelt setting" "VELMOD_KISS_DEVICE .*did you mean VELMOD_KI
   VELMOD_KISS_DEVICE=/dev/ttyUSB0
 expect_problem "nothing at the engine's port" "nothing listens at 127.0.0.1:$nothing" AGWPE_PORT="$nothing"
 expect_problem "Dire Wolf's KISS port" "does not speak AGW.*VELMOD_KISS=127.0.0.1:$kiss" AGWPE_PORT="$kiss"
+# And the other way round: a TNC's setting that names Dire Wolf's AGW port
+# would leave the station deaf; its KISS port is a TNC.
+expect_problem "Dire Wolf's AGW port as a TNC" \
+  "VELMOD_KISS: 127.0.0.1:$port speaks AGW .*not KISS.*Name it in AGWPE_PORT" VELMOD_KISS=127.0.0.1:"$port"
+check VELMOD_KISS=127.0.0.1:"$kiss"
+expect_match "Dire Wolf's KISS port as a TNC" "ok: +VELMOD_KISS: the TNC at 127.0.0.1:$kiss takes the connection" \
+  "$(cat "$WORK/check.out")"
+# The service itself says so, and does not go on as a deaf station.
+velmod_start "$station" "$WORK/agw-as-kiss.log" VELMOD_KISS=127.0.0.1:"$port"
+wait_for_log "$WORK/agw-as-kiss.log" "VELMOD_KISS: 127.0.0.1:$port speaks AGW" && echo "ok: the service says so too"
+velmod_stop
 
 cp "$station/rcommand/rcsetup.txt" "$WORK/rcsetup.good"
 printf 'N0CALL\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n' >"$station/rcommand/rcsetup.txt"
