@@ -128,6 +128,20 @@ TEST_F(VelmodDaemonTest, ThePositionsAreWrittenASliceAtATimeAndInPlaceOnlyWhole)
   EXPECT_EQ(written.substr(0, kept.size()), kept) << "the kept stations first, the least recent first";
   EXPECT_EQ(written.substr(kept.size(), 15), "OZ3GHI 55.33333");
   EXPECT_GE(env_.aside_done - pieces, 3) << "10,001 stations written in slices";
+
+  // velmod gone in the middle of the next write (a crash): the file is the
+  // last whole one, and the next velmod reads it.
+  Engine().Say(Heard("OZ4JKL", "!5520.00N/01020.00E-"));
+  Run(14min);
+  env_.set_horizon(env_.Now() + 5min);
+  for (turns = 0; env_.aside_waiting() == 0 && turns < 100000; ++turns) daemon_->Turn();
+  daemon_->Turn();
+  ASSERT_GT(env_.aside_waiting(), 0u) << "a write under way";
+  daemon_.reset();
+  env_.RunFor(1s);  // what was under way aside ends with no velmod to tell
+  EXPECT_EQ(ReadFile(path), written);
+  StartDaemon();
+  EXPECT_EQ(Logged(path + ": 10001 stations' last positions"), 1);
 }
 
 }  // namespace
