@@ -1,6 +1,7 @@
 #include "velmod/heard_positions.h"
 
 #include <bit>
+#include <new>
 #include <cmath>
 
 namespace velmod {
@@ -53,33 +54,39 @@ HeardPositions::HeardPositions(std::size_t capacity)
     : capacity_(std::min<std::size_t>(capacity, kNone - 1)) {
   slots_.reserve(capacity_);
   if (capacity_ == 0) return;
-  const std::size_t buckets = std::bit_ceil(capacity_);
-  bucket_bits_ = std::countr_zero(buckets);
-  buckets_.assign(buckets, kNone);
+  bucket_count_ = std::bit_ceil(capacity_);
+  bucket_bits_ = std::countr_zero(bucket_count_);
+  buckets_.reset(static_cast<std::uint32_t*>(std::calloc(bucket_count_, sizeof(std::uint32_t))));
+  if (!buckets_) throw std::bad_alloc();
 }
 
 std::size_t HeardPositions::BytesAtBound() const {
-  return capacity_ * sizeof(Slot) + buckets_.size() * sizeof(std::uint32_t);
+  return capacity_ * sizeof(Slot) + bucket_count_ * sizeof(std::uint32_t);
 }
 
-std::uint32_t& HeardPositions::Bucket(std::uint64_t call) {
+std::size_t HeardPositions::BucketOf(std::uint64_t call) const {
   // Fibonacci hashing: the high bits of the product spread any calls.
   const std::uint64_t mixed = call * 0x9E3779B97F4A7C15ull;
-  return buckets_[bucket_bits_ == 0 ? 0 : static_cast<std::size_t>(mixed >> (64 - bucket_bits_))];
+  return bucket_bits_ == 0 ? 0 : static_cast<std::size_t>(mixed >> (64 - bucket_bits_));
 }
 
 std::uint32_t HeardPositions::Find(std::uint64_t call) const {
   if (capacity_ == 0) return kNone;
-  for (std::uint32_t at = Bucket(call); at != kNone; at = slots_[at].next_in_bucket) {
+  for (std::uint32_t at = Head(BucketOf(call)); at != kNone; at = slots_[at].next_in_bucket) {
     if (slots_[at].call == call) return at;
   }
   return kNone;
 }
 
 void HeardPositions::Unindex(std::uint32_t at) {
-  std::uint32_t* link = &Bucket(slots_[at].call);
-  while (*link != at) link = &slots_[*link].next_in_bucket;
-  *link = slots_[at].next_in_bucket;
+  const std::size_t bucket = BucketOf(slots_[at].call);
+  if (Head(bucket) == at) {
+    SetHead(bucket, slots_[at].next_in_bucket);
+  } else {
+    std::uint32_t before = Head(bucket);
+    while (slots_[before].next_in_bucket != at) before = slots_[before].next_in_bucket;
+    slots_[before].next_in_bucket = slots_[at].next_in_bucket;
+  }
   slots_[at].next_in_bucket = kNone;
 }
 
@@ -114,9 +121,9 @@ std::uint32_t HeardPositions::TakeSlot(std::uint64_t call) {
     Unindex(at);
   }
   slots_[at].call = call;
-  std::uint32_t& bucket = Bucket(call);
-  slots_[at].next_in_bucket = bucket;
-  bucket = at;
+  const std::size_t bucket = BucketOf(call);
+  slots_[at].next_in_bucket = Head(bucket);
+  SetHead(bucket, at);
   return at;
 }
 

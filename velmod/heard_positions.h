@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,8 +87,10 @@ class HeardPositions {
   static_assert(sizeof(Slot) == 40);
 
   std::uint32_t Find(std::uint64_t call) const;
-  std::uint32_t& Bucket(std::uint64_t call);
-  const std::uint32_t& Bucket(std::uint64_t call) const { return const_cast<HeardPositions*>(this)->Bucket(call); }
+  std::size_t BucketOf(std::uint64_t call) const;
+  // A bucket's first station; kNone when it has none.
+  std::uint32_t Head(std::size_t bucket) const { return buckets_.get()[bucket] - 1; }
+  void SetHead(std::size_t bucket, std::uint32_t at) { buckets_.get()[bucket] = at + 1; }
   void Unlink(std::uint32_t at);
   void LinkNewest(std::uint32_t at);
   void LinkNewerThan(std::uint32_t at, std::uint32_t older);  // older == kNone: as the least recent
@@ -100,7 +104,14 @@ class HeardPositions {
   std::size_t capacity_;
   std::size_t size_ = 0;
   std::vector<Slot> slots_;  // reserved to capacity_
-  std::vector<std::uint32_t> buckets_;
+  // Each bucket's first station plus one (0: none), in memory that takes
+  // no room until a station is put there (calloc), so that an idle velmod
+  // is as small as before it heard anyone.
+  struct Free {
+    void operator()(std::uint32_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint32_t, Free> buckets_;
+  std::size_t bucket_count_ = 0;
   int bucket_bits_ = 0;
   std::uint32_t newest_ = kNone, oldest_ = kNone;
   std::uint32_t restore_at_ = kNone;  // the most recent station read back so far
