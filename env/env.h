@@ -142,6 +142,12 @@ class Env {
   // its own. The error names the program.
   virtual base::Result<StartedProcess> StartProcess(const ChildLaunch& launch) = 0;
 
+  // work runs on a thread of the Env's own, one piece at a time in the
+  // order given, so that the loop never waits for it (a large file
+  // written or read); done runs from the loop once it has ended. work
+  // touches only what it holds itself.
+  virtual void Aside(Callback work, Callback done) = 0;
+
   // on_signal runs from the loop for each signal velmod handles (SIGCHLD,
   // SIGTERM, SIGINT, SIGHUP).
   virtual void OnSignal(std::function<void(const Signal&)> on_signal) = 0;

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 #include "os/child_process.h"
 #include "os/serial_port.h"
@@ -65,6 +68,52 @@ class PosixEnv::Mailbox : public LoopMailbox {
   std::vector<std::function<void()>> work_;
 };
 
+// One thread for the work done aside, piece by piece in order; each
+// piece's end posted to the loop. A piece under way when the Env goes is
+// finished, those behind it are dropped.
+class PosixEnv::Worker {
+ public:
+  explicit Worker(std::shared_ptr<Mailbox> mailbox) : mailbox_(std::move(mailbox)), thread_([this] { Serve(); }) {}
+  ~Worker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  void Add(Callback work, Callback done) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pieces_.emplace_back(std::move(work), std::move(done));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      std::pair<Callback, Callback> piece;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !pieces_.empty(); });
+        if (stopping_) return;
+        piece = std::move(pieces_.front());
+        pieces_.pop_front();
+      }
+      piece.first();
+      mailbox_->Post(std::move(piece.second));
+    }
+  }
+
+  std::shared_ptr<Mailbox> mailbox_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::pair<Callback, Callback>> pieces_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
 PosixEnv::PosixEnv(int signal_fd, NameLookup lookup)
     : signal_fd_(signal_fd), lookup_(std::move(lookup)), mailbox_(std::make_shared<Mailbox>()) {
   if (mailbox_->fd() < 0) throw std::runtime_error(std::string("cannot make an eventfd: ") + std::strerror(errno));
@@ -75,6 +124,11 @@ PosixEnv::PosixEnv(int signal_fd, NameLookup lookup)
 }
 
 PosixEnv::~PosixEnv() = default;
+
+void PosixEnv::Aside(Callback work, Callback done) {
+  if (!worker_) worker_ = std::make_unique<Worker>(mailbox_);
+  worker_->Add(std::move(work), std::move(done));
+}
 
 env::Env::TimerId PosixEnv::After(env::Duration delay, Callback callback) {
   return timers_.Add(Now() + std::max(delay, env::Duration::zero()), std::move(callback));

@@ -1,7 +1,8 @@
 // The Env of a running velmod: one poll(2) loop over every descriptor
 // (the links, velmo's stream, the signalfd, name lookups finishing in
-// their threads), timers, child processes with a stream handed over, and
-// the turn times for the status page.
+// their threads, work done aside in a thread of its own), timers, child
+// processes with a stream handed over, and the turn times for the status
+// page.
 #pragma once
 
 #include <functional>
@@ -40,6 +41,7 @@ class PosixEnv : public env::Env, public DescriptorWatch {
                                            Connected done) override;
   base::Result<std::unique_ptr<env::Stream>> OpenSerial(const std::string& device, int baud) override;
   base::Result<env::StartedProcess> StartProcess(const env::ChildLaunch& launch) override;
+  void Aside(Callback work, Callback done) override;
   void OnSignal(std::function<void(const env::Signal&)> on_signal) override { on_signal_ = std::move(on_signal); }
   base::Status RunOnce(const Callback& after_turn) override;
   env::TurnStats turn_stats() const override { return turns_.Stats(Now()); }
@@ -55,11 +57,13 @@ class PosixEnv : public env::Env, public DescriptorWatch {
     bool want_write = false;
   };
   class Mailbox;
+  class Worker;
   void ReadSignals();
 
   int signal_fd_;
   NameLookup lookup_;
   std::shared_ptr<Mailbox> mailbox_;
+  std::unique_ptr<Worker> worker_;  // started at the first piece of work aside
   std::map<int, Watched> watched_;
   env::TimerQueue timers_;
   std::function<void(const env::Signal&)> on_signal_;

@@ -90,6 +90,8 @@ class SwitchedFiles : public env::FileSystem {
     return real_.TryReplace(path, content);
   }
   base::Result<std::unique_ptr<env::AppendFile>> OpenAppend(const std::string& path) override;
+  base::Result<std::unique_ptr<env::ReplacementWriter>> OpenReplacement(const std::string& path) override;
+  base::Result<std::unique_ptr<env::PartReader>> OpenParts(const std::string& path) override;
   base::Status Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
   env::FileIdentity Identify(const std::string& path) override { return real_.Identify(path); }
 
@@ -121,6 +123,10 @@ class FakeEnv : public env::Env {
                                            Connected done) override;
   base::Result<std::unique_ptr<env::Stream>> OpenSerial(const std::string& device, int baud) override;
   base::Result<env::StartedProcess> StartProcess(const env::ChildLaunch& launch) override;
+  // Done at the next turn, as the real Env's thread would by then.
+  void Aside(Callback work, Callback done) override { aside_.emplace_back(std::move(work), std::move(done)); }
+  std::size_t aside_waiting() const { return aside_.size(); }
+  int aside_done = 0;  // pieces done aside so far
   void OnSignal(std::function<void(const env::Signal&)> on_signal) override { on_signal_ = std::move(on_signal); }
   base::Status RunOnce(const Callback& after_turn) override;
   env::TurnStats turn_stats() const override { return turns_.Stats(now_); }
@@ -172,6 +178,7 @@ class FakeEnv : public env::Env {
   std::map<std::string, std::vector<std::shared_ptr<FakePeer>>> opened_;
   std::vector<FakeStream*> streams_;
   std::deque<env::Signal> signals_;
+  std::deque<std::pair<Callback, Callback>> aside_;
   std::function<void(const env::Signal&)> on_signal_;
   env::TurnRecorder turns_;
   friend class FakeStream;

@@ -43,7 +43,8 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       answers_due_(env),
       owed_line_due_(env),
       runner_(env, std::move(velmo_program), folder_),
-      positions_(env, folder_.velmod_positions(), options.positions_kept, [this](const std::string& line) { Say(line); }),
+      positions_(env, folder_.velmod_positions(), options.positions_kept, [this](const std::string& line) { Say(line); },
+                 [this](PositionKeeper::Step step) { inputs_.push_back(PositionsStep{std::move(step)}); }),
       clients_(env, options.client_table, folder_.client_forms(), [this](const std::string& line) { Say(line); }),
       station_form_(options.station_form),
       station_position_(options.position),
@@ -249,12 +250,13 @@ bool VelmodDaemon::Turn() {
       drain_until_ = env_.Now() + (outbox_.waiting() > 0 ? kOutboxDrainTime : kDrainTime);
     }
     if ((links_.Unsent() > 0 || outbox_.waiting() > 0) && env_.Now() < drain_until_) return true;
+    // The positions heard are read back and written whole, a slice a turn.
+    if (!positions_.KeptForStop()) return true;
     if (const auto held = answers_.held(); held > 0) {
       Say(std::to_string(held) + " held second cop" + (held == 1 ? "y" : "ies") +
               " of answers not sent: velmod stops (the first copies went out)");
     }
     recorder_.SaveHistoryIfChanged();
-    positions_.KeepIfDue(true);
     Say("stopped");
     stopped_ = true;
   }

@@ -236,12 +236,15 @@ class VelmodDaemon : private velmod::DecisionView,
   struct LinkChanged {
     velmod::LinkId link;
   };
+  struct PositionsStep {  // the next step of the positions' file, read or written aside
+    PositionKeeper::Step step;
+  };
   struct AnswersDue {  // an answer's held twin or resend, or an owed log line
     enum class What { Copies, OwedLine };
     explicit AnswersDue(What what) : what(what) {}  // made in place in the queue
     What what;
   };
-  std::deque<std::variant<HeardOn, SentOn, NotSentOn, LinkChanged, AnswersDue>> inputs_;  // this turn's, in order
+  std::deque<std::variant<HeardOn, SentOn, NotSentOn, LinkChanged, AnswersDue, PositionsStep>> inputs_;  // this turn's, in order
   env::Timer tick_;
   // The beacon: its setting and its timer; the first goes one interval
   // after the start, so that a velmod that restarts often never beacons

@@ -31,6 +31,10 @@ void VelmodDaemon::TakeInputs() {
         const auto last = env_.files().LastLine(folder_.log());
         Carry(answers_.OwedLineDue(last ? std::optional<std::string>(*last) : std::nullopt));
       }
+    } else if (const auto* positions = std::get_if<PositionsStep>(&input)) {
+      // Copied out: the step may queue the next one, and the queue grow.
+      const auto step = positions->step;
+      step();
     } else {
       LinkChangedNow(std::get<LinkChanged>(input).link);
     }
