@@ -167,6 +167,8 @@ done
 kill "$list_server" 2>/dev/null
 rm -rf /etc/velmo/callbook-sources /etc/systemd/system/velmo-callbook-fetch.service.d
 systemctl daemon-reload
+# The example's callbook again, for the questions below.
+runuser -u velmo -- ordwin -o /var/lib/velmo/rcommand/qth.dat /tmp/stations.txt >/dev/null
 
 # --- restart with velmo running and a question waiting ------------------------
 ask N0DEF n0jh 6
