@@ -28,6 +28,7 @@
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
 #include "velmod/exit_status.h"
+#include "velmod/status_problems.h"
 #include "velmod_runtime/setting_names.h"
 #include "velmod_runtime/station_check.h"
 #include "velmod_runtime/velmod_daemon.h"
@@ -122,7 +123,8 @@ int Main(int argc, char** argv) {
   }
 
   // A misspelt setting does nothing: said before anything else.
-  for (const auto& note : velmod_runtime::UnknownSettingNotes(names)) VelmodSay(note);
+  const auto unknown_settings = velmod_runtime::UnknownSettingNotes(names);
+  for (const auto& note : unknown_settings) VelmodSay(note);
 
   if (struct stat rcommand{}; ::stat("rcommand", &rcommand) != 0 || !S_ISDIR(rcommand.st_mode)) {
     // Not a station folder at all: say what one is and how to get to it.
@@ -159,6 +161,7 @@ int Main(int argc, char** argv) {
   os::PosixEnv env(signals->get());
   env.set_log(VelmodSay);
   velmod_runtime::VelmodDaemon daemon(env, std::move(*identity), *options, velmo, folder, lock->identity());
+  daemon.SetProblems("unknown settings", velmod::UnknownSettingProblems(unknown_settings));
   ServeStatusPage(daemon, options->http);
   return daemon.Run();
 }

@@ -13,7 +13,7 @@ std::string CallbookHtml(const StatusSnapshot& s, const TimeText& time_text) {
             ": every question is answered \"Not in the list.\".</p>\n";
   } else {
     html += "><span id=\"callbook-entries\">" + std::to_string(book.entries) + "</span> " +
-            (book.entries == 1 ? "station" : "stations") + ", compiled " + HtmlText(time_text(book.compiled)) +
+            (book.entries == 1 ? "station" : "stations") + ", compiled " + WhenHtml(s, book.compiled, time_text) +
             ".</p>\n";
   }
   if (!book.sources.empty()) {
@@ -32,7 +32,7 @@ std::string CallbookHtml(const StatusSnapshot& s, const TimeText& time_text) {
   if (s.misses.empty()) return html;
   html += "<table id=\"miss-list\"><tr><th>time</th><th>asked for</th><th>by</th></tr>\n";
   for (const auto& miss : s.misses) {
-    html += "<tr><td>" + HtmlText(time_text(miss.at)) + "</td><td class=\"heard\">" + HtmlText(miss.call) +
+    html += "<tr><td>" + WhenHtml(s, miss.at, time_text) + "</td><td class=\"heard\">" + HtmlText(miss.call) +
             "</td><td>" + HtmlText(miss.sender) + "</td></tr>\n";
   }
   return html + "</table>\n";

@@ -18,6 +18,7 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   const auto metric = [&](const char* name, const char* type, const char* help, std::uint64_t value) {
     m += MetricText(name, type, help, value);
   };
+  m += SummaryMetrics(s);
   metric("velmod_link_up", "gauge", "Whether some radio link (the engine, a TNC) stands.", SomeRadioUp(s) ? 1 : 0);
   metric("velmod_queue_length", "gauge", "Questions waiting for velmo.", s.queued);
   metric("velmod_velmo_running", "gauge", "Whether a velmo is answering a question.", s.answering.empty() ? 0 : 1);
@@ -43,6 +44,8 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   metric("velmod_request_log_lines", "gauge", "Lines in the request log.", s.log_total);
   metric("velmod_how_to_ask_answered_total", "counter", "Questions of how to ask (\"?\", \"help\") answered by velmod.",
          s.how_to_ask_total);
+  metric("velmod_position_answers_total", "counter", "Questions of where a station is (\"CALL p\") answered by velmod.",
+         s.position_answers_total);
   metric("velmod_answer_parts_delivered_total", "counter", "Answer parts the asker acknowledged (delivered).",
          s.delivered_total);
   metric("velmod_answer_parts_not_confirmed_total", "counter",

@@ -16,7 +16,9 @@ std::size_t PrivacyRequests::Load() {
   }
   std::vector<std::string> skipped;
   list_ = station_folder::PrivacyList::Parse(text->value_or(""), &skipped);
+  skipped_.clear();
   for (const auto& line : skipped) {
+    skipped_.push_back(base::Sanitized(line));
     events_.Record(velmod::Note(path_ + ": \"" + base::Sanitized(line) +
                                 "\" is neither \"CALL hide\" nor \"CALL town\": skipped"));
   }

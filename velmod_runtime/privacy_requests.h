@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "aprs/call_sign.h"
 #include "env/env.h"
@@ -28,12 +29,15 @@ class PrivacyRequests {
   std::size_t size() const { return list_.size(); }
   // Whether the list names the call (hide or town), any SSID.
   bool Names(std::string_view call) const { return list_.For(call).has_value(); }
+  // The lines the last reading skipped (sanitized), for the page.
+  const std::vector<std::string>& skipped() const { return skipped_; }
 
  private:
   env::Env& env_;
   std::string path_;
   velmod::EventSink& events_;
   station_folder::PrivacyList list_;
+  std::vector<std::string> skipped_;
 };
 
 }  // namespace velmod_runtime

@@ -55,6 +55,7 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
     links_.Add(MakeLink(env_, definition, identity_, VELMO_VERSION, *this));
   }
   if (!options.EngineRuns() && options.kiss.empty()) links_.SetRadioOff();
+  recorder_.SetPictureSettings(options.channel.frames_per_minute, options.position.has_value(), options.miles);
   recorder_.Update(identity_, links_.Statuses(), "", 0, "");
 }
 
@@ -79,6 +80,7 @@ void VelmodDaemon::ReapVelmo() {
   const auto ending = run_->Reap();
   if (!ending) return;
   auto run = std::move(run_);
+  recorder_.SetProblems("velmo", velmod::RefusedFrameProblems(run->refused()));
   // The line velmod writes for a velmo that did not, before the run is done with.
   if (auto line = run->TakeOwedLine()) Carry({std::move(*line)});
   Carry(answers_.RunEnded(env_.Now()));
@@ -115,6 +117,7 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
 void VelmodDaemon::CheckCallbook() {
   const auto callbook = callbook_.Check();
   recorder_.SetCallbook(callbook);
+  recorder_.SetProblems("callbook", velmod::CallbookProblems(callbook));
   callbook_problem_ = callbook.problem;
   UpdateTaking();
 }
@@ -127,10 +130,12 @@ void VelmodDaemon::LoadBlocked() {
   }
   std::vector<std::string> skipped;
   auto blocked = velmod::SenderPatterns::Parse(text->value_or(""), &skipped);
-  for (const auto& line : skipped) {
-    Say(folder_.blocked() + ": \"" + base::Sanitized(line) + "\" is no pattern of a call sign (letters, digits, "
-        "\"-\", \"*\" and \"?\"): skipped");
+  const std::string no_pattern = "no pattern of a call sign (letters, digits, \"-\", \"*\" and \"?\")";
+  for (auto& line : skipped) {
+    line = base::Sanitized(line);
+    Say(folder_.blocked() + ": \"" + line + "\" is " + no_pattern + ": skipped");
   }
+  recorder_.SetProblems(folder_.blocked(), velmod::SkippedLineProblems(folder_.blocked(), skipped, no_pattern));
   if (*text) {
     Say(folder_.blocked() + " holds " + std::to_string(blocked.size()) + (blocked.size() == 1 ? " pattern" : " patterns") +
         ": questions from senders it matches are neither acknowledged nor answered");
@@ -141,6 +146,7 @@ void VelmodDaemon::LoadBlocked() {
 
 void VelmodDaemon::UpdateTaking() {
   // The settings first: without a valid station nothing else matters.
+  recorder_.SetProblems("settings", velmod::SettingsProblems(settings_problem_));
   const std::string& why = !settings_problem_.empty() ? settings_problem_ : callbook_problem_;
   if (why.empty()) return listener_.ResumeTaking();
   listener_.PauseTaking(why);
@@ -188,7 +194,10 @@ void VelmodDaemon::OnTick() {
   }
   if (!stopping_ && settings_watch_.Changed()) ReloadSettings("the settings file changed");
   if (blocked_watch_.Changed()) LoadBlocked();
-  if (privacy_watch_.Changed()) recorder_.SetPrivacyCalls(privacy_.Load());
+  if (privacy_watch_.Changed()) {
+    privacy_.Load();
+    PrivacyOnPage();
+  }
   positions_.KeepIfDue();
   CheckCallbook();
   ReapVelmo();  // a SIGCHLD lost to a full signal queue is no reason to wait
@@ -203,7 +212,8 @@ void VelmodDaemon::Start() {
   tick_.Start(kTick, [this] { OnTick(); });
   CheckCallbook();
   LoadBlocked();
-  recorder_.SetPrivacyCalls(privacy_.Load());
+  privacy_.Load();
+  PrivacyOnPage();
   if (!beacon_.networks.empty()) beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
   // velmod writes at most velmod::MaxNumberedAskers lines, some 40 KiB,
   // and reads it whole (the most recent askers are last); one past the
@@ -241,14 +251,6 @@ void VelmodDaemon::AfterTurn() {
   if (env_.Now() - page_updated_ >= kPageUpdate) UpdatePage();
 }
 
-void VelmodDaemon::UpdatePage() {
-  page_updated_ = env_.Now();
-  recorder_.Update(identity_, links_.Statuses(), run_ ? run_->taken().who() : "", scheduler_.waiting(),
-                   listener_.paused_because(), env_.turn_stats());
-  recorder_.SetAwaitingAck(answers_.delivery().awaited(), outbox_.waiting());
-  UpdatePositionsOnPage();
-}
-
 bool VelmodDaemon::Turn() {
   if (stopped_) return false;
   if (auto turned = env_.RunOnce([this] { AfterTurn(); }); !turned) {
@@ -270,7 +272,7 @@ bool VelmodDaemon::Turn() {
       Say(std::to_string(held) + " held second cop" + (held == 1 ? "y" : "ies") +
               " of answers not sent: velmod stops (the first copies went out)");
     }
-    recorder_.SaveHistoryIfChanged();
+    recorder_.SaveHistoryIfChanged(true);
     positions_.KeepIfDue(true);
     Say("stopped");
     stopped_ = true;

@@ -69,6 +69,11 @@ class VelmodDaemon : private velmod::DecisionView,
     UpdatePage();
     return recorder_.Snapshot();
   }
+  // What needs the operator, told from outside the daemon (velmod's main:
+  // the settings set that no setting is), as each part tells its own.
+  void SetProblems(const std::string& source, std::vector<velmod::Problem> problems) {
+    recorder_.SetProblems(source, std::move(problems));
+  }
 
  private:
   // velmod::DecisionView: what the decisions may read.
@@ -162,6 +167,8 @@ class VelmodDaemon : private velmod::DecisionView,
   // link that came back given what waits for it.
   void TakeInputs();
   void LinkChangedNow(const velmod::LinkId& link);
+  // The page brought up to date: the links, the work, the problems among
+  // the links (velmod_daemon_page.cpp).
   void UpdatePage();
   void SendBeacon();
   void Say(const std::string& line) { Record(velmod::Note(line)); }
@@ -170,6 +177,11 @@ class VelmodDaemon : private velmod::DecisionView,
   std::string PositionAnswerFor(const std::string& station) const;
   // The stations heard, as the page shows them (velmod_daemon_positions.cpp).
   void UpdatePositionsOnPage();
+  // The page's part (velmod_daemon_page.cpp): a station heard on the radio
+  // placed around the station; the privacy list as read last (its calls,
+  // its lines skipped, the stations it names left off the page).
+  void HeardOnPage(const aprs::Packet& packet, const velmod::LinkId& link);
+  void PrivacyOnPage();
 
   env::Env& env_;
   station_folder::StationIdentity identity_;

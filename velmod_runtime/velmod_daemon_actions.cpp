@@ -51,11 +51,12 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
             [&](velmod::LogAnswer& log) -> velmod::Actions { return LogAnswer(log), velmod::Actions{}; },
             [&](velmod::RestrictPrivacy& privacy) -> velmod::Actions {
               const std::string told = privacy_.Request(privacy.sender, privacy.named);
-              recorder_.SetPrivacyCalls(privacy_.size());
+              PrivacyOnPage();
               QueueReply({privacy.link, privacy.sender, told, velmod::Subject::PrivacyReply});
               return {};
             },
             [&](velmod::AnswerPosition& asked) -> velmod::Actions {
+              recorder_.PositionAnswered();
               QueueReply({asked.link, asked.to, PositionAnswerFor(asked.station), velmod::Subject::PositionReply, "",
                           asked.station});
               return {};

@@ -1,0 +1,25 @@
+// The page's counters and its last events as lines of the history file
+// (rcommand/velmod-history.txt), and back, so that a restart shows them
+// as they were: "totals KEY=N ..." and "event TIME KIND REASON LINK" with
+// the sender, the text heard and the detail after it, each after a tab
+// (%, tab and line ends in them as %25, %09, %0D, %0A).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "velmod/status_board.h"
+
+namespace velmod {
+
+std::string TotalsLine(const StatusSnapshot& totals);
+// The counts of such a line's words after "totals", into `totals`; empty
+// when they were taken, else why the line is dropped.
+std::string LoadTotals(std::string_view rest, StatusSnapshot& totals);
+
+std::string EventLine(const StatusEvent& event);
+// The event of such a line's words after "event"; empty when it was
+// read, else why the line is dropped.
+std::string LoadEvent(std::string_view rest, StatusEvent& event);
+
+}  // namespace velmod
