@@ -37,7 +37,11 @@ StatusBoard Afternoon() {
   const WallTime t = kDay2 + hours(14);
   board.SetLinks({Link("engine", true), Link("APRS-IS", true)});
   board.TrackLinks(t);
-  for (int i = 0; i < 3; ++i) board.Record(t, {QuestionEventKind::Taken, aprs::CallSign::Parse("OZ1ABC"), "oz7xyz"});
+  velmod::QuestionEvent taken = velmod::Note("");
+  taken.kind = QuestionEventKind::Taken;
+  taken.sender = aprs::CallSign::Parse("OZ1ABC");
+  taken.heard = "oz7xyz";
+  for (int i = 0; i < 3; ++i) board.Record(t, taken);
   board.AddEvent({t, QuestionEventKind::Answered, "OZ1ABC", "oz7xyz", "OZ7XYZ - Jens Hansen"});
   board.AddEvent({t, QuestionEventKind::Answered, "OZ2DEF", "oz0zz", "Not in the list."});
   // Someone else's text, with what the file separates its fields by.

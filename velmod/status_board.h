@@ -59,6 +59,14 @@ struct LinkView {
     std::uint64_t heard = 0, sent = 0;
   };
   std::map<int, PortCounts> ports;
+
+  // Down because the settings turn it off ("off (VELMOD_ENGINE=off)"):
+  // nothing to mend.
+  bool TurnedOff() const { return !up && problem.starts_with("off ("); }
+  // On its way up: not tried yet, or logging in; no state of its own yet.
+  bool Connecting() const {
+    return !up && (problem == "not connected yet" || problem == "waiting for the server's answer to the login");
+  }
 };
 
 // The callbook velmo answers from (rcommand/qth.dat).

@@ -11,15 +11,16 @@
 namespace velmod {
 namespace {
 
-// The page's look: each time on one line, wide tables scrolling in their
-// own box on a phone, the pictures as wide as the page.
+// The page's look: each time on one line, a table wider than a phone
+// scrolling in its own box, the pictures as wide as the page.
 constexpr const char* kStyle =
-    "body{font-family:sans-serif;margin:0 auto;padding:8px 14px;max-width:1500px;color:#222;line-height:1.35}"
+    "body{font-family:sans-serif;margin:0 auto;padding:8px 14px;max-width:1500px;color:#222;line-height:1.35;"
+    "overflow-wrap:break-word}"
     "h1{font-size:1.5em;margin:.3em 0}h2{font-size:1.2em;margin:1.2em 0 .4em;border-bottom:1px solid #ccc}"
-    "h3{font-size:1em;margin:.8em 0 .2em}table{border-collapse:collapse}"
+    "h3{font-size:1em;margin:.8em 0 .2em}table{border-collapse:collapse;display:block;overflow-x:auto;max-width:100%}"
     "td,th{border-bottom:1px solid #ddd;padding:2px 8px;text-align:left;vertical-align:top}"
     ".up{color:#060}.down{color:#a00}.off{color:#666}.num{text-align:right}.t{white-space:nowrap}"
-    ".scroll{overflow-x:auto;max-width:100%}td.heard{overflow-wrap:anywhere}.link{font-weight:bold}"
+    "td.heard{overflow-wrap:anywhere}.link{font-weight:bold}"
     ".summary{border-left:6px solid #2a8a4a;background:#eef7f0;padding:6px 12px;margin:8px 0}"
     ".summary.needs{border-color:#c0392b;background:#fcf0ee}#state{font-size:1.15em;font-weight:bold;margin:.2em 0}"
     ".needs-you{margin:.3em 0}#problems{margin:.2em 0;padding-left:1.6em}.problem{margin:.45em 0}"
@@ -30,7 +31,7 @@ constexpr const char* kStyle =
     ".label{font-size:11px;fill:#333;paint-order:stroke;stroke:#fff;stroke-width:3px;stroke-linejoin:round}"
     ".plot-square{display:block;width:100%;max-width:440px;height:auto;font-size:11px}.ring{fill:none;stroke:#ccc}"
     ".direct{fill:#2a8a4a}.digipeated{fill:none;stroke:#3b78c4;stroke-width:2}"
-    ".swatch{white-space:nowrap;margin-right:.8em}"
+    ".swatch{display:inline-block;margin-right:.8em}"
     ".sw{display:inline-block;width:.8em;height:.8em;margin-right:.3em;vertical-align:-1px}"
     "@media (max-width:600px){body{padding:6px}td,th{padding:2px 4px}}";
 
@@ -45,7 +46,7 @@ std::string LinksHtml(const StatusSnapshot& s, const TimeText& time_text) {
   if (s.links.empty()) return "not connected yet";
   std::string html;
   for (const auto& link : s.links) {
-    const bool off = !link.up && link.problem.starts_with("off (");  // turned off by the settings
+    const bool off = link.TurnedOff();
     html += (html.empty() ? "" : "; ") + std::string("<span class=\"link ") + (link.up ? "up" : off ? "off" : "down") +
             "\" data-link=\"" + HtmlText(link.name) + "\">" + HtmlText(link.name) + " " +
             (link.up  ? "connected since " + WhenHtml(s, link.since, time_text)
@@ -122,7 +123,7 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
   html += "<p>Answering: <span id=\"answering\">" + (s.answering.empty() ? "nothing" : HtmlText(s.answering)) +
           "</span>; waiting: <span id=\"queued\">" + Number(s.queued) + "</span>.</p>\n";
   html += WeekHtml(s, time_text);
-  html += "<h2>Links</h2>\n<div class=\"scroll\"><table id=\"links\"><tr><th>link</th><th>state</th><th>server</th><th>login</th>"
+  html += "<h2>Links</h2>\n<table id=\"links\"><tr><th>link</th><th>state</th><th>server</th><th>login</th>"
           "<th class=\"num\">in</th><th class=\"num\">out</th><th class=\"num\">skipped</th>"
           "<th>by port: heard / sent</th></tr>\n";
   for (const auto& link : s.links) {
@@ -134,7 +135,7 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
             Number(link.frames_out) + "</td><td class=\"num\">" + Number(link.skipped) + "</td><td class=\"ports\">" +
             HtmlText(PortsText(link)) + "</td></tr>\n";
   }
-  html += "</table></div>\n";
+  html += "</table>\n";
   html += "<p>Today <span id=\"today\">" + Number(s.today) + "</span> " + Plural(s.today, "question") +
           "; the request log holds <span id=\"log-total\">" + Number(s.log_total) + "</span> " +
           Plural(s.log_total, "line") + "; <span id=\"how-to-ask\">" + Number(s.how_to_ask_total) + "</span> " +
@@ -160,7 +161,7 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
           "</span> in the last minute.</p>\n";
   html += CallbookHtml(s, time_text);
   html += PositionsHtml(s, time_text);
-  html += "<h2>Last events</h2>\n<div class=\"scroll\"><table id=\"events\"><tr><th>time</th><th>link</th><th>sender</th>"
+  html += "<h2>Last events</h2>\n<table id=\"events\"><tr><th>time</th><th>link</th><th>sender</th>"
           "<th>question as heard</th><th>what happened</th></tr>\n";
   for (const auto& e : s.events) {
     html += "<tr><td>" + WhenHtml(s, e.at, time_text) + "</td><td>" + LinkName(e.link) + "</td><td>" + HtmlText(e.sender) +
@@ -168,7 +169,7 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
             HtmlText(e.heard) + "</td><td>" + HtmlText(QuestionEventName(e.kind)) +
             (e.detail.empty() ? "" : ": " + HtmlText(e.detail)) + "</td></tr>\n";
   }
-  html += "</table></div>\n<p><a href=\"/status.json\">status.json</a> · <a href=\"/metrics\">metrics</a></p>\n</body></html>\n";
+  html += "</table>\n<p><a href=\"/status.json\">status.json</a> · <a href=\"/metrics\">metrics</a></p>\n</body></html>\n";
   return html;
 }
 

@@ -71,10 +71,7 @@ std::string LinkTodo(const LinkView& link) {
 std::vector<Problem> LinkProblems(const std::vector<LinkView>& links) {
   std::vector<Problem> problems;
   for (const auto& link : links) {
-    // Turned off by the settings, or on its way up: nothing to mend.
-    const bool connecting = link.problem == "not connected yet" ||
-                            link.problem == "waiting for the server's answer to the login";
-    if (link.up || connecting || link.problem.starts_with("off (")) continue;
+    if (link.up || link.Connecting() || link.TurnedOff()) continue;
     problems.push_back({"link_down", link.name, link.name + " is down: " + link.problem, LinkTodo(link)});
   }
   return problems;

@@ -30,7 +30,7 @@ StationState StateOf(const StatusSnapshot& s) {
   for (const auto& link : s.links) {
     if (link.up) {
       up.push_back(link.name);
-    } else if (!link.problem.starts_with("off (")) {
+    } else if (!link.TurnedOff()) {
       down.push_back(link.name);
     }
   }

@@ -90,7 +90,7 @@ bool WeekHistory::Change(const std::string& name, WallTime at, LinkState state) 
 bool WeekHistory::Links(WallTime at, const std::vector<LinkView>& links) {
   bool changed = false;
   for (const auto& link : links) {
-    if (!link.up && link.problem.starts_with("off (")) continue;
+    if (link.TurnedOff() || link.Connecting()) continue;
     changed = Change(link.name, at, link.up ? LinkState::Up : LinkState::Down) || changed;
   }
   return changed;
