@@ -59,7 +59,7 @@ TEST_F(VelmodDaemonTest, WhatNeedsTheOperatorIsToldByEachPart) {
   ASSERT_NE(down, nullptr);
   EXPECT_EQ(down->what.rfind("engine is down: ", 0), 0u) << down->what;
   EXPECT_LE(down->since - gone_at, 1s);
-  EXPECT_EQ(s.problems.front().kind, "unknown_setting");
+  EXPECT_EQ(s.problems.front().kind, "link_down") << "what stops the station first";
   EXPECT_FALSE(velmod::StateOf(s).answering);
   EXPECT_NE(velmod::StatusMetrics(s).find("\nvelmod_problems{kind=\"link_down\"} 1\n"), std::string::npos);
   const auto first = down->since;

@@ -139,8 +139,8 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
   html += "<p>Today <span id=\"today\">" + Number(s.today) + "</span> " + Plural(s.today, "question") +
           "; the request log holds <span id=\"log-total\">" + Number(s.log_total) + "</span> " +
           Plural(s.log_total, "line") + "; <span id=\"how-to-ask\">" + Number(s.how_to_ask_total) + "</span> " +
-          Plural(s.how_to_ask_total, "question") + " of how to ask and <span id=\"position-answers\">" +
-          Number(s.position_answers_total) + "</span> of where a station is answered by velmod; <span id=\"beacons\">" +
+          Plural(s.how_to_ask_total, "question") + " of how to ask answered by velmod, and <span id=\"position-answers\">" +
+          Number(s.position_answers_total) + "</span> of where a station is; <span id=\"beacons\">" +
           Number(s.beacons_total) + "</span> " + Plural(s.beacons_total, "beacon") + " sent.</p>\n";
   html += "<p>Answers acknowledged by their askers: <span id=\"delivered\">" + Number(s.delivered_total) +
           "</span> " + Plural(s.delivered_total, "part") + " delivered, <span id=\"not-confirmed\">" +

@@ -7,9 +7,9 @@
 namespace velmod {
 
 const std::vector<std::string>& ProblemKinds() {
-  static const std::vector<std::string> kinds = {"settings_invalid", "unknown_setting",   "link_down",
-                                                 "callbook_failed",  "callbook_stale",    "list_line_skipped",
-                                                 "velmo_frames_refused"};
+  static const std::vector<std::string> kinds = {"settings_invalid",     "callbook_failed", "link_down",
+                                                 "unknown_setting",      "velmo_frames_refused",
+                                                 "callbook_stale",       "list_line_skipped"};
   return kinds;
 }
 

@@ -137,7 +137,7 @@ sleep 1
 see 1280 --screenshot "$WORK/status-problem.png" --clip-height 1100 >"$WORK/problem.json" || fail "the browser"
 expect_eq "problem: the state on top" "Answering questions on APRS-IS; not on engine (down)." \
   "$(fact "$WORK/problem.json" 'f["state"]')"
-expect_eq "problem: each problem, in order" "unknown_setting link_down callbook_stale list_line_skipped" \
+expect_eq "problem: each problem, in order" "link_down unknown_setting callbook_stale list_line_skipped" \
   "$(fact "$WORK/problem.json" '" ".join(p["kind"] for p in f["problems"])')"
 expect_eq "problem: each with since when and what to do" True \
   "$(fact "$WORK/problem.json" 'all(" since " in p["text"] and "What to do: " in p["text"] for p in f["problems"])')"
@@ -145,7 +145,7 @@ expect_match "problem: the engine down, since when, and Dire Wolf named" \
   'engine is down: .* since [0-9-]+ [0-9:]+ [A-Z+0-9-]+, just now.What to do: Check that Dire Wolf runs' \
   "$(fact "$WORK/problem.json" '[p["text"] for p in f["problems"] if p["kind"] == "link_down"][0]')"
 expect_match "problem: the misspelt setting and the one meant" 'VELMOD_KISS_DEVICE is set, but no setting has that name.*did you mean VELMOD_KISS' \
-  "$(fact "$WORK/problem.json" 'f["problems"][0]["text"]')"
+  "$(fact "$WORK/problem.json" 'f["problems"][1]["text"]')"
 expect_eq "problem: each link coloured on its own" "engine rgb(170, 0, 0) APRS-IS rgb(0, 102, 0)" \
   "$(fact "$WORK/problem.json" '" ".join(l["text"].split()[0] + " " + l["colour"] for l in f["links"])')"
 expect_eq "problem: no time wraps at 1280 pixels" "[]" "$(fact "$WORK/problem.json" 'f["wrapped_times"]')"
