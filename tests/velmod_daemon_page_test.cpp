@@ -104,7 +104,7 @@ TEST_F(VelmodDaemonTest, WhatThePageShowsSurvivesARestart) {
   VelmoEnds(0);
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :ack5"));
   Engine().Say(Heard("OZ2DEF", ":OZ9QTH   :?{7"));
-  Run(2s);
+  Run(11s);  // saved at most every 10 s
   const auto before = daemon_->Snapshot();
   ASSERT_EQ(before.delivered_total, 1u);
   ASSERT_EQ(before.how_to_ask_total, 1u);

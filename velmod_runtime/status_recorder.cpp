@@ -78,7 +78,8 @@ void StatusRecorder::ForgetHeard(const std::function<bool(const std::string&)>& 
 
 void StatusRecorder::SaveHistoryIfChanged(bool stopping) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!stopping && !history_changed_ && env_.Now() - history_saved_at_ < HistoryKeepInterval) return;
+  const auto since = env_.Now() - history_saved_at_;
+  if (!stopping && !(history_changed_ && since >= HistorySaveGap) && since < HistoryKeepInterval) return;
   history_changed_ = false;
   history_saved_at_ = env_.Now();
   SaveHistory();

@@ -87,12 +87,15 @@ class StatusRecorder {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetAwaitingAck(parts, channel_waiting);
   }
-  // Saves the history when an event or a link's change came since the last
-  // save (once a second at most, whatever a burst brings), and what only
-  // the pictures show (the radio's frames, the stations heard) with it or
-  // every HistoryKeepInterval, so that a busy channel does not wear an SD
-  // card; stopping: now, whatever changed.
+  // Saves the history when an event or a link's change came and
+  // HistorySaveGap has passed since the last save (a flood of messages
+  // writes the file no more often than that), and what only the pictures
+  // show (the radio's frames, the stations heard) with it or every
+  // HistoryKeepInterval, so that a busy channel does not wear an SD card;
+  // stopping: now, whatever changed. A crash loses at most that much of
+  // the page; what velmod answers is kept apart, at once.
   void SaveHistoryIfChanged(bool stopping = false);
+  static constexpr auto HistorySaveGap = std::chrono::seconds(10);
   static constexpr auto HistoryKeepInterval = std::chrono::minutes(15);
 
  private:
