@@ -1,5 +1,7 @@
 #include "aprs/message_parts.h"
 
+#include <algorithm>
+
 namespace aprs {
 namespace {
 
@@ -64,17 +66,37 @@ std::size_t CharacterCount(std::string_view text, TextBytes bytes) {
   return chars;
 }
 
-std::vector<std::string> SplitMessageText(std::string_view text, TextBytes bytes) {
-  if (Fits(text, bytes, MaxMessageTextChars, MaxMessageTextBytes)) return {std::string(text)};
+std::optional<AirText> AirTextNamed(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  for (const AirText text : {AirText::Utf8, AirText::Windows1252, AirText::Latin1, AirText::Ascii}) {
+    if (lower == AirTextName(text)) return text;
+  }
+  return std::nullopt;
+}
+
+const char* AirTextName(AirText text) {
+  switch (text) {
+    case AirText::Utf8: return "utf-8";
+    case AirText::Windows1252: return "windows-1252";
+    case AirText::Latin1: return "iso-8859-1";
+    case AirText::Ascii: return "ascii";
+  }
+  return "utf-8";
+}
+
+std::vector<std::string> SplitMessageText(std::string_view text, TextBytes bytes, std::size_t max_chars) {
+  max_chars = std::clamp(max_chars, MinMessageTextChars, MaxMessageTextChars);
+  if (Fits(text, bytes, max_chars, MaxMessageTextBytes)) return {std::string(text)};
   // The place ("1/2 ") takes room from every part: "1/4 " at most.
   constexpr std::size_t place = 4;
   static_assert(MaxMessageParts < 10);
-  auto pieces = Wrap(text, bytes, MaxMessageTextChars - place, MaxMessageTextBytes - place);
+  auto pieces = Wrap(text, bytes, max_chars - place, MaxMessageTextBytes - place);
   if (pieces.size() > MaxMessageParts) {
     pieces.resize(MaxMessageParts);
     std::string& last = pieces.back();
     constexpr std::string_view more = "...";
-    last.resize(FittingPrefix(last, bytes, MaxMessageTextChars - place - more.size(),
+    last.resize(FittingPrefix(last, bytes, max_chars - place - more.size(),
                               MaxMessageTextBytes - place - more.size()));
     last += more;
   }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "base/cp1252.h"
+
 namespace base {
 namespace {
 
@@ -55,6 +57,20 @@ std::string Utf8ToAscii(std::string_view utf8) {
   }
   ::iconv_close(cd);
   return out;
+}
+
+std::string Cp1252ToLatin1(std::string_view cp1252) {
+  std::string latin1;
+  latin1.reserve(cp1252.size());
+  for (const char c : cp1252) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 || byte > 0x9F) {
+      latin1 += c;
+    } else {
+      latin1 += Utf8ToAscii(Cp1252ToUtf8(std::string_view(&c, 1)));
+    }
+  }
+  return latin1;
 }
 
 }  // namespace base

@@ -12,4 +12,9 @@ namespace base {
 // form (a Chinese one, say) becomes "?".
 std::string Utf8ToAscii(std::string_view utf8);
 
+// The ISO-8859-1 form of windows-1252 text: the same bytes, but for the
+// characters windows-1252 has at 0x80 to 0x9F ("€", "Š", the curly quotes),
+// which ISO-8859-1 lacks: they are written in ASCII ("EUR", "S", '"').
+std::string Cp1252ToLatin1(std::string_view cp1252);
+
 }  // namespace base

@@ -44,7 +44,7 @@ velmod::StatusBoard FullWeek() {
     const auto at = kNow - hours(h);
     board.AddEvent({at, velmod::QuestionEventKind::NotTaken, "OZ1ABC", "x", "queue full", {},
                     velmod::NotTakenReason::QueueFull});
-    board.PositionAnswered(at);
+    board.AddEvent({at, velmod::QuestionEventKind::PositionAnswered, "OZ1ABC", "OZ7XYZ p", "OZ7XYZ: JO65hs", {}});
     for (int f = 0; f < 20; ++f) board.RadioSent(at + std::chrono::seconds(f), velmod::EngineLink(), f % 3 == 0);
     if (h % 10 == 0) {
       auto links = board.Snapshot(kNow, kNow).links;

@@ -34,6 +34,12 @@ find_package(ZLIB QUIET)
 if(NOT ZLIB_FOUND)
   velmo_missing("zlib's header zlib.h (which minizip's unzip.h includes)" zlib1g-dev)
 endif()
+# libcurl fetches the national lists where their authorities publish them
+# (ordwin --fetch), over HTTPS.
+find_package(CURL QUIET)
+if(NOT CURL_FOUND)
+  velmo_missing("libcurl (for ordwin --fetch)" libcurl4-openssl-dev)
+endif()
 
 # The desktop windows (FLTK on X11), built as a module of their own that
 # the programs load when a display is there: the station's programs link

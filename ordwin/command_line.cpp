@@ -1,6 +1,23 @@
 #include "ordwin/command_line.h"
 
+#include "base/command_line.h"
+#include "base/whole_number.h"
+
 namespace ordwin {
+namespace {
+
+enum Option { kOutput, kVerbose, kHelp, kVersion, kDesktop, kCheck, kStrict, kSeparator, kColumns, kSources, kFetch,
+              kAllowFewer, kCaFile, kMaxTime, kMaxSize };
+
+const std::vector<base::OptionSpec> kSpecs = {
+    {"output", 'o', "a file name"},  {"verbose", 'v', nullptr},   {"help", 'h', nullptr},
+    {"version", 0, nullptr},         {"desktop", 0, nullptr},     {"check", 0, nullptr},
+    {"strict", 0, nullptr},          {"separator", 0, "a separator"}, {"columns", 0, "a map of columns"},
+    {"sources", 0, nullptr},         {"fetch", 0, nullptr},       {"allow-fewer", 0, nullptr},
+    {"cacert", 0, "a file of certificates"}, {"max-time", 0, "a number of seconds"}, {"max-size", 0, "a number of MiB"},
+};
+
+}  // namespace
 
 base::Result<OrdwinOptions> ParseOrdwinCommandLine(const std::vector<std::string>& arguments) {
   OrdwinOptions options;
@@ -8,60 +25,34 @@ base::Result<OrdwinOptions> ParseOrdwinCommandLine(const std::vector<std::string
     options.action = OrdwinOptions::Action::Window;
     return options;
   }
+  const auto line = base::ReadCommandLine(arguments, kSpecs);
+  if (!line) return line.error();
   bool desktop = false;
-  std::size_t i = 0;
-  for (; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--") {
-      ++i;
-      break;
-    }
-    if (argument == "--help") {
-      options.action = OrdwinOptions::Action::Help;
-      return options;
-    }
-    if (argument == "--version") {
-      options.action = OrdwinOptions::Action::Version;
-      return options;
-    }
-    if (argument == "--check") {
-      options.check_only = true;
-      continue;
-    }
-    if (argument == "--sources") {
-      options.sources = true;
-      continue;
-    }
-    if (argument == "--strict") {
-      options.strict = true;
-      continue;
-    }
-    if ((argument == "--separator" || argument == "--columns") && i + 1 < arguments.size()) {
-      (argument == "--separator" ? options.separator : options.columns) = arguments[++i];
-      continue;
-    }
-    if (argument == "--desktop") {
+  for (const auto& given : line->options) {
+    switch (static_cast<Option>(given.spec)) {
+      case kOutput: options.output = given.value; break;
+      case kVerbose: options.verbose = true; break;
+      case kHelp: options.action = OrdwinOptions::Action::Help; return options;
+      case kVersion: options.action = OrdwinOptions::Action::Version; return options;
       // The desktop entry's way in: the window, its lists and station file
       // in places a desktop user has.
-      desktop = true;
-      continue;
-    }
-    if (argument.size() < 2 || argument[0] != '-') break;
-    if (argument[1] == '-') return base::Error("unknown option");
-    for (std::size_t k = 1; k < argument.size(); ++k) {
-      if (argument[k] == 'v') {
-        options.verbose = true;
-      } else if (argument[k] == 'o') {
-        if (k + 1 < argument.size()) {
-          options.output = argument.substr(k + 1);
-        } else if (i + 1 < arguments.size()) {
-          options.output = arguments[++i];
-        } else {
-          return base::Error("-o needs a file name");
-        }
+      case kDesktop: desktop = true; break;
+      case kCheck: options.check_only = true; break;
+      case kStrict: options.strict = true; break;
+      case kSeparator: options.separator = given.value; break;
+      case kColumns: options.columns = given.value; break;
+      case kSources: options.sources = true; break;
+      case kFetch: options.fetch = true; break;
+      case kAllowFewer: options.allow_fewer = true; break;
+      case kCaFile: options.limits.ca_file = given.value; break;
+      case kMaxTime:
+      case kMaxSize: {
+        const bool time = given.spec == kMaxTime;
+        const auto n = base::ParseWholeNumber(time ? "--max-time" : "--max-size", given.value, 1,
+                                              time ? 24 * 3600 : 64 * 1024, time ? "s" : "MiB");
+        if (!n) return n.error();
+        (time ? options.limits.max_seconds : options.limits.max_mib) = static_cast<int>(*n);
         break;
-      } else {
-        return base::Error("unknown option");
       }
     }
   }
@@ -70,10 +61,12 @@ base::Result<OrdwinOptions> ParseOrdwinCommandLine(const std::vector<std::string
     options.action = OrdwinOptions::Action::DesktopWindow;
     return options;
   }
-  if (arguments.size() - i != 1 || arguments[i].empty()) return base::Error("give one station list");
+  if (line->operands.size() != 1 || line->operands[0].empty()) return base::Error("give one station list");
   if (!options.separator.empty() && options.columns.empty()) return base::Error("--separator needs --columns");
-  if (options.sources && !options.columns.empty()) return base::Error("--sources names its columns in its file");
-  options.source = arguments[i];
+  if ((options.sources || options.fetch) && !options.columns.empty()) {
+    return base::Error("--sources names its columns in its file");
+  }
+  options.source = line->operands[0];
   return options;
 }
 

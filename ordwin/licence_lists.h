@@ -6,16 +6,20 @@
 //     header row).
 // Only an active licence is written. A value is written whole or not at
 // all: a 5-digit ZIP or a Canadian postal code does not fit the record's
-// 4-character postcode and goes to field 10 (kept, never on the air), the
-// town carries its state or province when both fit its 20 characters, and
-// a name or a street past its 35 is left out rather than cut. Counted, for
-// ordwin -v.
+// 4-character postcode and goes to field 10 (kept, never on the air) and
+// after the town as the country writes it ("Newington, CT 06111"), the town
+// carrying its state or province and its code when they fit its 20
+// characters, and a name or a street past its 35 is left out rather than
+// cut. A row whose fields do not match its file's layout (a "|" or a line
+// break inside a field) is left out, counted and named; a line longer than
+// any record stops the reading. Counted, for ordwin -v.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 
@@ -25,8 +29,11 @@ struct LicenceListCounts {
   std::int64_t stations = 0;           // lines written
   std::int64_t not_active = 0;         // licences cancelled, expired, terminated
   std::int64_t postcodes_in_field_10 = 0;
+  std::int64_t towns_without_postcode = 0;  // the town (and state) fitted, with its ZIP or postal code it did not
   std::int64_t towns_without_state = 0;  // the town alone fitted
   std::int64_t left_out = 0;           // a name, street or town that fitted nowhere whole
+  std::int64_t rows_not_matching = 0;  // rows whose fields do not match the file's layout, left out
+  std::vector<std::string> rows_named;  // the first of them: "EN.dat line 7 has 31 fields where ..."
   std::string data_date;  // YYYY-MM-DD the data itself names (the date its zip gives HD.dat or amateur_delim.txt); empty: none
 };
 

@@ -29,6 +29,14 @@ class QuoteTracker {
   void Feed(std::string_view bytes) {
     for (const char c : bytes) {
       if (c == '\n') ++line_;
+      // A row ends at a line end outside quotes (one that follows a
+      // quote closing a value is outside).
+      if (c == '\n' && (!quoted_ || closing_)) {
+        row_bytes_ = 0;
+        row_line_ = line_;
+      } else if (++row_bytes_ > MaxRowBytes && too_long_ == 0) {
+        too_long_ = row_line_;
+      }
       if (quoted_) {
         if (closing_) {
           closing_ = false;
@@ -48,9 +56,12 @@ class QuoteTracker {
   }
   // The line a quote still open at the end opened on; 0 when none is.
   std::uint64_t unclosed() const { return quoted_ && !closing_ ? opened_on_ : 0; }
+  // The line where a row longer than MaxRowBytes began; 0 when none did.
+  std::uint64_t too_long() const { return too_long_; }
 
  private:
   char separator_;
+  std::uint64_t row_bytes_ = 0, row_line_ = 1, too_long_ = 0;
   std::uint64_t line_ = 1;
   std::uint64_t opened_on_ = 0;
   bool quoted_ = false, closing_ = false, at_value_start_ = true;
@@ -183,6 +194,12 @@ base::Status ForEachRowFrom(const std::string& source, const std::function<long(
       chunk.remove_prefix(base::Utf8ByteOrderMark.size());
     }
     quotes.Feed(chunk);
+    if (quotes.too_long() > 0) {
+      csv_free(&parser);
+      return base::Error(source + ": line " + std::to_string(quotes.too_long()) + ": a row longer than " +
+                         std::to_string(MaxRowBytes / 1024) + " KiB, which no station's record is (a damaged file, or "
+                         "a quote never closed?); nothing was imported");
+    }
     if (csv_parse(&parser, chunk.data(), chunk.size(), Rows::Field, Rows::End, &rows) != chunk.size()) {
       parsed = false;
       break;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -50,9 +51,15 @@ base::Result<ImportSummary> ImportList(const std::string& source, const ImportSe
 // The same, the lines to out.
 base::Result<ImportSummary> ImportList(const std::string& source, const ImportSettings& settings, std::ostream& out);
 
+// The longest row or line a list's record may take: no station's record
+// is a hundredth of it. A longer one is refused with its line, so that
+// memory stays bounded whatever a file holds.
+inline constexpr std::size_t MaxRowBytes = 64 * 1024;
+
 // Each row of a delimited file, in order, handed to on_row, which returns
 // why the reading must stop (empty: it goes on). The error names the file
-// and the row, or the line of a quote never closed.
+// and the row, the line of a quote never closed, or the line where a row
+// longer than MaxRowBytes began.
 base::Status ForEachRow(const std::string& source, char separator,
                         const std::function<std::string(std::vector<std::string>& row)>& on_row);
 // The same from read (up to size bytes into buffer; 0 at the end, -1 when

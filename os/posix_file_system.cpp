@@ -41,8 +41,15 @@ std::int64_t Nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t
 base::Result<std::optional<std::string>> PosixFileSystem::Read(const std::string& path, std::size_t max_bytes) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return std::optional<std::string>();
-  auto text = station_folder::ReadSmallFile(path, max_bytes);
+  // A byte more than the bound tells a file read whole from one cut short,
+  // which is refused: part of a list would be read as the whole.
+  auto text = station_folder::ReadSmallFile(path, max_bytes + 1);
   if (!text) return text.error();
+  if (text->size() > max_bytes) {
+    const std::string most = max_bytes % (1u << 20) == 0 ? std::to_string(max_bytes >> 20) + " MiB"
+                                                         : std::to_string(max_bytes) + " bytes";
+    return base::Error::Invalid(path + ": larger than " + most + ", more than it can hold; it is not read");
+  }
   return std::optional<std::string>(std::move(*text));
 }
 

@@ -6,24 +6,23 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <ctime>
 #include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ordwin/callbook_sources.h"
 #include "ordwin/command_line.h"
 #include "ordwin/compile_chosen_list.h"
 #include "ordwin/compile_report.h"
 #include "ordwin/compile_station_list.h"
 #include "ordwin/exit_status.h"
+#include "ordwin/https_fetch.h"
 #include "ordwin/list_import.h"
-#include "ordwin/sources.h"
-#include "base/replacement_file.h"
+#include "ordwin/temporary_file.h"
 #include "os/program_path.h"
 #include "ui/window_module.h"
 
@@ -32,25 +31,32 @@ namespace {
 using namespace ordwin;
 
 constexpr char kUsage[] =
-    "Usage: ordwin [-v] [--strict] [-o OUTPUT] [--sources] SOURCE\n"
+    "Usage: ordwin [-v] [--strict] [-o OUTPUT] [--sources] [--fetch] SOURCE    (options before or after SOURCE)\n"
     "       ordwin --check SOURCE\n"
     "       ordwin                (on a desktop: the window with its one button)\n"
     "Rebuilds the station file from SOURCE, a station list with one station per line and\n"
     "its fields separated by \";\": line n becomes record n. SOURCE may be UTF-8 or\n"
     "windows-1252; lines end in LF or CR LF.\n"
     "\n"
-    "  -o OUTPUT  write OUTPUT (default: qth.dat in the folder of the ordwin program)\n"
-    "  -v         print a summary line on standard error\n"
+    "  -o, --output OUTPUT  write OUTPUT (default: qth.dat in the folder of the ordwin program)\n"
+    "  -v, --verbose  print a summary line on standard error\n"
     "  --check    check SOURCE and name its problems; write nothing\n"
     "  --strict   refuse a list with problems (status 3); the station file is unchanged\n"
     "  --columns MAP  SOURCE is a delimited list with a header row: MAP names the column\n"
     "             of each field, e.g. call=Callsign,name=Name,address=Street,postcode=Zip,town=City\n"
     "             (fields: name, address, postcode, town, call, or 1 to 13)\n"
     "  --separator C  its separator: \",\" (default), tab, \"|\" or \";\"; quoted as CSV has it\n"
-    "  --sources  SOURCE is a file naming sources, one a line: list PATH, csv PATH MAP [SEPARATOR],\n"
-    "             fcc-uls PATH (the FCC's l_amat.zip), ised PATH (amateur_delim.txt); the first\n"
-    "             line with a call answers; what each gave is kept in OUTPUT.sources\n"
-    "  --help     show this help\n"
+    "  --sources  SOURCE is a file naming sources, one a line: list [URL] PATH, csv [URL] PATH MAP\n"
+    "             [SEPARATOR], fcc-uls [URL] PATH (the FCC's l_amat.zip), ised [URL] PATH\n"
+    "             (amateur_delim.txt); the first line with a call answers; what each gave is kept\n"
+    "             in OUTPUT.sources, what the run did in OUTPUT.run\n"
+    "  --fetch    fetch each source that names its https:// URL to PATH.new first (nothing when\n"
+    "             it did not change); the compile checks it before it takes PATH's place.\n"
+    "             --fetch without --sources only fetches (status 4: a fetch failed, the old kept)\n"
+    "  --allow-fewer  take a callbook or a download with fewer than half the stations of the last\n"
+    "  --max-time S, --max-size MIB  a download's bounds (default 3600 s, 1024 MiB)\n"
+    "  --cacert FILE  trust only FILE's certificates for the fetch (default: the system's)\n"
+    "  -h, --help  show this help\n"
     "\n"
     "The old station file is replaced only when the new one is complete. Each problem\n"
     "of the list (a call sign that cannot be found as written, one listed twice, a field\n"
@@ -94,10 +100,12 @@ void ReportProblems(const std::string& source, const CompileSummary& summary) { 
 
 // name: the list as the operator named it (an imported list is read from
 // a temporary station list).
-int Check(const OrdwinOptions& options, const std::string& name) {
+// failure: why it failed, for the callbook's run record.
+int Check(const OrdwinOptions& options, const std::string& name, std::string* failure = nullptr) {
   const auto summary = CheckStationList(options.source);
   if (!summary) {
     std::fprintf(stderr, "ordwin: %s\n", summary.error().message().c_str());
+    if (failure) *failure = summary.error().message();
     return ExitFileProblem;
   }
   WarnOfMixedEncodings(name, *summary);
@@ -108,19 +116,24 @@ int Check(const OrdwinOptions& options, const std::string& name) {
   }
   // A check that names a problem fails, as a check: scripts and timers can
   // tell a list that is not clean from one that is.
-  return (options.strict || options.check_only) && summary->problems_total > 0 ? ExitListProblems : ExitConverted;
+  if ((options.strict || options.check_only) && summary->problems_total > 0) {
+    if (failure) *failure = name + ": " + std::to_string(summary->problems_total) + " problems (--strict)";
+    return ExitListProblems;
+  }
+  return ExitConverted;
 }
 
-int Compile(const OrdwinOptions& options, const std::string& name) {
+int Compile(const OrdwinOptions& options, const std::string& name, std::string* failure = nullptr) {
   if (options.strict) {
     // Checked first: a list with problems leaves the station file as it was.
-    if (const int checked = Check(options, name); checked != ExitConverted) return checked;
+    if (const int checked = Check(options, name, failure); checked != ExitConverted) return checked;
   }
   const bool default_output = !options.output;
   const std::string output = default_output ? os::ProgramFolder() + "/" + StationFileName : *options.output;
   const auto summary = CompileStationList(options.source, output);
   if (!summary) {
     std::fprintf(stderr, "ordwin: %s\n", summary.error().message().c_str());
+    if (failure) *failure = summary.error().message();
     if (default_output && ::access(os::ProgramFolder().c_str(), W_OK) != 0) {
       std::fprintf(stderr, "ordwin: the program's folder cannot be written; use -o OUTPUT, e.g. "
                            "ordwin -o rcommand/qth.dat %s\n", options.source.c_str());
@@ -148,20 +161,6 @@ int Compile(const OrdwinOptions& options, const std::string& name) {
   return ExitConverted;
 }
 
-// A temporary file for the station list a conversion is made from (in
-// TMPDIR, or /tmp); nullopt, said, when none can be made.
-std::optional<std::string> TemporaryList(const char* what) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string list = std::string(tmp && *tmp ? tmp : "/tmp") + "/ordwin-list-XXXXXX";
-  const int fd = ::mkstemp(list.data());
-  if (fd < 0) {
-    std::fprintf(stderr, "ordwin: cannot make a temporary file for %s: %s\n", what, std::strerror(errno));
-    return std::nullopt;
-  }
-  ::close(fd);
-  return list;
-}
-
 // A delimited list with a header row, imported: written as a station list
 // to a temporary file, which then stands in for SOURCE.
 int Import(OrdwinOptions options) {
@@ -179,7 +178,10 @@ int Import(OrdwinOptions options) {
     return ExitFileProblem;
   }
   const auto made = TemporaryList("the import");
-  if (!made) return ExitFileProblem;
+  if (!made) {
+    std::fprintf(stderr, "ordwin: %s\n", made.error().message().c_str());
+    return ExitFileProblem;
+  }
   const std::string list = *made;
   const auto imported = ImportList(options.source, {*separator, *columns}, list);
   if (!imported) {
@@ -199,44 +201,23 @@ int Import(OrdwinOptions options) {
   return status;
 }
 
-// Several sources named in a file, gathered into one temporary station
-// list, which then stands in for SOURCE; what each gave is kept beside the
-// station file.
-int Sources(OrdwinOptions options) {
-  const auto sources = ReadSources(options.source);
-  if (!sources) {
-    std::fprintf(stderr, "ordwin: %s\n", sources.error().message().c_str());
-    return ExitFileProblem;
-  }
+// Several sources named in a file (fetched first with --fetch), gathered
+// into one temporary station list, which then stands in for SOURCE.
+int Sources(const OrdwinOptions& options) {
   const std::string output = options.output ? *options.output : os::ProgramFolder() + "/" + StationFileName;
-  if (const auto same = SourceThatIs(*sources, output); same && !options.check_only) {
-    std::fprintf(stderr, "ordwin: %s: is the source %s itself; write the station file to another file\n",
-                 output.c_str(), same->c_str());
-    return ExitFileProblem;
-  }
-  const auto made = TemporaryList("the sources");
-  if (!made) return ExitFileProblem;
-  const std::string list = *made;
-  const auto taken = GatherSources(*sources, list, std::chrono::system_clock::now());
-  if (!taken) {
-    ::unlink(list.c_str());
-    std::fprintf(stderr, "ordwin: %s\n", taken.error().message().c_str());
-    return ExitFileProblem;
-  }
-  for (const auto& said : SourcesSaid(options.source, *taken, options.verbose)) {
-    std::fprintf(stderr, "ordwin: %s\n", said.c_str());
-  }
-  const std::string name = options.source;
-  options.source = list;
-  const int status = options.check_only ? Check(options, name) : Compile(options, name);
-  ::unlink(list.c_str());
-  if (status == ExitConverted && !options.check_only) {
-    if (auto kept = base::ReplaceFileContent(SourcesRecordPath(output), SourcesRecordText(*taken)); !kept) {
-      std::fprintf(stderr, "ordwin: %s\n", kept.error().message().c_str());
-      return ExitFileProblem;
-    }
-  }
-  return status;
+  CallbookSettings settings{options.source, output, options.fetch, options.sources, options.check_only,
+                            options.allow_fewer, options.verbose, options.limits};
+  CallbookHooks hooks;
+  hooks.fetch = HttpsFetch;
+  hooks.compile = [&](const std::string& list, std::string* failure) {
+    OrdwinOptions compiled = options;
+    compiled.source = list;
+    compiled.output = output;
+    return options.check_only ? Check(compiled, options.source, failure) : Compile(compiled, options.source, failure);
+  };
+  hooks.say = [](const std::string& line) { std::fprintf(stderr, "ordwin: %s\n", line.c_str()); };
+  hooks.now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+  return RunCallbook(settings, hooks);
 }
 
 int Main(int argc, char** argv) {
@@ -252,7 +233,7 @@ int Main(int argc, char** argv) {
     case OrdwinOptions::Action::Help: std::fputs(kUsage, stdout); return ExitConverted;
     case OrdwinOptions::Action::Version: std::printf("ordwin %s\n", VELMO_VERSION); return ExitConverted;
     case OrdwinOptions::Action::Compile:
-      if (options->sources) return Sources(*options);
+      if (options->sources || options->fetch) return Sources(*options);
       if (!options->columns.empty()) return Import(*options);
       return options->check_only ? Check(*options, options->source) : Compile(*options, options->source);
     case OrdwinOptions::Action::Window: {

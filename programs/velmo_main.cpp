@@ -36,6 +36,7 @@ constexpr char kUsage[] =
     "rcommand/qthserv.txt and ends. Run it in the station folder.\n"
     "With --print it only shows the answer, every part as it would go on the air\n"
     "(--long: the long form; --to: the asker, default N0CALL), and sends nothing.\n"
+    "Options may follow the key; \"--\" ends them. -h, --help: this help; --version.\n"
     "\n"
     "Environment:\n"
     "  AGWPE_HOST, AGWPE_PORT    the packet engine (default 127.0.0.1 port 8000)\n"
@@ -43,7 +44,10 @@ constexpr char kUsage[] =
     "  VELMO_RESEND_DELAY_MS     wait before the second send (default 5000)\n"
     "  VELMO_UI                  window, terminal, or journal (velmod's: no list on standard output;\n"
     "                            default: the window when DISPLAY is set)\n"
-    "  VELMO_AIR_TEXT            the answer's text on the air: utf-8 (default), windows-1252 or ascii\n"
+    "  VELMO_AIR_TEXT            the answer's text on the air: utf-8 (default), windows-1252, iso-8859-1\n"
+    "                            or ascii\n"
+    "  VELMO_PART_CHARS          the most characters a message shows, 20 to 67 (default 67): longer\n"
+    "                            answers go in parts of this length\n"
     "  VELMO_ANSWER_FORM         short: never the long form with its postal address (default as-asked)\n"
     "  VELMO_MESSAGE_NUMBER      the first message number, 1 to 99 (velmod sets it; default: drawn 1 to 20)\n"
     "  VELMO_REPLY_ACK           the question's reply-ack number, carried back by every part (velmod sets it)\n";
@@ -97,7 +101,7 @@ int Main(int argc, char** argv) {
   if (options->action == velmo::VelmoOptions::Action::Print) {
     const auto shown = velmo::PreviewAnswer({station_folder::StationFolder{}, options->key, options->print_to,
                                              options->print_long ? station_folder::AnswerForm::Long : station_folder::AnswerForm::Short,
-                                             options->air_text, options->short_form_only});
+                                             options->air_text, options->short_form_only, options->part_chars});
     if (!shown) {
       std::fprintf(stderr, "velmo: %s\n", shown.error().message().c_str());
       return velmo::ExitFileProblem;
@@ -118,7 +122,8 @@ int Main(int argc, char** argv) {
   if (!UseWindow(options->front_end, &windows)) return velmo::ExitBadEnvironment;
   velmo::RunConfig config{station_folder::StationFolder{}, options->key, options->start_delay_ms,
                           options->resend_delay_ms, options->station_call_sign, options->air_text,
-                          options->short_form_only, options->message_number, options->reply_ack};
+                          options->short_form_only, options->message_number, options->reply_ack,
+                          options->part_chars};
 
   const auto signals = os::OpenSignalFd(os::CloseSignals());
   if (!signals) {

@@ -31,6 +31,8 @@ struct StationFolder {
   std::string privacy() const { return root + "/rcommand/privacy.txt"; }
   // The operator's patterns of senders velmod neither acknowledges nor answers.
   std::string blocked() const { return root + "/rcommand/blocked.txt"; }
+  // The operator's forms of the answers to some askers or clients.
+  std::string client_forms() const { return root + "/rcommand/client-forms.txt"; }
 };
 
 }  // namespace station_folder

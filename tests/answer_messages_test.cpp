@@ -102,7 +102,7 @@ TEST(AnswerMessages, OneMessagePerPartNumberedInOrderWithTheReplyAck) {
   EXPECT_TRUE(parts[1].ends_with("Kobenhavn O{1}AB")) << parts[1];
   // The reserved characters never reach the air, also where a
   // transliteration makes one (windows-1252's broken bar and small tilde).
-  for (const auto air : {AirText::Windows1252, AirText::Utf8, AirText::Ascii}) {
+  for (const auto air : {AirText::Windows1252, AirText::Latin1, AirText::Utf8, AirText::Ascii}) {
     const auto message = velmo::AnswerMessages("OZ1ABC", "A|B~C{D\xA6" "E\x98", air, {3, 20, ""});
     ASSERT_EQ(message.size(), 1u);
     EXPECT_EQ(message[0].find_first_of("|~"), std::string::npos) << message[0];
@@ -112,6 +112,35 @@ TEST(AnswerMessages, OneMessagePerPartNumberedInOrderWithTheReplyAck) {
   const std::string signs(100, '\xA9');  // (C) each, in ASCII
   const auto cut = velmo::AnswerMessages("OZ1ABC", "OZ7XYZ - " + signs, AirText::Ascii, {1, 20, ""});
   EXPECT_EQ(cut.size(), aprs::MaxMessageParts);
+}
+
+// ISO-8859-1 is windows-1252 less the characters at 0x80 to 0x9F, which a
+// Latin-1 screen (Xastir's) cannot show: those go in ASCII.
+TEST(AnswerMessages, Iso88591KeepsTheLatinLettersAndSpellsOutTheRest) {
+  using velmo::AirText;
+  EXPECT_EQ(base::Cp1252ToLatin1("K\xF8" "benhavn \x80 5 \x8A" "koda \x93" "G\xE5rd\x94"),
+            "K\xF8" "benhavn EUR 5 Skoda \"G\xE5rd\"");
+  EXPECT_EQ(velmo::AnswerMessages("OZ1ABC", "OZ7XYZ-S\xF8ren-K\xF8" "benhavn", AirText::Latin1, {2, 20, ""}),
+            std::vector<std::string>{":OZ1ABC   :OZ7XYZ-S\xF8ren-K\xF8" "benhavn{2"});
+}
+
+// A screen that shows fewer than 67 characters gets its parts as long as it
+// shows; the default is the one message of 67 the run has always sent.
+TEST(AnswerMessages, PartsAsLongAsTheAskersScreenShows) {
+  using velmo::AirText;
+  const std::string answer = "OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C";  // 50 characters
+  EXPECT_EQ(velmo::AnswerMessages("OZ1ABC", answer, AirText::Utf8, {9, 20, ""}).size(), 1u);
+  const auto parts = velmo::AnswerMessages("OZ1ABC", answer, AirText::Ascii, {9, 20, ""}, 45);
+  EXPECT_EQ(parts, (std::vector<std::string>{":OZ1ABC   :1/2 OZ7XYZ - Jens Hansen - Storegade 1 - 5000{9",
+                                             ":OZ1ABC   :2/2 Odense C{10"}));
+  for (const std::size_t chars : {20u, 24u, 45u, 64u}) {
+    for (const auto& part : aprs::SplitMessageText(kLongAnswer, aprs::TextBytes::Utf8, chars)) {
+      EXPECT_LE(aprs::CharacterCount(part, aprs::TextBytes::Utf8), chars) << part;
+    }
+  }
+  EXPECT_EQ(aprs::SplitMessageText(answer, aprs::TextBytes::Utf8, 5),
+            aprs::SplitMessageText(answer, aprs::TextBytes::Utf8, aprs::MinMessageTextChars))
+      << "never below the 20 a part with its place needs";
 }
 
 }  // namespace

@@ -74,26 +74,29 @@ class FccUlsTest : public ::testing::Test {
 
 // Only an active licence: the moved licensee at the new address, the
 // expired ones not at all; a club by its name; a ZIP that does not fit the
-// 4-character postcode kept in field 10; a town with its state when both
-// fit 20 characters, alone otherwise.
+// 4-character postcode kept in field 10 and written after the town as US
+// addresses end; a town with its state (and ZIP) when they fit 20
+// characters, alone otherwise.
 TEST_F(FccUlsTest, ActiveLicencesOnlyEachValueWholeOrNotAtAll) {
   std::ostringstream out;
   const auto counts = ordwin::ImportFccUls(folder_.path(), kToday, out);
   ASSERT_TRUE(counts) << counts.error().message();
   EXPECT_EQ(Lines(out.str()), (std::vector<std::string>{
-                                  "Ann B Mover;;2 New Street;;;Newtown, NH;;;;03301;W1MOV;E;",
-                                  "Example Amateur Radio Club;;5 Club Drive;;;Richmond, VA;;;;23220;W4CLB;;",
+                                  "Ann B Mover;;2 New Street;;;Newtown, NH 03301;;;;03301;W1MOV;E;",
+                                  "Example Amateur Radio Club;;5 Club Drive;;;Richmond, VA 23220;;;;23220;W4CLB;;",
                                   "John Q Example Jr;;6 Long Avenue;;;Sacramento Heights;;;;92688;KD6SFX;T;",
                               }));
   EXPECT_EQ(counts->stations, 3);
   EXPECT_EQ(counts->not_active, 3);
   EXPECT_EQ(counts->postcodes_in_field_10, 3);
   EXPECT_EQ(counts->towns_without_state, 1);
+  EXPECT_EQ(counts->towns_without_postcode, 1);
+  EXPECT_EQ(counts->rows_not_matching, 0);
 }
 
 // Canada's list: a person's row and a club's (answered by the club's name
 // and address), in UTF-8 or in windows-1252 alike; the postal code kept in
-// field 10.
+// field 10 and after the town, as Canadian addresses end.
 TEST(Ised, PersonsAndClubsInEitherEncoding) {
   const std::string header =
       "callsign;first_name;surname;address_line;city;prov_cd;postal_code;qual_a;qual_b;qual_c;qual_d;qual_e;"
@@ -102,14 +105,14 @@ TEST(Ised, PersonsAndClubsInEitherEncoding) {
     testing_support::TempFolder folder;
     testing_support::WriteFile(folder / "amateur_delim.txt",
                                header + "VA3XMP;Ren" + e + ";Exemple;1 Rue Principale;Qu" + e +
-                                   "bec;QC;G1A 0A1;A;B;;;;;;;;;\r\n" +
+                                   "bec;QC;G1A0A1;A;B;;;;;;;;;\r\n" +
                                    "VE3CLB;;;;;;;A;;;;;Club Radio Amateur;Exemple;2 Club Road;Ottawa;ON;K1A 0B1\r\n");
     std::ostringstream out;
     const auto counts = ordwin::ImportIsed(folder / "amateur_delim.txt", out);
     ASSERT_TRUE(counts) << counts.error().message();
     EXPECT_EQ(Lines(out.str()), (std::vector<std::string>{
-                                    "Ren\xC3\xA9 Exemple;;1 Rue Principale;;;Qu\xC3\xA9" "bec, QC;;;;G1A 0A1;VA3XMP;;",
-                                    "Club Radio Amateur Exemple;;2 Club Road;;;Ottawa, ON;;;;K1A 0B1;VE3CLB;;",
+                                    "Ren\xC3\xA9 Exemple;;1 Rue Principale;;;Qu\xC3\xA9" "bec, QC G1A 0A1;;;;G1A0A1;VA3XMP;;",
+                                    "Club Radio Amateur Exemple;;2 Club Road;;;Ottawa, ON K1A 0B1;;;;K1A 0B1;VE3CLB;;",
                                 }));
   }
 }

@@ -56,6 +56,12 @@ struct FakeDaemon : DecisionView {
   bool VelmoRunning() const override { return running.has_value(); }
   std::size_t QuestionsHeld() const override { return scheduler->waiting() + (running ? 1 : 0); }
   bool AwaitsAcksTo(const aprs::CallSign& call) const override { return former_calls.contains(call.text()); }
+  // When the test says velmod's latest message to each went out.
+  std::map<std::string, TimePoint> latest_message;
+  std::optional<TimePoint> LatestMessageTo(const aprs::CallSign& call) const override {
+    const auto at = latest_message.find(call.text());
+    return at == latest_message.end() ? std::nullopt : std::optional<TimePoint>(at->second);
+  }
   base::Status CheckRequestWritable(const TakenQuestion&) const override {
     if (!request_writable) return base::Error("rcommand/Rcommand.txt: cannot write: No space left on device");
     return base::Ok();
@@ -91,7 +97,9 @@ struct FakeDaemon : DecisionView {
       // Numbered from the asker's sequence, as the daemon does.
       done.push_back("reply");
       ports.push_back(reply->link.port);
-      sent.push_back(FormatMessage(reply->to.text(), reply->text, std::to_string(numbers.Take(reply->to, 1))));
+      const std::string number = std::to_string(numbers.Take(reply->to, 1));
+      sent.push_back(FormatMessage(reply->to.text(), reply->text,
+                                   number + (reply->reply_ack.empty() ? "" : "}" + reply->reply_ack)));
       sent_via.push_back(LinkName(reply->link.OnPort(0)));
     } else if (auto* schedule = std::get_if<ScheduleQuestion>(&action)) {
       done.push_back("schedule");

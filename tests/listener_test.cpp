@@ -118,14 +118,18 @@ TEST_F(ListenerTest, AnOldNumberWithANewTextIsANewQuestion) {
   EXPECT_EQ(daemon.sent, (std::vector<std::string>(3, ":OZ1ABC   :ack1")));
 }
 
-// Every question counts against its sender's limit, an empty one too: one
-// sender's empty numbered messages put no more acks on the air than five.
+// Every question counts against its sender's limit, an empty one too;
+// past it each is acknowledged only (its client stops sending it), and the
+// sender is told the limit once.
 TEST_F(ListenerTest, EmptyQuestionsCountAgainstTheSendersLimit) {
   for (int i = 1; i <= 20; ++i) Hear("OZ1ABC", ":OZ9QTH   :{" + std::to_string(i), t0);
-  EXPECT_EQ(daemon.sent.size(), 5u);
+  ASSERT_EQ(daemon.sent.size(), 21u) << "twenty acks and the limit told once";
+  EXPECT_EQ(daemon.sent[5], ":OZ1ABC   :ack6");
+  EXPECT_EQ(daemon.sent[6], ":OZ1ABC   :QTH: at most 5 questions per 10 min; ask again in 10 min{1");
   EXPECT_TRUE(daemon.started.empty());
   Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{21", t0);
-  EXPECT_EQ(daemon.sent.size(), 5u) << "the limit holds for real questions after them";
+  EXPECT_EQ(daemon.sent.back(), ":OZ1ABC   :ack21") << "the limit holds for real questions after them";
+  EXPECT_TRUE(daemon.started.empty());
 }
 
 // A question's text is read as UTF-8 when it is (APRS clients send it so),
@@ -149,8 +153,10 @@ TEST_F(ListenerTest, AQuestionOfHowToAskIsAnsweredWithoutVelmo) {
   EXPECT_EQ(daemon.sent_via, (std::vector<std::string>{"APRS-IS", "APRS-IS"}));
   Hear("OZ1ABC", ":OZ9QTH   :?", t0);
   EXPECT_EQ(daemon.sent.back(), how + "2") << "unnumbered: answered, not acknowledged";
-  for (int i = 3; i <= 6; ++i) Hear("OZ1ABC", ":OZ9QTH   :HELP{" + std::to_string(i), t0);
-  EXPECT_EQ(daemon.sent.size(), 3u + 2u * 3u) << "five in all from one sender";
+  for (int i = 3; i <= 6; ++i) FromAprsIs("OZ1ABC", ":OZ9QTH   :HELP{" + std::to_string(i), t0);
+  EXPECT_EQ(daemon.sent.size(), 3u + 4u + 1u) << "told twice in 30 minutes, then acknowledged; the sixth is past the "
+                                                 "sender's limit, which it is told";
+  EXPECT_EQ(daemon.sent[3], ":OZ1ABC   :ack3");
   EXPECT_TRUE(daemon.started.empty());
   EXPECT_LE(std::string(HowToAskText).size(), 67u);
   Hear("OZ2DEF", ":OZ9QTH   :helpful{1", t0);
@@ -158,33 +164,51 @@ TEST_F(ListenerTest, AQuestionOfHowToAskIsAnsweredWithoutVelmo) {
   EXPECT_EQ(daemon.sent.back(), ":OZ2DEF   :" + std::string(HowToAskText) + "{1") << "told how to ask";
 }
 
-// "?" from many askers holds places of the queue as questions do: past
-// the queue's bound none is answered (nor acknowledged) until the places
-// come free; and each goes out on the radio port it came on.
-TEST_F(ListenerTest, HowToAskIsBoundedByTheQueueAndAnsweredOnItsPort) {
+// "?" from many askers: every frame velmod sends for it, its ack included,
+// counts in its link's share (half the radio budget, 6 a minute); past it
+// none is taken (nor acknowledged) until the minute frees room, and no
+// lookup is held back: the queue is the lookups'. Each goes out on the
+// radio port it came on; another port has a share of its own.
+TEST_F(ListenerTest, HowToAskIsBoundedByItsLinksShareAndHoldsNoLookupBack) {
   for (int i = 0; i < 100; ++i) {
     HearOn(EngineLink().OnPort(2), "OZ" + std::to_string(i) + "AB", ":OZ9QTH   :?{1", t0);
   }
-  EXPECT_EQ(daemon.sent.size(), 2u * limits.max_queued) << "an ack and the answer for each taken";
+  EXPECT_EQ(daemon.sent.size(), limits.no_lookup_frames_radio) << "an ack and the answer for each taken";
   EXPECT_EQ(daemon.ports, std::vector<int>(daemon.sent.size(), 2));
-  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
-  EXPECT_TRUE(daemon.started.empty()) << "no room for a question either";
-  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0 + HowToAskHold);
-  EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ1ABC oz7xyz"});
+  EXPECT_EQ(std::count(daemon.not_taken.begin(), daemon.not_taken.end(), NotTakenReason::ChannelShare), 97);
+  HearOn(EngineLink().OnPort(2), "OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
+  EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ1ABC oz7xyz"}) << "a lookup is taken";
+  HearOn(EngineLink().OnPort(1), "OZ2DEF", ":OZ9QTH   :?{1", t0);
+  EXPECT_EQ(daemon.sent.back(), ":OZ2DEF   :" + std::string(HowToAskText) + "{1") << "another port's own share";
+  HearOn(EngineLink().OnPort(2), "OZ99AB", ":OZ9QTH   :?{1", t0 + std::chrono::seconds(60));
+  EXPECT_EQ(daemon.sent.back(), ":OZ99AB   :" + std::string(HowToAskText) + "{1") << "a minute on, room again";
 }
 
 TEST_F(ListenerTest, SenderLimitWithinItsWindow) {
   // Five questions taken in ten minutes; the sixth waits for the window.
-  for (int i = 1; i <= 6; ++i) Hear("OZ1ABC", ":OZ9QTH   :oz1kk" + std::to_string(i) + "{" + std::to_string(i), t0);
-  EXPECT_EQ(daemon.sent.size(), 5u);
-  EXPECT_TRUE(Reported("question from OZ1ABC for oz1kk6 not taken (not acknowledged): 5 questions from OZ1ABC within 10 min already"));
+  // Five questions taken in ten minutes; the sixth is acknowledged and
+  // answered with the limit, and its sender's retry waits for the window.
+  for (int i = 1; i <= 5; ++i) {
+    Hear("OZ1ABC", ":OZ9QTH   :oz1kk" + std::to_string(i) + "{" + std::to_string(i), t0 + std::chrono::minutes(i));
+  }
+  Hear("OZ1ABC", ":OZ9QTH   :oz1kk6{6", t0 + std::chrono::minutes(6));
+  ASSERT_EQ(daemon.sent.size(), 7u);
+  EXPECT_EQ(daemon.sent[5], ":OZ1ABC   :ack6") << "acknowledged, so that the client stops sending it";
+  EXPECT_EQ(daemon.sent[6], ":OZ1ABC   :QTH: at most 5 questions per 10 min; ask again in 5 min{1")
+      << "the first question counted leaves the window 5 minutes on";
+  EXPECT_TRUE(Reported("question from OZ1ABC for oz1kk6 not taken (acknowledged): 5 questions within 10 min from "
+                       "OZ1ABC already, told when to ask again"));
   EXPECT_EQ(daemon.not_taken, std::vector<NotTakenReason>{NotTakenReason::SenderLimit});
+  Hear("OZ1ABC", ":OZ9QTH   :oz1kk6{6", t0 + std::chrono::minutes(6) + std::chrono::seconds(3));
+  EXPECT_EQ(daemon.sent.size(), 7u) << "a digipeated copy: no second ack";
   Hear("OZ2DEF", ":OZ9QTH   :oz1ot{1", t0);
   EXPECT_EQ(daemon.sent.back(), ":OZ2DEF   :ack1") << "other senders are not held back";
-  Hear("OZ1ABC", ":OZ9QTH   :oz1kk6{6", t0 + std::chrono::minutes(9));
-  EXPECT_EQ(daemon.sent.size(), 6u) << "still within the window";
-  Hear("OZ1ABC", ":OZ9QTH   :oz1kk6{6", t0 + std::chrono::minutes(10));
-  EXPECT_EQ(daemon.sent.back(), ":OZ1ABC   :ack6") << "taken once the window has passed";
+  Hear("OZ1ABC", ":OZ9QTH   :oz1kk7{7", t0 + std::chrono::minutes(8));
+  EXPECT_EQ(daemon.sent.back(), ":OZ1ABC   :ack7") << "still past the limit: acknowledged, not told again";
+  EXPECT_EQ(daemon.started.size(), 1u);
+  Hear("OZ1ABC", ":OZ9QTH   :oz1kk6{6", t0 + std::chrono::minutes(11));
+  EXPECT_EQ(daemon.sent.back(), ":OZ1ABC   :ack6") << "taken once the first question left the window";
+  EXPECT_TRUE(Reported("question heard from OZ1ABC on radio: oz1kk6"));
 }
 
 TEST_F(ListenerTest, ThirdPartyQuestionsAreAnsweredToTheInnerSender) {

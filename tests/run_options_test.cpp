@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "velmo/run_options.h"
 
@@ -54,6 +55,12 @@ TEST(RunOptions, CommandLineAndEnvironmentInOnePlace) {
   EXPECT_EQ(handed->message_number, 99);
   EXPECT_EQ(handed->reply_ack, "A1");
   EXPECT_EQ(handed->air_text, AirText::Ascii);
+  EXPECT_EQ(handed->part_chars, aprs::MaxMessageTextChars) << "unset: the whole message";
+  const auto narrow = ParseVelmoOptions({"oz7xyz"}, environment({{"VELMO_PART_CHARS", "45"},
+                                                                 {"VELMO_AIR_TEXT", "ISO-8859-1"}}));
+  ASSERT_TRUE(narrow) << narrow.error().message();
+  EXPECT_EQ(narrow->part_chars, 45u);
+  EXPECT_EQ(narrow->air_text, AirText::Latin1);
   EXPECT_TRUE(handed->short_form_only);
   const auto print = ParseVelmoOptions({"--print", "--long", "--to", "oz1abc-7", "oz7xyz"}, environment({}));
   ASSERT_TRUE(print) << print.error().message();
@@ -70,7 +77,9 @@ TEST(RunOptions, CommandLineAndEnvironmentInOnePlace) {
       {{{"AGWPE_FD", "three"}}, "AGWPE_FD=\"three\" is not a whole number from 3 to 1048576"},
       {{{"AGWPE_FD", "1"}}, "AGWPE_FD=\"1\" is not a whole number from 3 to 1048576"},
       {{{"AGWPE_FD", "999"}}, "AGWPE_FD=\"999\" names no open socket handed to this program"},
-      {{{"VELMO_AIR_TEXT", "latin1"}}, "VELMO_AIR_TEXT=\"latin1\" is none of utf-8, windows-1252 and ascii"},
+      {{{"VELMO_AIR_TEXT", "latin1"}}, "VELMO_AIR_TEXT=\"latin1\" is none of utf-8, windows-1252, iso-8859-1 and ascii"},
+      {{{"VELMO_PART_CHARS", "19"}}, "VELMO_PART_CHARS=\"19\" is not a whole number from 20 to 67 characters"},
+      {{{"VELMO_PART_CHARS", "68"}}, "VELMO_PART_CHARS=\"68\" is not a whole number from 20 to 67 characters"},
       {{{"VELMO_ANSWER_FORM", "long"}}, "VELMO_ANSWER_FORM=\"long\" is neither short nor as-asked"},
       {{{"VELMO_MESSAGE_NUMBER", "100"}}, "VELMO_MESSAGE_NUMBER=\"100\" is not a whole number from 1 to 99"},
       {{{"VELMO_MESSAGE_NUMBER", "0"}}, "VELMO_MESSAGE_NUMBER=\"0\" is not a whole number from 1 to 99"},
@@ -88,6 +97,46 @@ TEST(RunOptions, CommandLineAndEnvironmentInOnePlace) {
   ::close(ends[1]);
   for (const auto& [values, message] : refused) {
     const auto options = ParseVelmoOptions({"oz7xyz"}, environment(values));
+    ASSERT_FALSE(options) << message;
+    EXPECT_EQ(options.error().message(), message);
+  }
+}
+
+// The command line as GNU tools read theirs: options before or after the
+// key's words, "--to=CALL", "-h"; "--" makes what follows the key; an
+// unknown option is named as given.
+TEST(RunOptions, CommandLineReadWithGetoptLong) {
+  const auto none = [](const char*) -> const char* { return nullptr; };
+  const struct {
+    std::vector<std::string> arguments;
+    VelmoOptions::Action action;
+    std::string key, to;
+    bool long_form;
+  } cases[] = {
+      {{"oz7xyz", "--print"}, VelmoOptions::Action::Print, "oz7xyz", "N0CALL", false},
+      {{"--print", "oz7xyz", "--long", "--to=oz1abc"}, VelmoOptions::Action::Print, "oz7xyz", "OZ1ABC", true},
+      {{"oz7xyz", "u"}, VelmoOptions::Action::Run, "oz7xyz u", "N0CALL", false},
+      {{"--", "--print", "-h"}, VelmoOptions::Action::Run, "--print -h", "N0CALL", false},
+      {{"oz7xyz", "-h"}, VelmoOptions::Action::Help, "", "N0CALL", false},
+      {{"--vers"}, VelmoOptions::Action::Version, "", "N0CALL", false},
+  };
+  for (const auto& c : cases) {
+    const auto options = ParseVelmoOptions(c.arguments, none);
+    ASSERT_TRUE(options) << c.arguments[0] << ": " << options.error().message();
+    EXPECT_EQ(options->action, c.action) << c.arguments[0];
+    EXPECT_EQ(options->key, c.key);
+    EXPECT_EQ(options->print_to, c.to);
+    EXPECT_EQ(options->print_long, c.long_form);
+  }
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"-x", "oz7xyz"}, "unknown option \"-x\""},
+      {{"oz7xyz", "--colour=red"}, "unknown option \"--colour\""},
+      {{"--print", "oz7xyz", "--to"}, "--to needs a call sign"},
+      {{"--print=yes", "oz7xyz"}, "--print takes no value"},
+      {{"--long", "oz7xyz"}, "--long and --to go with --print"},
+  };
+  for (const auto& [arguments, message] : refused) {
+    const auto options = ParseVelmoOptions(arguments, none);
     ASSERT_FALSE(options) << message;
     EXPECT_EQ(options.error().message(), message);
   }

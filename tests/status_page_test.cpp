@@ -121,7 +121,8 @@ TEST(StatusPage, EachLinkAndTheLinkOfEachEvent) {
   LinkView aprs_is{"APRS-IS", true, kDay2, "", "T2<x>", "verified", 12, 3, 2, false, "", "", {}, {}};
   engine.ports = {{0, {5, 3}}, {1, {2, 2}}};
   board.SetLinks({engine, aprs_is});
-  board.AddEvent({kDay2, QuestionEventKind::Answered, "OZ1ABC", "oz7xyz", "Ole", AprsIsLink});
+  board.AddEvent({kDay2, QuestionEventKind::Answered, "OZ1ABC", "oz7xyz", "Ole", AprsIsLink, NotTakenReason::None,
+                  "iso-8859-1, 67 characters a message, for Xastir"});
   const StatusSnapshot s = board.Snapshot(kDay2, kDay2);
 
   const std::string html = StatusHtml(s, TimeOf);
@@ -133,6 +134,9 @@ TEST(StatusPage, EachLinkAndTheLinkOfEachEvent) {
   EXPECT_NE(html.find("<td>engine</td><td class=\"down\">down: off (VELMOD_ENGINE=off)</td>"), std::string::npos);
   EXPECT_NE(html.find("<td class=\"ports\">port 0: 5 / 3; port 1: 2 / 2</td>"), std::string::npos) << "each port";
   EXPECT_NE(html.find("</td><td>APRS-IS</td><td>OZ1ABC</td>"), std::string::npos) << "the event's link";
+  EXPECT_NE(html.find("answered: Ole <span class=\"air\">(iso-8859-1, 67 characters a message, for Xastir)</span>"),
+            std::string::npos)
+      << "the form the answer took";
 
   const std::string json = StatusJson(s, TimeOf);
   EXPECT_TRUE(JsonChecker(json).Document()) << json;
@@ -247,9 +251,31 @@ TEST(StatusPage, QuestionsNotTakenAreCountedByWhy) {
   EXPECT_NE(metrics.find("{reason=\"sender_limit\"} 1\n"), std::string::npos);
   EXPECT_NE(metrics.find("{reason=\"request_not_writable\"} 0\n"), std::string::npos);
   const std::string json = StatusJson(s, TimeOf);
-  EXPECT_NE(json.find(R"("not_taken":3,"not_taken_by":{"cannot_answer":0,"link_cannot_send":0,"sender_limit":1,"queue_full":2,"request_not_writable":0})"),
+  EXPECT_NE(json.find(R"("not_taken":3,"not_taken_by":{"cannot_answer":0,"link_cannot_send":0,"sender_limit":1,"queue_full":2,"request_not_writable":0,"channel_share":0})"),
             std::string::npos)
       << json;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace velmod;
+
+// The operator's lists' lines that are no entry, and what a radio port's
+// full queue dropped: on the page, in status.json and in the metrics.
+TEST(StatusPage, TheListsProblemsAndTheFramesDropped) {
+  StatusBoard board;
+  board.SetListProblems({"rcommand/privacy.txt line 2: \"W1QTH hid\": \"hid\" is neither hide nor town (did you mean hide?)"});
+  board.SetAwaitingAck(0, 3, 7);
+  const StatusSnapshot s = board.Snapshot(kDay2, kDay2);
+  EXPECT_NE(StatusHtml(s, TimeOf).find("line 2: &quot;W1QTH hid&quot;"), std::string::npos);
+  EXPECT_NE(StatusJson(s, TimeOf).find("\"list_problems\":[\"rcommand/privacy.txt line 2: \\\"W1QTH hid\\\""),
+            std::string::npos);
+  EXPECT_NE(StatusJson(s, TimeOf).find("\"channel_dropped\":7"), std::string::npos);
+  const std::string metrics = StatusMetrics(s);
+  EXPECT_NE(metrics.find("\nvelmod_list_problems 1\n"), std::string::npos);
+  EXPECT_NE(metrics.find("\nvelmod_radio_frames_dropped_total 7\n"), std::string::npos);
 }
 
 }  // namespace

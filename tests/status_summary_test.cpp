@@ -85,7 +85,12 @@ TEST(Problems, ACallbookVelmoCannotAnswerFromAndEachStaleSource) {
   CallbookView book;
   book.exists = true;
   book.entries = 10;
-  book.sources = {{"list", "club.txt", 10, "2026-12-01", false}, {"fcc-uls", "l_amat.zip", 9, "2026-01-02", true}};
+  const auto source = [](std::string kind, std::string path, std::uint64_t stations, std::string date, bool stale) {
+    CallbookSource s;
+    s.kind = std::move(kind), s.path = std::move(path), s.stations = stations, s.date = std::move(date), s.stale = stale;
+    return s;
+  };
+  book.sources = {source("list", "club.txt", 10, "2026-12-01", false), source("fcc-uls", "l_amat.zip", 9, "2026-01-02", true)};
   auto problems = CallbookProblems(book);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].kind, "callbook_stale");
@@ -150,7 +155,8 @@ TEST(StatusSummary, EveryProblemWithSinceWhenAndWhatToDo) {
 
   board.SetProblems("links", LinkProblems({Link("engine", false, "engine not reachable (refused)")}), kDay2);
   board.SetProblems("rcommand/blocked.txt",
-                    SkippedLineProblems("rcommand/blocked.txt", {"<script>x</script>"}, "no pattern of a call sign"),
+                    ListLineProblems(OperatorList::Blocked,
+                                     {"rcommand/blocked.txt line 2: \"<script>x</script>\" is no pattern of a call sign"}),
                     kDay2 + minutes(3));
   const auto s = board.Snapshot(kDay2 + minutes(10), kDay2);
   html = StatusHtml(s, TimeOf);
@@ -161,12 +167,13 @@ TEST(StatusSummary, EveryProblemWithSinceWhenAndWhatToDo) {
                       "Wolf runs"),
             std::string::npos)
       << html;
-  EXPECT_NE(html.find("rcommand/blocked.txt: &quot;&lt;script&gt;x&lt;/script&gt;&quot; is no pattern"), std::string::npos);
+  EXPECT_NE(html.find("rcommand/blocked.txt line 2: &quot;&lt;script&gt;x&lt;/script&gt;&quot; is no pattern"),
+            std::string::npos);
   EXPECT_EQ(html.find("<script>"), std::string::npos);
   EXPECT_LT(html.find("id=\"summary\""), html.find("<h2>")) << "on top";
 
   const auto json = StatusJson(s, TimeOf);
-  EXPECT_NE(json.find(R"({"kind":"list_line_skipped","about":"rcommand/blocked.txt \u003cscript\u003ex)"),
+  EXPECT_NE(json.find(R"({"kind":"list_line_no_entry","about":"rcommand/blocked.txt line 2","what":)"),
             std::string::npos)
       << json;
   EXPECT_NE(json.find(R"x("problems":[{"kind":"link_down","about":"engine","what":"engine is down: engine not reachable (refused)")x"),
@@ -174,7 +181,7 @@ TEST(StatusSummary, EveryProblemWithSinceWhenAndWhatToDo) {
   EXPECT_NE(json.find("\"since\":\"" + TimeOf(kDay2) + "\",\"seconds\":600}"), std::string::npos);
   const auto metrics = StatusMetrics(s);
   EXPECT_NE(metrics.find("\nvelmod_problems{kind=\"link_down\"} 1\n"), std::string::npos) << metrics;
-  EXPECT_NE(metrics.find("\nvelmod_problems{kind=\"list_line_skipped\"} 1\n"), std::string::npos);
+  EXPECT_NE(metrics.find("\nvelmod_problems{kind=\"list_line_no_entry\"} 1\n"), std::string::npos);
   EXPECT_NE(metrics.find("\nvelmod_problems{kind=\"callbook_stale\"} 0\n"), std::string::npos) << "every kind, 0 too";
 }
 

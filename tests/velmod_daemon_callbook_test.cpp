@@ -72,13 +72,75 @@ TEST_F(VelmodDaemonTest, TheCallbooksSourcesAreSaidAndAnOldOneIsAWarning) {
   const auto time_text = [](velmod::WallTime) { return std::string("T"); };
   EXPECT_NE(velmod::StatusJson(snapshot, time_text)
                 .find("\"sources\":[{\"kind\":\"list\",\"path\":\"/etc/velmo/club.txt\",\"stations\":3,\"date\":\"" +
-                      fresh + "\",\"stale\":false},{\"kind\":\"fcc-uls\""),
+                      fresh + "\",\"stale\":false,\"fix\":null,\"url\":null"),
             std::string::npos);
-  EXPECT_NE(velmod::StatusHtml(snapshot, time_text).find("older than 60 days: compile it anew"), std::string::npos);
+  // A source that names no address: the fix is to give it one.
+  EXPECT_NE(velmod::StatusHtml(snapshot, time_text)
+                .find("older than 60 days: give its line in the sources file the address it is published at "
+                      "(fcc-uls https://... /var/lib/velmo/l_amat)"),
+            std::string::npos);
   EXPECT_NE(velmod::StatusMetrics(snapshot).find(
                 "velmod_callbook_source_stations{kind=\"fcc-uls\",path=\"/var/lib/velmo/l_amat\"} 1200000\n"),
             std::string::npos);
   EXPECT_NE(velmod::StatusMetrics(snapshot).find("velmod_callbook_sources_stale 1\n"), std::string::npos);
+}
+
+// The last run of the callbook's sources (qth.dat.run, kept by ordwin
+// --sources) on the page, in /status.json and /metrics, and in the log
+// once: a failed run and the source whose fetch failed, with what failed
+// and that the old file is kept; its date and the next run; a run that
+// never ended, and a weekly run that is overdue, with their fix.
+TEST_F(VelmodDaemonTest, TheLastRunOfTheCallbooksSourcesIsShown) {
+  const auto seconds = [&](std::chrono::hours ago) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                              (env_.WallNow() - ago).time_since_epoch()).count());
+  };
+  const std::string url = "https://data.example/l_amat.zip";
+  WriteFile(fixture_.station.stations() + ".sources", "fcc-uls\t/var/lib/velmo/callbook/l_amat.zip\t750000\t2026-01-04\n");
+  WriteFile(fixture_.station.stations() + ".run",
+            "started\t" + seconds(2h) + "\nended\t" + seconds(1h) + "\nresult\tcompiled\nsaid\t750000 stations from 1 "
+            "source\nsource\tfcc-uls\t/var/lib/velmo/callbook/l_amat.zip\t" + url + "\t" + seconds(2h) +
+            "\tfailed\tcut short: 100 of 200 bytes came\t\t\t2026-01-04\t750000\n");
+  StartDaemon();
+  EXPECT_EQ(Logged("the callbook's source fcc-uls " + url + ": its fetch failed: cut short: 100 of 200 bytes came; "
+                   "its old file /var/lib/velmo/callbook/l_amat.zip is kept"),
+            1);
+  const auto time_text = [](velmod::WallTime) { return std::string("T"); };
+  auto snapshot = daemon_->Snapshot();
+  ASSERT_TRUE(snapshot.callbook.run.recorded);
+  ASSERT_EQ(snapshot.callbook.sources.size(), 1u);
+  EXPECT_TRUE(snapshot.callbook.sources[0].failed());
+  const auto html = velmod::StatusHtml(snapshot, time_text);
+  EXPECT_NE(html.find("The last run of its sources (velmo-callbook): T, compiled: 750000 stations from 1 source. The "
+                      "next, weekly: about T."),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<td>T: failed: cut short: 100 of 200 bytes came; the old file is kept</td>"), std::string::npos);
+  EXPECT_NE(velmod::StatusJson(snapshot, time_text).find("\"fetch\":\"failed\",\"fetch_said\":\"cut short"),
+            std::string::npos);
+  EXPECT_NE(velmod::StatusMetrics(snapshot).find("velmod_callbook_sources_fetch_failed 1\n"), std::string::npos);
+
+  // A run that failed, said once; then one that never ended.
+  WriteFile(fixture_.station.stations() + ".run", "started\t" + seconds(1h) + "\nended\t" + seconds(1h) +
+                                                     "\nresult\tfailed\nsaid\tl_amat.zip: holds no HD.dat\n");
+  Run(2s);
+  EXPECT_EQ(Logged("the last run of the callbook's sources failed: l_amat.zip: holds no HD.dat; the callbook as it "
+                   "was is kept"),
+            1);
+  Run(5s);
+  EXPECT_EQ(Logged("the last run of the callbook's sources failed"), 1) << "said once";
+  EXPECT_NE(velmod::StatusHtml(daemon_->Snapshot(), time_text)
+                .find("T, failed: l_amat.zip: holds no HD.dat; the callbook as it was is kept"),
+            std::string::npos);
+  EXPECT_NE(velmod::StatusMetrics(daemon_->Snapshot()).find("velmod_callbook_last_run_failed 1\n"), std::string::npos);
+  WriteFile(fixture_.station.stations() + ".run", "started\t" + seconds(24h * 9) + "\nresult\trunning\n");
+  Run(2s);
+  snapshot = daemon_->Snapshot();
+  EXPECT_TRUE(snapshot.callbook.run.stopped);
+  EXPECT_TRUE(snapshot.callbook.run.overdue);
+  const auto stopped = velmod::StatusHtml(snapshot, time_text);
+  EXPECT_NE(stopped.find("started T and never ended"), std::string::npos) << stopped;
+  EXPECT_NE(stopped.find("is its timer on? sudo systemctl enable --now velmo-callbook.timer"), std::string::npos);
 }
 
 }  // namespace

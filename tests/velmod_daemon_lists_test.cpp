@@ -204,17 +204,20 @@ TEST_F(RobotTest, ARobotThatAnswersEveryMessageDrawsOneAnswerIn30Minutes) {
   EXPECT_TRUE(env_.children.empty()) << "nothing looked up";
 }
 
-// A robot that answers each message with "help", as a reply to it ("{MM}AA"):
-// that is no question either. Told how to ask once, then only acknowledged.
-TEST_F(RobotTest, ARobotThatRepliesHelpDrawsOneAnswerIn30Minutes) {
+// A robot that answers each message with "help" at once, as a reply to it
+// ("{MM}AA"), and says "help" again every 5 minutes: what it sends at once
+// is no question; what it sends later is told how to ask as a person's
+// "?" would be, at most twice in 30 minutes; all of it acknowledged.
+TEST_F(RobotTest, ARobotThatRepliesHelpAtOnceIsOnlyAcknowledged) {
   StartDaemon();
   const auto talk = TalkWithRobot(
       "help{1",
       [](int number, const std::string& ours) {
-        return ours.empty() ? std::string() : "help{" + std::to_string(number) + "}" + ours;
+        return ours.empty() ? std::string() : "help{" + std::to_string(number) + "}" + ours.substr(0, ours.find('}'));
       },
       20);
-  EXPECT_EQ(talk.answers_at.size(), 1u) << "the first \"help\", a question; its replies are only acknowledged";
+  EXPECT_EQ(talk.answers_at.size(), 2u) << "its first \"help\" and the one 5 minutes later; its replies only acknowledged";
+  EXPECT_GE(talk.answers_at[1] - talk.answers_at[0], 5min);
   EXPECT_EQ(talk.acks, talk.sent) << "every message of its acknowledged, as APRS asks";
 }
 

@@ -35,19 +35,21 @@ TEST_F(VelmodDaemonTest, WhatNeedsTheOperatorIsToldByEachPart) {
   daemon_->SetProblems("unknown settings", velmod::UnknownSettingProblems({"VELMOD_KISS_DEVICE is set, but ..."}));
   Run(1s);
   auto s = daemon_->Snapshot();
-  EXPECT_EQ(Kinds(s), (std::vector<std::string>{"unknown_setting", "list_line_skipped", "list_line_skipped"}));
+  EXPECT_EQ(Kinds(s), (std::vector<std::string>{"unknown_setting", "list_line_no_entry", "list_line_no_entry"}));
   EXPECT_TRUE(velmod::StateOf(s).answering) << velmod::StateOf(s).text;
-  ASSERT_NE(Find(s, "list_line_skipped"), nullptr);
-  EXPECT_EQ(s.problems[1].what, fixture_.station.blocked() + ": \"not a call!\" is no pattern of a call sign (letters, "
-                                "digits, \"-\", \"*\" and \"?\"): skipped");
-  EXPECT_EQ(s.problems[2].what, fixture_.station.privacy() + ": \"OZ4JKL maybe\" is neither \"CALL hide\" nor "
-                                "\"CALL town\": skipped");
+  ASSERT_NE(Find(s, "list_line_no_entry"), nullptr);
+  EXPECT_EQ(s.problems[1].what, fixture_.station.blocked() + " line 2: \"not a call!\" is no pattern of a call sign "
+                                "(letters, digits, \"-\", \"*\" and \"?\"): skipped");
+  EXPECT_EQ(s.problems[1].about, fixture_.station.blocked() + " line 2");
+  EXPECT_EQ(s.problems[2].what.rfind(fixture_.station.privacy() + " line 2: \"OZ4JKL maybe\": ", 0), 0u)
+      << s.problems[2].what;
+  EXPECT_NE(s.problems[2].todo.find("\"CALL hide\" or \"CALL town\""), std::string::npos);
 
   // Mended: read again when the file changes, and gone from the page.
   Run(2s);
   WriteFile(fixture_.station.blocked(), "OZ1SPAM\n");
   Run(2s);
-  EXPECT_EQ(Kinds(daemon_->Snapshot()), (std::vector<std::string>{"unknown_setting", "list_line_skipped"}));
+  EXPECT_EQ(Kinds(daemon_->Snapshot()), (std::vector<std::string>{"unknown_setting", "list_line_no_entry"}));
 
   // The engine gone: the station answers no more, and says since when.
   const auto gone_at = env_.WallNow();

@@ -35,6 +35,11 @@ TEST_F(VelmodDaemonTest, AStationHeardIsAnsweredWithWhereItWasLast) {
   EXPECT_EQ(frames[1], "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :OZ3GHI not heard{2") << "the privacy list's call";
   frames = ask("OZ7XYZ p{7");
   EXPECT_EQ(frames.at(1), "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :OZ7XYZ not heard{3");
+  // Each answered as a lookup is: a line in the log, an event and a count.
+  EXPECT_EQ(Logged("\"oz1abc p\" from OZ2DEF on radio: answered with where OZ1ABC was heard: "
+                   "OZ1ABC-7 JO55EI 8 km SW of OZ9QTH"),
+            1);
+  EXPECT_EQ(daemon_->Snapshot().position_answers_total, 3u);
 
   // The page: the stations kept, the newest without the privacy list's,
   // and a position report that cannot be read counted, not kept.
@@ -56,6 +61,34 @@ TEST_F(VelmodDaemonTest, AStationHeardIsAnsweredWithWhereItWasLast) {
   frames = ask("oz1abc-7 p{8");
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[1].substr(0, frames[1].rfind(',')), "V OZ9QTH>APRS,WIDE2-2::OZ2DEF   :OZ1ABC-7 JO55EI 8 km SW of OZ9QTH");
+}
+
+// What askers most often get wrong is not answered but not unseen either:
+// a message for a call near the station's (its base call, another SSID
+// such as the engine's own, the owner's) is counted per call, shown on the
+// page and said once a call an hour; a stranger's traffic is not.
+TEST_F(VelmodDaemonTest, MessagesForACallNearTheStationsAreCountedAndSaidOnceAnHour) {
+  StartDaemon();
+  for (const char* to : {"OZ9QTH-1", "OZ9QTH-10", "OZ1OWN-7", "OZ9QTH-1", "OZ5OTHER"}) {
+    Engine().Say(Heard("OZ2DEF", ":" + aprs::PaddedAddressee(to) + ":oz1abc{9"));
+    Run(2s);
+  }
+  EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{}) << "neither acknowledged nor answered";
+  const auto page = daemon_->Snapshot();
+  ASSERT_EQ(page.near_calls.size(), 3u) << "the stranger's call is none of them";
+  EXPECT_EQ(page.near_calls[0].call, "OZ9QTH-1");
+  EXPECT_EQ(page.near_calls[0].messages, 2u);
+  EXPECT_EQ(page.near_calls[0].last_sender, "OZ2DEF");
+  EXPECT_EQ(page.near_calls[2].call, "OZ9QTH-10");
+  EXPECT_EQ(Logged("message for OZ9QTH-1 from OZ2DEF"), 1) << "once a call an hour";
+  EXPECT_EQ(Logged("message for OZ1OWN-7 from OZ2DEF on radio not answered: the station answers as "
+                   "OZ9QTH"),
+            1) << "the owner's call";
+  Run(61min);
+  Engine().Say(Heard("OZ2DEF", ":OZ9QTH-1 :oz1abc{10"));
+  Run(2s);
+  EXPECT_EQ(Logged("message for OZ9QTH-1 from OZ2DEF"), 2) << "said again after the hour";
+  EXPECT_EQ(daemon_->Snapshot().near_calls[0].messages, 3u);
 }
 
 }  // namespace

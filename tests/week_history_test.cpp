@@ -49,7 +49,9 @@ StatusBoard Afternoon() {
                   NotTakenReason::QueueFull});
   board.AddEvent({t + minutes(2), QuestionEventKind::HowToAsk, "OZ4GHI", "?", ""});
   board.AddEvent({t + minutes(2), QuestionEventKind::Delivered, "OZ1ABC", "", "part 1"});
-  board.PositionAnswered(t + minutes(3));
+  board.AddEvent({t + minutes(3), QuestionEventKind::PositionAnswered, "OZ1ABC", "oz5dir p", "OZ5DIR: JO65hs",
+                  AprsIsLink, NotTakenReason::None, "ascii, 45 characters a message"});
+  board.AddEvent({t + minutes(3), QuestionEventKind::PrivacyAnswered, "OZ5DIR", "privacy", "hidden"});
   for (int i = 0; i < 5; ++i) board.RadioSent(t + seconds(10 * i), EngineLink(0), false);
   board.RadioSent(t + seconds(5), EngineLink(1), false);
   board.RadioSent(t + seconds(6), EngineLink(0), true);
@@ -86,7 +88,8 @@ TEST(WeekHistory, ARestartKeepsTheWeekTheCountersAndTheEvents) {
   EXPECT_EQ(hour.acks, 1u);
   for (const auto counter : {&StatusSnapshot::taken_total, &StatusSnapshot::answered_total,
                              &StatusSnapshot::not_taken_total, &StatusSnapshot::delivered_total,
-                             &StatusSnapshot::how_to_ask_total, &StatusSnapshot::position_answers_total}) {
+                             &StatusSnapshot::how_to_ask_total, &StatusSnapshot::position_answers_total,
+                             &StatusSnapshot::privacy_answers_total}) {
     EXPECT_EQ(after.*counter, before.*counter);
     EXPECT_GT(after.*counter, 0u);
   }
@@ -100,6 +103,7 @@ TEST(WeekHistory, ARestartKeepsTheWeekTheCountersAndTheEvents) {
     EXPECT_EQ(after.events[i].detail, before.events[i].detail);
     EXPECT_EQ(after.events[i].link, before.events[i].link);
     EXPECT_EQ(after.events[i].reason, before.events[i].reason);
+    EXPECT_EQ(after.events[i].air, before.events[i].air);
   }
   ASSERT_EQ(after.heard_week.size(), 2u);
   EXPECT_EQ(after.heard_week[0].station, "OZ6DIG-9");

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "aprs/message_parts.h"
 #include "velmo/reply_message.h"
 #include "velmo/run_options.h"
 
@@ -28,7 +29,9 @@ std::string AirTextOf(std::string_view reply_text, AirText air_text);
 
 // ":" asker padded to nine ":" part "{" number ["}" reply_ack], one per
 // part, in order. An answer that fits one message is today's one message.
+// part_chars: the most characters of one message the asker's screen shows.
 std::vector<std::string> AnswerMessages(std::string_view asking_station, std::string_view reply_text,
-                                        AirText air_text, const AnswerNumbering& numbering);
+                                        AirText air_text, const AnswerNumbering& numbering,
+                                        std::size_t part_chars = aprs::MaxMessageTextChars);
 
 }  // namespace velmo

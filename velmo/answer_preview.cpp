@@ -20,9 +20,9 @@ base::Result<std::string> PreviewAnswer(const PreviewRequest& request) {
                                               request.folder.stations(), request.folder.log(),
                                               request.short_form_only, request.folder.privacy()});
   if (!outcome) return outcome.error();
-  const auto messages = AnswerMessages(request.to, outcome->reply_text, request.air_text, AnswerNumbering{});
-  const auto bytes =
-      request.air_text == AirText::Utf8 ? aprs::TextBytes::Utf8 : aprs::TextBytes::OneBytePerCharacter;
+  const auto messages =
+      AnswerMessages(request.to, outcome->reply_text, request.air_text, AnswerNumbering{}, request.part_chars);
+  const auto bytes = aprs::BytesOf(request.air_text);
   std::string shown;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     const std::string& message = messages[i];
@@ -31,7 +31,9 @@ base::Result<std::string> PreviewAnswer(const PreviewRequest& request) {
     shown += "message " + std::to_string(i + 1) + " of " + std::to_string(messages.size()) + ", " +
              std::to_string(aprs::CharacterCount(text, bytes)) + " characters, " + std::to_string(message.size()) +
              " bytes: ";
-    shown += request.air_text == AirText::Windows1252 ? base::Cp1252ToUtf8(message) : message;
+    // A single-byte set shown as the terminal's UTF-8 (ISO-8859-1 is windows-1252's subset).
+    const bool single_byte = request.air_text == AirText::Windows1252 || request.air_text == AirText::Latin1;
+    shown += single_byte ? base::Cp1252ToUtf8(message) : message;
     shown += '\n';
   }
   return shown;

@@ -19,6 +19,7 @@ struct PreviewRequest {
   station_folder::AnswerForm form = station_folder::AnswerForm::Short;
   AirText air_text = AirText::Utf8;
   bool short_form_only = false;
+  std::size_t part_chars = aprs::MaxMessageTextChars;
 };
 
 // One line per message: "message 1 of 2, 64 characters, 64 bytes: :ASKER    :1/2 ...{1",

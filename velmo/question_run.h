@@ -39,6 +39,8 @@ struct RunConfig {
   std::optional<int> message_number;
   // The question's number when it came in the reply-ack form.
   std::string reply_ack;
+  // The most characters of one message the asker's screen shows.
+  std::size_t part_chars = aprs::MaxMessageTextChars;
 };
 
 enum class RunPhase { NotStarted, WaitingToStart, FirstPass, WaitingToResend, FinalPass, Ended };

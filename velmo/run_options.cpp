@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "aprs/call_sign.h"
+#include "base/command_line.h"
 #include "base/cp1252.h"
 #include "base/whole_number.h"
 #include "engine/engine_address.h"
@@ -25,11 +26,18 @@ base::Result<int> DelayFromEnvironment(const base::Environment& environment, con
 base::Result<AirText> AirTextFromEnvironment(const base::Environment& environment) {
   const char* value = environment("VELMO_AIR_TEXT");
   if (!value) return AirText::Utf8;
-  const std::string lower = base::LowerCp1252(value);
-  if (lower == "utf-8") return AirText::Utf8;
-  if (lower == "windows-1252") return AirText::Windows1252;
-  if (lower == "ascii") return AirText::Ascii;
-  return base::Error(std::string("VELMO_AIR_TEXT=\"") + value + "\" is none of utf-8, windows-1252 and ascii");
+  if (const auto named = aprs::AirTextNamed(value)) return *named;
+  return base::Error(std::string("VELMO_AIR_TEXT=\"") + value +
+                     "\" is none of utf-8, windows-1252, iso-8859-1 and ascii");
+}
+
+base::Result<std::size_t> PartCharsFromEnvironment(const base::Environment& environment) {
+  const char* value = environment("VELMO_PART_CHARS");
+  if (!value || !*value) return aprs::MaxMessageTextChars;
+  const auto chars = base::ParseWholeNumber("VELMO_PART_CHARS", value, aprs::MinMessageTextChars,
+                                            aprs::MaxMessageTextChars, "characters");
+  if (!chars) return chars.error();
+  return static_cast<std::size_t>(*chars);
 }
 
 namespace {
@@ -62,25 +70,6 @@ base::Status ReadAnswerSettings(const base::Environment& environment, VelmoOptio
   return base::Ok();
 }
 
-// --print [--long] [--to CALL]: the options before the key; the position of the key.
-base::Result<std::size_t> ReadPrintOptions(const std::vector<std::string>& arguments, VelmoOptions& options) {
-  std::size_t i = 1;
-  for (; i < arguments.size(); ++i) {
-    if (arguments[i] == "--long") {
-      options.print_long = true;
-    } else if (arguments[i] == "--to" && i + 1 < arguments.size()) {
-      const auto call = aprs::NormalizeCallSign(arguments[++i]);
-      if (!call) return base::Error("--to \"" + arguments[i] + "\" is not a call sign");
-      options.print_to = *call;
-    } else if (arguments[i] == "--") {
-      return i + 1;
-    } else {
-      break;
-    }
-  }
-  return i;
-}
-
 }  // namespace
 
 std::string KeyFromArguments(const std::vector<std::string>& arguments) {
@@ -95,14 +84,28 @@ std::string KeyFromArguments(const std::vector<std::string>& arguments) {
 base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arguments,
                                              const base::Environment& environment) {
   VelmoOptions options;
-  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    options.action = VelmoOptions::Action::Help;
-    return options;
+  enum Option { kHelp, kVersion, kPrint, kLong, kTo };
+  const auto line = base::ReadCommandLine(
+      arguments, {{"help", 'h', nullptr}, {"version", 0, nullptr}, {"print", 0, nullptr}, {"long", 0, nullptr},
+                  {"to", 0, "a call sign"}});
+  if (!line) return line.error();
+  bool print_only = false;
+  for (const auto& given : line->options) {
+    switch (static_cast<Option>(given.spec)) {
+      case kHelp: options.action = VelmoOptions::Action::Help; return options;
+      case kVersion: options.action = VelmoOptions::Action::Version; return options;
+      case kPrint: options.action = VelmoOptions::Action::Print; break;
+      case kLong: options.print_long = print_only = true; break;
+      case kTo: {
+        const auto call = aprs::NormalizeCallSign(given.value);
+        if (!call) return base::Error("--to \"" + given.value + "\" is not a call sign");
+        options.print_to = *call;
+        print_only = true;
+        break;
+      }
+    }
   }
-  if (arguments.size() == 1 && arguments[0] == "--version") {
-    options.action = VelmoOptions::Action::Version;
-    return options;
-  }
+  if (print_only && options.action != VelmoOptions::Action::Print) return base::Error("--long and --to go with --print");
   const auto start = DelayFromEnvironment(environment, "VELMO_START_DELAY_MS", DefaultStartDelayMs);
   if (!start) return start.error();
   const auto resend = DelayFromEnvironment(environment, "VELMO_RESEND_DELAY_MS", DefaultResendDelayMs);
@@ -134,16 +137,11 @@ base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arg
   const auto air_text = AirTextFromEnvironment(environment);
   if (!air_text) return air_text.error();
   options.air_text = *air_text;
+  const auto part_chars = PartCharsFromEnvironment(environment);
+  if (!part_chars) return part_chars.error();
+  options.part_chars = *part_chars;
   if (auto read = ReadAnswerSettings(environment, options); !read) return read.error();
-  std::size_t first_key = !arguments.empty() && arguments[0] == "--" ? 1 : 0;
-  if (!arguments.empty() && arguments[0] == "--print") {
-    options.action = VelmoOptions::Action::Print;
-    const auto key_at = ReadPrintOptions(arguments, options);
-    if (!key_at) return key_at.error();
-    first_key = *key_at;
-  }
-  options.key = KeyFromArguments(std::vector<std::string>(arguments.begin() + static_cast<long>(first_key),
-                                                          arguments.end()));
+  options.key = KeyFromArguments(line->operands);
   return options;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "aprs/message_parts.h"
 #include "base/environment.h"
 #include "base/result.h"
 
@@ -21,14 +22,16 @@ base::Result<int> ParseDelayMs(std::string_view name, std::string_view text);
 // The delay in the environment variable `name`, or fallback when it is unset.
 base::Result<int> DelayFromEnvironment(const base::Environment& environment, const char* name, int fallback);
 
-// How an answer's text goes on the air: UTF-8 (what APRS clients show,
-// the default), windows-1252 (for askers whose software is single-byte) or
-// ASCII, letters written without their accents (for radios that show
-// nothing else). The station's files stay windows-1252 either way.
-enum class AirText { Utf8, Windows1252, Ascii };
-// VELMO_AIR_TEXT: "utf-8" (or unset), "windows-1252" or "ascii", either
-// case; the error names the variable and its value.
+// How an answer's text goes on the air (aprs::AirText): UTF-8, what APRS
+// clients show, by default. The station's files stay windows-1252 either way.
+using AirText = aprs::AirText;
+// VELMO_AIR_TEXT: "utf-8" (or unset), "windows-1252", "iso-8859-1" or
+// "ascii", either case; the error names the variable and its value.
 base::Result<AirText> AirTextFromEnvironment(const base::Environment& environment);
+// VELMO_PART_CHARS: the most characters of one message the asker's screen
+// shows, aprs::MinMessageTextChars to aprs::MaxMessageTextChars (unset: the
+// most); a longer answer goes in parts of this length.
+base::Result<std::size_t> PartCharsFromEnvironment(const base::Environment& environment);
 
 // The key: the arguments joined by single spaces, untrimmed, in windows-1252.
 std::string KeyFromArguments(const std::vector<std::string>& arguments);
@@ -64,12 +67,16 @@ struct VelmoOptions {
   // --print only: the asker (--to CALL) and the form asked for (--long).
   std::string print_to = "N0CALL";
   bool print_long = false;
+  std::size_t part_chars = aprs::MaxMessageTextChars;  // VELMO_PART_CHARS
 };
 
-// arguments: argv without the program name. A first "--" only ends the
-// options (velmod passes keys heard on the air that way). "--print"
-// [--long] [--to CALL] shows the answer instead of sending it. The error
-// names the variable or option and its value.
+// arguments: argv without the program name, read with getopt_long: the
+// options ("-h", "--help", "--version", "--print", "--long", "--to CALL" or
+// "--to=CALL") before or after the key's words, and "--" ends them, so that
+// a key that begins with "-" is a key (velmod passes keys heard on the air
+// that way). "--print" shows the answer instead of sending it; "--long"
+// and "--to" go with it. The error names the variable or option and its
+// value, an unknown option as it was given.
 base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arguments,
                                              const base::Environment& environment);
 

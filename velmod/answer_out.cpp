@@ -130,6 +130,14 @@ Actions AnswerOut::NotSent(const OutgoingFrame& frame, const std::string& why, T
   return Wake(actions);
 }
 
+Actions AnswerOut::Dropped(const OutgoingFrame& frame, const std::string& why, TimePoint now, WallTime wall) {
+  const AnswerCopy copy = CopyOf(frame);
+  delivery_.Sent(copy, now, wall);
+  unkept_ = true;
+  Actions actions{CopyNotSent(copy, why)};
+  return Wake(actions);
+}
+
 Actions AnswerOut::OwedLineDue(const std::optional<std::string>& last_logged) {
   if (!owed_) return {};
   const OwedLine owed = *std::exchange(owed_, std::nullopt);

@@ -49,7 +49,8 @@ void AnswerScheduler::StartNext(TimePoint now) {
 Actions AnswerScheduler::Started(TakenQuestion taken, const base::Status& started, TimePoint now) {
   if (started) {
     Do(Note("velmo started for " + taken.who() +
-            (taken.attempts > 1 ? " (attempt " + std::to_string(taken.attempts) + ")" : "")));
+            (taken.attempts > 1 ? " (attempt " + std::to_string(taken.attempts) + ")" : "") +
+            (taken.air_form.empty() ? "" : "; its answer in " + taken.air_form)));
     return Done();
   }
   Do(Note("velmo could not be started for " + taken.who() + ": " + started.error().message()));

@@ -1,6 +1,50 @@
 #include "velmod/callbook_section.h"
 
+#include "base/counted.h"
+
 namespace velmod {
+namespace {
+
+// A source's last fetch and its download, in words; empty for a source
+// that names no address.
+std::string FetchText(const CallbookSource& source, const TimeText& time_text) {
+  if (source.url.empty()) return "";
+  if (source.fetched == WallTime{}) return "not fetched yet";
+  std::string text = time_text(source.fetched) + ": " + source.fetch;
+  if (source.fetch == "failed") text += ": " + source.fetch_said + "; the old file is kept";
+  if (source.download == "refused") text += "; the download was refused: " + source.download_said + "; the old file is kept";
+  if (source.download == "waiting") text += "; the download waits for the compile's check";
+  return text;
+}
+
+// The last run of the sources: when, what it came to, and when the next is.
+std::string RunHtml(const CallbookView& book, const TimeText& time_text) {
+  const auto& run = book.run;
+  if (!run.recorded) return "";
+  const bool down = (run.ended_run && !run.compiled) || run.stopped || run.overdue;
+  std::string html = std::string("<p id=\"callbook-run\"") + (down ? " class=\"down\"" : "") +
+                     ">The last run of its sources (velmo-callbook): ";
+  if (!run.ended_run) {
+    html += run.stopped ? "started " + HtmlText(time_text(run.started)) +
+                              " and never ended (stopped? sudo journalctl -u velmo-callbook -u velmo-callbook-fetch)"
+                        : "running since " + HtmlText(time_text(run.started));
+  } else if (run.compiled) {
+    html += HtmlText(time_text(run.ended)) + ", compiled: " + HtmlText(run.said);
+  } else {
+    html += HtmlText(time_text(run.ended)) + ", failed: " + HtmlText(run.said) +
+            "; the callbook as it was is kept";
+  }
+  html += run.overdue ? ". The weekly run is overdue (due " + HtmlText(time_text(run.next)) +
+                            "): is its timer on? sudo systemctl enable --now velmo-callbook.timer"
+                      : ". The next, weekly: about " + HtmlText(time_text(run.next));
+  return html + ".</p>\n";
+}
+
+std::string JsonTime(WallTime at, const TimeText& time_text) {
+  return at == WallTime{} ? std::string("null") : JsonString(time_text(at));
+}
+
+}  // namespace
 
 std::string CallbookHtml(const StatusSnapshot& s, const TimeText& time_text) {
   const auto& book = s.callbook;
@@ -16,14 +60,18 @@ std::string CallbookHtml(const StatusSnapshot& s, const TimeText& time_text) {
             (book.entries == 1 ? "station" : "stations") + ", compiled " + WhenHtml(s, book.compiled, time_text) +
             ".</p>\n";
   }
+  html += RunHtml(book, time_text);
   if (!book.sources.empty()) {
-    html += "<table id=\"callbook-sources\"><tr><th>source</th><th>path</th><th>stations</th><th>date</th></tr>\n";
+    html += "<table id=\"callbook-sources\"><tr><th>source</th><th>path</th><th>stations</th><th>date</th>"
+            "<th>last fetch</th></tr>\n";
     for (const auto& source : book.sources) {
-      html += std::string("<tr") + (source.stale ? " class=\"down\"" : "") + "><td>" + HtmlText(source.kind) +
-              "</td><td>" + HtmlText(source.path) + "</td><td>" + std::to_string(source.stations) + "</td><td>" +
-              HtmlText(source.date) +
-              (source.stale ? " (older than " + std::to_string(book.max_age_days) + " days: compile it anew)" : "") +
-              "</td></tr>\n";
+      html += std::string("<tr") + (source.stale || source.failed() ? " class=\"down\"" : "") + "><td>" +
+              HtmlText(source.kind) + "</td><td>" + HtmlText(source.path) + "</td><td>" +
+              std::to_string(source.stations) + "</td><td>" + HtmlText(source.date) +
+              (source.stale ? " (older than " + base::Counted(static_cast<std::uint64_t>(book.max_age_days), "day") +
+                                  ": " + HtmlText(source.fix) + ")"
+                            : "") +
+              "</td><td>" + HtmlText(FetchText(source, time_text)) + "</td></tr>\n";
     }
     html += "</table>\n";
   }
@@ -40,17 +88,29 @@ std::string CallbookHtml(const StatusSnapshot& s, const TimeText& time_text) {
 
 std::string CallbookJson(const StatusSnapshot& s, const TimeText& time_text) {
   const auto& book = s.callbook;
+  const auto text_or_null = [](const std::string& text) { return text.empty() ? std::string("null") : JsonString(text); };
   std::string json = ",\"callbook\":{\"exists\":" + std::string(book.exists ? "true" : "false") +
                      ",\"entries\":" + std::to_string(book.entries) +
                      ",\"compiled\":" + (book.exists ? JsonString(time_text(book.compiled)) : std::string("null")) +
-                     ",\"problem\":" + (book.problem.empty() ? std::string("null") : JsonString(book.problem)) +
-                     ",\"sources\":[";
+                     ",\"problem\":" + text_or_null(book.problem) + ",\"run\":";
+  const auto& run = book.run;
+  json += !run.recorded ? std::string("null")
+                        : "{\"started\":" + JsonTime(run.started, time_text) + ",\"ended\":" +
+                              (run.ended_run ? JsonTime(run.ended, time_text) : "null") + ",\"compiled\":" +
+                              (run.compiled ? "true" : "false") + ",\"said\":" + text_or_null(run.said) +
+                              ",\"next\":" + JsonTime(run.next, time_text) + ",\"overdue\":" +
+                              (run.overdue ? "true" : "false") + ",\"stopped\":" + (run.stopped ? "true" : "false") +
+                              "}";
+  json += ",\"sources\":[";
   for (std::size_t i = 0; i < book.sources.size(); ++i) {
     const auto& source = book.sources[i];
     json += std::string(i ? "," : "") + "{\"kind\":" + JsonString(source.kind) + ",\"path\":" +
             JsonString(source.path) + ",\"stations\":" + std::to_string(source.stations) + ",\"date\":" +
-            (source.date.empty() ? std::string("null") : JsonString(source.date)) +
-            ",\"stale\":" + (source.stale ? "true" : "false") + "}";
+            text_or_null(source.date) + ",\"stale\":" + (source.stale ? "true" : "false") +
+            ",\"fix\":" + text_or_null(source.fix) + ",\"url\":" + text_or_null(source.url) +
+            ",\"fetched\":" + JsonTime(source.fetched, time_text) + ",\"fetch\":" + text_or_null(source.fetch) +
+            ",\"fetch_said\":" + text_or_null(source.fetch_said) + ",\"download\":" + text_or_null(source.download) +
+            ",\"download_said\":" + text_or_null(source.download_said) + "}";
   }
   json += "]},\"misses\":[";
   for (std::size_t i = 0; i < s.misses.size(); ++i) {
@@ -65,7 +125,7 @@ std::string CallbookMetrics(const StatusSnapshot& s) {
   if (!s.callbook.sources.empty()) {
     sources = "# HELP velmod_callbook_source_stations Stations each source of the callbook gave.\n"
               "# TYPE velmod_callbook_source_stations gauge\n";
-    std::size_t stale = 0;
+    std::size_t stale = 0, failed = 0;
     // A label's value: backslash, quote and line end escaped.
     const auto label = [](const std::string& text) {
       std::string value;
@@ -83,9 +143,22 @@ std::string CallbookMetrics(const StatusSnapshot& s) {
       sources += "velmod_callbook_source_stations{kind=\"" + label(source.kind) + "\",path=\"" + label(source.path) + "\"} " +
                  std::to_string(source.stations) + "\n";
       stale += source.stale;
+      failed += source.failed();
     }
     sources += MetricText("velmod_callbook_sources_stale", "gauge",
-                          "Sources of the callbook older than VELMOD_CALLBOOK_MAX_AGE_DAYS.", stale);
+                          "Sources of the callbook older than VELMOD_CALLBOOK_MAX_AGE_DAYS.", stale) +
+               MetricText("velmod_callbook_sources_fetch_failed", "gauge",
+                          "Sources whose last fetch failed or whose download was refused.", failed);
+  }
+  const auto& run = s.callbook.run;
+  if (run.recorded) {
+    sources += MetricText("velmod_callbook_last_run_failed", "gauge",
+                          "1 when the last run of the callbook's sources did not compile, or never ended.",
+                          (run.ended_run && !run.compiled) || run.stopped ? 1 : 0) +
+               MetricText("velmod_callbook_last_run_started_seconds", "gauge",
+                          "When the last run of the callbook's sources started, seconds since 1970.",
+                          static_cast<std::uint64_t>(
+                              std::chrono::duration_cast<std::chrono::seconds>(run.started.time_since_epoch()).count()));
   }
   return sources +
          MetricText("velmod_callbook_stations", "gauge", "Stations in the callbook (rcommand/qth.dat).",

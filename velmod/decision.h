@@ -39,14 +39,16 @@ struct SendAck {
 };
 // velmod's own message `text` (how to ask) to `to` over `link`, numbered
 // from the asker's own sequence as every message to it is, after the
-// turn's acks and under the channel's budget. `what` names it in the log
-// should it not go: a reply to `heard`, or about station `key`.
+// turn's acks and under the channel's budget, in parts as long as the
+// asker's client shows. `what` names it in the log should it not go: a
+// reply to `heard`, or about station `key`. reply_ack: the question's
+// number when it came in the reply-ack form, carried back by every part.
 struct SendReply {
   LinkId link;
   aprs::CallSign to;
   std::string text;
   Subject what = Subject::HowToAskReply;
-  std::string heard{}, key{};
+  std::string heard{}, key{}, reply_ack{};
 };
 // A question taken: the scheduler gives it its turn.
 struct ScheduleQuestion {
@@ -71,6 +73,8 @@ struct RestrictPrivacy {
   LinkId link;
   aprs::CallSign sender;
   std::string named;
+  std::string reply_ack{};  // as SendReply's
+  std::string heard{};      // the request as heard, for the log and the page
 };
 // `to` asked where `station` was heard last ("CALL p"): velmod answers it
 // itself from the positions it heard, in one message over `link`,
@@ -79,6 +83,8 @@ struct AnswerPosition {
   LinkId link;
   aprs::CallSign to;
   std::string station;
+  std::string reply_ack{};  // as SendReply's
+  std::string heard{};      // the question as heard, for the log and the page
 };
 // The asker refused message `number` ("rejNN"): it is not sent again.
 struct AnswerRejected {
@@ -152,6 +158,13 @@ class DecisionView {
   // station's call before the settings changed it, whose askers still
   // acknowledge to it.
   virtual bool AwaitsAcksTo(const aprs::CallSign& call) const = 0;
+  // When velmod's latest message to `call` first went out (none: no message
+  // remembered): a message that answers it faster than a person could
+  // read and type is a program's.
+  virtual std::optional<TimePoint> LatestMessageTo(const aprs::CallSign& call) const {
+    (void)call;
+    return std::nullopt;
+  }
 };
 
 }  // namespace velmod

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace velmod {
@@ -31,6 +32,15 @@ class ExpiringKeys {
     order_.pop_front();
   }
   std::size_t size() const { return order_.size(); }
+  // When the earliest key that is `key` came (a walk over the keys: for
+  // what is rare); nullopt when none is.
+  std::optional<TimePoint> FirstOf(const std::string& key) const {
+    for (const auto& entry : order_) {
+      if (entry.key == key) return entry.at;
+    }
+    return std::nullopt;
+  }
+  Duration window() const { return window_; }
 
  private:
   struct Entry {

@@ -1,11 +1,12 @@
 #include "velmod/listener.h"
 
 #include <optional>
+#include <algorithm>
 #include <utility>
 
 #include "aprs/packet.h"
-#include "base/cp1252.h"
 #include "base/sanitized.h"
+#include "velmod/listener_text.h"
 #include "velmod/question.h"
 #include "velmod/time_text.h"
 
@@ -16,18 +17,27 @@ namespace {
 // than this is no question anyone meant to ask.
 constexpr int kMaxThirdPartyDepth = 3;
 
-// A question's text as velmod keeps and remembers it: read as UTF-8 when it
-// is valid UTF-8 (APRS clients send it so), as windows-1252 otherwise, and
-// made safe for one line. A repeat is recognised by it, also after a
-// restart, from the file of kept questions.
-std::string HeardText(std::string_view raw) { return base::Sanitized(base::ExternalTextToCp1252(raw)); }
-
 // The number of velmod's own message that a message in the reply-ack form
 // "{MM}AA" answers (AA); nullopt for any other message.
 std::optional<std::string> RepliedTo(const aprs::AprsMessage& message) {
   const auto brace = message.ack_id.find('}');
   if (brace == std::string::npos || brace + 1 >= message.ack_id.size()) return std::nullopt;
   return message.ack_id.substr(brace + 1);
+}
+
+// A message number as it came on the air, for the log: "{12}", and the
+// reply-ack forms as they stand ("{12}", "{12}AB").
+std::string NumberAsHeard(const std::string& ack_id) {
+  return "{" + ack_id + (ack_id.find('}') == std::string::npos ? "}" : "");
+}
+
+// Whether a question's text asks velmo to look a call up; the rest ("?",
+// privacy, "CALL p", a text that is no question, an empty one) velmod
+// answers itself.
+bool AsksLookup(const std::string& heard) {
+  const Question question = ParseQuestion(heard);
+  return !question.key.empty() && CanBeQuestion(heard) && !AsksHowToAsk(heard) && !PrivacyRequestOf(heard) &&
+         question.form != station_folder::AnswerForm::Position;
 }
 
 }  // namespace
@@ -37,12 +47,17 @@ std::chrono::milliseconds VelmoTimeLimit(int start_delay_ms, int resend_delay_ms
 }
 
 Listener::Listener(const station_folder::StationIdentity& station, const DecisionView& view, ListenerLimits limits)
-    : station_(station), view_(view), limits_(limits), sender_limit_(limits.sender_limit, limits.sender_window) {}
+    : station_(station),
+      view_(view),
+      limits_(limits),
+      sender_limit_(limits.sender_limit, limits.sender_window),
+      limit_told_(limits.sender_window) {}
 
 Actions Listener::OnPacket(const aprs::Packet& packet, const LinkId& link, TimePoint now, WallTime heard_wall) {
   if (shut_down_) return {};
   link_ = link;
   heard_wall_ = heard_wall;
+  no_lookup_ = false;
   OnMessage(packet.source, packet.info, now, 0);
   return std::exchange(out_, {});
 }
@@ -68,6 +83,7 @@ void Listener::OnMessage(std::string_view source, std::string_view info, TimePoi
     // An ack to the call the station had before its settings changed: the
     // parts sent from it are still awaited.
     if (sender && message->is_ack_or_reject && view_.AwaitsAcksTo(*addressee)) OnAckOrReject(*sender, *message);
+    if (sender && !message->is_ack_or_reject) OnNearCall(*sender, *addressee, *message, now);
     return;
   }
   if (!sender) {
@@ -95,6 +111,21 @@ void Listener::OnMessage(std::string_view source, std::string_view info, TimePoi
   Take(*sender, *message, now);
 }
 
+void Listener::OnNearCall(const aprs::CallSign& sender, const aprs::CallSign& addressee,
+                          const aprs::AprsMessage& message, TimePoint now) {
+  const std::string& call = addressee.text();
+  const std::string base = call.substr(0, call.find('-'));
+  if (std::find(near_calls_.begin(), near_calls_.end(), base) == near_calls_.end()) return;
+  // Counted always, said once a call an hour: an asker who sent to the
+  // wrong call retries, and a busy neighbour's traffic must not flood the log.
+  const bool say = near_call_said_.First(call, now);
+  QuestionEvent event{QuestionEventKind::NearCall, sender, HeardText(message.text),
+                      "the station answers as " + station_.call_sign.text() + " (said once a call an hour)", link_,
+                      say ? Subject::NearCall : Subject::None};
+  event.key = call;
+  Do(std::move(event));
+}
+
 void Listener::OnAckOrReject(const aprs::CallSign& sender, const aprs::AprsMessage& message) {
   // "ackNN": the sender has an answer; a copy still held back need not go.
   // "rejNN": the sender will not take it; it is not sent again.
@@ -117,7 +148,11 @@ void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& m
   // in the last 30 s (a digipeated copy; the radio's question gated to
   // APRS-IS whose ack an IGate passed back) gets no second ack.
   const bool acked_lately = memory_.AckedLately(link_, sender, message.ack_id, now);
-  if (!acked_lately && view_.WhyLinkCannotSend(link_).empty()) Acknowledge(sender, message, now);
+  // The ack of a repeat of what is no lookup counts in the link's share.
+  no_lookup_ = !AsksLookup(HeardText(message.text));
+  if (!acked_lately && view_.WhyLinkCannotSend(link_).empty() && (!no_lookup_ || ShareAllows(1, now))) {
+    Acknowledge(sender, message, now);
+  }
   QuestionEvent repeat{QuestionEventKind::Repeat, sender, HeardText(message.text),
                        std::string("not answered again") +
                            (acked_lately ? " (acknowledged there within " + std::to_string(AckRepeatTime.count()) +
@@ -129,9 +164,10 @@ void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& m
 }
 
 void Listener::Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
+  Spend(now);
   Do(SendAck{link_, sender, message.ack_id});
   memory_.AckCarried(link_, sender, message.ack_id, now);
-  Do(Note("acknowledged " + sender.text() + " {" + message.ack_id + "} on " + LinkName(link_)));
+  Do(Note("acknowledged " + sender.text() + " " + NumberAsHeard(message.ack_id) + " on " + LinkName(link_)));
 }
 
 void Listener::Count(const aprs::CallSign& sender, const std::optional<std::string>& number,
@@ -140,9 +176,10 @@ void Listener::Count(const aprs::CallSign& sender, const std::optional<std::stri
   sender_limit_.Count(sender.text(), now);
 }
 
-bool Listener::QueueHasRoom(TimePoint now) {
-  while (!how_to_ask_sent_.empty() && now - how_to_ask_sent_.front() >= HowToAskHold) how_to_ask_sent_.pop_front();
-  return view_.QuestionsHeld() + how_to_ask_sent_.size() < limits_.max_queued;
+WindowBudget& Listener::ShareOf(const LinkId& link) {
+  const std::size_t most =
+      link.network() == Network::Radio ? limits_.no_lookup_frames_radio : limits_.no_lookup_frames_network;
+  return no_lookup_shares_.try_emplace(link, most, std::chrono::minutes(1)).first->second;
 }
 
 void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
@@ -167,44 +204,49 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   // sender's own retry brings it again. Every question the sender asks
   // counts, an empty one too: each would put an ack on the air.
   const Subject subject = Subject::QuestionFor;
-  if (!sender_limit_.Allows(sender.text(), now)) {
-    return refuse(subject, NotTakenReason::SenderLimit, std::to_string(limits_.sender_limit) +
-                               (limits_.sender_limit == 1 ? " question" : " questions") + " from " + sender.text() +
-                               " within " + DurationText(limits_.sender_window) + " already");
-  }
-  // "?" or "help" sent back as the reply to one of velmod's own messages
-  // ("{MM}AA") is another robot's answer, not a question: told how to ask
-  // once in 30 minutes, as any text that is no question.
-  if (AsksHowToAsk(heard) && RepliedTo(message)) {
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
-    return OnNoQuestion(sender, message, now);
+  if (!sender_limit_.Allows(sender.text(), now)) return OverLimit(sender, message, key, now);
+  no_lookup_ = !AsksLookup(heard);
+  if (no_lookup_) {
+    // Answered by velmod at once, without velmo: its ack and its reply
+    // count in the link's share, which a flood of new senders cannot pass.
+    const std::size_t frames = (message.number ? 1 : 0) + (key.empty() && !AsksHowToAsk(heard) ? 0 : 1);
+    if (!ShareAllows(frames, now)) {
+      return refuse(subject, NotTakenReason::ChannelShare,
+                    "the share of " + LinkName(link_) + " for what is no lookup is spent (" +
+                        std::to_string(ShareOf(link_).most()) + " frames a minute)");
+    }
   }
   if (AsksHowToAsk(heard)) {
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
-    how_to_ask_sent_.push_back(now);
+    // "?" or "help" that answers velmod's own message at once is another
+    // program's answer, not a question: told how to ask once in 30
+    // minutes, as any text that is no question. The reply-ack form alone
+    // says nothing: clients send every message in it after one exchange.
+    if (AnswersAtOnce(sender, now)) return OnNoQuestion(sender, message, now);
+    if (!how_to_ask_told_.Allows(sender.text(), now)) {
+      Count(sender, message.number, heard, now);
+      if (message.number) Acknowledge(sender, message, now);
+      return Do(Note("\"" + heard + "\" from " + sender.text() + " on " + LinkName(link_) + ": told how to ask " +
+                     std::to_string(HowToAskAnswersPerWindow) + " times within " + DurationText(UsageReplyWindow) +
+                     " already; acknowledged only"));
+    }
+    how_to_ask_told_.Count(sender.text(), now);
     return AnswerHowToAsk(sender, message, now);
   }
   if (const auto named = PrivacyRequestOf(heard)) {
-    // Answered by velmod itself, in one message, as "?" is, and bounded as it is.
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
-    how_to_ask_sent_.push_back(now);
+    // Answered by velmod itself, in one message, as "?" is.
     Count(sender, message.number, heard, now);
     if (message.number) Acknowledge(sender, message, now);
-    return Do(RestrictPrivacy{link_, sender, base::Sanitized(*named)});
+    Spend(now);  // its reply
+    return Do(RestrictPrivacy{link_, sender, base::Sanitized(*named), ReplyAckOf(message), heard});
   }
   if (question.form == station_folder::AnswerForm::Position && CanBeQuestion(heard)) {
-    // Answered by velmod itself from what it heard, in one message, and
-    // bounded as "?" is.
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
-    how_to_ask_sent_.push_back(now);
+    // Answered by velmod itself from what it heard, in one message.
     Count(sender, message.number, heard, now);
     if (message.number) Acknowledge(sender, message, now);
-    return Do(AnswerPosition{link_, sender, key});
+    Spend(now);  // its reply
+    return Do(AnswerPosition{link_, sender, key, ReplyAckOf(message), heard});
   }
-  if (!key.empty() && !CanBeQuestion(heard)) {
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
-    return OnNoQuestion(sender, message, now);
-  }
+  if (!key.empty() && !CanBeQuestion(heard)) return OnNoQuestion(sender, message, now);
   if (key.empty()) {
     // Nothing to look up, and nothing a retry would change: acknowledged so
     // that the sender stops.
@@ -212,7 +254,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     if (message.number) Acknowledge(sender, message, now);
     return Do(Note("empty question from " + sender.text() + ": nothing to look up"));
   }
-  if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
+  if (!QueueHasRoom()) return refuse(subject, NotTakenReason::QueueFull, "queue full");
   TakenQuestion taken{next_id_++, sender, heard, key, question.form, station_.call_sign, link_, heard_wall_, now};
   taken.number = message.number;
   taken.reply_ack = message.number && message.ack_id.find('}') != std::string::npos;
@@ -230,33 +272,6 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   heard_event.form = question.form;
   Do(std::move(heard_event));
   Do(ScheduleQuestion{std::move(taken)});
-}
-
-void Listener::AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
-  // No velmo run, no log line: velmod answers it itself, acknowledged and
-  // numbered as any answer, on the link it came by.
-  const std::string heard = HeardText(message.text);
-  Count(sender, message.number, heard, now);
-  if (message.number) Acknowledge(sender, message, now);
-  // The sender has been told how to ask: what follows that is no question
-  // is only acknowledged for a while.
-  (void)usage_replied_.First(sender.text(), now);
-  Do(SendReply{link_, sender, HowToAskText, Subject::HowToAskReply, heard});
-  Do(QuestionEvent{QuestionEventKind::HowToAsk, sender, heard, "", link_, Subject::HowToAsk});
-}
-
-void Listener::OnNoQuestion(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
-  const std::string heard = HeardText(message.text);
-  Count(sender, message.number, heard, now);
-  if (message.number) Acknowledge(sender, message, now);
-  if (!usage_replied_.First(sender.text(), now)) {
-    return Do(Note("\"" + heard + "\" from " + sender.text() + " on " + LinkName(link_) +
-                   " is no question: acknowledged only (told how to ask within " + DurationText(UsageReplyWindow) +
-                   ")"));
-  }
-  how_to_ask_sent_.push_back(now);
-  Do(SendReply{link_, sender, HowToAskText, Subject::HowToAskReply, heard});
-  Do(QuestionEvent{QuestionEventKind::HowToAsk, sender, heard, "", link_, Subject::NoQuestion});
 }
 
 }  // namespace velmod

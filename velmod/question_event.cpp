@@ -12,6 +12,7 @@ const char* NotTakenReasonName(NotTakenReason reason) {
     case NotTakenReason::SenderLimit: return "sender_limit";
     case NotTakenReason::QueueFull: return "queue_full";
     case NotTakenReason::RequestNotWritable: return "request_not_writable";
+    case NotTakenReason::ChannelShare: return "channel_share";
   }
   return "none";
 }
@@ -32,6 +33,9 @@ const char* QuestionEventName(QuestionEventKind kind) {
     case QuestionEventKind::NotConfirmed: return "answer not confirmed";
     case QuestionEventKind::Refused: return "answer refused";
     case QuestionEventKind::Blocked: return "blocked sender";
+    case QuestionEventKind::PositionAnswered: return "answered with where a station was heard";
+    case QuestionEventKind::PrivacyAnswered: return "privacy request answered";
+    case QuestionEventKind::NearCall: return "for a call near the station's, not answered";
     case QuestionEventKind::Note: return "note";
   }
   return "";
@@ -72,6 +76,9 @@ std::string SubjectText(const QuestionEvent& e) {
     case Subject::HowToAskReply: return "how to ask, for \"" + e.heard + "\" from " + from + ",";
     case Subject::PrivacyReply: return "the answer to a privacy request from " + from + ",";
     case Subject::PositionReply: return "where " + e.key + " was heard, for " + from + ",";
+    case Subject::LimitReply: return "the sender limit, for \"" + e.heard + "\" from " + from + ",";
+    case Subject::AskedOfVelmod: return "\"" + base::Sanitized(e.heard) + "\" from " + from + on;
+    case Subject::NearCall: return "message for " + e.key + " from " + from + on;
   }
   return "";
 }
@@ -82,10 +89,18 @@ std::string LogLine(const QuestionEvent& event) {
   const std::string subject = SubjectText(event);
   if (subject.empty()) return "";
   switch (event.kind) {
-    case QuestionEventKind::NotTaken: return subject + " not taken (not acknowledged): " + event.detail;
+    case QuestionEventKind::NotTaken:
+      // Past the sender's limit it is acknowledged, so that the client stops.
+      return subject + (event.reason == NotTakenReason::SenderLimit ? " not taken (acknowledged): "
+                                                                     : " not taken (not acknowledged): ") +
+             event.detail;
     case QuestionEventKind::GivenUp: return subject + " given up: " + event.detail;
     case QuestionEventKind::WillRetry: return subject + " not answered yet: " + event.detail;
     case QuestionEventKind::HowToAsk: return subject + ": answered with how to ask";
+    case QuestionEventKind::PositionAnswered:
+      return subject + ": answered with where " + event.key + " was heard: " + base::Sanitized(event.detail);
+    case QuestionEventKind::PrivacyAnswered: return subject + ": answered: " + base::Sanitized(event.detail);
+    case QuestionEventKind::NearCall: return subject + " not answered: " + event.detail;
     case QuestionEventKind::Delivered: return subject + " delivered: " + event.detail;
     case QuestionEventKind::NotConfirmed: return subject + " not confirmed: " + event.detail;
     case QuestionEventKind::Refused: return subject + " refused: " + event.detail;

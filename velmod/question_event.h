@@ -18,7 +18,7 @@ namespace velmod {
 enum class QuestionEventKind {
   Taken,     // taken on and acknowledged; counted in its hour, not listed
   Repeat,    // a repeat, acknowledged again and not answered again
-  NotTaken,  // not taken (queue full, sender limit, request not written): not acknowledged
+  NotTaken,  // not taken (queue full, request not written: not acknowledged; sender limit: acknowledged)
   Answered,  // velmo answered it
   Failed,    // velmo ended without answering, and it will not be run again
   WillRetry, // the answer did not go out (engine down, velmo not started); it is run again later
@@ -30,6 +30,9 @@ enum class QuestionEventKind {
   NotConfirmed,  // a part of an answer was sent again and again and never acknowledged
   Refused,       // the asker refused a part of an answer ("rejNN"): it is not sent again
   Blocked,       // a message from a sender the operator blocked: not acknowledged, not answered
+  PositionAnswered,  // "CALL p": answered by velmod with where CALL was heard (its detail)
+  PrivacyAnswered,   // "privacy": answered by velmod, the list kept or why not (its detail)
+  NearCall,      // a message for a call near the station's (the key), which is not the station's: not answered
   Note,          // a line for the log (its detail), not shown on the page
 };
 
@@ -42,8 +45,9 @@ enum class NotTakenReason {
   SenderLimit,        // the sender asked too often in the window
   QueueFull,          // the queue holds VELMOD_QUEUE questions
   RequestNotWritable, // velmo's request file cannot be written
+  ChannelShare,       // no lookup, and its link's share for such is spent
 };
-inline constexpr int NotTakenReasons = 6;
+inline constexpr int NotTakenReasons = 7;
 // "queue_full": the metrics' label and status.json's key.
 const char* NotTakenReasonName(NotTakenReason reason);
 
@@ -69,6 +73,9 @@ enum class Subject {
   HowToAskReply,  // "how to ask, for "HEARD" from SENDER,"
   PrivacyReply,   // "the answer to a privacy request from SENDER,"
   PositionReply,  // "where KEY was heard, for SENDER,"
+  LimitReply,     // "the sender limit, for "HEARD" from SENDER,"
+  AskedOfVelmod,  // a question velmod answers itself: ""HEARD" from SENDER on LINK"
+  NearCall,       // "message for KEY from SENDER on LINK"
 };
 
 struct QuestionEvent {
@@ -83,6 +90,7 @@ struct QuestionEvent {
   std::string number{};  // the message number the event is about
   station_folder::AnswerForm form = station_folder::AnswerForm::Short;
   FrameKind frame = FrameKind::Ack;  // a Frame's
+  std::string air{};  // an answer's form on the air (ChosenForm::Text), when velmod chose one
 
   // The sender as the page shows it; empty for none.
   std::string sender_text() const { return sender ? sender->text() : ""; }
@@ -98,6 +106,7 @@ inline QuestionEvent EventOf(QuestionEventKind kind, const TakenQuestion& taken,
                              bool logged = true) {
   QuestionEvent event{kind, taken.sender, taken.heard, detail, taken.link, logged ? Subject::Question : Subject::None};
   event.key = taken.key;
+  event.air = taken.air_form;
   return event;
 }
 // What `subject` names (to `to`) did not go out over `link`, for `why`.

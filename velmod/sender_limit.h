@@ -22,6 +22,12 @@ class SenderLimit {
   bool Allows(const std::string& sender, TimePoint now);
   // Counts a question taken from sender now.
   void Count(const std::string& sender, TimePoint now);
+  // When sender may ask again: when the oldest question counted of it
+  // leaves the window (now when none is counted).
+  TimePoint FreeAt(const std::string& sender, TimePoint now) const {
+    const auto first = taken_.FirstOf(sender);
+    return first ? *first + taken_.window() : now;
+  }
 
  private:
   void Expire(TimePoint now);

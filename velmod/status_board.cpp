@@ -43,6 +43,8 @@ void StatusBoard::AddEvent(StatusEvent event) {
     week_.Count(event.at, static_cast<int>(Outcome::Failed));
   } else if (event.kind == QuestionEventKind::HowToAsk) {
     week_.Count(event.at, static_cast<int>(Outcome::HowToAsk));
+  } else if (event.kind == QuestionEventKind::PositionAnswered) {
+    week_.Count(event.at, static_cast<int>(Outcome::Position));
   } else if (event.kind == QuestionEventKind::NotTaken && event.reason != NotTakenReason::None) {
     week_.Count(event.at, NotTakenOutcome(event.reason));
   }
@@ -59,11 +61,14 @@ void StatusBoard::AddEvent(StatusEvent event) {
     case QuestionEventKind::GivenUp: ++facts_.given_up_total; break;
     case QuestionEventKind::NotSent: ++facts_.not_sent_total; break;
     case QuestionEventKind::HowToAsk: ++facts_.how_to_ask_total; break;
+    case QuestionEventKind::PositionAnswered: ++facts_.position_answers_total; break;
+    case QuestionEventKind::PrivacyAnswered: ++facts_.privacy_answers_total; break;
     case QuestionEventKind::Delivered: ++facts_.delivered_total; break;
     case QuestionEventKind::NotConfirmed: ++facts_.not_confirmed_total; break;
     case QuestionEventKind::Refused: ++facts_.refused_total; break;
     case QuestionEventKind::Blocked: ++facts_.blocked_total; break;
     case QuestionEventKind::Taken:
+    case QuestionEventKind::NearCall:  // counted per call (Record)
     case QuestionEventKind::Note: break;
   }
   events_.push_front(std::move(event));
@@ -73,12 +78,26 @@ void StatusBoard::AddEvent(StatusEvent event) {
 void StatusBoard::Record(WallTime at, const QuestionEvent& event) {
   if (event.kind == QuestionEventKind::Note) return;  // the log's alone
   if (event.kind == QuestionEventKind::Taken) QuestionTaken(at);
+  if (event.kind == QuestionEventKind::NearCall) {
+    // Counted per call always; listed once a call an hour, as it is logged.
+    auto at_call = std::find_if(near_calls_.begin(), near_calls_.end(),
+                                [&](const StatusSnapshot::NearCallView& near) { return near.call == event.key; });
+    StatusSnapshot::NearCallView near = at_call == near_calls_.end() ? StatusSnapshot::NearCallView{event.key, "", 0, {}}
+                                                                     : *at_call;
+    if (at_call != near_calls_.end()) near_calls_.erase(at_call);
+    ++near.messages;
+    near.last_sender = event.sender_text();
+    near.last = at;
+    near_calls_.push_front(std::move(near));
+    if (near_calls_.size() > MaxNearCalls) near_calls_.pop_back();
+    if (event.subject == Subject::None) return;
+  }
   // A blocked sender's flood is counted, and listed once an hour a sender.
   if (event.kind == QuestionEventKind::Blocked && event.subject == Subject::None) {
     ++facts_.blocked_total;
     return;
   }
-  AddEvent({at, event.kind, event.sender_text(), event.heard, event.detail, event.link, event.reason});
+  AddEvent({at, event.kind, event.sender_text(), event.heard, event.detail, event.link, event.reason, event.air});
 }
 
 void StatusBoard::Missed(Miss miss) {
@@ -94,6 +113,7 @@ StatusSnapshot StatusBoard::Snapshot(WallTime now, WallTime local_midnight) cons
   s.link_weeks = week_.LinkWeeks(now);
   s.heard_week = week_.HeardWeek(now);
   s.events.assign(events_.begin(), events_.end());
+  s.near_calls.assign(near_calls_.begin(), near_calls_.end());
   for (const auto& miss : misses_) {
     if (now - miss.at < MissesKept) s.misses.push_back(miss);
   }

@@ -37,6 +37,7 @@ struct StatusEvent {
   std::string detail;  // the reply text, or why it was not taken
   LinkId link{};  // the way the question came
   NotTakenReason reason = NotTakenReason::None;  // a NotTaken's
+  std::string air{};  // an answer's form on the air, when velmod chose it for the asker's client
 };
 
 // A link as the page shows it: the radio (an AGW engine or a KISS TNC) or
@@ -77,11 +78,34 @@ struct CallbookSource {
   std::uint64_t stations = 0;
   std::string date;  // YYYY-MM-DD; empty when unknown
   bool stale = false;  // older than the age the operator allows
+  std::string fix;     // stale: what brings it up to date, in words
+  // Its last fetch and download, as the last run kept them (qth.dat.run).
+  std::string url;         // empty: it names no address, and is not fetched
+  WallTime fetched{};      // epoch: never fetched
+  std::string fetch;       // "unchanged", "downloaded", "failed"
+  std::string fetch_said;  // what the fetch said (why it failed)
+  std::string download;    // the last download: "waiting", "taken", "refused"
+  std::string download_said;
+  bool failed() const { return fetch == "failed" || download == "refused"; }
+};
+
+// The last run of the callbook's sources (ordwin --sources, the weekly
+// velmo-callbook service), as it kept it in qth.dat.run.
+struct CallbookRunView {
+  bool recorded = false;  // a run is kept
+  WallTime started{}, ended{};
+  bool ended_run = false;  // it ended (not running, nor stopped before its end)
+  bool compiled = false;
+  std::string said;        // what it did, or why it failed
+  WallTime next{};         // a week after it started: the weekly timer's next run
+  bool overdue = false;    // more than a day past next: the timer is off?
+  bool stopped = false;    // started long ago and never ended (killed?)
 };
 
 struct CallbookView {
   bool exists = false;
   std::vector<CallbookSource> sources;  // none: not compiled from sources
+  CallbookRunView run;
   int max_age_days = 60;
   std::uint64_t entries = 0;
   WallTime compiled{};  // when ordwin wrote it
@@ -112,9 +136,22 @@ struct StatusSnapshot {
   std::uint64_t not_taken_by[NotTakenReasons] = {};  // not_taken_total by NotTakenReason
   std::uint64_t how_to_ask_total = 0;  // "?" and "help" answered by velmod
   std::uint64_t position_answers_total = 0;  // "CALL p" answered by velmod
+  std::uint64_t privacy_answers_total = 0;   // "privacy" requests answered by velmod
+  // Messages for calls near the station's (its other SSIDs, none, the
+  // owner's), which askers send to by mistake: per call, the most recent
+  // first.
+  struct NearCallView {
+    std::string call, last_sender;
+    std::uint64_t messages = 0;
+    WallTime last{};
+  };
+  std::vector<NearCallView> near_calls;
   std::uint64_t blocked_total = 0;     // messages from blocked senders (rcommand/blocked.txt)
   std::size_t blocked_patterns = 0;    // the patterns rcommand/blocked.txt holds
   std::size_t privacy_calls = 0;       // the calls rcommand/privacy.txt holds
+  // The operator's lists' lines that are no entry ("PATH line N: ..."),
+  // shown until the operator mends them.
+  std::vector<std::string> list_problems;
   // The positions heard: how many stations are kept, the position frames
   // read and those that claimed a position and gave none, and the newest.
   struct HeardView {
@@ -126,9 +163,11 @@ struct StatusSnapshot {
   std::vector<HeardView> newest_heard;
   // Answer parts the asker acknowledged, parts never acknowledged however
   // often they went out, parts the asker refused; parts awaiting an ack
-  // now, and frames waiting their turn on a radio channel.
+  // now, and frames waiting their turn on a radio channel; frames a radio
+  // channel's full queue dropped.
   std::uint64_t delivered_total = 0, not_confirmed_total = 0, refused_total = 0;
   std::size_t awaiting_ack = 0, channel_waiting = 0;
+  std::uint64_t channel_dropped_total = 0;
   CallbookView callbook;
   std::vector<Miss> misses;  // the last day's, newest first
   std::uint64_t beacons_total = 0;  // beacons sent since velmod started, over every link
@@ -157,13 +196,15 @@ class StatusBoard {
   void SetStation(std::string call, std::string path);
   void SetWork(std::string answering, std::size_t queued);
   void SetNotTaking(std::string why) { facts_.not_taking = std::move(why); }
-  void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting) {
+  void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting, std::uint64_t channel_dropped = 0) {
     facts_.awaiting_ack = parts;
     facts_.channel_waiting = channel_waiting;
+    facts_.channel_dropped_total = channel_dropped;
   }
   void SetCallbook(CallbookView callbook) { facts_.callbook = callbook; }
   void SetBlockedPatterns(std::size_t patterns) { facts_.blocked_patterns = patterns; }
   void SetPrivacyCalls(std::size_t calls) { facts_.privacy_calls = calls; }
+  void SetListProblems(std::vector<std::string> problems) { facts_.list_problems = std::move(problems); }
   void SetPositions(std::size_t kept, std::uint64_t frames, std::uint64_t undecodable,
                     std::vector<StatusSnapshot::HeardView> newest) {
     facts_.positions_kept = kept;
@@ -183,11 +224,6 @@ class StatusBoard {
     facts_.radio_budget = budget;
     facts_.station_position = station_position;
     facts_.miles = miles;
-  }
-  // A "CALL p" answered by velmod.
-  void PositionAnswered(WallTime at) {
-    ++facts_.position_answers_total;
-    week_.Count(at, static_cast<int>(Outcome::Position));
   }
   void RadioSent(WallTime at, const LinkId& port, bool ack) { week_.RadioSent(at, port, ack); }
   // The links as SetLinks last set them, as they stand at `at`; whether one
@@ -252,6 +288,8 @@ class StatusBoard {
   WeekHistory week_;
   std::deque<StatusEvent> events_;
   std::deque<Miss> misses_;  // newest first
+  static constexpr std::size_t MaxNearCalls = 20;
+  std::deque<StatusSnapshot::NearCallView> near_calls_;  // most recent first
   std::map<std::int64_t, std::uint32_t> per_hour_;  // hour since the epoch -> questions
 };
 

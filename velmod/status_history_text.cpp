@@ -29,6 +29,7 @@ const CounterKey kCounters[] = {
     {"not_sent", &StatusSnapshot::not_sent_total},
     {"how_to_ask", &StatusSnapshot::how_to_ask_total},
     {"position_answers", &StatusSnapshot::position_answers_total},
+    {"privacy_answers", &StatusSnapshot::privacy_answers_total},
     {"delivered", &StatusSnapshot::delivered_total},
     {"not_confirmed", &StatusSnapshot::not_confirmed_total},
     {"refused", &StatusSnapshot::refused_total},
@@ -45,6 +46,9 @@ const std::pair<QuestionEventKind, const char*> kKinds[] = {
     {QuestionEventKind::NotSent, "not_sent"},      {QuestionEventKind::HowToAsk, "how_to_ask"},
     {QuestionEventKind::Delivered, "delivered"},   {QuestionEventKind::NotConfirmed, "not_confirmed"},
     {QuestionEventKind::Refused, "refused"},       {QuestionEventKind::Blocked, "blocked"},
+    {QuestionEventKind::PositionAnswered, "position_answered"},
+    {QuestionEventKind::PrivacyAnswered, "privacy_answered"},
+    {QuestionEventKind::NearCall, "near_call"},
 };
 
 std::string Escaped(std::string_view text) {
@@ -126,13 +130,16 @@ std::string EventLine(const StatusEvent& e) {
   }
   return "event " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(e.at.time_since_epoch()).count()) +
          " " + kind + " " + NotTakenReasonName(e.reason) + " " + LinkText(e.link) + "\t" + Escaped(e.sender) + "\t" +
-         Escaped(e.heard) + "\t" + Escaped(e.detail) + "\n";
+         Escaped(e.heard) + "\t" + Escaped(e.detail) + (e.air.empty() ? "" : "\t" + Escaped(e.air)) + "\n";
 }
 
 std::string LoadEvent(std::string_view rest, StatusEvent& e) {
   const auto fields = Split(rest, '\t');
   const auto words = fields.empty() ? std::vector<std::string_view>{} : Split(fields[0], ' ');
-  if (fields.size() != 4 || words.size() != 4) return "not a time, a kind, a reason and a link, then three texts";
+  // The answer's form on the air, the fourth text, only where it has one.
+  if ((fields.size() != 4 && fields.size() != 5) || words.size() != 4) {
+    return "not a time, a kind, a reason and a link, then three or four texts";
+  }
   const auto time = base::ParseWholeNumber("time", words[0], 0, 999999999999LL);
   if (!time) return time.error().message();
   const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& k) { return words[1] == k.second; });
@@ -142,7 +149,8 @@ std::string LoadEvent(std::string_view rest, StatusEvent& e) {
   const auto link = ParseLinkText(words[3]);
   if (reason == NotTakenReasons || (!link && words[3] != "none")) return "no reason or link";
   e = {WallTime(std::chrono::seconds(*time)), kind->first, Unescaped(fields[1]), Unescaped(fields[2]),
-       Unescaped(fields[3]), link.value_or(LinkId{}), static_cast<NotTakenReason>(reason)};
+       Unescaped(fields[3]), link.value_or(LinkId{}), static_cast<NotTakenReason>(reason),
+       fields.size() == 5 ? Unescaped(fields[4]) : std::string()};
   return "";
 }
 

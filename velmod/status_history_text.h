@@ -1,8 +1,9 @@
 // The page's counters and its last events as lines of the history file
 // (rcommand/velmod-history.txt), and back, so that a restart shows them
 // as they were: "totals KEY=N ..." and "event TIME KIND REASON LINK" with
-// the sender, the text heard and the detail after it, each after a tab
-// (%, tab and line ends in them as %25, %09, %0D, %0A).
+// the sender, the text heard, the detail and the answer's form on the air
+// (where velmod chose one) after it, each after a tab (%, tab and line ends
+// in them as %25, %09, %0D, %0A).
 #pragma once
 
 #include <string>

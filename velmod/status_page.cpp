@@ -139,20 +139,34 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
   html += "<p>Today <span id=\"today\">" + Number(s.today) + "</span> " + Plural(s.today, "question") +
           "; the request log holds <span id=\"log-total\">" + Number(s.log_total) + "</span> " +
           Plural(s.log_total, "line") + "; <span id=\"how-to-ask\">" + Number(s.how_to_ask_total) + "</span> " +
-          Plural(s.how_to_ask_total, "question") + " of how to ask answered by velmod, and <span id=\"position-answers\">" +
-          Number(s.position_answers_total) + "</span> of where a station is; <span id=\"beacons\">" +
+          Plural(s.how_to_ask_total, "question") + " of how to ask, <span id=\"position-answers\">" +
+          Number(s.position_answers_total) + "</span> of where a station was heard and <span id=\"privacy-answers\">" +
+          Number(s.privacy_answers_total) + "</span> of privacy answered by velmod; <span id=\"beacons\">" +
           Number(s.beacons_total) + "</span> " + Plural(s.beacons_total, "beacon") + " sent.</p>\n";
   html += "<p>Answers acknowledged by their askers: <span id=\"delivered\">" + Number(s.delivered_total) +
           "</span> " + Plural(s.delivered_total, "part") + " delivered, <span id=\"not-confirmed\">" +
           Number(s.not_confirmed_total) + "</span> not confirmed, <span id=\"refused\">" + Number(s.refused_total) +
           "</span> refused; <span id=\"awaiting-ack\">" + Number(s.awaiting_ack) +
           "</span> awaiting an ack; <span id=\"channel-waiting\">" + Number(s.channel_waiting) + "</span> " +
-          Plural(s.channel_waiting, "frame") + " waiting for a turn on the radio.</p>\n";
+          Plural(s.channel_waiting, "frame") + " waiting for a turn on the radio, <span id=\"channel-dropped\">" +
+          Number(s.channel_dropped_total) + "</span> dropped from a full queue.</p>\n";
   html += "<p>Blocked senders (rcommand/blocked.txt): <span id=\"blocked-patterns\">" + Number(s.blocked_patterns) +
           "</span> " + Plural(s.blocked_patterns, "pattern") + "; <span id=\"blocked\">" + Number(s.blocked_total) +
           "</span> " + Plural(s.blocked_total, "message") + " from them. Privacy list "
           "(rcommand/privacy.txt): <span id=\"privacy-calls\">" + Number(s.privacy_calls) + "</span> " +
           Plural(s.privacy_calls, "call") + " answered in part or not at all.</p>\n";
+  for (const auto& problem : s.list_problems) html += "<p class=\"down list-problem\">" + HtmlText(problem) + "</p>\n";
+  if (!s.near_calls.empty()) {
+    // What askers most often get wrong: the call they sent to.
+    html += "<h2>Messages for calls near the station's, not answered</h2>\n<p>Askers sent these to another call than " +
+            HtmlText(s.station_call) + ", the one that answers.</p>\n<table id=\"near-calls\"><tr><th>call</th>"
+            "<th>messages</th><th>last from</th><th>last</th></tr>\n";
+    for (const auto& near : s.near_calls) {
+      html += "<tr><td>" + HtmlText(near.call) + "</td><td class=\"num\">" + Number(near.messages) + "</td><td>" +
+              HtmlText(near.last_sender) + "</td><td>" + WhenHtml(s, near.last, time_text) + "</td></tr>\n";
+    }
+    html += "</table>\n";
+  }
   const auto ms = [](std::uint64_t us) {
     return std::to_string(us / 1000) + "." + std::to_string(us % 1000 / 100) + " ms";
   };
@@ -167,7 +181,8 @@ std::string StatusHtml(const StatusSnapshot& s, const TimeText& time_text) {
     html += "<tr><td>" + WhenHtml(s, e.at, time_text) + "</td><td>" + LinkName(e.link) + "</td><td>" + HtmlText(e.sender) +
             "</td><td class=\"heard\">" +
             HtmlText(e.heard) + "</td><td>" + HtmlText(QuestionEventName(e.kind)) +
-            (e.detail.empty() ? "" : ": " + HtmlText(e.detail)) + "</td></tr>\n";
+            (e.detail.empty() ? "" : ": " + HtmlText(e.detail)) +
+            (e.air.empty() ? "" : " <span class=\"air\">(" + HtmlText(e.air) + ")</span>") + "</td></tr>\n";
   }
   html += "</table>\n<p><a href=\"/status.json\">status.json</a> · <a href=\"/metrics\">metrics</a></p>\n</body></html>\n";
   return html;
@@ -207,12 +222,22 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
           ",\"not_taken\":" + Number(s.not_taken_total) + NotTakenByJson(s) + ",\"repeats\":" + Number(s.repeats_total) +
           ",\"stopped\":" + Number(s.stopped_total) + ",\"failed\":" + Number(s.failed_total) +
           ",\"will_retry\":" + Number(s.retries_total) + ",\"given_up\":" + Number(s.given_up_total) +
-          ",\"how_to_ask\":" + Number(s.how_to_ask_total) + ",\"position_answers\":" +
-          Number(s.position_answers_total) + ",\"delivered\":" + Number(s.delivered_total) +
+          ",\"how_to_ask\":" + Number(s.how_to_ask_total) + ",\"delivered\":" + Number(s.delivered_total) +
           ",\"not_confirmed\":" + Number(s.not_confirmed_total) + ",\"refused\":" + Number(s.refused_total) +
-          ",\"blocked\":" + Number(s.blocked_total) + "}";
+          ",\"blocked\":" + Number(s.blocked_total) + ",\"position_answers\":" + Number(s.position_answers_total) +
+          ",\"privacy_answers\":" + Number(s.privacy_answers_total) + "}";
   json += ",\"blocked_patterns\":" + Number(s.blocked_patterns) + ",\"privacy_calls\":" + Number(s.privacy_calls);
-  json += ",\"awaiting_ack\":" + Number(s.awaiting_ack) + ",\"channel_waiting\":" + Number(s.channel_waiting) + ",\"beacons\":" + Number(s.beacons_total);
+  json += ",\"awaiting_ack\":" + Number(s.awaiting_ack) + ",\"channel_waiting\":" + Number(s.channel_waiting) +
+          ",\"channel_dropped\":" + Number(s.channel_dropped_total) + ",\"beacons\":" + Number(s.beacons_total);
+  json += ",\"list_problems\":[";
+  for (std::size_t i = 0; i < s.list_problems.size(); ++i) json += (i ? "," : "") + JsonString(s.list_problems[i]);
+  json += "],\"near_calls\":[";
+  for (std::size_t i = 0; i < s.near_calls.size(); ++i) {
+    const auto& near = s.near_calls[i];
+    json += std::string(i ? "," : "") + "{\"call\":" + JsonString(near.call) + ",\"messages\":" + Number(near.messages) +
+            ",\"last_sender\":" + JsonString(near.last_sender) + ",\"last\":" + JsonString(time_text(near.last)) + "}";
+  }
+  json += "]";
   json += CallbookJson(s, time_text);
   json += PositionsJson(s, time_text);
   json += ",\"not_taking\":" + (s.not_taking.empty() ? std::string("null") : JsonString(s.not_taking));
@@ -247,7 +272,7 @@ std::string StatusJson(const StatusSnapshot& s, const TimeText& time_text) {
     const auto& e = s.events[i];
     json += std::string(i ? "," : "") + "{\"time\":" + JsonString(time_text(e.at)) + ",\"sender\":" +
             JsonString(e.sender) + ",\"link\":" + JsonString(LinkName(e.link)) + ",\"heard\":" + JsonString(e.heard) + ",\"what\":" + JsonString(QuestionEventName(e.kind)) +
-            ",\"detail\":" + JsonString(e.detail) + "}";
+            ",\"detail\":" + JsonString(e.detail) + (e.air.empty() ? "" : ",\"air\":" + JsonString(e.air)) + "}";
   }
   return json + "]}\n";
 }

@@ -9,7 +9,7 @@ namespace velmod {
 const std::vector<std::string>& ProblemKinds() {
   static const std::vector<std::string> kinds = {"settings_invalid",     "callbook_failed", "link_down",
                                                  "unknown_setting",      "velmo_frames_refused",
-                                                 "callbook_stale",       "list_line_skipped"};
+                                                 "callbook_stale",       "list_line_no_entry"};
   return kinds;
 }
 
@@ -112,12 +112,16 @@ std::vector<Problem> SettingsProblems(const std::string& why) {
            "sign); velmod reads it again when it changes, and takes no question meanwhile."}};
 }
 
-std::vector<Problem> SkippedLineProblems(const std::string& path, const std::vector<std::string>& lines,
-                                         const std::string& must_be) {
+std::vector<Problem> ListLineProblems(OperatorList list, const std::vector<std::string>& lines) {
+  const std::string entry = list == OperatorList::Privacy
+                                ? "\"CALL hide\" or \"CALL town\" (OZ1ABC hide)"
+                                : "a call sign or a pattern of one (letters, digits, \"-\", \"*\" and \"?\": OZ1ABC-7, N0*)";
   std::vector<Problem> problems;
   for (const auto& line : lines) {
-    problems.push_back({"list_line_skipped", path + " " + line, path + ": \"" + line + "\" is " + must_be + ": skipped",
-                        "Mend or remove the line; velmod reads " + path + " again when it changes."});
+    // "PATH line N" tells it from the list's other lines.
+    problems.push_back({"list_line_no_entry", line.substr(0, line.find(": ")), line,
+                        "Write the line as " + entry + ", or remove it (\"#\" begins a comment); velmod reads the "
+                        "list again when it changes."});
   }
   return problems;
 }

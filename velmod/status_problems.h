@@ -59,9 +59,11 @@ std::vector<Problem> LinkProblems(const std::vector<LinkView>& links);
 std::vector<Problem> CallbookProblems(const CallbookView& callbook);
 // The settings file not valid (why), or nothing.
 std::vector<Problem> SettingsProblems(const std::string& why);
-// A list's lines skipped: path, each line's text, and what a line must be.
-std::vector<Problem> SkippedLineProblems(const std::string& path, const std::vector<std::string>& lines,
-                                         const std::string& must_be);
+// The operator's lists of calls: rcommand/privacy.txt, rcommand/blocked.txt.
+enum class OperatorList { Privacy, Blocked };
+// A list's lines that are no entry, each as the log says it ("PATH line
+// N: ..."), with how such a line is written.
+std::vector<Problem> ListLineProblems(OperatorList list, const std::vector<std::string>& lines);
 // velmod's notes on settings set that no setting is ("VELMOD_KISS_DEVICE
 // is set, but ...").
 std::vector<Problem> UnknownSettingProblems(const std::vector<std::string>& notes);

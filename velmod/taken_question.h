@@ -37,6 +37,8 @@ struct TakenQuestion {
   // the number back ("{NN}MM").
   bool reply_ack = false;
   int attempts = 0;  // velmo runs so far
+  // How its answer goes on the air, once its velmo started (ChosenForm::Text).
+  std::string air_form{};
   TimePoint not_before{};
 
   // "SENDER KEY", for the log and the page.

@@ -2,11 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <vector>
 
+#include "base/counted.h"
 #include "qthfile/station_record.h"
+#include "station_folder/callbook_run.h"
+#include "velmod_runtime/callbook_records.h"
 
 namespace velmod_runtime {
 
@@ -19,8 +20,9 @@ velmod::CallbookView CallbookWatch::Check() {
       std::chrono::nanoseconds(file.modified_ns)));
   view.max_age_days = max_age_days_;
   const auto with_sources = [&] {
+    view.sources = file.exists ? ParseCallbookSources(sources_text_) : std::vector<velmod::CallbookSource>{};
+    view.run = MergeCallbookRun(run_text_, view.sources, env_.WallNow());
     // A source's age counts from its date to today, whatever the callbook's.
-    view.sources = sources_;
     const auto today = std::chrono::floor<std::chrono::days>(env_.WallNow());
     for (auto& source : view.sources) {
       int y = 0, m = 0, d = 0;
@@ -28,24 +30,32 @@ velmod::CallbookView CallbookWatch::Check() {
       const std::chrono::sys_days dated = std::chrono::year{y} / std::chrono::month{static_cast<unsigned>(m)} /
                                           std::chrono::day{static_cast<unsigned>(d)};
       source.stale = today - dated > std::chrono::days(max_age_days_);
+      if (source.stale) source.fix = StaleFix(source);
     }
   };
   // Looked at again only when it changed (its mode and owner too), or what
-  // it was made from did (ordwin writes that right after it).
+  // it was made from did (ordwin writes that right after it), or its run.
   const auto sources_file = env_.files().Identify(path_ + ".sources");
-  if (looked_ && file == last_ && sources_file == last_sources_) {
+  const auto run_file = env_.files().Identify(station_folder::CallbookRunPath(path_));
+  if (looked_ && file == last_ && sources_file == last_sources_ && run_file == last_run_) {
     view.problem = problem_;
     with_sources();
     return view;
   }
   const bool first = !looked_;
+  const bool callbook_changed = first || file != last_ || sources_file != last_sources_;
   looked_ = true;
   last_ = file;
   last_sources_ = sources_file;
+  const bool run_changed = first || run_file != last_run_;
+  last_run_ = run_file;
   problem_ = file.exists ? ProblemOf(file) : "";
   view.problem = problem_;
-  sources_ = file.exists ? ReadSources() : std::vector<velmod::CallbookSource>{};
+  sources_text_ = ReadBeside(".sources");
+  run_text_ = ReadBeside(".run");
   with_sources();
+  if (run_changed) SayRun(view);
+  if (!callbook_changed) return view;
   const std::string how = "; every question is answered \"Not in the list.\" until ordwin writes one "
                           "(ordwin -o rcommand/qth.dat LIST)";
   if (!problem_.empty()) {
@@ -58,14 +68,30 @@ velmod::CallbookView CallbookWatch::Check() {
     std::string made;
     for (const auto& source : view.sources) {
       made += std::string(made.empty() ? "; made from " : ", ") + source.kind + " " + source.path + " (" +
-              std::to_string(source.stations) + (source.stations == 1 ? " station" : " stations") +
+              base::Counted(source.stations, "station") +
               (source.date.empty() ? "" : ", of " + source.date) + (source.stale ? ", older than " +
-              std::to_string(max_age_days_) + " days" : "") + ")";
+              base::Counted(static_cast<std::uint64_t>(max_age_days_), "day") : "") + ")";
     }
     events_.Record(velmod::Note(std::string(first ? "the callbook " : "the callbook changed: ") + path_ + " holds " +
-                                std::to_string(view.entries) + (view.entries == 1 ? " station" : " stations") + made));
+                                base::Counted(view.entries, "station") + made));
   }
   return view;
+}
+
+void CallbookWatch::SayRun(const velmod::CallbookView& view) {
+  const auto& run = view.run;
+  if (!run.recorded || !run.ended_run) return;
+  if (!run.compiled) {
+    events_.Record(velmod::Note("the last run of the callbook's sources failed: " + run.said +
+                                "; the callbook as it was is kept (rcommand/qth.dat.run)"));
+  }
+  for (const auto& source : view.sources) {
+    if (!source.failed()) continue;
+    events_.Record(velmod::Note("the callbook's source " + source.kind + " " + source.url + ": " +
+                                (source.fetch == "failed" ? "its fetch failed: " + source.fetch_said
+                                                          : "its download was refused: " + source.download_said) +
+                                "; its old file " + source.path + " is kept"));
+  }
 }
 
 std::string CallbookWatch::ProblemOf(const env::FileIdentity& file) const {
@@ -82,25 +108,9 @@ std::string CallbookWatch::ProblemOf(const env::FileIdentity& file) const {
   return "";
 }
 
-std::vector<velmod::CallbookSource> CallbookWatch::ReadSources() const {
-  std::vector<velmod::CallbookSource> sources;
-  const auto text = env_.files().Read(path_ + ".sources", 64 * 1024);
-  if (!text || !*text) return sources;
-  std::istringstream lines(**text);
-  for (std::string line; std::getline(lines, line);) {
-    // KIND TAB PATH TAB STATIONS TAB DATE
-    std::vector<std::string> fields;
-    std::istringstream split(line);
-    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
-    if (fields.size() < 3) continue;
-    velmod::CallbookSource source;
-    source.kind = fields[0];
-    source.path = fields[1];
-    source.stations = std::strtoull(fields[2].c_str(), nullptr, 10);
-    if (fields.size() > 3) source.date = fields[3];
-    sources.push_back(std::move(source));
-  }
-  return sources;
+std::string CallbookWatch::ReadBeside(const std::string& suffix) const {
+  const auto text = env_.files().Read(path_ + suffix, 64 * 1024);
+  return text && *text ? **text : std::string();
 }
 
 }  // namespace velmod_runtime

@@ -6,6 +6,8 @@
 // `sudo cp` leaves it root's) or that is no whole number of records (a
 // station list copied over it) is a problem, and while it lasts velmod
 // takes no question, since it could acknowledge none that it answers.
+// What the last run of its sources came to (qth.dat.run, by ordwin
+// --sources) is shown beside it, and a failure said in the log once.
 #pragma once
 
 #include <string>
@@ -34,12 +36,14 @@ class CallbookWatch {
   // Why velmo cannot answer from the file as it is; empty: it can.
   std::string ProblemOf(const env::FileIdentity& file) const;
 
-  // What ordwin --sources kept beside it, read again when the callbook changes.
-  std::vector<velmod::CallbookSource> ReadSources() const;
+  // What ordwin --sources kept beside it, read again when it changes.
+  std::string ReadBeside(const std::string& suffix) const;
+  // The log's line for the last run of the sources, when it failed.
+  void SayRun(const velmod::CallbookView& view);
   int max_age_days_;
-  std::vector<velmod::CallbookSource> sources_;
+  std::string sources_text_, run_text_;
   env::FileIdentity last_;
-  env::FileIdentity last_sources_;
+  env::FileIdentity last_sources_, last_run_;
   bool looked_ = false;
   std::string problem_;
 };

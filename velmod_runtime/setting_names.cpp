@@ -1,32 +1,13 @@
 #include "velmod_runtime/setting_names.h"
 
 #include <algorithm>
-#include <numeric>
 #include <string_view>
 
+#include "base/edit_distance.h"
 #include "base/sanitized.h"
 #include "velmod/link_id.h"
 
 namespace velmod_runtime {
-namespace {
-
-// The edit distance of a and b (insertions, deletions, substitutions).
-std::size_t Distance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  std::iota(row.begin(), row.end(), 0);
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-}  // namespace
 
 const std::vector<SettingEntry>& OperatorSettings() {
   static const std::vector<SettingEntry> table = {
@@ -36,7 +17,10 @@ const std::vector<SettingEntry>& OperatorSettings() {
       {{"VELMOD_APRSIS_PASSCODE"}, "the APRS-IS passcode of the station's call sign (required with it)"},
       {{"VELMOD_APRSIS_FILTER"}, "a server-side filter added to the login (optional)"},
       {{"VELMO_START_DELAY_MS", "VELMO_RESEND_DELAY_MS"}, "passed on to velmo (at most 60000 each)"},
-      {{"VELMO_AIR_TEXT"}, "passed on to velmo: utf-8 (default), windows-1252 or ascii"},
+      {{"VELMO_AIR_TEXT"}, "passed on to velmo: utf-8 (default), windows-1252, iso-8859-1 or ascii,\n"
+                           "for an asker whose client velmod does not know"},
+      {{"VELMO_PART_CHARS"}, "passed on to velmo: the characters of one message, 20 to 67 (default 67),\n"
+                             "for an asker whose client velmod does not know"},
       {{"VELMO_ANSWER_FORM"}, "passed on to velmo: as-asked (default) or short (no postal address)"},
       {{"VELMOD_KISS"}, "a KISS TNC as a radio: HOST:PORT or a serial device; VELMOD_KISS2 to\n"
                         "VELMOD_KISS4 more, each with its own _BAUD and _PORT (unset: none)"},
@@ -107,7 +91,7 @@ std::vector<std::string> UnknownSettingNotes(const std::vector<std::string>& nam
     }
     if (nearest == known.end()) {
       nearest = std::min_element(known.begin(), known.end(), [&](const std::string& a, const std::string& b) {
-        return Distance(name, a) < Distance(name, b);
+        return base::EditDistance(name, a) < base::EditDistance(name, b);
       });
     }
     notes.push_back(base::Sanitized(name) + " is set, but no setting has that name: it does nothing (did you mean " +

@@ -52,13 +52,6 @@ void StatusRecorder::Record(const velmod::QuestionEvent& event) {
   history_changed_ = true;
 }
 
-void StatusRecorder::PositionAnswered() {
-  const auto now = env_.WallNow();
-  std::lock_guard<std::mutex> lock(mutex_);
-  board_.PositionAnswered(now);
-  history_changed_ = true;
-}
-
 void StatusRecorder::RadioSent(const velmod::LinkId& port, bool ack) {
   const auto now = env_.WallNow();
   std::lock_guard<std::mutex> lock(mutex_);

@@ -53,8 +53,6 @@ class StatusRecorder {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetPictureSettings(radio_budget, station_position, miles);
   }
-  // A "CALL p" answered by velmod.
-  void PositionAnswered();
   // A frame velmod sent on a radio port: an ack, or one under its budget.
   void RadioSent(const velmod::LinkId& port, bool ack);
   // A station heard on the radio with a position; the stations a list
@@ -78,14 +76,19 @@ class StatusRecorder {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetPositions(kept, frames, undecodable, std::move(newest));
   }
+  void SetListProblems(std::vector<std::string> problems) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    board_.SetListProblems(std::move(problems));
+  }
   void SetBlockedPatterns(std::size_t patterns) {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetBlockedPatterns(patterns);
   }
-  // The answer parts sent and not acknowledged yet.
-  void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting) {
+  // The answer parts sent and not acknowledged yet; the frames waiting on
+  // the radio channels, and those their full queues dropped.
+  void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting, std::uint64_t channel_dropped = 0) {
     std::lock_guard<std::mutex> lock(mutex_);
-    board_.SetAwaitingAck(parts, channel_waiting);
+    board_.SetAwaitingAck(parts, channel_waiting, channel_dropped);
   }
   // Saves the history when an event or a link's change came and
   // HistorySaveGap has passed since the last save (a flood of messages

@@ -6,6 +6,7 @@
 
 #include "aprs/aprs_message.h"
 #include "base/sanitized.h"
+#include "base/trim.h"
 #include "velmod/exit_status.h"
 #include "velmod_runtime/link_definitions.h"
 #include "velmod_runtime/status_routes.h"
@@ -33,7 +34,6 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       kept_(env, folder_.velmod_questions(), *this),
       settings_watch_(env.files(), folder_.settings()),
       blocked_watch_(env.files(), folder_.blocked()),
-      privacy_watch_(env.files(), folder_.privacy()),
       privacy_(env, folder_.privacy(), *this),
       callbook_(env, folder_.stations(), *this, options.callbook_max_age_days),
       recorder_(env, folder_, [this](const std::string& line) { Say(line); }),
@@ -44,6 +44,8 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       owed_line_due_(env),
       runner_(env, std::move(velmo_program), folder_),
       positions_(env, folder_.velmod_positions(), options.positions_kept, [this](const std::string& line) { Say(line); }),
+      clients_(env, options.client_table, folder_.client_forms(), [this](const std::string& line) { Say(line); }),
+      station_form_(options.station_form),
       station_position_(options.position),
       position_max_age_(options.position_max_age_hours),
       miles_(options.miles),
@@ -101,6 +103,7 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
   }
   const bool was_paused = !settings_problem_.empty();
   settings_problem_.clear();
+  SetNearCalls(identity->call_sign, *lines);
   UpdateTaking();
   if (*identity == identity_) {
     Say(std::string(cause) + ": settings read again, nothing changed" +
@@ -114,42 +117,15 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
   links_.StationChanged();
 }
 
-void VelmodDaemon::CheckCallbook() {
-  const auto callbook = callbook_.Check();
-  recorder_.SetCallbook(callbook);
-  recorder_.SetProblems("callbook", velmod::CallbookProblems(callbook));
-  callbook_problem_ = callbook.problem;
-  UpdateTaking();
-}
-
-void VelmodDaemon::LoadBlocked() {
-  const auto text = env_.files().Read(folder_.blocked(), 1024 * 1024);
-  if (!text) {
-    // The list as it was stands: a sender blocked stays blocked.
-    return Say(text.error().Within("the blocked senders cannot be read; the list read before stands").message());
+void VelmodDaemon::SetNearCalls(const aprs::CallSign& station, const std::vector<std::string>& settings_lines) {
+  // The station's base call (its other SSIDs: the packet engine's own call
+  // most often) and the owner's (settings line 3), as askers mistype them.
+  const auto base = [](std::string_view call) { return std::string(call.substr(0, call.find('-'))); };
+  std::vector<std::string> near{base(station.text())};
+  if (settings_lines.size() >= 3) {
+    if (const auto owner = aprs::CallSign::Parse(base::Trim(settings_lines[2], " \t\r"))) near.push_back(base(owner->text()));
   }
-  std::vector<std::string> skipped;
-  auto blocked = velmod::SenderPatterns::Parse(text->value_or(""), &skipped);
-  const std::string no_pattern = "no pattern of a call sign (letters, digits, \"-\", \"*\" and \"?\")";
-  for (auto& line : skipped) {
-    line = base::Sanitized(line);
-    Say(folder_.blocked() + ": \"" + line + "\" is " + no_pattern + ": skipped");
-  }
-  recorder_.SetProblems(folder_.blocked(), velmod::SkippedLineProblems(folder_.blocked(), skipped, no_pattern));
-  if (*text) {
-    Say(folder_.blocked() + " holds " + std::to_string(blocked.size()) + (blocked.size() == 1 ? " pattern" : " patterns") +
-        ": questions from senders it matches are neither acknowledged nor answered");
-  }
-  recorder_.SetBlockedPatterns(blocked.size());
-  listener_.SetBlocked(std::move(blocked));
-}
-
-void VelmodDaemon::UpdateTaking() {
-  // The settings first: without a valid station nothing else matters.
-  recorder_.SetProblems("settings", velmod::SettingsProblems(settings_problem_));
-  const std::string& why = !settings_problem_.empty() ? settings_problem_ : callbook_problem_;
-  if (why.empty()) return listener_.ResumeTaking();
-  listener_.PauseTaking(why);
+  listener_.SetNearCalls(std::move(near));
 }
 
 void VelmodDaemon::Stop(const std::string& why, int status) {
@@ -194,10 +170,8 @@ void VelmodDaemon::OnTick() {
   }
   if (!stopping_ && settings_watch_.Changed()) ReloadSettings("the settings file changed");
   if (blocked_watch_.Changed()) LoadBlocked();
-  if (privacy_watch_.Changed()) {
-    privacy_.Load();
-    PrivacyOnPage();
-  }
+  clients_.CheckForms();
+  LoadPrivacyIfChanged();
   positions_.KeepIfDue();
   CheckCallbook();
   ReapVelmo();  // a SIGCHLD lost to a full signal queue is no reason to wait
@@ -212,8 +186,9 @@ void VelmodDaemon::Start() {
   tick_.Start(kTick, [this] { OnTick(); });
   CheckCallbook();
   LoadBlocked();
-  privacy_.Load();
-  PrivacyOnPage();
+  if (const auto lines = env_.files().FirstLines(folder_.settings(), 3)) SetNearCalls(identity_.call_sign, *lines);
+  clients_.Load();
+  LoadPrivacyIfChanged();
   if (!beacon_.networks.empty()) beacon_timer_.Start(beacon_.every, [this] { SendBeacon(); });
   // velmod writes at most velmod::MaxNumberedAskers lines, some 40 KiB,
   // and reads it whole (the most recent askers are last); one past the

@@ -26,6 +26,7 @@
 #include "velmod/decision.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/callbook_watch.h"
+#include "velmod_runtime/client_files.h"
 #include "velmod_runtime/file_watch.h"
 #include "velmod_runtime/kept_question_file.h"
 #include "velmod_runtime/link_set.h"
@@ -89,12 +90,18 @@ class VelmodDaemon : private velmod::DecisionView,
   // Acks to a call the station had before its settings changed are still
   // the acks of its answers while these await them.
   bool AwaitsAcksTo(const aprs::CallSign& call) const override { return answers_.delivery().SentFrom(call.text()); }
+  std::optional<velmod::TimePoint> LatestMessageTo(const aprs::CallSign& call) const override {
+    return clients_.clients().LatestMessageTo(call);
+  }
 
   // OutboxListener: what became of a frame let out, queued as the links'
   // news is and taken with it.
   void OnFrameSent(const velmod::OutgoingFrame& frame) override { inputs_.push_back(SentOn{frame}); }
   void OnFrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why) override {
     inputs_.push_back(NotSentOn{frame, why});
+  }
+  void OnFrameDropped(const velmod::OutgoingFrame& frame, const std::string& why) override {
+    inputs_.push_back(NotSentOn{frame, why, true});
   }
 
   // LinkListener: what the links tell, queued as it comes and carried out
@@ -111,8 +118,9 @@ class VelmodDaemon : private velmod::DecisionView,
   // A frame that did not go out over its link: an event, the log's line
   // made from it.
   void NotSent(const velmod::OutgoingFrame& frame, const std::string& why) { Record(velmod::NotSentEvent(frame, why)); }
-  // A frame that did not go out: an answer's part is due again later.
-  velmod::Actions FrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why);
+  // A frame that did not go out: an answer's part is due again later (a
+  // dropped one a resend's gap later).
+  velmod::Actions FrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why, bool dropped = false);
 
   // velmod::EventSink: the one stream the log's lines, the page and its
   // counters are made from.
@@ -152,12 +160,22 @@ class VelmodDaemon : private velmod::DecisionView,
   // what waits for it, velmo reaped, the page brought up to date.
   void AfterTurn();
   void ReloadSettings(const char* cause);
+  // The calls near the station's, from its call and its settings' lines.
+  void SetNearCalls(const aprs::CallSign& station, const std::vector<std::string>& settings_lines);
   // The callbook looked at (when it changed): the page told, and no
   // question taken while velmo could not answer from it.
   void CheckCallbook();
   // The blocked senders read (at the start, and when the file changed).
   void LoadBlocked();
-  // Questions taken, or not and why: the settings' problem or the callbook's.
+  // The privacy list read when it changed (PrivacyRead).
+  void LoadPrivacyIfChanged();
+  // After the privacy list was read: its size and its problems shown, the
+  // stations it names left off the page's pictures, questions taken or not.
+  void PrivacyRead();
+  // The lists' lines that are no entry, on the page.
+  void ShowListProblems();
+  // Questions taken, or not and why: the settings' problem, the
+  // callbook's, or a list's that cannot be read.
   void UpdateTaking();
   // What was kept this turn written, then the turn's acks sent.
   void SendAcks();
@@ -178,10 +196,8 @@ class VelmodDaemon : private velmod::DecisionView,
   // The stations heard, as the page shows them (velmod_daemon_positions.cpp).
   void UpdatePositionsOnPage();
   // The page's part (velmod_daemon_page.cpp): a station heard on the radio
-  // placed around the station; the privacy list as read last (its calls,
-  // its lines skipped, the stations it names left off the page).
+  // placed around the station.
   void HeardOnPage(const aprs::Packet& packet, const velmod::LinkId& link);
-  void PrivacyOnPage();
 
   env::Env& env_;
   station_folder::StationIdentity identity_;
@@ -193,7 +209,6 @@ class VelmodDaemon : private velmod::DecisionView,
   KeptQuestionFile kept_;
   FileWatch settings_watch_;
   FileWatch blocked_watch_;
-  FileWatch privacy_watch_;
   PrivacyRequests privacy_;
   CallbookWatch callbook_;
   StatusRecorder recorder_;
@@ -206,11 +221,18 @@ class VelmodDaemon : private velmod::DecisionView,
   std::unique_ptr<VelmoRun> run_;  // the velmo running now, if any
   velmod::AnswerNumbers numbers_;  // the answers' message numbers, per asker
   PositionKeeper positions_;  // where each station heard was last
+  // Each asker's client, and the form of its answers: the station's own
+  // (VELMO_AIR_TEXT, VELMO_PART_CHARS) for a client not known.
+  ClientFiles clients_;
+  velmod::StationForm station_form_;
   std::optional<aprs::Position> station_position_;
   std::chrono::hours position_max_age_;
   bool miles_ = false;
   base::SaidOnce numbers_unkept_;
   std::string settings_problem_, callbook_problem_;  // why no question can be answered; empty: none
+  std::string blocked_problem_;  // why the blocked senders cannot be read; empty: none
+  base::SaidOnce blocked_unreadable_;
+  std::vector<std::string> blocked_line_problems_;
   std::vector<velmod::OutgoingFrame> turn_frames_;  // this turn's acks and replies, sent after it
   struct HeardOn {
     velmod::LinkId link;
@@ -222,6 +244,7 @@ class VelmodDaemon : private velmod::DecisionView,
   struct NotSentOn {
     velmod::OutgoingFrame frame;
     std::string why;
+    bool dropped = false;  // from a radio channel's full queue
   };
   struct LinkChanged {
     velmod::LinkId link;

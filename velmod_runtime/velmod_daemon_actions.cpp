@@ -4,6 +4,7 @@
 // answers go (velmod_daemon_answers.cpp).
 
 #include "aprs/aprs_message.h"
+#include "base/cp1252.h"
 #include "velmod_runtime/kept_file.h"
 #include "velmod_runtime/velmod_daemon.h"
 
@@ -51,14 +52,23 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
             [&](velmod::LogAnswer& log) -> velmod::Actions { return LogAnswer(log), velmod::Actions{}; },
             [&](velmod::RestrictPrivacy& privacy) -> velmod::Actions {
               const std::string told = privacy_.Request(privacy.sender, privacy.named);
-              PrivacyOnPage();
-              QueueReply({privacy.link, privacy.sender, told, velmod::Subject::PrivacyReply});
+              PrivacyRead();  // the request reads the list again where the operator changed it
+              QueueReply({privacy.link, privacy.sender, told, velmod::Subject::PrivacyReply, "", "", privacy.reply_ack});
+              // Logged, shown and counted as a lookup's answer is.
+              velmod::QuestionEvent answered{velmod::QuestionEventKind::PrivacyAnswered, privacy.sender,
+                                             privacy.heard, told,
+                                             privacy.link, velmod::Subject::AskedOfVelmod};
+              Record(answered);
               return {};
             },
             [&](velmod::AnswerPosition& asked) -> velmod::Actions {
-              recorder_.PositionAnswered();
-              QueueReply({asked.link, asked.to, PositionAnswerFor(asked.station), velmod::Subject::PositionReply, "",
-                          asked.station});
+              const std::string answer = PositionAnswerFor(asked.station);
+              QueueReply({asked.link, asked.to, answer, velmod::Subject::PositionReply, "", asked.station,
+                          asked.reply_ack});
+              velmod::QuestionEvent answered{velmod::QuestionEventKind::PositionAnswered, asked.to, asked.heard,
+                                             answer, asked.link, velmod::Subject::AskedOfVelmod};
+              answered.key = base::UpperCp1252(asked.station);
+              Record(answered);
               return {};
             },
             [&](velmod::QuestionEvent& event) -> velmod::Actions { return Record(event), velmod::Actions{}; },
@@ -75,9 +85,16 @@ void VelmodDaemon::KeepNumbers() {
            [this](const std::string& line) { Say(line); });
 }
 
-velmod::Actions VelmodDaemon::StartVelmo(const velmod::TakenQuestion& taken) {
+velmod::Actions VelmodDaemon::StartVelmo(const velmod::TakenQuestion& asked) {
   std::vector<std::string> environment =
-      taken.link.network() == velmod::Network::AprsIs ? kAprsIsVelmoDelays : std::vector<std::string>{};
+      asked.link.network() == velmod::Network::AprsIs ? kAprsIsVelmoDelays : std::vector<std::string>{};
+  // In the form the asker's client shows; velmo has the station's own
+  // from velmod's environment.
+  velmod::TakenQuestion taken = asked;
+  const velmod::ChosenForm form = clients_.clients().FormFor(taken.sender, station_form_);
+  taken.air_form = form.Text();
+  if (form.text != station_form_.text) environment.push_back(std::string("VELMO_AIR_TEXT=") + aprs::AirTextName(form.text));
+  if (form.chars != station_form_.chars) environment.push_back("VELMO_PART_CHARS=" + std::to_string(form.chars));
   // The answer's numbers are taken, and kept, before velmo can send one.
   environment.push_back("VELMO_MESSAGE_NUMBER=" + std::to_string(numbers_.Take(taken.sender)));
   KeepNumbers();
@@ -110,14 +127,23 @@ void VelmodDaemon::QueueReply(const velmod::SendReply& reply) {
     event.key = reply.key;
     return Record(event);
   }
-  // Numbered from the asker's own sequence, as its answers are: a client
-  // takes a number it has seen from this station for a repeat.
-  const std::string number = std::to_string(numbers_.Take(reply.to, 1));
+  // In parts as long as the asker's client shows (velmod's replies are
+  // ASCII in every character set), each numbered from the asker's own
+  // sequence, as its answers are: a client takes a number it has seen from
+  // this station for a repeat.
+  const velmod::ChosenForm form = clients_.clients().FormFor(reply.to, station_form_);
+  const auto parts = aprs::SplitMessageText(reply.text, aprs::TextBytes::Utf8, form.chars);
+  int number = numbers_.Take(reply.to, static_cast<int>(parts.size()));
   KeepNumbers();
-  turn_frames_.push_back({velmod::FrameKind::Reply, reply.link,
-                          aprs::Packet::Through(identity_.call_sign.text(), identity_.path,
-                                                aprs::FormatMessage(reply.to.text(), reply.text, number)),
-                          reply.to, number, env_.Now()});
+  if (parts.size() > 1) Say("velmod's reply to " + reply.to.text() + " in " + std::to_string(parts.size()) + " parts: " + form.Text());
+  for (const auto& part : parts) {
+    const std::string id = std::to_string(number) + (reply.reply_ack.empty() ? "" : "}" + reply.reply_ack);
+    turn_frames_.push_back({velmod::FrameKind::Reply, reply.link,
+                            aprs::Packet::Through(identity_.call_sign.text(), identity_.path,
+                                                  aprs::FormatMessage(reply.to.text(), part, id)),
+                            reply.to, std::to_string(number), env_.Now()});
+    number = number >= velmod::AnswerNumberMax ? 1 : number + 1;
+  }
 }
 
 void VelmodDaemon::SendBeacon() {

@@ -14,6 +14,7 @@ void VelmodDaemon::TakeInputs() {
       // Every station heard with a position, whatever else its packet is.
       positions_.Heard(heard->packet, heard->link);
       HeardOnPage(heard->packet, heard->link);
+      clients_.clients().Heard(heard->packet);  // before the listener, which may answer it
       Carry(listener_.OnPacket(heard->packet, heard->link, env_.Now(), env_.WallNow()));
     } else if (const auto* sent = std::get_if<SentOn>(&input)) {
       if (sent->frame.IsAnswerPart()) Carry(answers_.Sent(sent->frame, env_.Now(), env_.WallNow()));
@@ -21,8 +22,11 @@ void VelmodDaemon::TakeInputs() {
       if (sent->frame.link.network() == velmod::Network::Radio) {
         recorder_.RadioSent(sent->frame.link, sent->frame.kind == velmod::FrameKind::Ack);
       }
+      if (sent->frame.IsMessage() && sent->frame.to) {
+        clients_.clients().MessageSent(*sent->frame.to, sent->frame.number, env_.Now());
+      }
     } else if (const auto* not_sent = std::get_if<NotSentOn>(&input)) {
-      Carry(FrameNotSent(not_sent->frame, not_sent->why));
+      Carry(FrameNotSent(not_sent->frame, not_sent->why, not_sent->dropped));
     } else if (const auto* due = std::get_if<AnswersDue>(&input)) {
       if (due->what == AnswersDue::What::Copies) {
         Carry(answers_.CopiesDue(env_.Now(), env_.WallNow()));

@@ -1,6 +1,6 @@
 // What the daemon tells the status page besides the events: the links and
-// the work as they stand, what needs the operator among the links, the
-// privacy list as read last, and where the stations heard on the radio are.
+// the work as they stand, what needs the operator among the links, and
+// where the stations heard on the radio are.
 #include <algorithm>
 
 #include "aprs/locator.h"
@@ -15,16 +15,8 @@ void VelmodDaemon::UpdatePage() {
   recorder_.Update(identity_, links, run_ ? run_->taken().who() : "", scheduler_.waiting(), listener_.paused_because(),
                    env_.turn_stats());
   recorder_.SetProblems("links", velmod::LinkProblems(links));
-  recorder_.SetAwaitingAck(answers_.delivery().awaited(), outbox_.waiting());
+  recorder_.SetAwaitingAck(answers_.delivery().awaited(), outbox_.waiting(), outbox_.dropped());
   UpdatePositionsOnPage();
-}
-
-void VelmodDaemon::PrivacyOnPage() {
-  recorder_.SetPrivacyCalls(privacy_.size());
-  recorder_.SetProblems(folder_.privacy(), velmod::SkippedLineProblems(folder_.privacy(), privacy_.skipped(),
-                                                                       "neither \"CALL hide\" nor \"CALL town\""));
-  // The page says no more of a station the list names than an answer would.
-  recorder_.ForgetHeard([this](const std::string& station) { return privacy_.Names(station); });
 }
 
 void VelmodDaemon::HeardOnPage(const aprs::Packet& packet, const velmod::LinkId& link) {

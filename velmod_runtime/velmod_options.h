@@ -11,10 +11,12 @@
 #include "velmod_runtime/beacon_setting.h"
 #include "engine/engine_address.h"
 #include "velmod/channel_pacer.h"
+#include "velmod/client_forms.h"
 #include "velmod/heard_positions.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/aprs_is_protocol.h"
 #include "velmod_runtime/kiss_protocol.h"
+#include "velmod_runtime/velmod_command_line.h"
 
 namespace velmod_runtime {
 
@@ -46,8 +48,9 @@ base::Result<KissSetting> ParseKissSetting(const base::Environment& environment,
 base::Result<std::vector<KissSetting>> ParseKissSettings(const base::Environment& environment);
 
 struct VelmodOptions {
-  enum class Action { Run, Check, Help, Version };
+  using Action = VelmodCommandLine::Action;
   Action action = Action::Run;
+  std::optional<std::string> unit;  // --unit=FILE, with --check
   // VELMOD_ENGINE: unset, the engine runs when no TNC is set; "on", beside
   // the TNCs too; "off", never (APRS-IS or the TNCs only).
   enum class EngineUse { UnlessTncs, Always, Never };
@@ -83,14 +86,24 @@ struct VelmodOptions {
   std::size_t positions_kept = velmod::DefaultHeardPositions;
   int position_max_age_hours = 24;
   bool miles = false;
+  // The station's form of an answer for an asker whose client nothing
+  // says more of: VELMO_AIR_TEXT and VELMO_PART_CHARS, which velmo reads
+  // too.
+  velmod::StationForm station_form;
+  // The client table (clients.txt): the program's main puts it in place,
+  // in ../share/velmo beside the program's folder.
+  std::string client_table;
 };
 // "55.40,10.38", "-33.87,151.21" or "JO55EJ": the station's own position.
 base::Result<aprs::Position> ParseStationPosition(std::string_view text);
 
-// arguments: argv without the program name; velmod takes none but --check,
-// --help, -h and --version. The error names the argument or the variable and its
-// value.
+// arguments: argv without the program name (velmod_command_line.h);
+// settings are read from the environment for a run only (--check reads the
+// station's own, --help and --version none). The error names the argument
+// or the variable and its value.
 base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& arguments,
                                                const base::Environment& environment);
+// The settings alone, as a run reads them.
+base::Result<VelmodOptions> ParseVelmodSettings(const base::Environment& environment);
 
 }  // namespace velmod_runtime

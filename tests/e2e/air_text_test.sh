@@ -31,7 +31,7 @@ expect_eq "a UTF-8 question reaches velmo in windows-1252" $'oz1\xe6\xf8' \
 hear "$udp" 'OZ3ABC>APRS::OZ9QTH   : Help {2'
 wait_for_log "$WORK/velmod.err" "from OZ3ABC on radio: answered with how to ask"
 expect_eq "how to ask: nothing logged" 1 "$(log_lines)"
-expect_match "the page counts it, as a person writes it" '1</span> question of how to ask answered' \
+expect_match "the page counts it, as a person writes it" '1</span> question of how to ask, ' \
   "$(curl -s --max-time 10 "http://127.0.0.1:$http/")"
 kill "$velmod"; wait "$velmod" 2>/dev/null
 
@@ -52,7 +52,7 @@ kill "$velmod"; wait "$velmod" 2>/dev/null
 # Values that cannot be used: refused before anything goes on the air.
 (cd "$station" && VELMO_AIR_TEXT=latin1 AGWPE_PORT=$port "$BIN/velmod" >/dev/null 2>"$WORK/refused.err" </dev/null)
 expect_eq "velmod refuses VELMO_AIR_TEXT=latin1" 2 $?
-expect_match "and names it" 'VELMO_AIR_TEXT="latin1" is none of utf-8, windows-1252 and ascii' "$(cat "$WORK/refused.err")"
+expect_match "and names it" 'VELMO_AIR_TEXT="latin1" is none of utf-8, windows-1252, iso-8859-1 and ascii' "$(cat "$WORK/refused.err")"
 (cd "$station" && VELMO_AIR_TEXT=latin1 "$BIN/velmo" oz2kb >/dev/null 2>"$WORK/refused.err" </dev/null)
 expect_eq "velmo refuses it too" 2 $?
 

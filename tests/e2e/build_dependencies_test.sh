@@ -32,8 +32,12 @@ out=$(configure_on "$root")
 expect_match "minizip without zlib's header: zlib1g-dev named" \
   "zlib's header zlib\.h.*the package zlib1g-dev" "$(tr '\n' ' ' <<<"$out")"
 expect_eq "said before any compiling (no build files made)" "" "$(ls "$WORK/build-no-zlib"/Makefile 2>/dev/null)"
-# Every library there, the windows asked for but FLTK missing: named too.
+# zlib there, libcurl not: libcurl4-openssl-dev.
 give "$root" /usr/include/zlib.h /usr/include/zconf.h /usr/lib/"$triplet"/libz.so
+out=$(configure_on "$root")
+expect_match "without libcurl: libcurl4-openssl-dev named" 'the package libcurl4-openssl-dev' "$(tr '\n' ' ' <<<"$out")"
+# Every library there, the windows asked for but FLTK missing: named too.
+give "$root" /usr/include/"$triplet"/curl /usr/lib/"$triplet"/libcurl.so
 out=$(configure_on "$root" ON)
 expect_match "windows required without FLTK: libfltk1.3-dev named" 'the package libfltk1\.3-dev' "$(tr '\n' ' ' <<<"$out")"
 out=$(configure_on "$root" AUTO)

@@ -12,8 +12,20 @@ printf 'Jens Hansen;Hansen;Storegade 1;;5000;Odense C;;;;;OZ7XYZ;;\r\nKarl Berg;
 "$BIN/ordwin" >/dev/null 2>"$WORK/err"
 expect_eq "no arguments: usage error" 2 $?
 expect_match "no arguments: usage on standard error" '^Usage: ordwin' "$(cat "$WORK/err")"
-"$BIN/ordwin" -x "$list" >/dev/null 2>&1
+"$BIN/ordwin" -x "$list" >/dev/null 2>"$WORK/err"
 expect_eq "unknown option: usage error" 2 $?
+expect_match "unknown option: named" '^ordwin: unknown option "-x"' "$(cat "$WORK/err")"
+"$BIN/ordwin" "$list" --colour >/dev/null 2>"$WORK/err"
+expect_match "unknown option after the list: named" '^ordwin: unknown option "--colour"' "$(cat "$WORK/err")"
+expect_match "-h on standard output" '^Usage: ordwin' "$("$BIN/ordwin" -h)"
+# Options after the list and --name=value, as users type them; and velmo's alike.
+"$BIN/ordwin" "$list" -o "$WORK/after.dat" 2>/dev/null
+expect_eq "options after the list" "0 738" "$? $(stat -c %s "$WORK/after.dat")"
+"$BIN/ordwin" --output="$WORK/equals.dat" "$list" 2>/dev/null
+expect_eq "--output=FILE" "0 738" "$? $(stat -c %s "$WORK/equals.dat")"
+"$BIN/velmo" -q 2>"$WORK/err"
+expect_eq "velmo: an unknown option named" "2:velmo: unknown option \"-q\"" "$?:$(cat "$WORK/err")"
+expect_match "velmo -h" '^Usage: velmo' "$("$BIN/velmo" -h)"
 "$BIN/ordwin" "$list" "$list" >/dev/null 2>&1
 expect_eq "two sources: usage error" 2 $?
 expect_match "--help on standard output" '^Usage: ordwin' "$("$BIN/ordwin" --help)"
@@ -166,13 +178,13 @@ printf '%s\r\n' 'EN|1|||W1MOV||||Ann|B|Mover|||||1 Old Road|Oldtown|VT|05001' \
 printf 'AM|2|||W1MOV|E\r\n' >"$WORK/sources/l_amat/AM.dat"
 cp "$list" "$WORK/sources/ours.txt"
 printf '# ours first: it answers for a call both have\nlist ours.txt\nfcc-uls l_amat\n' >"$WORK/sources/callbook-sources"
-"$BIN/ordwin" -v --sources -o "$station/rcommand/qth.dat" "$WORK/sources/callbook-sources" 2>"$WORK/err"
+"$BIN/ordwin" --sources "$WORK/sources/callbook-sources" -v -o "$station/rcommand/qth.dat" 2>"$WORK/err"
 expect_eq "sources: status 0" 0 $?
 expect_match "sources: each source counted" 'fcc-uls [^ ]*l_amat: 2 stations' "$(cat "$WORK/err")"
 expect_match "sources: a licence not active counted" '1 licences not active' "$(cat "$WORK/err")"
 expect_match "sources: kept beside the station file" $'^list\t[^\t]*ours.txt\t[0-9]+\t[0-9-]{10}\nfcc-uls\t[^\t]*l_amat\t2\t' \
   "$(cat "$station/rcommand/qth.dat.sources")"
-expect_eq "sources: the moved licensee at the new address" "W1MOV - Ann B Mover - 2 New Street -  Newtown, NH" \
+expect_eq "sources: the moved licensee at the new address" "W1MOV - Ann B Mover - 2 New Street -  Newtown, NH 03301" \
   "$(ask u w1mov)"
 expect_eq "sources: the first source answers for a call in two" "OZ2KB-Karl-Aalborg" "$(ask "" oz2kb)"
 # The FCC's l_amat.zip as it is published, read as it is.

@@ -23,7 +23,7 @@ expect_eq "cmake --install with DESTDIR" 0 $?
 for f in bin/velmo bin/ordwin bin/velmod lib/velmo/libagwdll32.so share/man/man1/velmo.1.gz share/man/man1/ordwin.1.gz \
   share/man/man8/velmod.8.gz lib/systemd/system/velmod.service share/applications/ordwin.desktop \
   share/velmo/example-station/rcommand/rcsetup.txt share/velmo/example-station/rcommand/Rcommand.txt \
-  share/velmo/example-station/stations.txt; do
+  share/velmo/example-station/stations.txt share/velmo/clients.txt; do
   [[ -e "$stage/usr/$f" ]] || fail "not installed: /usr/$f"
 done
 expect_eq "the library is on no system path" "" "$(ldconfig -p | grep agwdll32)"
@@ -67,12 +67,13 @@ desktop=$(ls "$build"/velmo-desktop_*.deb)
 version=$(dpkg-deb -f "$deb" Version)
 info=$(dpkg-deb --info "$deb")
 expect_match "package dependencies found from the libraries" 'Depends: .*libc6.*libstdc\+\+6' "$info"
+expect_match "the fetch's library and the system's certificates among them" 'Depends: ca-certificates, .*libcurl4' "$info"
 expect_match "section" 'Section: hamradio' "$info"
 contents=$(dpkg-deb --contents "$deb")
 for f in usr/bin/velmo usr/bin/ordwin usr/bin/velmod usr/lib/velmo/libagwdll32.so usr/share/man/man1/velmo.1.gz \
   usr/share/man/man8/velmod.8.gz usr/lib/systemd/system/velmod.service usr/share/velmo/example-station/stations.txt \
-  usr/lib/systemd/system/velmo-callbook.service usr/lib/systemd/system/velmo-callbook.timer \
-  usr/lib/sysusers.d/velmo.conf usr/lib/tmpfiles.d/velmo.conf etc/velmo/rcsetup.txt etc/velmo/rcsetup.txt.example \
+  usr/share/velmo/clients.txt usr/lib/systemd/system/velmo-callbook.service usr/lib/systemd/system/velmo-callbook.timer \
+  usr/lib/systemd/system/velmo-callbook-fetch.service usr/lib/sysusers.d/velmo.conf usr/lib/tmpfiles.d/velmo.conf etc/velmo/rcsetup.txt etc/velmo/rcsetup.txt.example \
   etc/velmo/velmod.conf \
   usr/share/doc/velmo/changelog.gz; do
   grep -q " \./$f\$" <<<"$contents" || fail "not in the package: $f"
@@ -116,12 +117,14 @@ expect_match "with it, velmo loads the windows (and here has no display)" \
 # The unit, as systemd reads it (its ExecStart pointed at the staged program).
 sed "s#/usr/bin/velmod#$root/usr/bin/velmod#" "$root/usr/lib/systemd/system/velmod.service" >"$WORK/velmod.service"
 expect_eq "systemd-analyze verify reports nothing" "" "$(systemd-analyze --man=no verify "$WORK/velmod.service" 2>&1)"
-# The callbook's weekly compile, its service and timer, read the same way.
-sed "s#/usr/bin/ordwin#$root/usr/bin/ordwin#" "$root/usr/lib/systemd/system/velmo-callbook.service" \
-  >"$WORK/velmo-callbook.service"
+# The callbook's weekly compile, its fetch, service and timer, read the same way.
+for unit in velmo-callbook.service velmo-callbook-fetch.service; do
+  sed "s#/usr/bin/ordwin#$root/usr/bin/ordwin#" "$root/usr/lib/systemd/system/$unit" >"$WORK/$unit"
+done
 cp "$root/usr/lib/systemd/system/velmo-callbook.timer" "$WORK/velmo-callbook.timer"
-expect_eq "systemd-analyze verify: the callbook's service and timer" "" \
-  "$(systemd-analyze --man=no verify "$WORK/velmo-callbook.service" "$WORK/velmo-callbook.timer" 2>&1)"
+expect_eq "systemd-analyze verify: the callbook's services and timer" "" \
+  "$(systemd-analyze --man=no verify "$WORK/velmo-callbook.service" "$WORK/velmo-callbook-fetch.service" \
+    "$WORK/velmo-callbook.timer" 2>&1)"
 
 # The operator's path, on the staging root: the system user and the station
 # folder from the package's own sysusers.d and tmpfiles.d entries.
@@ -200,7 +203,7 @@ expect_eq "upgrade: restarted once the new files are in" \
   "deb-systemd-helper unmask velmod.service|deb-systemd-helper update-state velmod.service|deb-systemd-helper unmask velmo-callbook.timer|deb-systemd-helper --quiet was-enabled velmo-callbook.timer|deb-systemd-helper enable velmo-callbook.timer|systemctl --system daemon-reload|deb-systemd-invoke start velmo-callbook.timer|deb-systemd-invoke try-restart velmod.service|status 0" \
   "$(maint postinst configure "$version")"
 expect_eq "upgrade: it says nothing" "" "$(cat "$WORK/said")"
-expect_eq "remove: velmod stopped first" "deb-systemd-invoke stop velmod.service velmo-callbook.timer velmo-callbook.service|status 0" "$(maint prerm remove)"
+expect_eq "remove: velmod stopped first" "deb-systemd-invoke stop velmod.service velmo-callbook.timer velmo-callbook.service velmo-callbook-fetch.service|status 0" "$(maint prerm remove)"
 expect_eq "remove: systemd forgets the unit" "systemctl --system daemon-reload|deb-systemd-helper mask velmod.service velmo-callbook.timer|status 0" \
   "$(maint postrm remove)"
 expect_eq "reinstall: the mask goes" "deb-systemd-helper unmask velmod.service|deb-systemd-helper update-state velmod.service|deb-systemd-helper unmask velmo-callbook.timer|deb-systemd-helper --quiet was-enabled velmo-callbook.timer|deb-systemd-helper enable velmo-callbook.timer|systemctl --system daemon-reload|deb-systemd-invoke start velmo-callbook.timer|status 0" \
@@ -225,7 +228,7 @@ done
 env -u DPKG_ROOT PATH="$WORK/nosystemd:/usr/bin/env-not-here" /bin/sh "$WORK/control/postinst" configure
 expect_eq "without systemd: the postinst succeeds" 0 $?
 expect_eq "without systemd: the user, the folder and the passcode's file as systemd would make them" \
-  "getent passwd velmo|useradd --system --user-group --home-dir /var/lib/velmo --no-create-home --shell /usr/sbin/nologin --comment velmo QTH server velmo|getent group dialout|usermod --append --groups dialout velmo|mkdir -p /var/lib/velmo/rcommand|chown velmo:velmo /var/lib/velmo /var/lib/velmo/rcommand|chmod 755 /var/lib/velmo /var/lib/velmo/rcommand|ln -s /etc/velmo/rcsetup.txt /var/lib/velmo/rcommand/rcsetup.txt|chown root:velmo /etc/velmo/velmod.conf|chmod 640 /etc/velmo/velmod.conf" \
+  "getent passwd velmo|useradd --system --user-group --home-dir /var/lib/velmo --no-create-home --shell /usr/sbin/nologin --comment velmo QTH server velmo|getent group dialout|usermod --append --groups dialout velmo|mkdir -p /var/lib/velmo/rcommand /var/lib/velmo/callbook|chown velmo:velmo /var/lib/velmo /var/lib/velmo/rcommand /var/lib/velmo/callbook|chmod 755 /var/lib/velmo /var/lib/velmo/rcommand /var/lib/velmo/callbook|ln -s /etc/velmo/rcsetup.txt /var/lib/velmo/rcommand/rcsetup.txt|chown root:velmo /etc/velmo/velmod.conf|chmod 640 /etc/velmo/velmod.conf" \
   "$(tr '\n' '|' <"$WORK/nocalls" | sed 's/|$//')"
 rm -rf "$root/run"
 

@@ -137,7 +137,7 @@ sleep 1
 see 1280 --screenshot "$WORK/status-problem.png" --clip-height 1100 >"$WORK/problem.json" || fail "the browser"
 expect_eq "problem: the state on top" "Answering questions on APRS-IS; not on engine (down)." \
   "$(fact "$WORK/problem.json" 'f["state"]')"
-expect_eq "problem: each problem, in order" "link_down unknown_setting callbook_stale list_line_skipped" \
+expect_eq "problem: each problem, in order" "link_down unknown_setting callbook_stale list_line_no_entry" \
   "$(fact "$WORK/problem.json" '" ".join(p["kind"] for p in f["problems"])')"
 expect_eq "problem: each with since when and what to do" True \
   "$(fact "$WORK/problem.json" 'all(" since " in p["text"] and "What to do: " in p["text"] for p in f["problems"])')"

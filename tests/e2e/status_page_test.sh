@@ -38,7 +38,7 @@ expect_match "the page: the station's call sign" '<span id="call">OZ9QTH</span>'
 expect_match "the page: each link, up" \
   '<span class="link up" data-link="engine">engine connected since <span class="t">[0-9-]+ [0-9:]+ [A-Z+0-9-]+, (just now|[0-9]+ min ago)</span></span>' "$page"
 expect_match "the page: the answered question with its reply" \
-  '<td>OZ1ABC</td><td class="heard">oz7xyz u</td><td>answered: OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C</td>' "$page"
+  '<td>OZ1ABC</td><td class="heard">oz7xyz u</td><td>answered: OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C <span class="air">\(utf-8, 67 characters a message, client not known\)</span></td>' "$page"
 expect_match "the page: today's count" '<span id="today">3</span>' "$page"
 bars=$(grep -o 'class="bar" data-count="[0-9]*"' "$WORK/page.html" | grep -o '[0-9]*' | paste -sd+ | bc)
 expect_eq "the page: the chart counts the three questions" 3 "$bars"

@@ -17,6 +17,19 @@ source "$(dirname "$0")/guest_lib.sh"
 guest_prepare "$SOURCE" "$2" "$RELEASE"
 cp "$SOURCE/tests/guest/scenario.sh" "$scenario/run"
 cp "$SOURCE/tests/guest/aprs_is_peer.py" "$SOURCE/tests/tools/aprs_is_passcode.py" "$scenario/"
+# The FCC's list for the fetch: its server, a certificate for it, a week.
+cp "$SOURCE/tests/tools/list_server.py" "$scenario/"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$scenario/key.pem" -out "$scenario/cert.pem" -days 2 \
+  -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1
+chmod 644 "$scenario/key.pem"
+mkdir -p "$scenario/pub"
+python3 -c 'import sys, zipfile
+rows = {"HD.dat": "HD|1|||W1AAA|A|HA||05/01/2034\r\nHD|2|||W1AAB|A|HA||05/01/2034\r\n",
+        "EN.dat": "EN|1|||W1AAA||||Ann||Smith|||||1 Main Street|Newington|CT|06111\r\n"
+                  "EN|2|||W1AAB||||Bob||Smith|||||2 Main Street|Newington|CT|06111\r\n",
+        "AM.dat": "AM|1|||W1AAA|E\r\n"}
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for name, text in rows.items(): z.writestr(name, text)' "$scenario/pub/l_amat.zip"
 python3 "$SOURCE/tests/tools/guest_tnc.py" "$WORK/tnc.sock" "$WORK/control.sock" "$WORK/tnc.log" 2>"$WORK/tnc.err" &
 track_pid $!
 run_guest "$image" "$scenario" \

@@ -100,7 +100,7 @@ expect_match "the page: port 2 heard the question and the ack, and sent our ack,
   '"ports":\[\{"port":2,"heard":2,"sent":7\}\]' "$json"
 expect_match "the page: one part delivered" '"delivered":1' "$json"
 expect_match "the page: the callbook, its entries and when it was compiled" \
-  '"callbook":\{"exists":true,"entries":1,"compiled":"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}","problem":null,"sources":\[\]\}' "$json"
+  '"callbook":\{"exists":true,"entries":1,"compiled":"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}","problem":null,"run":null,"sources":\[\]\}' "$json"
 
 # A restart while the second part awaits its ack: it is still awaited.
 kill "$velmod"; wait "$velmod" 2>/dev/null

@@ -81,6 +81,26 @@ setting VELMOD_KISS /dev/ttyUSB0
 setting VELMO_START_DELAY_MS 3000
 setting VELMO_RESEND_DELAY_MS 3000
 ls /dev/ttyUSB0 >/dev/null 2>&1 || within 20 test -e /dev/ttyUSB0
+
+# --- sudo velmod --check sees the installed station as the service will -------
+# From root's home, with a value systemd reads with its spaces and a shell
+# would not; then a value out of range, named with its file and line.
+setting VELMOD_BEACON_TEXT "QTH server: send a call sign"
+check_out=$(cd /root && velmod --check 2>&1)
+expect_eq "velmod --check as root: all hold" 0 $?
+expect_eq "the station the unit runs, as its user" 1 \
+  "$(grep -c 'the station folder /var/lib/velmo, as user velmo' <<<"$check_out")"
+expect_eq "velmod.conf read as systemd reads it" 1 "$(grep -c '/etc/velmo/velmod.conf: read as systemd reads it' <<<"$check_out")"
+expect_eq "the TNC opened as velmo" 1 "$(grep -c 'ok: *VELMOD_KISS: the TNC at /dev/ttyUSB0 opens' <<<"$check_out")"
+setting VELMOD_QUEUE 5000
+check_out=$(cd /var/lib/velmo && velmod --check 2>&1)
+expect_eq "a value out of range: status 1" 1 $?
+expect_eq "named with the file, the line and its range" 1 "$(grep -cE \
+  'PROBLEM: /etc/velmo/velmod.conf line [0-9]+: VELMOD_QUEUE="5000" is not a whole number from 1 to 1000' <<<"$check_out")"
+expect_eq "and no help" 0 "$(grep -c 'Usage' <<<"$check_out")"
+setting VELMOD_QUEUE
+setting VELMOD_BEACON_TEXT
+
 mark_now
 systemctl reset-failed velmod
 systemctl enable --now velmod 2>/dev/null
@@ -88,6 +108,16 @@ expect_said "listening on the TNC (KISS serial, /dev/ttyUSB0 at 9600 baud"
 ask N0ABC-7 n0kb 5
 answered N0ABC-7 "N0KB" 60
 expect_said "delivered" 30
+
+# --- a typo in the privacy list fails safe: the call hidden, the line named ---
+mark_now
+printf '# asked by letter\nN0KB hid\n' >/var/lib/velmo/rcommand/privacy.txt
+expect_said 'privacy.txt line 2: "N0KB hid": "hid" is neither hide nor town (did you mean hide?); N0KB is not answered at all'
+ask N0XYZ n0kb 9
+answered N0XYZ "Not in the list." 60
+page=$(python3 -c 'import urllib.request; print(urllib.request.urlopen("http://127.0.0.1:8073/status.json").read().decode())')
+expect_eq "the page shows the line" 1 "$(grep -c 'N0KB hid' <<<"$page")"
+rm /var/lib/velmo/rcommand/privacy.txt
 
 # --- the callbook compiled by its weekly service, from the sources named ------
 expect_eq "the callbook's weekly timer is on from the install" "enabled" "$(systemctl is-enabled velmo-callbook.timer)"
@@ -100,6 +130,43 @@ systemctl start velmo-callbook.service
 expect_eq "the service compiled the callbook as velmo" "velmo" "$(stat -c %U /var/lib/velmo/rcommand/qth.dat.sources)"
 expect_said "made from list /usr/share/velmo/example-station/stations.txt (4 stations" 30
 rm /etc/velmo/callbook-sources
+
+# --- the callbook fetched by its service over HTTPS, and a fetch that fails ---
+# The FCC's list published on the guest's loopback (tests/tools/list_server.py,
+# its self-signed certificate made on the host), trusted by a drop-in that
+# gives the fetch --cacert: nothing is trusted system-wide.
+python3 /scenario/list_server.py /scenario/pub /scenario/cert.pem /scenario/key.pem /run/list-port /run/list-served 300 \
+  </dev/null >/dev/null 2>&1 &
+list_server=$!
+within 10 test -s /run/list-port || fail "the list server did not start"
+fetched() { tail -n 1 /run/list-served 2>/dev/null; }
+mkdir -p /etc/systemd/system/velmo-callbook-fetch.service.d
+printf '[Service]\nExecStart=\nExecStart=/usr/bin/ordwin --fetch --cacert /scenario/cert.pem /etc/velmo/callbook-sources\n' \
+  >/etc/systemd/system/velmo-callbook-fetch.service.d/test-certificate.conf
+systemctl daemon-reload
+printf 'fcc-uls https://127.0.0.1:%s/l_amat.zip /var/lib/velmo/callbook/l_amat.zip\n' "$(cat /run/list-port)" \
+  >/etc/velmo/callbook-sources
+mark_now
+systemctl start velmo-callbook.service
+expect_eq "the fetch, as velmo, into the callbook's folder" "velmo" "$(stat -c %U /var/lib/velmo/callbook/l_amat.zip)"
+expect_said "made from fcc-uls /var/lib/velmo/callbook/l_amat.zip (2 stations" 30
+systemctl start velmo-callbook.service
+expect_eq "the same list again: not downloaded" "/l_amat.zip 304" "$(fetched)"
+printf 'fcc-uls https://127.0.0.1:%s/truncated/l_amat.zip /var/lib/velmo/callbook/l_amat.zip\n' "$(cat /run/list-port)" \
+  >/etc/velmo/callbook-sources
+touch /scenario/pub/l_amat.zip  # newer than the copy in hand: fetched again
+mark_now
+systemctl start velmo-callbook.service
+expect_eq "a truncated download: the fetch unit failed" "Result=exit-code" "$(systemctl show -p Result velmo-callbook-fetch.service)"
+expect_said "its fetch failed: cut short" 30
+expect_eq "a truncated download: the callbook kept" 2 "$(($(stat -c %s /var/lib/velmo/rcommand/qth.dat) / 246))"
+for unit in velmo-callbook velmo-callbook-fetch; do
+  score=$(systemd-analyze security "$unit" 2>/dev/null | sed -n "s/.*Overall exposure level for $unit.service: \([0-9.]*\).*/\1/p")
+  if awk -v s="$score" 'BEGIN { exit !(s != "" && s <= 1.6) }'; then ok "systemd-analyze security $unit: $score"; else fail "systemd-analyze security $unit: [$score]"; fi
+done
+kill "$list_server" 2>/dev/null
+rm -rf /etc/velmo/callbook-sources /etc/systemd/system/velmo-callbook-fetch.service.d
+systemctl daemon-reload
 
 # --- restart with velmo running and a question waiting ------------------------
 ask N0DEF n0jh 6
