@@ -155,8 +155,8 @@ TEST(StatusSummary, EveryProblemWithSinceWhenAndWhatToDo) {
 
   board.SetProblems("links", LinkProblems({Link("engine", false, "engine not reachable (refused)")}), kDay2);
   board.SetProblems("rcommand/blocked.txt",
-                    ListLineProblems(OperatorList::Blocked,
-                                     {"rcommand/blocked.txt line 2: \"<script>x</script>\" is no pattern of a call sign"}),
+                    ListProblems(OperatorList::Blocked, "rcommand/blocked.txt", "",
+                                 {"rcommand/blocked.txt line 2: \"<script>x</script>\" is no pattern of a call sign"}),
                     kDay2 + minutes(3));
   const auto s = board.Snapshot(kDay2 + minutes(10), kDay2);
   html = StatusHtml(s, TimeOf);

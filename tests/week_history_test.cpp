@@ -42,6 +42,10 @@ StatusBoard Afternoon() {
   taken.sender = aprs::CallSign::Parse("OZ1ABC");
   taken.heard = "oz7xyz";
   for (int i = 0; i < 3; ++i) board.Record(t, taken);
+  velmod::QuestionEvent near = taken;
+  near.kind = QuestionEventKind::NearCall;
+  near.key = "OZ9QTH-1";
+  for (int i = 0; i < 2; ++i) board.Record(t + minutes(i), near);
   board.AddEvent({t, QuestionEventKind::Answered, "OZ1ABC", "oz7xyz", "OZ7XYZ - Jens Hansen"});
   board.AddEvent({t, QuestionEventKind::Answered, "OZ2DEF", "oz0zz", "Not in the list."});
   // Someone else's text, with what the file separates its fields by.
@@ -105,6 +109,11 @@ TEST(WeekHistory, ARestartKeepsTheWeekTheCountersAndTheEvents) {
     EXPECT_EQ(after.events[i].reason, before.events[i].reason);
     EXPECT_EQ(after.events[i].air, before.events[i].air);
   }
+  ASSERT_EQ(after.near_calls.size(), 1u);
+  EXPECT_EQ(after.near_calls[0].call, "OZ9QTH-1");
+  EXPECT_EQ(after.near_calls[0].messages, 2u);
+  EXPECT_EQ(after.near_calls[0].last_sender, "OZ1ABC");
+  EXPECT_EQ(after.near_calls[0].last, before.near_calls[0].last);
   ASSERT_EQ(after.heard_week.size(), 2u);
   EXPECT_EQ(after.heard_week[0].station, "OZ6DIG-9");
   EXPECT_FALSE(after.heard_week[0].direct);
@@ -143,7 +152,8 @@ TEST(WeekHistory, ADamagedLineIsDroppedAndNamed) {
   for (const std::string& line : std::vector<std::string>{"outcomes " + h + " answered=x", "outcomes " + h + " nonsense=3", "radio " + h + " 3",
                                  "link " + t + " sideways engine", "heard " + t + " 12 400 direct OZ1ABC",
                                  "heard " + t + " -1 40 direct OZ1ABC", "event " + t + " answered none radio",
-                                 "totals taken=-1", "frobnicate 3"}) {
+                                 "totals taken=-1", "near " + t + " 0 OZ9QTH\tOZ1ABC", "near " + t + " 2 OZ9QTH",
+                                 "frobnicate 3"}) {
     StatusBoard board;
     const auto notes = board.Load(line + "\n", now);
     ASSERT_EQ(notes.size(), 1u) << line;
@@ -170,8 +180,9 @@ TEST(WeekPictures, EachPictureSaysWhatItShows) {
   EXPECT_EQ(std::count(week.begin(), week.end(), '<') - std::count(week.begin(), week.end(), '>'), 0);
   EXPECT_EQ(week.find("<script"), std::string::npos);
   EXPECT_NE(week.find("Wed 16</text>"), std::string::npos);
-  EXPECT_NE(week.find("6 in all; 1 answered; 1 not in the list; 1 not taken: too many (sender limit, queue full); 1 how "
-                      "to ask; 1 position answers; 1 taken, no outcome kept (not taken, by why: 1 queue_full)"),
+  EXPECT_NE(week.find("7 in all; 1 answered; 1 not in the list; 1 not taken: too many (sender limit, queue full, the "
+                      "link&#39;s share); 1 how to ask; 1 position answers; 1 privacy requests; 1 taken, no outcome "
+                      "kept (not taken, by why: 1 queue_full)"),
             std::string::npos)
       << week;
   EXPECT_NE(week.find("engine up 50% (down 1 time, the last " + TimeOf(kDay2 + hours(14) + minutes(10)) +
@@ -195,6 +206,28 @@ TEST(WeekPictures, EachPictureSaysWhatItShows) {
 
   s.station_position = false;
   EXPECT_NE(WeekHtml(s, TimeOf).find("The station&#39;s own position is not set: set VELMOD_POSITION"), std::string::npos);
+}
+
+// Every outcome has its part of an hour's stack: what velmod answers
+// itself and every reason a question is not taken, the link's share too.
+TEST(WeekPictures, EveryOutcomeHasItsPartOfTheStack) {
+  StatusBoard board;
+  const WallTime t = kDay2 + hours(3);
+  for (const auto& [kind, detail] : {std::pair{QuestionEventKind::Answered, "Jens"},
+                                     {QuestionEventKind::Answered, "Not in the list."},
+                                     {QuestionEventKind::Failed, ""}, {QuestionEventKind::HowToAsk, ""},
+                                     {QuestionEventKind::PositionAnswered, ""}, {QuestionEventKind::PrivacyAnswered, ""}}) {
+    board.AddEvent({t, kind, "OZ1ABC", "x", detail});
+  }
+  for (int r = 1; r < NotTakenReasons; ++r) {
+    board.AddEvent({t, QuestionEventKind::NotTaken, "OZ1ABC", "x", "", {}, static_cast<NotTakenReason>(r)});
+  }
+  const auto s = board.Snapshot(t + minutes(5), kDay2);
+  EXPECT_NE(PerHourSvg(s).find("<g class=\"bar\" data-count=\"" + std::to_string(Outcomes) + "\">"), std::string::npos);
+  const std::string week = WeekHtml(s, TimeOf);
+  EXPECT_NE(week.find("3 not taken: too many"), std::string::npos) << week;
+  EXPECT_NE(week.find("1 channel_share"), std::string::npos);
+  EXPECT_NE(board.Serialize(t + minutes(5)).find(" privacy=1 "), std::string::npos);
 }
 
 // The stations the privacy list names are left off the picture.

@@ -45,6 +45,8 @@ void StatusBoard::AddEvent(StatusEvent event) {
     week_.Count(event.at, static_cast<int>(Outcome::HowToAsk));
   } else if (event.kind == QuestionEventKind::PositionAnswered) {
     week_.Count(event.at, static_cast<int>(Outcome::Position));
+  } else if (event.kind == QuestionEventKind::PrivacyAnswered) {
+    week_.Count(event.at, static_cast<int>(Outcome::Privacy));
   } else if (event.kind == QuestionEventKind::NotTaken && event.reason != NotTakenReason::None) {
     week_.Count(event.at, NotTakenOutcome(event.reason));
   }
@@ -142,6 +144,7 @@ std::string StatusBoard::Serialize(WallTime now) const {
     if (hour <= latest_trusted) text += std::to_string(hour) + " " + std::to_string(count) + "\n";
   }
   text += week_.Text(now) + TotalsLine(facts_);
+  for (auto near = near_calls_.rbegin(); near != near_calls_.rend(); ++near) text += NearCallLine(*near);
   // The oldest first, as they are read back.
   for (auto event = events_.rbegin(); event != events_.rend(); ++event) text += EventLine(*event);
   return text;
@@ -150,6 +153,14 @@ std::string StatusBoard::Serialize(WallTime now) const {
 std::string StatusBoard::LoadLine(std::string_view word, std::string_view rest, WallTime now) {
   if (WeekHistory::Knows(word)) return week_.LoadLine(word, rest, now);
   if (word == "totals") return LoadTotals(rest, facts_);
+  if (word == "near") {
+    StatusSnapshot::NearCallView near;
+    if (auto why = LoadNearCall(rest, near); !why.empty()) return why;
+    std::erase_if(near_calls_, [&](const StatusSnapshot::NearCallView& known) { return known.call == near.call; });
+    near_calls_.push_front(std::move(near));
+    if (near_calls_.size() > MaxNearCalls) near_calls_.pop_back();
+    return "";
+  }
   if (word != "event") return "no line of the history";
   StatusEvent event;
   if (auto why = LoadEvent(rest, event); !why.empty()) return why;

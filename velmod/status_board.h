@@ -263,7 +263,8 @@ class StatusBoard {
 
   // The history as text, and back: the hour counts of questions taken
   // ("HOUR COUNT" lines, HOUR counted from the epoch in UTC), the week's
-  // (WeekHistory::Text), the counters and the events (status_history_text).
+  // (WeekHistory::Text), the counters, the calls near the station's and
+  // the events (status_history_text).
   // An hour more than an hour after now (counted while the clock ran ahead)
   // is not trusted: not written, not loaded. Load keeps the last week
   // before now; every other line but comments and blank ones (not two whole

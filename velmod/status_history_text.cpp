@@ -154,4 +154,22 @@ std::string LoadEvent(std::string_view rest, StatusEvent& e) {
   return "";
 }
 
+std::string NearCallLine(const StatusSnapshot::NearCallView& near) {
+  return "near " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(near.last.time_since_epoch()).count()) +
+         " " + std::to_string(near.messages) + " " + Escaped(near.call) + "\t" + Escaped(near.last_sender) + "\n";
+}
+
+std::string LoadNearCall(std::string_view rest, StatusSnapshot::NearCallView& near) {
+  const auto fields = Split(rest, '\t');
+  const auto words = Split(fields[0], ' ');
+  if (fields.size() != 2 || words.size() != 3 || words[2].empty()) return "not a time, a count and a call, then a sender";
+  const auto time = base::ParseWholeNumber("time", words[0], 0, 999999999999LL);
+  if (!time) return time.error().message();
+  const auto messages = base::ParseWholeNumber("count", words[1], 1, 999999999999LL);
+  if (!messages) return messages.error().message();
+  near = {Unescaped(words[2]), Unescaped(fields[1]), static_cast<std::uint64_t>(*messages),
+          WallTime(std::chrono::seconds(*time))};
+  return "";
+}
+
 }  // namespace velmod

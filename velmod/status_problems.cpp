@@ -2,14 +2,17 @@
 
 #include <algorithm>
 
+#include "station_folder/privacy_list.h"
+#include "velmod/sender_patterns.h"
 #include "velmod/status_board.h"
 
 namespace velmod {
 
 const std::vector<std::string>& ProblemKinds() {
-  static const std::vector<std::string> kinds = {"settings_invalid",     "callbook_failed", "link_down",
-                                                 "unknown_setting",      "velmo_frames_refused",
-                                                 "callbook_stale",       "list_line_no_entry"};
+  static const std::vector<std::string> kinds = {
+      "settings_invalid",   "callbook_failed",        "list_unreadable",   "link_down",
+      "unknown_setting",    "velmo_frames_refused",   "radio_frames_dropped", "callbook_run_failed",
+      "callbook_source_failed", "callbook_run_overdue", "callbook_stale",    "list_line_no_entry"};
   return kinds;
 }
 
@@ -77,34 +80,6 @@ std::vector<Problem> LinkProblems(const std::vector<LinkView>& links) {
   return problems;
 }
 
-std::vector<Problem> CallbookProblems(const CallbookView& book) {
-  std::vector<Problem> problems;
-  const std::string compile = "compile it again with ordwin as velmod's user (sudo -u velmo ordwin -o "
-                              "rcommand/qth.dat LIST, or sudo systemctl start velmo-callbook)";
-  if (!book.problem.empty()) {
-    problems.push_back({"callbook_failed", "rcommand/qth.dat", book.problem,
-                        "No question is taken until it is mended: make it readable by velmod's user (sudo chmod 644 "
-                        "rcommand/qth.dat in the station folder), or " + compile + "."});
-  } else if (!book.exists || book.entries == 0) {
-    problems.push_back({"callbook_failed", "rcommand/qth.dat",
-                        book.exists ? "The callbook rcommand/qth.dat is empty: every question is answered \"Not in "
-                                      "the list.\""
-                                    : "No callbook: rcommand/qth.dat is missing: every question is answered \"Not in "
-                                      "the list.\"",
-                        "Put the station list in place and " + compile + "."});
-  }
-  for (const auto& source : book.sources) {
-    if (!source.stale) continue;
-    problems.push_back({"callbook_stale", source.path,
-                        "The callbook's source " + source.kind + " " + source.path + " is from " +
-                            (source.date.empty() ? "an unknown date" : source.date) + ", older than " +
-                            std::to_string(book.max_age_days) + " days",
-                        "Fetch the source anew, then compile the callbook (sudo systemctl start velmo-callbook, or "
-                        "ordwin --sources); VELMOD_CALLBOOK_MAX_AGE_DAYS sets the age allowed."});
-  }
-  return problems;
-}
-
 std::vector<Problem> SettingsProblems(const std::string& why) {
   if (why.empty()) return {};
   return {{"settings_invalid", "rcommand/rcsetup.txt", why,
@@ -112,11 +87,20 @@ std::vector<Problem> SettingsProblems(const std::string& why) {
            "sign); velmod reads it again when it changes, and takes no question meanwhile."}};
 }
 
-std::vector<Problem> ListLineProblems(OperatorList list, const std::vector<std::string>& lines) {
-  const std::string entry = list == OperatorList::Privacy
-                                ? "\"CALL hide\" or \"CALL town\" (OZ1ABC hide)"
-                                : "a call sign or a pattern of one (letters, digits, \"-\", \"*\" and \"?\": OZ1ABC-7, N0*)";
+std::vector<Problem> ListProblems(OperatorList list, const std::string& path, const std::string& unreadable,
+                                  const std::vector<std::string>& lines) {
+  const bool privacy = list == OperatorList::Privacy;
   std::vector<Problem> problems;
+  if (!unreadable.empty()) {
+    const std::size_t mib = (privacy ? station_folder::PrivacyList::MaxBytes : SenderPatterns::MaxBytes) >> 20;
+    problems.push_back({"list_unreadable", path, unreadable + ": no question is taken (nor acknowledged) meanwhile",
+                        "Make " + path + " readable by velmod's user (ls -l " + path + "; sudo chmod 644 " + path +
+                            ") and smaller than " + std::to_string(mib) + " MiB (one call or pattern a line); "
+                            "velmod reads it again within a second and takes questions again."});
+  }
+  const std::string entry = privacy ? "\"CALL hide\" or \"CALL town\" (OZ1ABC hide)"
+                                    : "a call sign or a pattern of one (letters, digits, \"-\", \"*\" and \"?\": "
+                                      "OZ1ABC-7, N0*)";
   for (const auto& line : lines) {
     // "PATH line N" tells it from the list's other lines.
     problems.push_back({"list_line_no_entry", line.substr(0, line.find(": ")), line,

@@ -54,16 +54,21 @@ struct CallbookView;
 // The links' problems: a link down (not one the settings turn off), and a
 // problem a standing link has (an unverified APRS-IS login).
 std::vector<Problem> LinkProblems(const std::vector<LinkView>& links);
-// A callbook velmo cannot answer from (unreadable, missing, empty), and
-// each source older than the age allowed.
+// A callbook velmo cannot answer from (unreadable, missing, empty); the
+// last run of its sources failed or stopped before its end, or the weekly
+// run overdue; each source whose fetch failed or whose download was
+// refused, and each older than the age allowed (callbook_problems.cpp).
 std::vector<Problem> CallbookProblems(const CallbookView& callbook);
 // The settings file not valid (why), or nothing.
 std::vector<Problem> SettingsProblems(const std::string& why);
 // The operator's lists of calls: rcommand/privacy.txt, rcommand/blocked.txt.
 enum class OperatorList { Privacy, Blocked };
-// A list's lines that are no entry, each as the log says it ("PATH line
-// N: ..."), with how such a line is written.
-std::vector<Problem> ListLineProblems(OperatorList list, const std::vector<std::string>& lines);
+// A list's (at path): that it cannot be read or is too large (unreadable:
+// why, empty while it is read; velmod takes no question meanwhile), and its
+// lines that are no entry, each as the log says it ("PATH line N: ..."),
+// with how such a line is written.
+std::vector<Problem> ListProblems(OperatorList list, const std::string& path, const std::string& unreadable,
+                                  const std::vector<std::string>& lines);
 // velmod's notes on settings set that no setting is ("VELMOD_KISS_DEVICE
 // is set, but ...").
 std::vector<Problem> UnknownSettingProblems(const std::vector<std::string>& notes);

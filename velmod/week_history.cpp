@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "base/whole_number.h"
 #include "velmod/status_board.h"
@@ -46,7 +47,8 @@ std::optional<double> Decimal(const std::string& text, double low, double high) 
 }  // namespace
 
 std::string OutcomeKey(int outcome) {
-  static const char* const kFirst[] = {"answered", "not_in_list", "failed", "how_to_ask", "position"};
+  static const char* const kFirst[] = {"answered", "not_in_list", "failed", "how_to_ask", "position", "privacy"};
+  static_assert(std::size(kFirst) == static_cast<std::size_t>(Outcome::NotTaken));
   if (outcome < static_cast<int>(Outcome::NotTaken)) return kFirst[outcome];
   return std::string("not_taken.") +
          NotTakenReasonName(static_cast<NotTakenReason>(outcome - static_cast<int>(Outcome::NotTaken) + 1));

@@ -32,13 +32,14 @@ enum class Outcome {
   Failed,        // taken, and failed or given up
   HowToAsk,      // "?" or "help", answered by velmod
   Position,      // "CALL p", answered by velmod from the positions heard
+  Privacy,       // "privacy", answered by velmod
   NotTaken,      // not taken (the first of NotTakenReasons - 1 in a row, by reason)
 };
-inline constexpr int Outcomes = 5 + NotTakenReasons - 1;
+inline constexpr int Outcomes = static_cast<int>(Outcome::NotTaken) + NotTakenReasons - 1;
 // The index of a question not taken for `reason` (not None).
 inline int NotTakenOutcome(NotTakenReason reason) { return static_cast<int>(Outcome::NotTaken) + static_cast<int>(reason) - 1; }
 // "answered", "not_in_list", "failed", "how_to_ask", "position",
-// "not_taken.queue_full": the history's and status.json's keys.
+// "privacy", "not_taken.queue_full": the history's and status.json's keys.
 std::string OutcomeKey(int outcome);
 
 struct HourCounts {

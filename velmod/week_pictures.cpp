@@ -23,12 +23,13 @@ std::vector<Segment> Segments() {
   return {{"#2a8a4a", "answered", {static_cast<int>(Outcome::Answered)}},
           {"#e0b040", "not in the list", {static_cast<int>(Outcome::NotInList)}},
           {"#8e2c2c", "failed or given up", {static_cast<int>(Outcome::Failed)}},
-          {"#e67e22", "not taken: too many (sender limit, queue full)",
-           {nt(NotTakenReason::SenderLimit), nt(NotTakenReason::QueueFull)}},
+          {"#e67e22", "not taken: too many (sender limit, queue full, the link's share)",
+           {nt(NotTakenReason::SenderLimit), nt(NotTakenReason::QueueFull), nt(NotTakenReason::ChannelShare)}},
           {"#d35490", "not taken: could not answer (settings, callbook, link, request file)",
            {nt(NotTakenReason::CannotAnswer), nt(NotTakenReason::LinkCannotSend), nt(NotTakenReason::RequestNotWritable)}},
           {"#3b78c4", "how to ask", {static_cast<int>(Outcome::HowToAsk)}},
           {"#8e5cc4", "position answers", {static_cast<int>(Outcome::Position)}},
+          {"#4aa39a", "privacy requests", {static_cast<int>(Outcome::Privacy)}},
           {"#a0a0a0", "taken, no outcome kept", {}}};
 }
 

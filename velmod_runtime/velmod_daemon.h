@@ -24,6 +24,7 @@
 #include "velmod/answer_scheduler.h"
 #include "velmod/heard_positions.h"
 #include "velmod/decision.h"
+#include "velmod/dropped_frames.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/callbook_watch.h"
 #include "velmod_runtime/client_files.h"
@@ -172,7 +173,8 @@ class VelmodDaemon : private velmod::DecisionView,
   // After the privacy list was read: its size and its problems shown, the
   // stations it names left off the page's pictures, questions taken or not.
   void PrivacyRead();
-  // The lists' lines that are no entry, on the page.
+  // The lists' lines that are no entry, on the page; on top, with a list
+  // that cannot be read.
   void ShowListProblems();
   // Questions taken, or not and why: the settings' problem, the
   // callbook's, or a list's that cannot be read.
@@ -233,6 +235,7 @@ class VelmodDaemon : private velmod::DecisionView,
   std::string blocked_problem_;  // why the blocked senders cannot be read; empty: none
   base::SaidOnce blocked_unreadable_;
   std::vector<std::string> blocked_line_problems_;
+  velmod::DroppedFramesWatch dropped_;  // frames dropped from a full radio queue, a problem when it lasts
   std::vector<velmod::OutgoingFrame> turn_frames_;  // this turn's acks and replies, sent after it
   struct HeardOn {
     velmod::LinkId link;

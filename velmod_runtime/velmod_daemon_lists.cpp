@@ -25,6 +25,7 @@ void VelmodDaemon::LoadBlocked() {
     if (blocked_unreadable_.Begins()) {
       Say(blocked_problem_ + "; no question is taken (nor acknowledged) until it is mended");
     }
+    ShowListProblems();
     return UpdateTaking();
   }
   blocked_problem_.clear();
@@ -62,9 +63,10 @@ void VelmodDaemon::ShowListProblems() {
   std::vector<std::string> problems = privacy_.line_problems();
   problems.insert(problems.end(), blocked_line_problems_.begin(), blocked_line_problems_.end());
   recorder_.SetListProblems(std::move(problems));
-  recorder_.SetProblems(folder_.privacy(),
-                        velmod::ListLineProblems(velmod::OperatorList::Privacy, privacy_.line_problems()));
-  recorder_.SetProblems(folder_.blocked(), velmod::ListLineProblems(velmod::OperatorList::Blocked, blocked_line_problems_));
+  recorder_.SetProblems(folder_.privacy(), velmod::ListProblems(velmod::OperatorList::Privacy, folder_.privacy(),
+                                                               privacy_.problem(), privacy_.line_problems()));
+  recorder_.SetProblems(folder_.blocked(), velmod::ListProblems(velmod::OperatorList::Blocked, folder_.blocked(),
+                                                               blocked_problem_, blocked_line_problems_));
 }
 
 void VelmodDaemon::UpdateTaking() {

@@ -1,6 +1,6 @@
 // What the daemon tells the status page besides the events: the links and
-// the work as they stand, what needs the operator among the links, and
-// where the stations heard on the radio are.
+// the work as they stand, what needs the operator among the links and in
+// the radio's queue, and where the stations heard on the radio are.
 #include <algorithm>
 
 #include "aprs/locator.h"
@@ -16,6 +16,7 @@ void VelmodDaemon::UpdatePage() {
                    env_.turn_stats());
   recorder_.SetProblems("links", velmod::LinkProblems(links));
   recorder_.SetAwaitingAck(answers_.delivery().awaited(), outbox_.waiting(), outbox_.dropped());
+  recorder_.SetProblems("radio queue", dropped_.Seen(outbox_.dropped(), env_.WallNow()));
   UpdatePositionsOnPage();
 }
 

@@ -5,8 +5,8 @@
 # positions heard directly and through a digipeater) reads "answering" with
 # nothing that needs the operator and the week's four pictures, each with
 # its words; after a restart (what it shows kept) with a stale callbook
-# source, a blocked list's bad line, a misspelt setting and Dire Wolf
-# stopped, the summary on top names each problem with what to do, each
+# source, a failed run of its sources, a blocked list's bad line, a
+# misspelt setting and Dire Wolf stopped, the summary on top names each problem with what to do, each
 # link coloured on its own. No time wraps at 1280 pixels, and at 375 the
 # page is no wider than the phone. With SCREENSHOTS set to a folder, the
 # pictures README shows are saved there.
@@ -45,8 +45,10 @@ for h in range(hour_now - 167, hour_now):
     taken_total += taken
     lines.append("%d %d" % (h, taken))
     outcomes = {"answered": answered, "not_in_list": missed, "how_to_ask": int(random.random() * 1.4),
-                "position": int(random.random() * 1.6), "not_taken.sender_limit": int(random.random() * 1.1),
-                "not_taken.queue_full": 1 if random.random() < 0.03 else 0}
+                "position": int(random.random() * 1.6), "privacy": 1 if random.random() < 0.04 else 0,
+                "not_taken.sender_limit": int(random.random() * 1.1),
+                "not_taken.queue_full": 1 if random.random() < 0.03 else 0,
+                "not_taken.channel_share": 1 if random.random() < 0.03 else 0}
     words = " ".join("%s=%d" % kv for kv in outcomes.items() if kv[1])
     if words:
         lines.append("outcomes %d %s" % (h, words))
@@ -99,7 +101,7 @@ expect_eq "busy: each picture has its title, description and sentence, and is dr
   "$(fact "$WORK/busy.json" 'all(x["title"] and x["desc"] and len(x["caption"]) > 40 and x["svg"]["width"] > 300 and x["svg"]["height"] > 40 for x in f["figures"])')"
 questions=$(fact "$WORK/busy.json" '[x["caption"] for x in f["figures"] if x["id"] == "week-questions"][0]')
 expect_match "busy: the questions' picture says how many and by outcome" \
-  'stacked by what became of them: [0-9]+ in all; [0-9]+ answered; [0-9]+ not in the list;.* how to ask; [0-9]+ position answers' "$questions"
+  'stacked by what became of them: [0-9]+ in all; [0-9]+ answered; [0-9]+ not in the list;.* how to ask; [0-9]+ position answers; [0-9]+ privacy requests.*channel_share' "$questions"
 expect_match "busy: the links' picture says each link's time up" \
   'engine up [0-9.]+% \(down [0-9]+ times?, the last [0-9-]+ [0-9:]+ [A-Z+0-9-]+\); APRS-IS up [0-9.]+%' \
   "$(fact "$WORK/busy.json" 'f["figures"][1]["caption"]')"
@@ -126,6 +128,8 @@ velmod_stop
 printf 'list\t/etc/velmo/club-members.txt\t3\t%s\nfcc-uls\t/var/lib/velmo/l_amat.zip\t1200000\t2026-01-02\n' \
   "$today" >"$rc/qth.dat.sources"
 printf 'OZ1SPAM\nnot a call!\n' >"$rc/blocked.txt"
+ran=$(( $(date +%s) - 3600 ))
+printf 'started\t%s\nended\t%s\nresult\tfailed\nsaid\tl_amat.zip: holds no HD.dat\n' "$ran" "$((ran + 60))" >"$rc/qth.dat.run"
 velmod_start "$station" "$WORK/velmod2.err" "${settings[@]}" VELMOD_KISS_DEVICE=/dev/ttyUSB0
 wait_for_log "$WORK/velmod2.err" "listening on the engine"
 json=$(curl -s "http://127.0.0.1:$http/status.json")
@@ -137,7 +141,7 @@ sleep 1
 see 1280 --screenshot "$WORK/status-problem.png" --clip-height 1100 >"$WORK/problem.json" || fail "the browser"
 expect_eq "problem: the state on top" "Answering questions on APRS-IS; not on engine (down)." \
   "$(fact "$WORK/problem.json" 'f["state"]')"
-expect_eq "problem: each problem, in order" "link_down unknown_setting callbook_stale list_line_no_entry" \
+expect_eq "problem: each problem, in order" "link_down unknown_setting callbook_run_failed callbook_stale list_line_no_entry" \
   "$(fact "$WORK/problem.json" '" ".join(p["kind"] for p in f["problems"])')"
 expect_eq "problem: each with since when and what to do" True \
   "$(fact "$WORK/problem.json" 'all(" since " in p["text"] and "What to do: " in p["text"] for p in f["problems"])')"
@@ -154,7 +158,7 @@ expect_eq "on a phone (375 pixels): no wider than the phone" "True []" \
   "$(fact "$WORK/phone.json" 'str(f["scroll_width"] <= 375) + " " + str(f["too_wide"])')"
 expect_eq "on a phone: every picture within it" True \
   "$(fact "$WORK/phone.json" 'all(x["right"] <= 375 and x["svg"]["width"] > 200 for x in f["figures"])')"
-expect_eq "on a phone: the four problems on top" 4 "$(fact "$WORK/phone.json" 'len(f["problems"])')"
+expect_eq "on a phone: the five problems on top" 5 "$(fact "$WORK/phone.json" 'len(f["problems"])')"
 metrics=$(curl -s "http://127.0.0.1:$http/metrics")
 expect_match "metrics: the problems by kind" 'velmod_problems\{kind="link_down"\} 1' "$metrics"
 expect_match "metrics: answering" 'velmod_answering 1' "$metrics"
