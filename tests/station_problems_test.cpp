@@ -44,7 +44,7 @@ TEST(CallbookProblems, TheRunAndEachSourceThatFailed) {
        "journalctl -u velmo-callbook"},
       {"the run never ended", {true, kDay2, {}, false, false, "", {}, false, true}, Fetched("unchanged", "", ""),
        {"callbook_run_failed"}, "never ended", "stopped or killed"},
-      {"the weekly timer off", {true, kDay2, kDay2, true, true, "compiled", {}, true}, Fetched("unchanged", "", ""),
+      {"the weekly timer off", {true, kDay2, kDay2, true, true, "compiled", kDay2, true}, Fetched("unchanged", "", ""),
        {"callbook_run_overdue"}, "overdue", "enable --now velmo-callbook.timer"},
       {"a fetch failed", {true, kDay2, kDay2, true, true, "compiled"},
        Fetched("failed", "", "Could not resolve host: data.fcc.gov"), {"callbook_source_failed"},
@@ -65,6 +65,7 @@ TEST(CallbookProblems, TheRunAndEachSourceThatFailed) {
     if (problems.empty()) continue;
     EXPECT_NE(problems[0].what.find(c.said), std::string::npos) << c.what << ": " << problems[0].what;
     EXPECT_NE(problems[0].todo.find(c.todo), std::string::npos) << c.what << ": " << problems[0].todo;
+    EXPECT_NE(problems[0].since, WallTime{}) << c.what << ": since when the run or the fetch says";
   }
 }
 

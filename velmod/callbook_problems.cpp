@@ -1,6 +1,8 @@
 // What needs the operator in the callbook: one velmo cannot answer from,
 // the last run of its sources failed, stopped or overdue, a source whose
-// fetch failed or whose download was refused, a source too old.
+// fetch failed or whose download was refused, a source too old. What the
+// run kept says since when: its end, its start, when the next was due, the
+// fetch.
 #include <cctype>
 
 #include "velmod/status_board.h"
@@ -20,19 +22,22 @@ void RunProblems(const CallbookRunView& run, std::vector<Problem>& problems) {
                         "The last run of the callbook's sources (velmo-callbook) failed: " + run.said +
                             "; the callbook as it was is kept",
                         "Read what it said (" + kJournal + "), mend that, then run it again: sudo systemctl start "
-                        "velmo-callbook."});
+                        "velmo-callbook.",
+                        run.ended});
   } else if (run.stopped) {
     problems.push_back({"callbook_run_failed", "velmo-callbook",
                         "The last run of the callbook's sources (velmo-callbook) started and never ended; the "
                         "callbook as it was is kept",
                         "See whether it was stopped or killed (" + kJournal + "; systemctl status velmo-callbook), "
-                        "then run it again: sudo systemctl start velmo-callbook."});
+                        "then run it again: sudo systemctl start velmo-callbook.",
+                        run.started});
   }
   if (run.overdue) {
     problems.push_back({"callbook_run_overdue", "velmo-callbook.timer",
                         "The weekly run of the callbook's sources is overdue: the last began more than 8 days ago",
                         "Switch its timer on: sudo systemctl enable --now velmo-callbook.timer (systemctl "
-                        "list-timers velmo-callbook.timer says when it runs next)."});
+                        "list-timers velmo-callbook.timer says when it runs next).",
+                        run.next});
   }
 }
 
@@ -44,14 +49,16 @@ void SourceProblems(const CallbookView& book, std::vector<Problem>& problems) {
                               source.fetch_said + "; its old file " + source.path + " is kept",
                           "Check this computer's network and that the list is still published at " + source.url +
                               " (" + kJournal + "); the weekly run tries again, or now: sudo systemctl start "
-                              "velmo-callbook."});
+                              "velmo-callbook.",
+                          source.fetched});
     } else if (source.download == "refused") {
       problems.push_back({"callbook_source_failed", source.path,
                           "The callbook's source " + source.kind + " " + source.url + " was downloaded but not "
                               "taken: " + source.download_said + "; its old file " + source.path + " is kept",
                           "Its publisher's list did not pass the check (a list cut short, or of another layout): "
                           "look at it (" + kJournal + "); the weekly run takes a whole one, or now: sudo systemctl "
-                          "start velmo-callbook."});
+                          "start velmo-callbook.",
+                          source.fetched});
     }
     if (!source.stale) continue;
     std::string fix = source.fix.empty() ? "fetch the source anew, then compile the callbook (sudo systemctl start "

@@ -148,6 +148,9 @@ expect_eq "problem: each with since when and what to do" True \
 expect_match "problem: the engine down, since when, and Dire Wolf named" \
   'engine is down: .* since [0-9-]+ [0-9:]+ [A-Z+0-9-]+, just now.What to do: Check that Dire Wolf runs' \
   "$(fact "$WORK/problem.json" '[p["text"] for p in f["problems"] if p["kind"] == "link_down"][0]')"
+expect_match "problem: the failed run since it ended, and what to do" \
+  'failed: l_amat.zip: holds no HD.dat; the callbook as it was is kept since [0-9-]+ [0-9:]+ [A-Z+0-9-]+, 5[89] min ago.What to do: Read what it said' \
+  "$(fact "$WORK/problem.json" '[p["text"] for p in f["problems"] if p["kind"] == "callbook_run_failed"][0]')"
 expect_match "problem: the misspelt setting and the one meant" 'VELMOD_KISS_DEVICE is set, but no setting has that name.*did you mean VELMOD_KISS' \
   "$(fact "$WORK/problem.json" 'f["problems"][1]["text"]')"
 expect_eq "problem: each link coloured on its own" "engine rgb(170, 0, 0) APRS-IS rgb(0, 102, 0)" \
