@@ -29,6 +29,7 @@
 #include "station_folder/station_identity.h"
 #include "station_folder/text_file.h"
 #include "velmod/exit_status.h"
+#include "velmod/status_problems.h"
 #include "velmod_runtime/check_run.h"
 #include "velmod_runtime/setting_names.h"
 #include "velmod_runtime/station_check.h"
@@ -121,7 +122,8 @@ int Main(int argc, char** argv) {
   for (char** entry = environ; *entry; ++entry) names.emplace_back(*entry, std::strcspn(*entry, "="));
   const station_folder::StationFolder folder;
   // A misspelt setting does nothing: said before anything else.
-  for (const auto& note : velmod_runtime::UnknownSettingNotes(names)) VelmodSay(note);
+  const auto unknown_settings = velmod_runtime::UnknownSettingNotes(names);
+  for (const auto& note : unknown_settings) VelmodSay(note);
 
   if (struct stat rcommand{}; ::stat("rcommand", &rcommand) != 0 || !S_ISDIR(rcommand.st_mode)) {
     // Not a station folder at all: say what one is and how to get to it.
@@ -162,6 +164,7 @@ int Main(int argc, char** argv) {
   auto settings = *options;
   settings.client_table = os::ProgramFolder() + "/../share/velmo/clients.txt";
   velmod_runtime::VelmodDaemon daemon(env, std::move(*identity), settings, velmo, folder, lock->identity());
+  daemon.SetProblems("unknown settings", velmod::UnknownSettingProblems(unknown_settings));
   ServeStatusPage(daemon, options->http);
   return daemon.Run();
 }

@@ -89,7 +89,31 @@ TEST(ChannelNeighbour, AFullChannelQueueDropsTheLastInLineAndCountsThem) {
   EXPECT_EQ(snapshot.channel_dropped_total, 20u);
   EXPECT_NE(velmod::StatusMetrics(snapshot).find("velmod_radio_frames_dropped_total 20\n"), std::string::npos);
   station.Run(30s);
-  EXPECT_EQ(station.Snapshot().channel_dropped_total, 20u) << "not tried again at once";
+  snapshot = station.Snapshot();
+  EXPECT_EQ(snapshot.channel_dropped_total, 20u) << "not tried again at once";
+  EXPECT_TRUE(snapshot.problems.empty()) << "one burst drains by itself: " << snapshot.problems.front().what;
+}
+
+// Askers who never acknowledge, more each minute than the channel carries:
+// frames are dropped for minutes, and the page says so on top, since the
+// first drop (gone after a quiet while: DroppedFramesWatch's test).
+TEST(ChannelNeighbour, DropsThatLastAreOnTopOfThePage) {
+  SimulatedStation station;
+  station.AwaitedBefore(60, 2, 40s);
+  const auto started = station.env.WallNow();
+  station.Start();
+  for (int i = 0; i < 14; ++i) {
+    for (int k = 0; k < 2; ++k) station.AskLookup("OZ" + std::to_string(i * 2 + k) + "AB", true);
+    station.Run(30s);
+  }
+  auto snapshot = station.Snapshot();
+  ASSERT_FALSE(snapshot.problems.empty()) << snapshot.channel_dropped_total << " dropped";
+  const auto& dropped = snapshot.problems.front();
+  EXPECT_EQ(dropped.kind, "radio_frames_dropped");
+  EXPECT_LE(dropped.since - started, 1min) << "since the first drop";
+  EXPECT_NE(dropped.what.find("Frames are dropped from a full radio queue"), std::string::npos) << dropped.what;
+  EXPECT_NE(velmod::StatusMetrics(snapshot).find("velmod_problems{kind=\"radio_frames_dropped\"} 1\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/velmod_daemon_fixture.h"
+#include "velmod/status_page.h"
 
 namespace {
 
@@ -106,7 +107,14 @@ TEST_F(PrivacyDaemonTest, AListThatCannotBeReadTakesNoQuestion) {
     c.spoil();
     Run(2s);
     EXPECT_TRUE(Ask("OZ1ABC", "oz7xyz", ++number).empty()) << c.said << ": not acknowledged";
-    EXPECT_NE(daemon_->Snapshot().not_taking.find(c.said), std::string::npos) << daemon_->Snapshot().not_taking;
+    auto s = daemon_->Snapshot();
+    EXPECT_NE(s.not_taking.find(c.said), std::string::npos) << s.not_taking;
+    // On top of the page: the station answers no more, and why.
+    ASSERT_FALSE(s.problems.empty()) << c.said;
+    EXPECT_EQ(s.problems.front().kind, "list_unreadable");
+    EXPECT_NE(s.problems.front().what.find(c.said), std::string::npos) << s.problems.front().what;
+    EXPECT_FALSE(velmod::StateOf(s).answering);
+    EXPECT_NE(velmod::StateOf(s).text.find(c.said), std::string::npos) << velmod::StateOf(s).text;
     EXPECT_EQ(Logged("until it is mended"), 1) << c.said << ": said once";
     Run(5s);
     EXPECT_EQ(Logged("until it is mended"), 1) << "said once while it lasts";
@@ -116,7 +124,9 @@ TEST_F(PrivacyDaemonTest, AListThatCannotBeReadTakesNoQuestion) {
     WriteFile(fixture_.station.blocked(), "N0SPAM\n");
     Run(2s);
     EXPECT_EQ(Ask("OZ1ABC", "oz7xyz", ++number).size(), 1u) << "taken again once mended";
-    EXPECT_TRUE(daemon_->Snapshot().not_taking.empty());
+    s = daemon_->Snapshot();
+    EXPECT_TRUE(s.not_taking.empty());
+    EXPECT_TRUE(s.problems.empty()) << s.problems.front().what;
     VelmoEnds(4);
     Run(2min);
     Engine().Heard();
@@ -133,10 +143,16 @@ TEST_F(PrivacyDaemonTest, ATypoInTheListHidesTheCallAndIsShownUntilMended) {
                             "not answered at all until the line is mended";
   EXPECT_EQ(Logged(named), 1);
   EXPECT_EQ(daemon_->Snapshot().list_problems, std::vector<std::string>{named});
+  const auto problems = daemon_->Snapshot().problems;
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].kind, "list_line_no_entry");
+  EXPECT_EQ(problems[0].what, named);
+  EXPECT_EQ(problems[0].about, fixture_.station.privacy() + " line 2");
   EXPECT_NE(Ask("W1QTH-9", "privacy").at(1).find("W1QTH is not answered at all"), std::string::npos);
   WriteFile(fixture_.station.privacy(), "# asked by letter\nW1QTH hide\n");
   Run(2s);
   EXPECT_TRUE(daemon_->Snapshot().list_problems.empty()) << "gone once mended";
+  EXPECT_TRUE(daemon_->Snapshot().problems.empty());
 }
 
 }  // namespace

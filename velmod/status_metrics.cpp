@@ -18,6 +18,7 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   const auto metric = [&](const char* name, const char* type, const char* help, std::uint64_t value) {
     m += MetricText(name, type, help, value);
   };
+  m += SummaryMetrics(s);
   metric("velmod_link_up", "gauge", "Whether some radio link (the engine, a TNC) stands.", SomeRadioUp(s) ? 1 : 0);
   metric("velmod_queue_length", "gauge", "Questions waiting for velmo.", s.queued);
   metric("velmod_velmo_running", "gauge", "Whether a velmo is answering a question.", s.answering.empty() ? 0 : 1);

@@ -69,6 +69,7 @@ void VelmoRun::Say(const std::string& line) { events_.Record(velmod::Note(line))
 
 bool VelmoRun::Refuse(const std::string& why) {
   if (!refused_.Begins()) return false;
+  refused_why_ = why;
   Say("velmo's stream: " + why + "; not passed on (said once per run)");
   return false;
 }

@@ -70,6 +70,8 @@ class VelmoRun {
   // The request log's line velmod writes for a velmo that ended without
   // logging after its answer went out (Reap said so), once.
   std::optional<velmod::LogAnswer> TakeOwedLine() { return std::exchange(owed_line_, std::nullopt); }
+  // Why velmod did not pass on the first frame it refused; empty: none.
+  const std::string& refused() const { return refused_why_; }
   // The question's link went down: velmo's stream is closed, so that its
   // next send fails and velmo knows its answer did not go out (and logs
   // nothing) instead of handing it to a link that is gone.
@@ -119,6 +121,7 @@ class VelmoRun {
   velmod::EventSink& events_;
   bool registered_ = false;
   base::SaidOnce refused_;  // said once per run
+  std::string refused_why_;  // the first frame not passed on, why
   bool stopped_ = false;
   int copies_passed_ = 0;
   std::vector<std::string> replies_;  // this turn's, sent after it

@@ -58,6 +58,7 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
     links_.Add(MakeLink(env_, definition, identity_, VELMO_VERSION, *this));
   }
   if (!options.EngineRuns() && options.kiss.empty()) links_.SetRadioOff();
+  recorder_.SetPictureSettings(options.channel.frames_per_minute, options.position.has_value(), options.miles);
   recorder_.Update(identity_, links_.Statuses(), "", 0, "");
 }
 
@@ -82,6 +83,7 @@ void VelmodDaemon::ReapVelmo() {
   const auto ending = run_->Reap();
   if (!ending) return;
   auto run = std::move(run_);
+  recorder_.SetProblems("velmo", velmod::RefusedFrameProblems(run->refused()));
   // The line velmod writes for a velmo that did not, before the run is done with.
   if (auto line = run->TakeOwedLine()) Carry({std::move(*line)});
   Carry(answers_.RunEnded(env_.Now()));
@@ -225,14 +227,6 @@ void VelmodDaemon::AfterTurn() {
   if (env_.Now() - page_updated_ >= kPageUpdate) UpdatePage();
 }
 
-void VelmodDaemon::UpdatePage() {
-  page_updated_ = env_.Now();
-  recorder_.Update(identity_, links_.Statuses(), run_ ? run_->taken().who() : "", scheduler_.waiting(),
-                   listener_.paused_because(), env_.turn_stats());
-  recorder_.SetAwaitingAck(answers_.delivery().awaited(), outbox_.waiting(), outbox_.dropped());
-  UpdatePositionsOnPage();
-}
-
 bool VelmodDaemon::Turn() {
   if (stopped_) return false;
   if (auto turned = env_.RunOnce([this] { AfterTurn(); }); !turned) {
@@ -256,7 +250,7 @@ bool VelmodDaemon::Turn() {
       Say(std::to_string(held) + " held second cop" + (held == 1 ? "y" : "ies") +
               " of answers not sent: velmod stops (the first copies went out)");
     }
-    recorder_.SaveHistoryIfChanged();
+    recorder_.SaveHistoryIfChanged(true);
     Say("stopped");
     stopped_ = true;
   }

@@ -24,6 +24,7 @@
 #include "velmod/answer_scheduler.h"
 #include "velmod/heard_positions.h"
 #include "velmod/decision.h"
+#include "velmod/dropped_frames.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/callbook_watch.h"
 #include "velmod_runtime/client_files.h"
@@ -69,6 +70,11 @@ class VelmodDaemon : private velmod::DecisionView,
   velmod::StatusSnapshot Snapshot() {
     UpdatePage();
     return recorder_.Snapshot();
+  }
+  // What needs the operator, told from outside the daemon (velmod's main:
+  // the settings set that no setting is), as each part tells its own.
+  void SetProblems(const std::string& source, std::vector<velmod::Problem> problems) {
+    recorder_.SetProblems(source, std::move(problems));
   }
 
  private:
@@ -162,9 +168,13 @@ class VelmodDaemon : private velmod::DecisionView,
   void CheckCallbook();
   // The blocked senders read (at the start, and when the file changed).
   void LoadBlocked();
-  // The privacy list read when it changed: its size and its problems shown.
+  // The privacy list read when it changed (PrivacyRead).
   void LoadPrivacyIfChanged();
-  // The lists' lines that are no entry, on the page.
+  // After the privacy list was read: its size and its problems shown, the
+  // stations it names left off the page's pictures, questions taken or not.
+  void PrivacyRead();
+  // The lists' lines that are no entry, on the page; on top, with a list
+  // that cannot be read.
   void ShowListProblems();
   // Questions taken, or not and why: the settings' problem, the
   // callbook's, or a list's that cannot be read.
@@ -177,6 +187,8 @@ class VelmodDaemon : private velmod::DecisionView,
   // link that came back given what waits for it.
   void TakeInputs();
   void LinkChangedNow(const velmod::LinkId& link);
+  // The page brought up to date: the links, the work, the problems among
+  // the links (velmod_daemon_page.cpp).
   void UpdatePage();
   void SendBeacon();
   void Say(const std::string& line) { Record(velmod::Note(line)); }
@@ -185,6 +197,9 @@ class VelmodDaemon : private velmod::DecisionView,
   std::string PositionAnswerFor(const std::string& station) const;
   // The stations heard, as the page shows them (velmod_daemon_positions.cpp).
   void UpdatePositionsOnPage();
+  // The page's part (velmod_daemon_page.cpp): a station heard on the radio
+  // placed around the station.
+  void HeardOnPage(const aprs::Packet& packet, const velmod::LinkId& link);
 
   env::Env& env_;
   station_folder::StationIdentity identity_;
@@ -220,6 +235,7 @@ class VelmodDaemon : private velmod::DecisionView,
   std::string blocked_problem_;  // why the blocked senders cannot be read; empty: none
   base::SaidOnce blocked_unreadable_;
   std::vector<std::string> blocked_line_problems_;
+  velmod::DroppedFramesWatch dropped_;  // frames dropped from a full radio queue, a problem when it lasts
   std::vector<velmod::OutgoingFrame> turn_frames_;  // this turn's acks and replies, sent after it
   struct HeardOn {
     velmod::LinkId link;

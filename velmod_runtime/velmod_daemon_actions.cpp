@@ -52,9 +52,7 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
             [&](velmod::LogAnswer& log) -> velmod::Actions { return LogAnswer(log), velmod::Actions{}; },
             [&](velmod::RestrictPrivacy& privacy) -> velmod::Actions {
               const std::string told = privacy_.Request(privacy.sender, privacy.named);
-              recorder_.SetPrivacyCalls(privacy_.size());
-              ShowListProblems();  // the request reads the list again where the operator changed it
-              UpdateTaking();
+              PrivacyRead();  // the request reads the list again where the operator changed it
               QueueReply({privacy.link, privacy.sender, told, velmod::Subject::PrivacyReply, "", "", privacy.reply_ack});
               // Logged, shown and counted as a lookup's answer is.
               velmod::QuestionEvent answered{velmod::QuestionEventKind::PrivacyAnswered, privacy.sender,

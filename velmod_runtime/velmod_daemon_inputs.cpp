@@ -13,11 +13,15 @@ void VelmodDaemon::TakeInputs() {
     if (const auto* heard = std::get_if<HeardOn>(&input)) {
       // Every station heard with a position, whatever else its packet is.
       positions_.Heard(heard->packet, heard->link);
+      HeardOnPage(heard->packet, heard->link);
       clients_.clients().Heard(heard->packet);  // before the listener, which may answer it
       Carry(listener_.OnPacket(heard->packet, heard->link, env_.Now(), env_.WallNow()));
     } else if (const auto* sent = std::get_if<SentOn>(&input)) {
       if (sent->frame.IsAnswerPart()) Carry(answers_.Sent(sent->frame, env_.Now(), env_.WallNow()));
       if (sent->frame.kind == velmod::FrameKind::Beacon) recorder_.BeaconSent();
+      if (sent->frame.link.network() == velmod::Network::Radio) {
+        recorder_.RadioSent(sent->frame.link, sent->frame.kind == velmod::FrameKind::Ack);
+      }
       if (sent->frame.IsMessage() && sent->frame.to) {
         clients_.clients().MessageSent(*sent->frame.to, sent->frame.number, env_.Now());
       }

@@ -11,6 +11,7 @@ namespace velmod_runtime {
 void VelmodDaemon::CheckCallbook() {
   const auto callbook = callbook_.Check();
   recorder_.SetCallbook(callbook);
+  recorder_.SetProblems("callbook", velmod::CallbookProblems(callbook));
   callbook_problem_ = callbook.problem;
   UpdateTaking();
 }
@@ -24,6 +25,7 @@ void VelmodDaemon::LoadBlocked() {
     if (blocked_unreadable_.Begins()) {
       Say(blocked_problem_ + "; no question is taken (nor acknowledged) until it is mended");
     }
+    ShowListProblems();
     return UpdateTaking();
   }
   blocked_problem_.clear();
@@ -46,8 +48,13 @@ void VelmodDaemon::LoadBlocked() {
 }
 
 void VelmodDaemon::LoadPrivacyIfChanged() {
-  if (!privacy_.LoadIfChanged()) return;
+  if (privacy_.LoadIfChanged()) PrivacyRead();
+}
+
+void VelmodDaemon::PrivacyRead() {
   recorder_.SetPrivacyCalls(privacy_.size());
+  // The page says no more of a station the list names than an answer would.
+  recorder_.ForgetHeard([this](const std::string& station) { return privacy_.Names(station); });
   ShowListProblems();
   UpdateTaking();
 }
@@ -56,9 +63,14 @@ void VelmodDaemon::ShowListProblems() {
   std::vector<std::string> problems = privacy_.line_problems();
   problems.insert(problems.end(), blocked_line_problems_.begin(), blocked_line_problems_.end());
   recorder_.SetListProblems(std::move(problems));
+  recorder_.SetProblems(folder_.privacy(), velmod::ListProblems(velmod::OperatorList::Privacy, folder_.privacy(),
+                                                               privacy_.problem(), privacy_.line_problems()));
+  recorder_.SetProblems(folder_.blocked(), velmod::ListProblems(velmod::OperatorList::Blocked, folder_.blocked(),
+                                                               blocked_problem_, blocked_line_problems_));
 }
 
 void VelmodDaemon::UpdateTaking() {
+  recorder_.SetProblems("settings", velmod::SettingsProblems(settings_problem_));
   // The settings first: without a valid station nothing else matters.
   const std::string& why = !settings_problem_.empty()   ? settings_problem_
                            : !callbook_problem_.empty() ? callbook_problem_
