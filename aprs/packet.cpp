@@ -6,7 +6,12 @@ namespace aprs {
 
 std::optional<Packet> PacketOfUiFrame(const Ax25Frame& frame) {
   if (!frame.is_ui()) return std::nullopt;
-  return Packet{frame.source, frame.destination, frame.digipeaters, frame.info};
+  // A digipeater that repeated it marked "*", as its TNC2 form writes it.
+  Packet packet{frame.source, frame.destination, frame.digipeaters, frame.info};
+  for (std::size_t i = 0; i < packet.digipeaters.size() && i < frame.repeated.size(); ++i) {
+    if (frame.repeated[i]) packet.digipeaters[i] += '*';
+  }
+  return packet;
 }
 
 std::optional<std::string> UiFrameOfPacket(const Packet& packet) {

@@ -30,7 +30,8 @@ struct Packet {
   friend bool operator==(const Packet&, const Packet&) = default;
 };
 
-// The packet a UI frame carries; nullopt for any other frame.
+// The packet a UI frame carries, each digipeater that repeated it marked
+// "*"; nullopt for any other frame.
 std::optional<Packet> PacketOfUiFrame(const Ax25Frame& frame);
 
 // The bytes of the UI frame that carries the packet (no flags, no

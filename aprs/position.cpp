@@ -1,5 +1,6 @@
 #include "aprs/position.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -8,10 +9,11 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// "DDMM.hh" (latitude, 2 degree digits) or "DDDMM.hh" (longitude, 3),
-// spaces standing for digits left out from the right; nullopt when it is
-// not that form. *blanked: how many digits were left out.
-std::optional<double> Degrees(std::string_view text, std::size_t degree_digits, int* blanked) {
+// "DDMM.hh" (latitude, 2 degree digits) or "DDDMM.hh" (longitude, 3) in
+// hundredths of a minute, spaces standing for digits left out from the
+// right (read as zeros); nullopt when it is not that form. *blanked: how
+// many digits were left out.
+std::optional<long> Hundredths(std::string_view text, std::size_t degree_digits, int* blanked) {
   if (text.size() != degree_digits + 5 || text[degree_digits + 2] != '.') return std::nullopt;
   int value[8] = {};
   int blanks = 0, digits = 0;
@@ -29,19 +31,25 @@ std::optional<double> Degrees(std::string_view text, std::size_t degree_digits, 
   }
   if (blanks > 4) return std::nullopt;
   *blanked = blanks;
-  double degrees = 0;
+  long degrees = 0;
   for (std::size_t i = 0; i < degree_digits; ++i) degrees = degrees * 10 + value[i];
-  const double minutes = value[degree_digits] * 10 + value[degree_digits + 1] + value[degree_digits + 2] / 10.0 +
-                         value[degree_digits + 3] / 100.0;
-  if (minutes >= 60) return std::nullopt;
-  return degrees + minutes / 60;
+  const long hundredths = value[degree_digits] * 1000 + value[degree_digits + 1] * 100 +
+                          value[degree_digits + 2] * 10 + value[degree_digits + 3];
+  if (hundredths >= 6000) return std::nullopt;
+  return degrees * 6000 + hundredths;
 }
 
-// Half the unit of the last digit given, when `blanks` digits are left out
-// (0: hundredths of a minute given, none left out).
-double AmbiguityHalfDegrees(int blanks) {
-  static constexpr double kUnitMinutes[] = {0, 0.1, 1, 10, 60};
-  return kUnitMinutes[blanks] / 60 / 2;
+// The sender's precision, the same for latitude and longitude (a sender
+// that leaves out digits of the latitude leaves the longitude as vague,
+// whatever digits it gives there): the middle of the box that `blanks`
+// digits left out leave, in degrees. The box lies within the sender's
+// Maidenhead square (a square is whole degrees), so the middle never
+// moves the station to a neighbouring one; held as hundredths of a minute
+// to the end, the degrees are the nearest double to the exact value.
+double BoxMiddleDegrees(long hundredths, int blanks) {
+  static constexpr long kUnit[] = {1, 10, 100, 1000, 6000};  // hundredths of a minute
+  const long unit = kUnit[blanks];
+  return static_cast<double>(hundredths - hundredths % unit + unit / 2) / 6000.0;
 }
 
 bool InRange(const Position& p) { return std::fabs(p.latitude) <= 90 && std::fabs(p.longitude) <= 180; }
@@ -50,14 +58,13 @@ bool InRange(const Position& p) { return std::fabs(p.latitude) <= 90 && std::fab
 std::optional<Position> Uncompressed(std::string_view text) {
   if (text.size() < 19) return std::nullopt;
   int lat_blanks = 0, lon_blanks = 0;
-  const auto lat = Degrees(text.substr(0, 7), 2, &lat_blanks);
-  const auto lon = Degrees(text.substr(9, 8), 3, &lon_blanks);
+  const auto lat = Hundredths(text.substr(0, 7), 2, &lat_blanks);
+  const auto lon = Hundredths(text.substr(9, 8), 3, &lon_blanks);
   const char ns = text[7], ew = text[17];
   if (!lat || !lon || (ns != 'N' && ns != 'S') || (ew != 'E' && ew != 'W')) return std::nullopt;
-  // Digits left out: the middle of the box they leave (a blank longitude
-  // digit follows the latitude's, as the sender blanked them alike).
-  const double half = AmbiguityHalfDegrees(lat_blanks);
-  Position p{ns == 'N' ? *lat + half : -(*lat + half), ew == 'E' ? *lon + half : -(*lon + half), lat_blanks};
+  const int blanks = std::max(lat_blanks, lon_blanks);
+  const double latitude = BoxMiddleDegrees(*lat, blanks), longitude = BoxMiddleDegrees(*lon, blanks);
+  Position p{ns == 'N' ? latitude : -latitude, ew == 'E' ? longitude : -longitude, blanks};
   if (!InRange(p)) return std::nullopt;
   return p;
 }
@@ -118,9 +125,9 @@ std::optional<Position> MicE(std::string_view destination, std::string_view info
   }
   const bool north = high(3), west = high(5);
   const int offset = high(4) ? 100 : 0;
-  const double lat_minutes = digit[2] * 10 + digit[3] + (digit[4] * 10 + digit[5]) / 100.0;
-  if (lat_minutes >= 60) return std::nullopt;
-  const double latitude = digit[0] * 10 + digit[1] + lat_minutes / 60;
+  const long lat_hundredths = digit[2] * 1000 + digit[3] * 100 + digit[4] * 10 + digit[5];
+  if (lat_hundredths >= 6000) return std::nullopt;
+  const long latitude = (digit[0] * 10 + digit[1]) * 6000L + lat_hundredths;
   int degrees = static_cast<unsigned char>(info[1]) - 28 + offset;
   if (degrees >= 180 && degrees <= 189) degrees -= 80;
   else if (degrees >= 190 && degrees <= 199) degrees -= 190;
@@ -130,9 +137,11 @@ std::optional<Position> MicE(std::string_view destination, std::string_view info
   if (degrees < 0 || degrees > 179 || minutes < 0 || minutes > 59 || hundredths < 0 || hundredths > 99) {
     return std::nullopt;
   }
-  const double longitude = degrees + (minutes + hundredths / 100.0) / 60;
-  const double half = AmbiguityHalfDegrees(blanks);
-  Position p{north ? latitude + half : -(latitude + half), west ? -(longitude + half) : longitude + half, blanks};
+  // The longitude carries every digit; the latitude's blanks say how many
+  // of them the sender meant.
+  const long longitude = degrees * 6000L + minutes * 100 + hundredths;
+  const double lat = BoxMiddleDegrees(latitude, blanks), lon = BoxMiddleDegrees(longitude, blanks);
+  Position p{north ? lat : -lat, west ? -lon : lon, blanks};
   if (!InRange(p)) return std::nullopt;
   return p;
 }

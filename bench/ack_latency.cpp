@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/engine_peer.h"
 #include "bench/loopback.h"
 #include "engine/agw_frame.h"
 #include "engine/frame_reader.h"
@@ -45,33 +46,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace bench_support;
-
-std::string Frame(engine::FrameKind kind, const std::string& data) {
-  engine::FrameHeader h;
-  h.kind = kind;
-  h.data_len = static_cast<std::uint32_t>(data.size());
-  const auto head = engine::EncodeHeader(h);
-  return std::string(head.begin(), head.end()) + data;
-}
-
-std::string Address(const std::string& call, bool last) {
-  std::string field;
-  for (std::size_t i = 0; i < 6; ++i) field += static_cast<char>((i < call.size() ? call[i] : ' ') << 1);
-  field += static_cast<char>(0x60 | (last ? 1 : 0));
-  return field;
-}
-
-std::string Heard(const std::string& source, const std::string& info) {
-  return Frame(engine::FrameKind::RawFrame,
-               std::string(1, '\0') + Address("APRS", false) + Address(source, true) + "\x03\xF0" + info);
-}
-
-std::string MetricValue(const std::string& metrics, const std::string& name) {
-  const auto at = metrics.find("\n" + name + " ");
-  if (at == std::string::npos) return "?";
-  const auto start = at + name.size() + 2;
-  return metrics.substr(start, metrics.find('\n', start) - start);
-}
 
 struct Result {
   std::vector<double> latencies_ms;
@@ -208,7 +182,7 @@ Result RunCase(const std::string& bin, const std::string& name, int questions) {
     const auto now = Clock::now();
     reader.Feed(std::string_view(chunk, static_cast<std::size_t>(n)),
                 [&](const engine::FrameHeader& h, const std::string& data, bool) {
-                  if (h.kind == engine::FrameKind::Version) SendAll(engine, Frame(engine::FrameKind::Version, std::string(8, '\0')));
+                  if (h.kind == engine::FrameKind::Version) SendAll(engine, EngineFrame(engine::FrameKind::Version, std::string(8, '\0')));
                   if (h.kind == engine::FrameKind::RawFramesToggle) raw_on = true;
                   if (h.kind != engine::FrameKind::SendUnprotoVia) return;
                   const auto frame = engine::DecodeUnprotoFrame(h, data);
@@ -229,7 +203,7 @@ Result RunCase(const std::string& bin, const std::string& name, int questions) {
     char padded[16];
     std::snprintf(padded, sizeof padded, "%-9s", sender);
     asked[std::string(padded) + "ack" + number] = Clock::now();
-    SendAll(engine, Heard(sender, ":OZ9QTH   :oz7xyz{" + number));
+    SendAll(engine, HeardFrame(sender, ":OZ9QTH   :oz7xyz{" + number));
     const auto until = Clock::now() + std::chrono::milliseconds(50);
     while (Clock::now() < until) read_some(10);
   }
@@ -240,10 +214,7 @@ Result RunCase(const std::string& bin, const std::string& name, int questions) {
   result.longest_turn_us = MetricValue(metrics, "velmod_loop_longest_turn_microseconds");
   result.longest_turn_minute_us = MetricValue(metrics, "velmod_loop_longest_turn_last_minute_microseconds");
   // velmod itself: under unshare it is the child's pid after exec.
-  std::ifstream status("/proc/" + std::to_string(velmod) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) result.peak_rss_kb = std::atol(line.c_str() + 6);
-  }
+  result.peak_rss_kb = StatusKb(velmod, "VmHWM");
   done = true;
   ::kill(velmod, SIGKILL);
   ::waitpid(velmod, nullptr, 0);

@@ -17,6 +17,21 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${VELMO_CROSS_TRIPLET})
 # every architecture).
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${VELMO_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
+# libcurl: its library the target's (libcurl4, libcurl4t64), its headers
+# the build machine's, the same for every architecture (curl/system.h tells
+# the target by the compiler's own macros). The target's -dev package
+# cannot stand beside the build machine's on every release, and the build
+# machine's headers folder holds its C library's too: its curl headers are
+# seen alone, through a folder of the build's own.
+if(NOT CURL_LIBRARY)
+  set(CURL_LIBRARY /usr/lib/${VELMO_CROSS_TRIPLET}/libcurl.so.4 CACHE FILEPATH "")
+endif()
+if(NOT CURL_INCLUDE_DIR)
+  execute_process(COMMAND gcc -dumpmachine OUTPUT_VARIABLE velmo_build_triplet OUTPUT_STRIP_TRAILING_WHITESPACE)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/curl-headers)
+  file(CREATE_LINK /usr/include/${velmo_build_triplet}/curl ${CMAKE_BINARY_DIR}/curl-headers/curl SYMBOLIC)
+  set(CURL_INCLUDE_DIR ${CMAKE_BINARY_DIR}/curl-headers CACHE PATH "")
+endif()
 # Programs built for the target run under qemu-user where the build runs
 # them (the test list of a test program).
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")

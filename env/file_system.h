@@ -33,6 +33,25 @@ class AppendFile {
   virtual base::Status Append(std::string_view bytes) = 0;
 };
 
+// A new file written in parts that takes its target's place in one step
+// once committed (base::ReplacementFile); dropped uncommitted, the target
+// stays as it was. Used by one thread at a time, any thread.
+class ReplacementWriter {
+ public:
+  virtual ~ReplacementWriter() = default;
+  virtual base::Status Append(std::string_view bytes) = 0;
+  virtual base::Status Commit() = 0;
+};
+
+// A file read from its start a part at a time. Used by one thread at a
+// time, any thread.
+class PartReader {
+ public:
+  virtual ~PartReader() = default;
+  // The next at most max_bytes; empty at the file's end.
+  virtual base::Result<std::string> Next(std::size_t max_bytes) = 0;
+};
+
 // Every error names the file and says what is wrong.
 class FileSystem {
  public:
@@ -58,6 +77,10 @@ class FileSystem {
   virtual base::Result<std::unique_ptr<AppendFile>> OpenAppend(const std::string& path) = 0;
   virtual base::Status Rename(const std::string& from, const std::string& to) = 0;
   virtual FileIdentity Identify(const std::string& path) = 0;
+  // A replacement of the file at path (not a link), written in parts.
+  virtual base::Result<std::unique_ptr<ReplacementWriter>> OpenReplacement(const std::string& path) = 0;
+  // The regular file at path, to be read in parts; nullptr when there is none.
+  virtual base::Result<std::unique_ptr<PartReader>> OpenParts(const std::string& path) = 0;
 };
 
 }  // namespace env

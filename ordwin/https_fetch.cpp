@@ -152,6 +152,13 @@ FetchResponse HttpsFetch(const FetchRequest& request) {
     return Failed("stopped: it is larger than " + mib + " (--max-size)");
   }
   if (t.write_failed) return Failed("cannot write " + request.to + ": " + std::strerror(t.write_errno));
+  // A transfer that ended before the length the server declared was cut
+  // short, however the TLS library words the end (OpenSSL 3.5 reports an
+  // unexpected end of the stream, not a partial file).
+  if (done != CURLE_OK && done != CURLE_OPERATION_TIMEDOUT && length > 0 &&
+      t.written < static_cast<std::uint64_t>(length)) {
+    return Failed("cut short: " + std::to_string(t.written) + " of " + std::to_string(length) + " bytes came");
+  }
   switch (done) {
     case CURLE_OK: break;
     case CURLE_OPERATION_TIMEDOUT:

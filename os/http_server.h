@@ -11,7 +11,12 @@
 // MaxHeaderLines, and within HeadSeconds; no request body (anything but GET
 // and HEAD, or a body, is refused and the connection closed); a client that
 // does not read its answers is closed after the same time. Pipelined
-// requests are answered in order. Every descriptor is close-on-exec.
+// requests are answered in order. A connection stays open after an answer
+// as its client's version expects (HTTP/1.1 unless it says "close",
+// HTTP/1.0 only when it asks for "keep-alive", and then the answer says
+// so), up to HeadSeconds idle; otherwise the answer says "Connection:
+// close" and the connection closes once it is sent, so that no reader
+// waits for more. Every descriptor is close-on-exec.
 #pragma once
 
 #include <cstdint>

@@ -34,6 +34,35 @@ class PosixAppendFile : public env::AppendFile {
   std::string path_;
 };
 
+class PosixReplacementWriter : public env::ReplacementWriter {
+ public:
+  explicit PosixReplacementWriter(base::ReplacementFile file) : file_(std::move(file)) {}
+  base::Status Append(std::string_view bytes) override { return file_.Append(bytes); }
+  base::Status Commit() override { return file_.Commit(); }
+
+ private:
+  base::ReplacementFile file_;
+};
+
+class PosixPartReader : public env::PartReader {
+ public:
+  PosixPartReader(base::UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  base::Result<std::string> Next(std::size_t max_bytes) override {
+    std::string part(max_bytes, '\0');
+    for (;;) {
+      const ssize_t n = ::read(fd_.get(), part.data(), part.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return base::Error::FromErrno(path_, "cannot read", errno);
+      part.resize(static_cast<std::size_t>(n));
+      return part;
+    }
+  }
+
+ private:
+  base::UniqueFd fd_;
+  std::string path_;
+};
+
 std::int64_t Nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 }  // namespace
@@ -41,8 +70,15 @@ std::int64_t Nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t
 base::Result<std::optional<std::string>> PosixFileSystem::Read(const std::string& path, std::size_t max_bytes) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return std::optional<std::string>();
-  auto text = station_folder::ReadSmallFile(path, max_bytes);
+  // A byte more than the bound tells a file read whole from one cut short,
+  // which is refused: part of a list would be read as the whole.
+  auto text = station_folder::ReadSmallFile(path, max_bytes + 1);
   if (!text) return text.error();
+  if (text->size() > max_bytes) {
+    const std::string most = max_bytes % (1u << 20) == 0 ? std::to_string(max_bytes >> 20) + " MiB"
+                                                         : std::to_string(max_bytes) + " bytes";
+    return base::Error::Invalid(path + ": larger than " + most + ", more than it can hold; it is not read");
+  }
   return std::optional<std::string>(std::move(*text));
 }
 
@@ -97,6 +133,20 @@ env::FileIdentity PosixFileSystem::Identify(const std::string& path) {
   identity.modified_ns = Nanoseconds(st.st_mtim);
   identity.changed_ns = Nanoseconds(st.st_ctim);
   return identity;
+}
+
+base::Result<std::unique_ptr<env::ReplacementWriter>> PosixFileSystem::OpenReplacement(const std::string& path) {
+  auto replacement = base::ReplacementFile::Create(path, base::ReplacementFile::Creation::UnnamedWhereSupported,
+                                                   base::ReplacementFile::Links::Refuse);
+  if (!replacement) return replacement.error();
+  return std::unique_ptr<env::ReplacementWriter>(std::make_unique<PosixReplacementWriter>(std::move(*replacement)));
+}
+
+base::Result<std::unique_ptr<env::PartReader>> PosixFileSystem::OpenParts(const std::string& path) {
+  auto opened = base::OpenRegularFileIfPresent(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (!opened) return opened.error();
+  if (!*opened) return std::unique_ptr<env::PartReader>();
+  return std::unique_ptr<env::PartReader>(std::make_unique<PosixPartReader>(std::move(**opened), path));
 }
 
 }  // namespace os

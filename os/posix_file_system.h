@@ -19,6 +19,8 @@ class PosixFileSystem : public env::FileSystem {
   base::Result<std::unique_ptr<env::AppendFile>> OpenAppend(const std::string& path) override;
   base::Status Rename(const std::string& from, const std::string& to) override;
   env::FileIdentity Identify(const std::string& path) override;
+  base::Result<std::unique_ptr<env::ReplacementWriter>> OpenReplacement(const std::string& path) override;
+  base::Result<std::unique_ptr<env::PartReader>> OpenParts(const std::string& path) override;
 };
 
 }  // namespace os

@@ -15,7 +15,10 @@ std::atomic<int> lookups_under_way{0};
 
 // A connected socket notices a peer that vanished within env::LostPeerTime:
 // unacknowledged data fails the connection after it (TCP_USER_TIMEOUT), and
-// keepalive probes ask an idle peer from half of it on.
+// keepalive probes ask an idle peer from half of it on. What velmod writes
+// goes at once (TCP_NODELAY): an ack written after a frame the peer has not
+// answered would otherwise wait for the peer's delayed acknowledgement,
+// some 40 ms.
 void WatchPeer(int fd) {
   const int on = 1;
   const int idle = static_cast<int>(env::LostPeerTime.count() / 2);
@@ -27,6 +30,7 @@ void WatchPeer(int fd) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
   ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
   ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout_ms, sizeof timeout_ms);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 // One attempt: the lookup, then base::TcpConnect through the addresses,

@@ -28,7 +28,10 @@
 #include "os/signal_fd.h"
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
+#include "station_folder/text_file.h"
 #include "velmod/exit_status.h"
+#include "velmod/status_problems.h"
+#include "velmod_runtime/check_run.h"
 #include "velmod_runtime/setting_names.h"
 #include "velmod_runtime/station_check.h"
 #include "velmod_runtime/velmod_daemon.h"
@@ -41,7 +44,7 @@ using velmod_runtime::VelmodSay;
 using velmod_runtime::VelmodSayUtf8;
 
 constexpr char kUsage[] =
-    "Usage: velmod [--check]\n"
+    "Usage: velmod [--check [--unit=FILE]]\n"
     "Run in the station folder (the folder holding rcommand). Hears APRS messages to the\n"
     "call sign of rcommand/rcsetup.txt line 1 through the packet engine at AGWPE_HOST\n"
     "(default 127.0.0.1) port AGWPE_PORT (default 8000), acknowledges the questions it takes\n"
@@ -53,7 +56,10 @@ constexpr char kUsage[] =
 // Then the settings (velmod_runtime::SettingsHelp), then this.
 constexpr char kUsageEnd[] =
     "--check: checks the station as the service would start it (the settings, the callbook,\n"
-    "the lists, each link reached), one line each; status 0 when all hold.\n"
+    "the lists, what velmod writes, each link reached), one line each; status 0 when all hold.\n"
+    "Run as root (sudo velmod --check), or outside a station folder of one's own, it checks the\n"
+    "installed service's station as velmod.service runs it: its folder, as its user, with the\n"
+    "settings of velmod.conf read as systemd reads them. --unit=FILE names another unit.\n"
     "SIGHUP reads rcommand/rcsetup.txt again (the environment is read at the start only);\n"
     "SIGTERM or SIGINT ends it.\n";
 
@@ -92,8 +98,9 @@ int Main(int argc, char** argv) {
   const auto options = velmod_runtime::ParseVelmodOptions(std::vector<std::string>(argv + 1, argv + argc),
                                                           base::ProcessEnvironment);
   if (!options) {
-    VelmodSayUtf8(options.error().message());
-    if (argc > 1) std::fputs((kUsage + velmod_runtime::SettingsHelp() + kUsageEnd).c_str(), stderr);
+    // The message names what is wrong and where to look; help only when asked.
+    VelmodSayUtf8(options.error().message() +
+                  (argc > 1 ? "" : "; velmod --check names where it is set, velmod --help every setting"));
     return velmod::ExitUsage;
   }
   // The passcode is velmod's alone: nothing else needs the secret in its
@@ -108,24 +115,17 @@ int Main(int argc, char** argv) {
     return velmod::ExitStopped;
   }
 
+  if (options->action == velmod_runtime::VelmodOptions::Action::Check) {
+    // As `sshd -t`: one line per thing checked, status 0 when all hold.
+    return velmod_runtime::RunStationCheck(options->unit, VELMO_VERSION, stdout);
+  }
+
   std::vector<std::string> names;
   for (char** entry = environ; *entry; ++entry) names.emplace_back(*entry, std::strcspn(*entry, "="));
   const station_folder::StationFolder folder;
-  if (options->action == velmod_runtime::VelmodOptions::Action::Check) {
-    // As `nginx -t`: one line per thing checked, status 0 when all hold.
-    int problems = 0;
-    for (const auto& line : velmod_runtime::CheckStation(*options, names, folder, VELMO_VERSION)) {
-      problems += !line.ok;
-      std::printf("%s %s\n", line.ok ? "ok:     " : "PROBLEM:", line.text.c_str());
-    }
-    std::printf(problems == 0 ? "velmod --check: the station can start\n"
-                              : "velmod --check: %d problem%s to mend before the station starts\n",
-                problems, problems == 1 ? "" : "s");
-    return problems == 0 ? velmod::ExitStopped : velmod::ExitFileProblem;
-  }
-
   // A misspelt setting does nothing: said before anything else.
-  for (const auto& note : velmod_runtime::UnknownSettingNotes(names)) VelmodSay(note);
+  const auto unknown_settings = velmod_runtime::UnknownSettingNotes(names);
+  for (const auto& note : unknown_settings) VelmodSay(note);
 
   if (struct stat rcommand{}; ::stat("rcommand", &rcommand) != 0 || !S_ISDIR(rcommand.st_mode)) {
     // Not a station folder at all: say what one is and how to get to it.
@@ -141,7 +141,8 @@ int Main(int argc, char** argv) {
     VelmodSay(identity.error().message());
     return velmod::ExitFileProblem;
   }
-  if (const auto note = velmod_runtime::DestinationNote(folder.settings(), identity->path); !note.empty()) {
+  if (const auto note = velmod_runtime::DestinationNote(station_folder::ShownPath(folder.settings()), identity->path);
+      !note.empty()) {
     VelmodSay(note);
   }
   const auto lock = LockStationFolder(folder);
@@ -161,6 +162,7 @@ int Main(int argc, char** argv) {
   auto settings = *options;
   settings.client_table = os::ProgramFolder() + "/../share/velmo/clients.txt";
   velmod_runtime::VelmodDaemon daemon(env, std::move(*identity), settings, folder, lock->identity());
+  daemon.SetProblems("unknown settings", velmod::UnknownSettingProblems(unknown_settings));
   ServeStatusPage(daemon, options->http);
   return daemon.Run();
 }

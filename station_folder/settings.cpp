@@ -22,12 +22,14 @@ base::Status CheckCallSign(const std::string& path, int line, const char* what, 
 }  // namespace
 
 base::Result<Settings> ReadSettings(const std::string& path) {
-  const auto lines = ReadFirstLines(path, 3);
+  // Read where it is, so that every message names the file the operator edits.
+  const auto lines = ReadFirstLines(ShownPath(path), 3);
   if (!lines) return lines.error();
   return SettingsOfLines(path, *lines);
 }
 
-base::Result<Settings> SettingsOfLines(const std::string& path, const std::vector<std::string>& text) {
+base::Result<Settings> SettingsOfLines(const std::string& link, const std::vector<std::string>& text) {
+  const std::string path = ShownPath(link);
   if (text.size() < 3) {
     return base::Error::Invalid(path + ": has " + std::to_string(text.size()) +
                        " lines; it needs three (call sign, address and path, owner's call sign)");

@@ -1,8 +1,7 @@
 #include "station_folder/station_identity.h"
 
-#include <filesystem>
-
 #include "station_folder/settings.h"
+#include "station_folder/text_file.h"
 
 namespace station_folder {
 
@@ -14,9 +13,7 @@ base::Result<StationIdentity> IdentityOf(const StationFolder& folder, const base
   StationIdentity identity{*aprs::CallSign::Parse(*aprs::NormalizeCallSign(settings->station_call_sign)),
                            *aprs::ParseAddressText(settings->send_address)};
   if (aprs::IsPlaceholderCallSign(identity.call_sign.text())) {
-    std::error_code ignored;
-    const std::string real = std::filesystem::canonical(folder.settings(), ignored).string();
-    return base::Error::Invalid((real.empty() ? folder.settings() : real) + ": line 1 is still the placeholder call sign " +
+    return base::Error::Invalid(ShownPath(folder.settings()) + ": line 1 is still the placeholder call sign " +
                        identity.call_sign.text() + "; put the station's own call sign there before velmod goes on the air");
   }
   return identity;

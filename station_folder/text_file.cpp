@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "base/cp1252.h"
@@ -159,6 +160,15 @@ Result<std::size_t> CountLines(const std::string& path) {
   }
   if (last != '\n') ++count;
   return count;
+}
+
+std::string ShownPath(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(path, error)) return path;
+  const auto target = std::filesystem::read_symlink(path, error);
+  if (error || target.empty()) return path;
+  return target.is_absolute() ? target.string()
+                              : (std::filesystem::path(path).parent_path() / target).lexically_normal().string();
 }
 
 }  // namespace station_folder

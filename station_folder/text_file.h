@@ -30,6 +30,11 @@ base::Result<std::string> ReadSmallFile(const std::string& path, std::size_t max
 // line end; empty when the file is missing or empty.
 base::Result<std::string> LastLine(const std::string& path);
 
+// The file `path` names as the operator knows it: the target of a symbolic
+// link at it (the installed station folder's rcommand/rcsetup.txt links to
+// /etc/velmo/rcsetup.txt, the file the operator edits), else path itself.
+std::string ShownPath(const std::string& path);
+
 // The number of lines in the file: every line end, plus a last line without
 // one. A missing file counts 0 and is not created.
 base::Result<std::size_t> CountLines(const std::string& path);

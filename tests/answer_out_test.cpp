@@ -141,6 +141,28 @@ TEST_F(AnswerOutTest, AFirstCopyNotSentFreesTheLinkAndItsLineWaitsForIt) {
   EXPECT_EQ(Kinds(out.Sent(Frame(part, FrameKind::Resend), t0 + 6s, wall + 6s)), (std::vector<std::string>{"log"}));
 }
 
+// A first copy dropped from a full radio queue lost its turn: the link is
+// free, and the line waits for the resend that goes in its place; an
+// answer none of whose copies ever went has no line.
+TEST_F(AnswerOutTest, AFirstCopyDroppedWaitsForItsResendAndOneNeverOutHasNoLine) {
+  const auto part = Part("1", "Ole Hansen");
+  (void)out.Answer(taken, {part}, "Ole Hansen", t0, wall);
+  EXPECT_EQ(Kinds(out.Dropped(Frame(part), "the queue is full", t0, wall)),
+            (std::vector<std::string>{"message not sent", "went"}));
+  EXPECT_EQ(Kinds(out.CopiesDue(t0 + 30s, wall + 30s)), (std::vector<std::string>{})) << "a resend's gap later";
+  EXPECT_EQ(Kinds(out.CopiesDue(t0 + 31s, wall + 31s)), (std::vector<std::string>{"send 1", "keep"}));
+  EXPECT_EQ(Kinds(out.Sent(Frame(part, FrameKind::Resend), t0 + 32s, wall + 32s)), (std::vector<std::string>{"log"}));
+
+  AnswerOut never{view, 1};
+  (void)never.Answer(taken, {part}, "Ole Hansen", t0, wall);
+  (void)never.Dropped(Frame(part), "the queue is full", t0, wall);
+  EXPECT_EQ(Kinds(never.CopiesDue(t0 + 31s, wall + 31s)), (std::vector<std::string>{"send 1", "keep"}));
+  (void)never.Dropped(Frame(part, FrameKind::Resend), "the queue is full", t0 + 31s, wall + 31s);
+  EXPECT_EQ(Kinds(never.CopiesDue(t0 + 10min, wall + 10min)),
+            (std::vector<std::string>{"answer not confirmed", "given up, not answered", "settle", "keep"}));
+  EXPECT_EQ(never.KeptText().find("\nlog "), std::string::npos) << "no line owed";
+}
+
 TEST_F(AnswerOutTest, APartWhoseLinkIsDownWaitsAndOneWhoseLinkIsGoneIsGivenUp) {
   const auto part = Part("1", "Ole Hansen");
   (void)out.Answer(taken, {part}, "Ole Hansen", t0, wall);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "aprs/ax25_frame.h"
+#include "aprs/packet.h"
 
 namespace {
 
@@ -29,6 +30,17 @@ TEST(Ax25, DecodesAddressesSsidsAndDigipeaters) {
   EXPECT_EQ(frame->digipeaters, std::vector<std::string>{"WIDE1-1"});
   EXPECT_TRUE(frame->is_ui());
   EXPECT_EQ(frame->info, ":OZ9QTH   :hi{1");
+}
+
+// A digipeater that repeated the frame is marked in its packet, as TNC2 writes it.
+TEST(Ax25, ThePacketMarksTheDigipeatersThatRepeatedIt) {
+  std::string used = Address("OZ5DIG", 0, false);
+  used.back() = static_cast<char>(used.back() | 0x80);
+  const auto frame = DecodeAx25(Address("APRS", 0, false) + Address("OZ1ABC", 7, false) + used +
+                                Address("WIDE2", 1, true) + "\x03\xF0!");
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->digipeaters, (std::vector<std::string>{"OZ5DIG", "WIDE2-1"}));
+  EXPECT_EQ(PacketOfUiFrame(*frame)->digipeaters, (std::vector<std::string>{"OZ5DIG*", "WIDE2-1"}));
 }
 
 TEST(Ax25, RefusesMalformedFrames) {

@@ -1,6 +1,9 @@
 #include "tests/channel_scenarios.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <sstream>
 
 #include "aprs/aprs_message.h"
 #include "tests/engine_frames.h"
@@ -23,6 +26,28 @@ int ChannelCount::Busiest(double window) const {
     most = std::max(most, static_cast<int>(end - (others.begin() + i)));
   }
   return most;
+}
+
+int ChannelCount::BusiestOfAll(double window) const {
+  ChannelCount all;
+  all.others = others;
+  all.others.insert(all.others.end(), acks.begin(), acks.end());
+  std::sort(all.others.begin(), all.others.end());
+  return all.Busiest(window);
+}
+
+double ChannelCount::Longest() const {
+  double longest = 0;
+  for (const double wait : answer_waits) longest = wait < 0 ? 1e9 : std::max(longest, wait);
+  return longest;
+}
+
+double ChannelCount::Median() const {
+  if (answer_waits.empty()) return 0;
+  std::vector<double> sorted = answer_waits;
+  for (auto& wait : sorted) wait = wait < 0 ? 1e9 : wait;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted[sorted.size() / 2];
 }
 
 SimulatedStation::SimulatedStation() {
@@ -69,8 +94,55 @@ void SimulatedStation::Collect() {
       const double at = std::chrono::duration<double>(env.Now() - start_).count();
       const auto message = aprs::ParseAprsMessage(frame->info);
       (message && message->is_ack_or_reject ? count_.acks : count_.others).push_back(at);
+      if (!message || message->is_ack_or_reject) return;
+      for (auto& asked : asked_) {
+        if (asked.asker != message->addressee) continue;
+        if (asked.answered < 0) asked.answered = at;
+        // The asker's app acknowledges what it received, as every app does.
+        if (asked.acks && message->number) Hear(asked.asker, ":OZ9QTH   :ack" + *message->number);
+      }
     });
   }
+  count_.answer_waits.clear();
+  for (const auto& asked : asked_) count_.answer_waits.push_back(asked.answered < 0 ? -1 : asked.answered - asked.at);
+}
+
+void SimulatedStation::PlayVelmo() {
+  for (std::size_t i = velmos_.size(); i < env.children.size(); ++i) {
+    // Who it answers and its number, as velmo reads them: the request's
+    // first data line, VELMO_MESSAGE_NUMBER.
+    PlayedVelmo velmo{env.children[i], env.Now(), "", ""};
+    std::istringstream request(ReadFile(fixture.station.request()));
+    for (std::string line; velmo.asker.empty() && std::getline(request, line);) {
+      if (!line.starts_with(';')) velmo.asker = line.substr(0, line.find('\r'));
+    }
+    for (const auto& setting : velmo.child->launch.environment) {
+      if (setting.starts_with("VELMO_MESSAGE_NUMBER=")) velmo.number = setting.substr(setting.find('=') + 1);
+    }
+    velmos_.push_back(std::move(velmo));
+  }
+  const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
+  for (auto& velmo : velmos_) {
+    const auto since = env.Now() - velmo.started;
+    const std::string copy = ":" + aprs::PaddedAddressee(velmo.asker) + ":OZ7XYZ-Jens-Odense C{" + velmo.number;
+    if (velmo.step == 0 && since >= 10s) {
+      velmo.child->peer->Say(engine::RegisterFrame("OZ9QTH") + engine::UnprotoViaFrame(0, "OZ9QTH", path, copy));
+      ++velmo.step;
+    } else if (velmo.step == 1 && since >= 15s) {
+      velmo.child->peer->Say(engine::UnprotoViaFrame(0, "OZ9QTH", path, copy));
+      ++velmo.step;
+    } else if (velmo.step == 2 && since >= 15500ms) {
+      velmo.child->exit = env::ChildExit{false, 0};
+      env.Raise(SIGCHLD);
+      ++velmo.step;
+    }
+  }
+  count_.most_waiting = std::max(count_.most_waiting, daemon_->Snapshot().channel_waiting);
+}
+
+void SimulatedStation::AskLookup(const std::string& asker, bool never_acks) {
+  asked_.push_back({asker, std::chrono::duration<double>(env.Now() - start_).count(), !never_acks});
+  Hear(asker, ":OZ9QTH   :oz7xyz{1");
 }
 
 void SimulatedStation::Run(std::chrono::milliseconds span) {
@@ -85,6 +157,7 @@ void SimulatedStation::Run(std::chrono::milliseconds span) {
     }
     daemon_->Turn();
     Collect();
+    PlayVelmo();
   }
 }
 
@@ -136,5 +209,26 @@ ChannelCount ManyAskHowToAsk(std::chrono::seconds span) {
 }
 
 ChannelCount AskersWhoNeverAck(std::chrono::seconds span) { return StartedAwaiting(50, 1, 0s, span); }
+
+ChannelCount HowToAskFloodWithLookups(std::chrono::seconds span) {
+  SimulatedStation station;
+  station.Start();
+  for (int second = 0; second < span.count(); ++second) {
+    station.Hear("N" + std::to_string(second) + "FLD", ":OZ9QTH   :?{1");
+    if (second % 60 == 30) station.AskLookup(Asker(second / 60), false);
+    station.Run(1s);
+  }
+  return station.count();
+}
+
+ChannelCount SteadyLoadNeverAcked(std::chrono::seconds span, bool some) {
+  SimulatedStation station;
+  station.Start();
+  for (int i = 0; i * 20 < span.count(); ++i) {
+    station.AskLookup(Asker(i), !some || i % 2 == 0);
+    station.Run(20s);
+  }
+  return station.count();
+}
 
 }  // namespace testing_support

@@ -53,9 +53,13 @@ class SwitchedFiles : public env::FileSystem {
   std::string failing;      // writes to this one file fail (an I/O error, a file-size limit)
   std::string unreadable;   // this one file cannot be opened for reading (another user's, mode 600)
   int writes = 0;           // replacements and appends tried
+  std::string counted;      // this one file's reads are counted
+  int counted_reads = 0;
 
   base::Result<std::optional<std::string>> Read(const std::string& path, std::size_t max_bytes) override {
+    if (path == counted) ++counted_reads;
     if (reads_fail) return base::Error(path + ": cannot read: Input/output error");
+    if (path == unreadable) return base::Error(path + ": cannot open: Permission denied");
     return real_.Read(path, max_bytes);
   }
   base::Result<std::vector<std::string>> FirstLines(const std::string& path, std::size_t max_lines) override {
@@ -86,6 +90,8 @@ class SwitchedFiles : public env::FileSystem {
     return real_.TryReplace(path, content);
   }
   base::Result<std::unique_ptr<env::AppendFile>> OpenAppend(const std::string& path) override;
+  base::Result<std::unique_ptr<env::ReplacementWriter>> OpenReplacement(const std::string& path) override;
+  base::Result<std::unique_ptr<env::PartReader>> OpenParts(const std::string& path) override;
   base::Status Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
   env::FileIdentity Identify(const std::string& path) override { return real_.Identify(path); }
 

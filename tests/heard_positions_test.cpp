@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "velmod/heard_positions.h"
+#include "velmod/position_answer.h"
 
 namespace {
 
@@ -74,20 +75,6 @@ TEST(PositionAnswer, OneMessageAsAnOperatorWouldSayIt) {
   vague.position.ambiguity = 4;
   EXPECT_EQ(PositionAnswer("OZ1ABC", vague, home, "OZ9QTH", t0, 24h, false), "OZ1ABC-7 JO47 200 km N of OZ9QTH, just now")
       << "the distance in hundreds";
-}
-
-// Kept as text and read back whole, in the order they were heard; a line
-// that is none is skipped and counted.
-TEST(HeardPositions, KeptAsTextAndReadBack) {
-  HeardPositions table;
-  table.Heard(At("OZ1ABC-7", 55.333333333333336, 10.341666666666667, t0));
-  table.Heard({Call("VK2XYZ-9"), {-33.427333, 151.2, 3}, t0 + 1min, AprsIsLink});
-  HeardPositions again;
-  EXPECT_EQ(again.Load(table.Text() + "garbage line\nOZ1 95 10 0 1 radio\n"), 2u);
-  EXPECT_EQ(again.Text(), table.Text());
-  EXPECT_EQ(again.Last(Call("OZ1ABC-7"))->position, table.Last(Call("OZ1ABC-7"))->position) << "to the last bit";
-  EXPECT_EQ(again.Last(Call("VK2XYZ"))->link, AprsIsLink);
-  EXPECT_EQ(again.Newest(1).front().station.text(), "VK2XYZ-9") << "the order of hearing kept";
 }
 
 }  // namespace

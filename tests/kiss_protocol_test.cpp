@@ -10,6 +10,7 @@
 
 #include "aprs/ax25_frame.h"
 #include "engine/kiss_frame.h"
+#include "tests/engine_frames.h"
 #include "tests/fake_env.h"
 #include "tests/link_recorder.h"
 #include "velmod_runtime/kiss_protocol.h"
@@ -55,7 +56,9 @@ TEST_F(KissLinkTest, ATncOverTcpAmongGarbage) {
   setting.port = "8001";
   auto link = Make(setting);
   auto& tnc = *env_.LastAccepted("127.0.0.1", "8001");
-  EXPECT_EQ(tnc.Heard(), "") << "no text, no initialisation: the TNC is in KISS mode already";
+  EXPECT_EQ(tnc.Heard(), engine::VersionRequestFrame())
+      << "no text, no initialisation, only the question an AGW port would answer, which holds no FEND: a TNC in "
+         "KISS mode drops it";
   EXPECT_TRUE(link->CanSend());
 
   const std::string question = Kiss("OZ1ABC-7", ":OZ9QTH   :oz7xyz{1");
@@ -86,6 +89,24 @@ TEST_F(KissLinkTest, ATncOverTcpAmongGarbage) {
   EXPECT_EQ(tnc.Heard(), engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ9QTH", {"APRS", {"WIDE2-2"}},
                                                                         ":OZ1ABC-7 :ack1")));
   EXPECT_EQ(link->status().frames_out, 1u);
+}
+
+// A packet engine's AGW port named as a TNC would leave the station deaf:
+// it answers the version request as no KISS TNC does, and the link says so
+// instead of standing.
+TEST_F(KissLinkTest, AnAgwPortNamedAsATncIsSaidSoAndDoesNotStand) {
+  env_.Listen("127.0.0.1", "8000");
+  velmod_runtime::KissSetting setting;
+  setting.host = "127.0.0.1";
+  setting.port = "8000";
+  auto link = Make(setting);
+  auto& engine = *env_.LastAccepted("127.0.0.1", "8000");
+  ASSERT_EQ(engine.Heard(), engine::VersionRequestFrame());
+  engine.Say(testing_support::EngineFrame(engine::FrameKind::Version, std::string(8, '\0')));
+  env_.RunFor(1s);
+  EXPECT_FALSE(link->CanSend());
+  EXPECT_EQ(links_.Said("VELMOD_KISS: 127.0.0.1:8000 speaks AGW (it answered an AGW version request), not KISS"), 1);
+  EXPECT_NE(link->WhyNotSending().find("AGWPE_PORT"), std::string::npos) << link->WhyNotSending();
 }
 
 TEST_F(KissLinkTest, ASerialTncUnpluggedAndPluggedInAgain) {

@@ -154,7 +154,7 @@ TEST_F(ListenerTest, AQuestionOfHowToAskIsAnsweredWithoutALookup) {
   EXPECT_EQ(daemon.sent_via, (std::vector<std::string>{"APRS-IS", "APRS-IS"}));
   Hear("OZ1ABC", ":OZ9QTH   :?", t0);
   EXPECT_EQ(daemon.sent.back(), how + "2") << "unnumbered: answered, not acknowledged";
-  for (int i = 3; i <= 6; ++i) Hear("OZ1ABC", ":OZ9QTH   :HELP{" + std::to_string(i), t0);
+  for (int i = 3; i <= 6; ++i) FromAprsIs("OZ1ABC", ":OZ9QTH   :HELP{" + std::to_string(i), t0);
   EXPECT_EQ(daemon.sent.size(), 3u + 4u + 1u) << "told twice in 30 minutes, then acknowledged; the sixth is past the "
                                                  "sender's limit, which it is told";
   EXPECT_EQ(daemon.sent[3], ":OZ1ABC   :ack3");
@@ -165,19 +165,24 @@ TEST_F(ListenerTest, AQuestionOfHowToAskIsAnsweredWithoutALookup) {
   EXPECT_EQ(daemon.sent.back(), ":OZ2DEF   :" + std::string(HowToAskText) + "{1") << "told how to ask";
 }
 
-// "?" from many askers holds places of the queue as questions do: past
-// the queue's bound none is answered (nor acknowledged) until the places
-// come free; and each goes out on the radio port it came on.
-TEST_F(ListenerTest, HowToAskIsBoundedByTheQueueAndAnsweredOnItsPort) {
+// "?" from many askers: every frame velmod sends for it, its ack included,
+// counts in its link's share (half the radio budget, 6 a minute); past it
+// none is taken (nor acknowledged) until the minute frees room, and no
+// lookup is held back: the queue is the lookups'. Each goes out on the
+// radio port it came on; another port has a share of its own.
+TEST_F(ListenerTest, HowToAskIsBoundedByItsLinksShareAndHoldsNoLookupBack) {
   for (int i = 0; i < 100; ++i) {
     HearOn(EngineLink().OnPort(2), "OZ" + std::to_string(i) + "AB", ":OZ9QTH   :?{1", t0);
   }
-  EXPECT_EQ(daemon.sent.size(), 2u * limits.max_queued) << "an ack and the answer for each taken";
+  EXPECT_EQ(daemon.sent.size(), limits.no_lookup_frames_radio) << "an ack and the answer for each taken";
   EXPECT_EQ(daemon.ports, std::vector<int>(daemon.sent.size(), 2));
-  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
-  EXPECT_TRUE(daemon.started.empty()) << "no room for a question either";
-  Hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0 + HowToAskHold);
-  EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ1ABC oz7xyz"});
+  EXPECT_EQ(std::count(daemon.not_taken.begin(), daemon.not_taken.end(), NotTakenReason::ChannelShare), 97);
+  HearOn(EngineLink().OnPort(2), "OZ1ABC", ":OZ9QTH   :oz7xyz{1", t0);
+  EXPECT_EQ(daemon.started, std::vector<std::string>{"OZ1ABC oz7xyz"}) << "a lookup is taken";
+  HearOn(EngineLink().OnPort(1), "OZ2DEF", ":OZ9QTH   :?{1", t0);
+  EXPECT_EQ(daemon.sent.back(), ":OZ2DEF   :" + std::string(HowToAskText) + "{1") << "another port's own share";
+  HearOn(EngineLink().OnPort(2), "OZ99AB", ":OZ9QTH   :?{1", t0 + std::chrono::seconds(60));
+  EXPECT_EQ(daemon.sent.back(), ":OZ99AB   :" + std::string(HowToAskText) + "{1") << "a minute on, room again";
 }
 
 TEST_F(ListenerTest, SenderLimitWithinItsWindow) {

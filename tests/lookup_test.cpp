@@ -258,14 +258,4 @@ TEST_F(LookupTest, ThePrivacyListDecidesWhatIsSaidOfAListedCall) {
   EXPECT_FALSE(FindAnswer(input)) << "a privacy list that cannot be read is no empty list";
 }
 
-TEST(PrivacyList, OneCallALineTheStricterWinsAndLinesThatAreNeitherAreNamed) {
-  std::vector<std::string> skipped;
-  const auto list = station_folder::PrivacyList::Parse("OZ1ABC town\nOZ1ABC-3 hide\nOZ2DEF\nOZ3GHI private\n\n", &skipped);
-  EXPECT_EQ(list.size(), 1u);
-  EXPECT_EQ(list.For("oz1abc-7"), station_folder::PrivacyChoice::Hide);
-  EXPECT_EQ(skipped, (std::vector<std::string>{"OZ2DEF", "OZ3GHI private"}));
-  EXPECT_FALSE(list.For("OZ2DEF"));
-  EXPECT_EQ(station_folder::PrivacyList::Line("oz4jkl-9", station_folder::PrivacyChoice::Town), "OZ4JKL town\n");
-}
-
 }  // namespace

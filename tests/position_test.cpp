@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -59,29 +60,57 @@ TEST(Position, EveryFormReadAsTheReferenceReadsIt) {
   }
 }
 
+// What decode_aprs says of a frame: its latitude and longitude.
+std::optional<aprs::Position> DecodeAprs(const testing_support::TempFolder& folder, const std::string& line) {
+  const std::string in = folder / "frame.txt";
+  std::ofstream(in) << line << "\n";
+  const std::string command = "decode_aprs < '" + in + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  std::smatch m;
+  static const std::regex kPosition(R"(([NS]) (\d+) (\d+\.\d+), ([EW]) (\d+) (\d+\.\d+))");
+  if (!std::regex_search(out, m, kPosition)) return std::nullopt;
+  return aprs::Position{(std::stoi(m[2]) + std::stod(m[3]) / 60) * (m[1] == "S" ? -1 : 1),
+                        (std::stoi(m[5]) + std::stod(m[6]) / 60) * (m[4] == "W" ? -1 : 1), 0};
+}
+
 // decode_aprs itself, where Dire Wolf is installed (CI installs it).
 TEST(Position, AgreesWithDecodeAprs) {
   if (std::system("command -v decode_aprs >/dev/null 2>&1") != 0) GTEST_SKIP() << "decode_aprs is not installed";
   testing_support::TempFolder folder;
   for (const auto& frame : kFrames) {
-    const std::string in = folder / "frame.txt";
-    std::ofstream(in) << frame.line << "\n";
-    const std::string command = "decode_aprs < '" + in + "' 2>&1";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-      ::pclose(pipe);
-    }
-    std::smatch m;
-    static const std::regex kPosition(R"(([NS]) (\d+) (\d+\.\d+), ([EW]) (\d+) (\d+\.\d+))");
-    ASSERT_TRUE(std::regex_search(out, m, kPosition)) << frame.kind << ": decode_aprs said " << out;
-    const double lat = (std::stoi(m[2]) + std::stod(m[3]) / 60) * (m[1] == "S" ? -1 : 1);
-    const double lon = (std::stoi(m[5]) + std::stod(m[6]) / 60) * (m[4] == "W" ? -1 : 1);
+    const auto reference = DecodeAprs(folder, frame.line);
+    ASSERT_TRUE(reference) << frame.kind << ": decode_aprs read no position";
     const auto position = Decode(frame.line);
     ASSERT_TRUE(position) << frame.kind;
-    EXPECT_NEAR(position->latitude, lat, 0.0001) << frame.kind;
-    EXPECT_NEAR(position->longitude, lon, 0.0001) << frame.kind;
+    EXPECT_NEAR(position->latitude, reference->latitude, 0.0001) << frame.kind;
+    EXPECT_NEAR(position->longitude, reference->longitude, 0.0001) << frame.kind;
+  }
+  // Digits left out: decode_aprs reads them as zeros, the box's corner
+  // nearest the equator and the prime meridian; the position here is the
+  // box's middle, half a box further out.
+  const struct {
+    std::string line;
+    double half_box;  // degrees
+  } ambiguous[] = {
+      {"N0CALL>APRS:!4903.5 N/07201.7 W-", 0.05 / 60},    {"N0CALL>APRS:!490 .  N/0720 .  W-", 5.0 / 60},
+      {"N0CALL>APRS:!49  .  S/151  .  E-", 0.5},          {"N0CALL>APRS:!5520.  N/01020.  E-", 0.5 / 60},
+      {"OZ1ABC-7>UU2LZZ:`&0Nl!/>", 5.0 / 60},
+  };
+  for (const auto& frame : ambiguous) {
+    const auto reference = DecodeAprs(folder, frame.line);
+    ASSERT_TRUE(reference) << frame.line << ": decode_aprs read no position";
+    const auto position = Decode(frame.line);
+    ASSERT_TRUE(position) << frame.line;
+    const auto out = [&](double corner) { return corner + (corner < 0 ? -frame.half_box : frame.half_box); };
+    EXPECT_NEAR(position->latitude, out(reference->latitude), 0.0001) << frame.line;
+    if (frame.line.find('`') == std::string::npos) {  // Mic-E: decode_aprs gives its longitude in full
+      EXPECT_NEAR(position->longitude, out(reference->longitude), 0.0001) << frame.line;
+    }
   }
 }
 
@@ -129,6 +158,54 @@ TEST(Position, AmbiguityIsKeptAndThePositionIsItsBoxsMiddle) {
   const auto mic_e = Decode("OZ1ABC-7>UU2LZZ:`&0Nl!/>");  // Mic-E: the minutes' last digit and hundredths left out
   ASSERT_TRUE(mic_e);
   EXPECT_EQ(mic_e->ambiguity, 3);
+}
+
+// "DDMM.hh" (or "DDDMM.hh") of |degrees|, cut (not rounded) to hundredths
+// of a minute, its last `blanks` digits spaces.
+std::string Digits(double degrees, int degree_digits, int blanks) {
+  const long hundredths = static_cast<long>(std::floor(std::fabs(degrees) * 6000));
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*ld%02ld.%02ld", degree_digits, hundredths / 6000, hundredths % 6000 / 100,
+                hundredths % 100);
+  for (int i = 0, at = static_cast<int>(std::strlen(text)) - 1; i < blanks; --at) {
+    if (text[at] != '.') {
+      text[at] = ' ';
+      ++i;
+    }
+  }
+  return text;
+}
+
+// However many digits a sender leaves out, and whether or not it leaves
+// them out of the longitude too (the latitude's say how vague both are),
+// the station stays in its Maidenhead square; with a tenth of a minute
+// given, in its subsquare.
+TEST(Position, DigitsLeftOutNeverMoveTheSendersSquare) {
+  const double latitudes[] = {49.001, 49.999, 55.71, -33.02, -33.98, 0.3, -0.3, 89.9};
+  const double longitudes[] = {-71.999, -72.001, -70.0004, -0.4, 0.4, 10.99, 11.01, 151.5, 179.99, -179.99};
+  for (const double lat : latitudes) {
+    for (const double lon : longitudes) {
+      const aprs::Position sent{lat, lon, 0};
+      for (int blanks = 1; blanks <= 4; ++blanks) {
+        for (const bool longitude_blanked : {true, false}) {
+          const std::string info = "!" + Digits(lat, 2, blanks) + (lat < 0 ? "S" : "N") + "/" +
+                                   Digits(lon, 3, longitude_blanked ? blanks : 0) + (lon < 0 ? "W" : "E") + "-";
+          const auto heard = Decode("N0CALL>APRS:" + info);
+          ASSERT_TRUE(heard) << info;
+          EXPECT_EQ(heard->ambiguity, blanks) << info;
+          EXPECT_EQ(aprs::LocatorOf(*heard, 4), aprs::LocatorOf(sent, 4)) << info;
+          if (blanks <= 1) EXPECT_EQ(aprs::LocatorOf(*heard), aprs::LocatorOf(sent)) << info;
+        }
+      }
+    }
+  }
+  // Mic-E gives the longitude in full always: N 49 (degrees only), W 071
+  // 59.99 is in FN49, not half a degree west in FN39.
+  const auto mic_e = Decode("N0CALL>49ZZLZ:`cW\x7f" "l!/>");
+  ASSERT_TRUE(mic_e);
+  EXPECT_EQ(mic_e->ambiguity, 4);
+  EXPECT_EQ(aprs::LocatorOf(*mic_e), "FN49");
+  EXPECT_NEAR(mic_e->longitude, -71.5, 1e-9);
 }
 
 TEST(Locator, ThePlaceAsOperatorsSayIt) {

@@ -15,10 +15,13 @@ using namespace std::chrono_literals;
 using namespace testing_support;
 
 TEST(SenderPatterns, WildcardsAgainstTheWholeCallInAnyCase) {
-  std::vector<std::string> skipped;
-  const auto blocked = SenderPatterns::Parse("# spammers\nn0spam*\r\n*-15  # any SSID 15\nOZ?XX\nnot a call!\n\n", &skipped);
-  EXPECT_EQ(blocked.size(), 3u);
-  EXPECT_EQ(skipped, std::vector<std::string>{"not a call!"});
+  std::vector<station_folder::ListProblem> problems;
+  const auto blocked =
+      SenderPatterns::Parse("\xEF\xBB\xBFn0spam*\r\n# spammers\n*-15  # any SSID 15\nOZ?XX\nnot a call!\n\n", &problems);
+  EXPECT_EQ(blocked.size(), 3u) << "a byte order mark is no part of the first line";
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].line, 5u);
+  EXPECT_NE(problems[0].message.find("\"not a call!\" is no pattern"), std::string::npos) << problems[0].message;
   const std::pair<const char*, bool> cases[] = {
       {"N0SPAM", true},  {"N0SPAM-7", true}, {"N0SPAMMER", true}, {"XN0SPAM", false},
       {"OZ1ABC-15", true}, {"OZ1ABC-1", false}, {"OZ1XX", true},  {"OZ12XX", false},

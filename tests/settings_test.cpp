@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/cp1252.h"
 #include "station_folder/settings.h"
+#include "station_folder/text_file.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -59,6 +62,22 @@ TEST(Settings, AWrongFileOrValueIsAnErrorNamingFileLineAndValue) {
     EXPECT_EQ(error.find(path + ": "), 0u) << error;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
+}
+
+// The installed station folder's rcommand/rcsetup.txt links to the file
+// the operator edits (/etc/velmo/rcsetup.txt): every message names that one.
+TEST(Settings, AMessageNamesTheFileALinkLeadsTo) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder / "etc");
+  std::filesystem::create_directories(folder / "rcommand");
+  std::filesystem::create_symlink(folder / "etc/rcsetup.txt", folder / "rcommand/rcsetup.txt");
+  for (const std::string content : {"__missing__", "OZ9QTH\r\nAPRS\r\nnot a call\r\n"}) {
+    if (content != "__missing__") WriteFile(folder / "etc/rcsetup.txt", content);
+    const auto read = ReadSettings(folder / "rcommand/rcsetup.txt");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message().rfind(folder / "etc/rcsetup.txt" + ": ", 0), 0u) << read.error().message();
+  }
+  EXPECT_EQ(ShownPath(folder / "etc/rcsetup.txt"), folder / "etc/rcsetup.txt") << "no link: the path itself";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <sstream>
 
 #include "velmod/status_board.h"
 #include "velmod/status_page.h"
@@ -14,6 +15,15 @@ using std::chrono::minutes;
 
 // 2026-12-16 00:00 UTC.
 const WallTime kDay2 = WallTime(std::chrono::seconds(1797379200));
+
+// The history's "HOUR COUNT" lines, the questions taken in each hour.
+std::string HourLines(const std::string& text) {
+  std::string lines, line;
+  for (std::istringstream in(text); std::getline(in, line);) {
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) lines += line + "\n";
+  }
+  return lines;
+}
 
 TEST(StatusBoard, HoursAcrossMidnightAndARestart) {
   StatusBoard board;
@@ -42,7 +52,7 @@ TEST(StatusBoard, HoursAcrossMidnightAndARestart) {
   // Loaded a week later, nothing is left.
   StatusBoard late;
   EXPECT_EQ(late.Load(board.Serialize(now), now + hours(8 * 24)).size(), 3u) << "each old hour is noted";
-  EXPECT_EQ(late.Serialize(now + hours(8 * 24)), "# velmod: questions per hour (hours since 1970 UTC)\n");
+  EXPECT_EQ(HourLines(late.Serialize(now + hours(8 * 24))), "");
 }
 
 // A damaged or hostile history file: every line that is not a plausible
@@ -81,9 +91,9 @@ TEST(StatusBoard, AWallClockThatJumpsNeverErasesTheWeek) {
   StatusBoard board;
   for (int h = 0; h < 24 * 6; h += 5) board.QuestionTaken(kDay2 + hours(h));
   const WallTime now = kDay2 + hours(24 * 6);
-  const std::string week = board.Serialize(now);
+  const std::string week = HourLines(board.Serialize(now));
   board.QuestionTaken(now + hours(24 * 7));  // the clock a week ahead
-  EXPECT_NE(board.Serialize(now + hours(24 * 7)).find(week.substr(week.find('\n') + 1)), std::string::npos)
+  EXPECT_NE(HourLines(board.Serialize(now + hours(24 * 7))).find(week), std::string::npos)
       << "a week ahead, the week before is still in the file";
   const auto back = [&](WallTime at) {
     const StatusSnapshot s = board.Snapshot(at, kDay2);
@@ -92,7 +102,7 @@ TEST(StatusBoard, AWallClockThatJumpsNeverErasesTheWeek) {
     return sum;
   };
   EXPECT_EQ(back(now), 29u) << "back again: the week on the page";
-  EXPECT_EQ(board.Serialize(now), week) << "and in the file, without the hour a week ahead";
+  EXPECT_EQ(HourLines(board.Serialize(now)), week) << "and in the file, without the hour a week ahead";
   board.QuestionTaken(now - hours(1));  // an hour back
   EXPECT_EQ(back(now - hours(1)), 30u);
   StatusBoard reloaded;

@@ -126,8 +126,8 @@ TEST(StatusPage, EachLinkAndTheLinkOfEachEvent) {
   const StatusSnapshot s = board.Snapshot(kDay2, kDay2);
 
   const std::string html = StatusHtml(s, TimeOf);
-  EXPECT_NE(html.find("<td>APRS-IS</td><td class=\"up\">connected since " + TimeOf(kDay2) +
-                      "</td><td>T2&lt;x&gt;</td><td>verified</td><td class=\"num\">12</td><td class=\"num\">3</td>"
+  EXPECT_NE(html.find("<td>APRS-IS</td><td class=\"up\">connected since <span class=\"t\">" + TimeOf(kDay2) +
+                      ", just now</span></td><td>T2&lt;x&gt;</td><td>verified</td><td class=\"num\">12</td><td class=\"num\">3</td>"
                       "<td class=\"num\">2</td>"),
             std::string::npos)
       << html;
@@ -171,22 +171,26 @@ TEST(StatusPage, TheLoopsLongestTurn) {
   EXPECT_NE(metrics.find("\nvelmod_loop_longest_turn_last_minute_microseconds 1250\n"), std::string::npos);
 }
 
-// Bars stay within the chart's frame (0 to 120) for any count.
+// Bars stay within the chart's drawing (0 to 120) for any count.
 TEST(StatusPage, BarsStayWithinTheFrameForAnyCount) {
   StatusSnapshot s;
   s.per_hour.assign(StatusBoard::HoursShown, 0);
   s.per_hour[0] = 4294967295u;
   s.per_hour[1] = 1;
   s.per_hour[2] = 40000000;
+  s.week_hours.assign(StatusBoard::HoursShown, {});
+  s.week_hours[2].outcomes[0] = 4294967295u;
+  s.week_hours[2].outcomes[3] = 4294967295u;
   const std::string svg = PerHourSvg(s);
-  for (std::size_t at = svg.find(" y=\""); at != std::string::npos; at = svg.find(" y=\"", at + 1)) {
-    const int y = std::stoi(svg.substr(at + 4));
-    EXPECT_GE(y, 0) << svg.substr(at, 40);
-    EXPECT_LE(y, 134) << svg.substr(at, 40);
+  int bars = 0;
+  for (std::size_t at = svg.find("class=\"seg\""); at != std::string::npos; at = svg.find("class=\"seg\"", at + 1)) {
+    const double y = std::stod(svg.substr(svg.find(" y=\"", at) + 4));
+    const double height = std::stod(svg.substr(svg.find(" height=\"", at) + 9));
+    EXPECT_GE(y, 0) << svg.substr(at, 80);
+    EXPECT_LE(y + height, 120.001) << svg.substr(at, 80);
+    ++bars;
   }
-  for (std::size_t at = svg.find(" height=\""); at != std::string::npos; at = svg.find(" height=\"", at + 1)) {
-    EXPECT_LE(std::stoi(svg.substr(at + 9)), 134) << svg.substr(at, 40);
-  }
+  EXPECT_EQ(bars, 4);
 }
 
 TEST(StatusPage, ChartHasABarPerHourWithQuestions) {
@@ -247,9 +251,31 @@ TEST(StatusPage, QuestionsNotTakenAreCountedByWhy) {
   EXPECT_NE(metrics.find("{reason=\"sender_limit\"} 1\n"), std::string::npos);
   EXPECT_NE(metrics.find("{reason=\"answer_not_writable\"} 0\n"), std::string::npos);
   const std::string json = StatusJson(s, TimeOf);
-  EXPECT_NE(json.find(R"("not_taken":3,"not_taken_by":{"cannot_answer":0,"link_cannot_send":0,"sender_limit":1,"queue_full":2,"answer_not_writable":0})"),
+  EXPECT_NE(json.find(R"("not_taken":3,"not_taken_by":{"cannot_answer":0,"link_cannot_send":0,"sender_limit":1,"queue_full":2,"answer_not_writable":0,"channel_share":0})"),
             std::string::npos)
       << json;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace velmod;
+
+// The operator's lists' lines that are no entry, and what a radio port's
+// full queue dropped: on the page, in status.json and in the metrics.
+TEST(StatusPage, TheListsProblemsAndTheFramesDropped) {
+  StatusBoard board;
+  board.SetListProblems({"rcommand/privacy.txt line 2: \"W1QTH hid\": \"hid\" is neither hide nor town (did you mean hide?)"});
+  board.SetAwaitingAck(0, 3, 7);
+  const StatusSnapshot s = board.Snapshot(kDay2, kDay2);
+  EXPECT_NE(StatusHtml(s, TimeOf).find("line 2: &quot;W1QTH hid&quot;"), std::string::npos);
+  EXPECT_NE(StatusJson(s, TimeOf).find("\"list_problems\":[\"rcommand/privacy.txt line 2: \\\"W1QTH hid\\\""),
+            std::string::npos);
+  EXPECT_NE(StatusJson(s, TimeOf).find("\"channel_dropped\":7"), std::string::npos);
+  const std::string metrics = StatusMetrics(s);
+  EXPECT_NE(metrics.find("\nvelmod_list_problems 1\n"), std::string::npos);
+  EXPECT_NE(metrics.find("\nvelmod_radio_frames_dropped_total 7\n"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // days, and what the callbook was made from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -111,11 +112,19 @@ TEST_F(VelmodDaemonTest, TheLastRunOfTheCallbooksSourcesIsShown) {
   ASSERT_EQ(snapshot.callbook.sources.size(), 1u);
   EXPECT_TRUE(snapshot.callbook.sources[0].failed());
   const auto html = velmod::StatusHtml(snapshot, time_text);
-  EXPECT_NE(html.find("The last run of its sources (velmo-callbook): T, compiled: 750000 stations from 1 source. The "
-                      "next, weekly: about T."),
+  EXPECT_NE(html.find("The last run of its sources (velmo-callbook): <span class=\"t\">T, 1 h ago</span>, compiled: "
+                      "750000 stations from 1 source. The next, weekly: about <span class=\"t\">T</span>."),
             std::string::npos)
       << html;
-  EXPECT_NE(html.find("<td>T: failed: cut short: 100 of 200 bytes came; the old file is kept</td>"), std::string::npos);
+  EXPECT_NE(html.find("<td><span class=\"t\">T, 2 h ago</span>: failed: cut short: 100 of 200 bytes came; the old file "
+                      "is kept</td>"),
+            std::string::npos);
+  // On top of the page too, with what to do.
+  const auto has = [](const velmod::StatusSnapshot& s, const std::string& kind) {
+    return std::any_of(s.problems.begin(), s.problems.end(), [&](const velmod::Problem& p) { return p.kind == kind; });
+  };
+  EXPECT_TRUE(has(snapshot, "callbook_source_failed"));
+  EXPECT_FALSE(has(snapshot, "callbook_run_failed")) << "the run itself compiled";
   EXPECT_NE(velmod::StatusJson(snapshot, time_text).find("\"fetch\":\"failed\",\"fetch_said\":\"cut short"),
             std::string::npos);
   EXPECT_NE(velmod::StatusMetrics(snapshot).find("velmod_callbook_sources_fetch_failed 1\n"), std::string::npos);
@@ -130,8 +139,10 @@ TEST_F(VelmodDaemonTest, TheLastRunOfTheCallbooksSourcesIsShown) {
   Run(5s);
   EXPECT_EQ(Logged("the last run of the callbook's sources failed"), 1) << "said once";
   EXPECT_NE(velmod::StatusHtml(daemon_->Snapshot(), time_text)
-                .find("T, failed: l_amat.zip: holds no HD.dat; the callbook as it was is kept"),
+                .find("T, 1 h ago</span>, failed: l_amat.zip: holds no HD.dat; the callbook as it was is kept"),
             std::string::npos);
+  EXPECT_TRUE(has(daemon_->Snapshot(), "callbook_run_failed"));
+  EXPECT_FALSE(has(daemon_->Snapshot(), "callbook_source_failed")) << "this run fetched nothing";
   EXPECT_NE(velmod::StatusMetrics(daemon_->Snapshot()).find("velmod_callbook_last_run_failed 1\n"), std::string::npos);
   WriteFile(fixture_.station.stations() + ".run", "started\t" + seconds(24h * 9) + "\nresult\trunning\n");
   Run(2s);
@@ -139,8 +150,10 @@ TEST_F(VelmodDaemonTest, TheLastRunOfTheCallbooksSourcesIsShown) {
   EXPECT_TRUE(snapshot.callbook.run.stopped);
   EXPECT_TRUE(snapshot.callbook.run.overdue);
   const auto stopped = velmod::StatusHtml(snapshot, time_text);
-  EXPECT_NE(stopped.find("started T and never ended"), std::string::npos) << stopped;
+  EXPECT_NE(stopped.find("started <span class=\"t\">T, 9 days ago</span> and never ended"), std::string::npos) << stopped;
   EXPECT_NE(stopped.find("is its timer on? sudo systemctl enable --now velmo-callbook.timer"), std::string::npos);
+  EXPECT_TRUE(has(snapshot, "callbook_run_failed"));
+  EXPECT_TRUE(has(snapshot, "callbook_run_overdue"));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ TEST_F(VelmodDaemonTest, ThroughAKissTncTheAckAndTheAnswerGoOutAsKissFrames) {
   Run(10ms);
   EXPECT_TRUE(env_.Accepted("127.0.0.1", "8000").empty()) << "no AGW engine";
   auto& tnc = *env_.LastAccepted("127.0.0.1", "8001");
+  ASSERT_EQ(tnc.Heard(), engine::VersionRequestFrame()) << "asked once whether it is an AGW port";
   tnc.Say(engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ1ABC-7", {"APRS", {"WIDE1-1"}}, ":OZ9QTH   :oz7xyz{12")));
   Run(10ms);
   const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
@@ -59,6 +60,8 @@ TEST_F(VelmodDaemonTest, EachTncIsALinkOfItsOwnAndAnswersWhatItHeard) {
   Run(10ms);
   auto& first = *env_.LastAccepted("127.0.0.1", "8001");
   auto& second = *env_.LastAccepted("127.0.0.1", "8002");
+  ASSERT_EQ(first.Heard(), engine::VersionRequestFrame());
+  ASSERT_EQ(second.Heard(), engine::VersionRequestFrame());
   second.Say(engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ1ABC-7", {"APRS", {}}, ":OZ9QTH   :oz7xyz{12")));
   Run(10ms);
   const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
@@ -89,6 +92,7 @@ TEST_F(VelmodDaemonTest, TheEngineAndATncRunTogetherEachAnsweringWhatItHeard) {
   env_.Listen("127.0.0.1", "8001");
   StartDaemon();
   auto& tnc = *env_.LastAccepted("127.0.0.1", "8001");
+  ASSERT_EQ(tnc.Heard(), engine::VersionRequestFrame()) << "asked once whether it is an AGW port";
   const aprs::AddressPath path{"APRS", {"WIDE2-2"}};
   tnc.Say(engine::KissDataFrame(0, *aprs::EncodeUiFrame("OZ1ABC-7", {"APRS", {}}, ":OZ9QTH   :oz7xyz{12")));
   Engine().Say(Heard("OZ2DEF", ":OZ9QTH   :oz2kb{3"));

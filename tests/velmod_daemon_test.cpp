@@ -51,9 +51,12 @@ TEST_F(VelmodDaemonTest, AQuestionIsAcknowledgedAndAnsweredFromTheCallbook) {
 // A lookup that fails (the privacy list cannot be read) is said and not
 // tried again: nothing goes on the air but the ack, nothing is logged.
 TEST_F(VelmodDaemonTest, ALookupThatFailsIsSaidAndNotTriedAgain) {
-  std::filesystem::create_directory(fixture_.station.privacy());
   StartDaemon();
   Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
+  daemon_->Turn();  // taken, its lookup under way
+  // The privacy list the lookup reads is no file by then (a list that
+  // cannot be read before takes no question).
+  std::filesystem::create_directory(fixture_.station.privacy());
   Run(1min);
   EXPECT_EQ(Frames(Engine().Heard()), std::vector<std::string>{OnAir(":OZ1ABC   :ack1")});
   EXPECT_EQ(Logged("question from OZ1ABC oz7xyz not answered: " + fixture_.station.privacy()), 1);

@@ -5,6 +5,7 @@
 #include "aprs/call_sign.h"
 #include "engine/agw_frame.h"
 #include "station_folder/request_log.h"
+#include "station_folder/text_file.h"
 #include "base/cp1252.h"
 #include "velmo/answer_messages.h"
 #include "velmo/exit_status.h"
@@ -78,7 +79,8 @@ base::Status QuestionRun::PrepareAnswer() {
   settings_ = std::move(*settings);
   if (!config_.station_call_sign.empty() &&
       aprs::NormalizeCallSign(settings_.station_call_sign) != config_.station_call_sign) {
-    return base::Error(config_.folder.settings() + ": line 1 is " + base::Cp1252ToUtf8(settings_.station_call_sign) +
+    return base::Error(station_folder::ShownPath(config_.folder.settings()) + ": line 1 is " +
+                       base::Cp1252ToUtf8(settings_.station_call_sign) +
                        ", but the question was asked of " + config_.station_call_sign + "; it is not answered from " +
                        "another call sign");
   }

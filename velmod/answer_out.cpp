@@ -177,6 +177,21 @@ Actions AnswerOut::NotSent(const OutgoingFrame& frame, const std::string& why, T
   return Wake(actions);
 }
 
+Actions AnswerOut::Dropped(const OutgoingFrame& frame, const std::string& why, TimePoint now, WallTime wall) {
+  const AnswerCopy copy = CopyOf(frame);
+  // Not on the air, and awaited as if it had gone: its resend comes a gap
+  // later, and is its first copy when it goes.
+  delivery_.Sent(copy, now, wall);
+  unkept_ = true;
+  Actions actions{CopyNotSent(copy, why)};
+  std::size_t place = 0;
+  if (Owed* owed = OwedOf(copy, &place); owed && !owed->handed[place]) {
+    owed->handed[place] = true;
+    Progress(*owed, actions);
+  }
+  return Wake(actions);
+}
+
 Actions AnswerOut::Acknowledged(const aprs::CallSign& sender, const std::string& number, TimePoint) {
   copies_.Settled(sender, number);
   // The asker has it: nothing more goes.
@@ -221,6 +236,7 @@ Actions AnswerOut::CopiesDue(TimePoint now, WallTime wall) {
   for (const auto& copy : due.unconfirmed) {
     actions.push_back(
         GiveUp(copy, "never acknowledged, also after " + std::to_string(delivery_.max_resends()) + " resends"));
+    NeverOut(copy, actions);  // every copy of it dropped or refused: it never went on the air
   }
   for (const auto& copy : due.gone) {
     actions.push_back(GiveUp(copy, "given up: velmod no longer has its link, " + LinkName(copy.link) + " (" +

@@ -49,6 +49,10 @@ class AnswerOut {
   // A copy of a part went to its link at now, or was refused by it.
   Actions Sent(const OutgoingFrame& frame, TimePoint now, WallTime wall);
   Actions NotSent(const OutgoingFrame& frame, const std::string& why, TimePoint now);
+  // A copy dropped from a radio channel's full queue: it lost its turn, as
+  // if it had gone, so that its next resend comes a doubled gap later and
+  // a channel that stays full costs each part no more than its resends.
+  Actions Dropped(const OutgoingFrame& frame, const std::string& why, TimePoint now, WallTime wall);
   // sender acknowledged message `number`: its second copy and a waiting
   // copy are not needed, and an awaited part is delivered.
   Actions Acknowledged(const aprs::CallSign& sender, const std::string& number, TimePoint now);

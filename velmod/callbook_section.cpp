@@ -1,40 +1,44 @@
 #include "velmod/callbook_section.h"
 
+#include "base/counted.h"
+
 namespace velmod {
 namespace {
 
 // A source's last fetch and its download, in words; empty for a source
 // that names no address.
-std::string FetchText(const CallbookSource& source, const TimeText& time_text) {
+std::string FetchHtml(const StatusSnapshot& s, const CallbookSource& source, const TimeText& time_text) {
   if (source.url.empty()) return "";
   if (source.fetched == WallTime{}) return "not fetched yet";
-  std::string text = time_text(source.fetched) + ": " + source.fetch;
+  std::string text = ": " + source.fetch;
   if (source.fetch == "failed") text += ": " + source.fetch_said + "; the old file is kept";
   if (source.download == "refused") text += "; the download was refused: " + source.download_said + "; the old file is kept";
   if (source.download == "waiting") text += "; the download waits for the compile's check";
-  return text;
+  return WhenHtml(s, source.fetched, time_text) + HtmlText(text);
 }
 
 // The last run of the sources: when, what it came to, and when the next is.
-std::string RunHtml(const CallbookView& book, const TimeText& time_text) {
+std::string RunHtml(const StatusSnapshot& s, const TimeText& time_text) {
+  const auto& book = s.callbook;
   const auto& run = book.run;
   if (!run.recorded) return "";
   const bool down = (run.ended_run && !run.compiled) || run.stopped || run.overdue;
   std::string html = std::string("<p id=\"callbook-run\"") + (down ? " class=\"down\"" : "") +
                      ">The last run of its sources (velmo-callbook): ";
   if (!run.ended_run) {
-    html += run.stopped ? "started " + HtmlText(time_text(run.started)) +
+    html += run.stopped ? "started " + WhenHtml(s, run.started, time_text) +
                               " and never ended (stopped? sudo journalctl -u velmo-callbook -u velmo-callbook-fetch)"
-                        : "running since " + HtmlText(time_text(run.started));
+                        : "running since " + WhenHtml(s, run.started, time_text);
   } else if (run.compiled) {
-    html += HtmlText(time_text(run.ended)) + ", compiled: " + HtmlText(run.said);
+    html += WhenHtml(s, run.ended, time_text) + ", compiled: " + HtmlText(run.said);
   } else {
-    html += HtmlText(time_text(run.ended)) + ", failed: " + HtmlText(run.said) +
+    html += WhenHtml(s, run.ended, time_text) + ", failed: " + HtmlText(run.said) +
             "; the callbook as it was is kept";
   }
-  html += run.overdue ? ". The weekly run is overdue (due " + HtmlText(time_text(run.next)) +
+  // The next is to come: its time alone.
+  html += run.overdue ? ". The weekly run is overdue (due " + WhenHtml(s, run.next, time_text) +
                             "): is its timer on? sudo systemctl enable --now velmo-callbook.timer"
-                      : ". The next, weekly: about " + HtmlText(time_text(run.next));
+                      : ". The next, weekly: about <span class=\"t\">" + HtmlText(time_text(run.next)) + "</span>";
   return html + ".</p>\n";
 }
 
@@ -55,10 +59,10 @@ std::string CallbookHtml(const StatusSnapshot& s, const TimeText& time_text) {
             ": every question is answered \"Not in the list.\".</p>\n";
   } else {
     html += "><span id=\"callbook-entries\">" + std::to_string(book.entries) + "</span> " +
-            (book.entries == 1 ? "station" : "stations") + ", compiled " + HtmlText(time_text(book.compiled)) +
+            (book.entries == 1 ? "station" : "stations") + ", compiled " + WhenHtml(s, book.compiled, time_text) +
             ".</p>\n";
   }
-  html += RunHtml(book, time_text);
+  html += RunHtml(s, time_text);
   if (!book.sources.empty()) {
     html += "<table id=\"callbook-sources\"><tr><th>source</th><th>path</th><th>stations</th><th>date</th>"
             "<th>last fetch</th></tr>\n";
@@ -66,9 +70,10 @@ std::string CallbookHtml(const StatusSnapshot& s, const TimeText& time_text) {
       html += std::string("<tr") + (source.stale || source.failed() ? " class=\"down\"" : "") + "><td>" +
               HtmlText(source.kind) + "</td><td>" + HtmlText(source.path) + "</td><td>" +
               std::to_string(source.stations) + "</td><td>" + HtmlText(source.date) +
-              (source.stale ? " (older than " + std::to_string(book.max_age_days) + " days: " + HtmlText(source.fix) + ")"
+              (source.stale ? " (older than " + base::Counted(static_cast<std::uint64_t>(book.max_age_days), "day") +
+                                  ": " + HtmlText(source.fix) + ")"
                             : "") +
-              "</td><td>" + HtmlText(FetchText(source, time_text)) + "</td></tr>\n";
+              "</td><td>" + FetchHtml(s, source, time_text) + "</td></tr>\n";
     }
     html += "</table>\n";
   }
@@ -77,7 +82,7 @@ std::string CallbookHtml(const StatusSnapshot& s, const TimeText& time_text) {
   if (s.misses.empty()) return html;
   html += "<table id=\"miss-list\"><tr><th>time</th><th>asked for</th><th>by</th></tr>\n";
   for (const auto& miss : s.misses) {
-    html += "<tr><td>" + HtmlText(time_text(miss.at)) + "</td><td class=\"heard\">" + HtmlText(miss.call) +
+    html += "<tr><td>" + WhenHtml(s, miss.at, time_text) + "</td><td class=\"heard\">" + HtmlText(miss.call) +
             "</td><td>" + HtmlText(miss.sender) + "</td></tr>\n";
   }
   return html + "</table>\n";

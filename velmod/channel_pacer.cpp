@@ -15,43 +15,79 @@ bool SameMessage(const OutgoingFrame& waiting, const OutgoingFrame& frame) {
          waiting.to == frame.to && waiting.link == frame.link;
 }
 
+// Its place in what goes first: an answer's copies, velmod's replies and the
+// beacon, resends.
+int Rank(const OutgoingFrame& frame) {
+  switch (frame.kind) {
+    case FrameKind::Answer: return 0;
+    case FrameKind::Resend: return 2;
+    default: return 1;
+  }
+}
+
 }  // namespace
 
-bool ChannelPacer::Add(OutgoingFrame frame) {
+std::vector<OutgoingFrame> ChannelPacer::Add(OutgoingFrame frame) {
   if (std::any_of(queue_.begin(), queue_.end(), [&](const OutgoingFrame& w) { return SameMessage(w, frame); })) {
-    return false;
+    return {};
   }
   const auto after = std::upper_bound(queue_.begin(), queue_.end(), frame.since,
                                       [](TimePoint since, const OutgoingFrame& w) { return since < w.since; });
   queue_.insert(after, std::move(frame));
-  return true;
+  if (queue_.size() <= MaxWaiting) return {};
+  // The last to go is dropped: the newest of the lowest rank.
+  auto last = queue_.begin();
+  for (auto at = queue_.begin(); at != queue_.end(); ++at) {
+    if (Rank(*at) >= Rank(*last)) last = at;
+  }
+  std::vector<OutgoingFrame> dropped{std::move(*last)};
+  queue_.erase(last);
+  return dropped;
 }
 
-TimePoint ChannelPacer::FreeAt(TimePoint now) const {
-  TimePoint at = now;
-  if (!sent_.empty()) at = std::max(at, sent_.back() + budget_.min_gap);
-  // The window holds the last minute's frames: the budget's oldest must
-  // leave it first.
-  const auto in_window = std::find_if(sent_.begin(), sent_.end(), [&](TimePoint t) { return now - t < kWindow; });
-  const auto count = sent_.end() - in_window;
-  if (budget_.frames_per_minute > 0 && count >= budget_.frames_per_minute) {
-    at = std::max(at, *(sent_.end() - budget_.frames_per_minute) + kWindow);
+std::deque<OutgoingFrame>::const_iterator ChannelPacer::Next() const {
+  auto next = queue_.end();
+  for (auto at = queue_.begin(); at != queue_.end(); ++at) {
+    if (next == queue_.end() || Rank(*at) < Rank(*next)) next = at;
   }
+  return next;
+}
+
+TimePoint ChannelPacer::FreeAt(TimePoint now, bool resend) const {
+  TimePoint at = now;
+  if (!sent_.empty()) at = std::max(at, sent_.back().at + budget_.min_gap);
+  if (budget_.frames_per_minute <= 0) return at;
+  // The window holds the last minute's frames: the budget's oldest must
+  // leave it first; for a resend, the oldest of the resends' share.
+  const auto limit = [&](int most, auto counts) {
+    std::vector<TimePoint> times;
+    for (const auto& went : sent_) {
+      if (now - went.at < kWindow && counts(went)) times.push_back(went.at);
+    }
+    if (static_cast<int>(times.size()) >= most) at = std::max(at, times[times.size() - most] + kWindow);
+  };
+  limit(budget_.frames_per_minute, [](const Went&) { return true; });
+  if (resend) limit(ResendShare(budget_), [](const Went& went) { return went.resend; });
   return at;
 }
 
 std::optional<OutgoingFrame> ChannelPacer::Take(TimePoint now) {
-  if (queue_.empty() || FreeAt(now) > now) return std::nullopt;
-  while (!sent_.empty() && now - sent_.front() >= kWindow) sent_.pop_front();
-  if (budget_.frames_per_minute > 0 || budget_.min_gap.count() > 0) sent_.push_back(now);
-  OutgoingFrame frame = std::move(queue_.front());
-  queue_.pop_front();
+  const auto next = Next();
+  if (next == queue_.end()) return std::nullopt;
+  const bool resend = Rank(*next) == 2;
+  if (FreeAt(now, resend) > now) return std::nullopt;
+  while (!sent_.empty() && now - sent_.front().at >= kWindow) sent_.pop_front();
+  if (budget_.frames_per_minute > 0 || budget_.min_gap.count() > 0) sent_.push_back({now, resend});
+  const auto at = queue_.begin() + (next - queue_.cbegin());
+  OutgoingFrame frame = std::move(*at);
+  queue_.erase(at);
   return frame;
 }
 
 std::optional<TimePoint> ChannelPacer::NextAt(TimePoint now) const {
-  if (queue_.empty()) return std::nullopt;
-  return FreeAt(now);
+  const auto next = Next();
+  if (next == queue_.end()) return std::nullopt;
+  return FreeAt(now, Rank(*next) == 2);
 }
 
 std::vector<OutgoingFrame> ChannelPacer::Drop(const std::function<bool(const OutgoingFrame&)>& drop) {

@@ -46,7 +46,7 @@ ClientForms ClientForms::Parse(std::string_view text, const ClientTable& table, 
     }
     Line form{std::string(words[0]), table.Find(words[0]), {}, std::nullopt, std::nullopt};
     if (!form.family) {
-      std::vector<std::string> skipped;
+      std::vector<station_folder::ListProblem> skipped;
       form.calls = SenderPatterns::Parse(words[0], &skipped);
       if (form.calls.size() != 1) {
         note("\"" + form.who + "\" is neither a client family of the table nor a call pattern");

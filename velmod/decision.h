@@ -75,6 +75,7 @@ struct RestrictPrivacy {
   aprs::CallSign sender;
   std::string named;
   std::string reply_ack{};  // as SendReply's
+  std::string heard{};      // the request as heard, for the log and the page
 };
 // `to` asked where `station` was heard last ("CALL p"): velmod answers it
 // itself from the positions it heard, in one message over `link`,
@@ -84,6 +85,7 @@ struct AnswerPosition {
   aprs::CallSign to;
   std::string station;
   std::string reply_ack{};  // as SendReply's
+  std::string heard{};      // the question as heard, for the log and the page
 };
 // The asker refused message `number` ("rejNN"): it is not sent again.
 struct AnswerRejected {

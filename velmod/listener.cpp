@@ -1,6 +1,7 @@
 #include "velmod/listener.h"
 
 #include <optional>
+#include <algorithm>
 #include <utility>
 
 #include "aprs/packet.h"
@@ -30,6 +31,15 @@ std::string NumberAsHeard(const std::string& ack_id) {
   return "{" + ack_id + (ack_id.find('}') == std::string::npos ? "}" : "");
 }
 
+// Whether a question's text asks velmo to look a call up; the rest ("?",
+// privacy, "CALL p", a text that is no question, an empty one) velmod
+// answers itself.
+bool AsksLookup(const std::string& heard) {
+  const Question question = ParseQuestion(heard);
+  return !question.key.empty() && CanBeQuestion(heard) && !AsksHowToAsk(heard) && !PrivacyRequestOf(heard) &&
+         question.form != station_folder::AnswerForm::Position;
+}
+
 }  // namespace
 
 Listener::Listener(const station_folder::StationIdentity& station, const DecisionView& view, ListenerLimits limits)
@@ -43,6 +53,7 @@ Actions Listener::OnPacket(const aprs::Packet& packet, const LinkId& link, TimeP
   if (shut_down_) return {};
   link_ = link;
   heard_wall_ = heard_wall;
+  no_lookup_ = false;
   OnMessage(packet.source, packet.info, now, 0);
   return std::exchange(out_, {});
 }
@@ -68,6 +79,7 @@ void Listener::OnMessage(std::string_view source, std::string_view info, TimePoi
     // An ack to the call the station had before its settings changed: the
     // parts sent from it are still awaited.
     if (sender && message->is_ack_or_reject && view_.AwaitsAcksTo(*addressee)) OnAckOrReject(*sender, *message);
+    if (sender && !message->is_ack_or_reject) OnNearCall(*sender, *addressee, *message, now);
     return;
   }
   if (!sender) {
@@ -95,6 +107,21 @@ void Listener::OnMessage(std::string_view source, std::string_view info, TimePoi
   Take(*sender, *message, now);
 }
 
+void Listener::OnNearCall(const aprs::CallSign& sender, const aprs::CallSign& addressee,
+                          const aprs::AprsMessage& message, TimePoint now) {
+  const std::string& call = addressee.text();
+  const std::string base = call.substr(0, call.find('-'));
+  if (std::find(near_calls_.begin(), near_calls_.end(), base) == near_calls_.end()) return;
+  // Counted always, said once a call an hour: an asker who sent to the
+  // wrong call retries, and a busy neighbour's traffic must not flood the log.
+  const bool say = near_call_said_.First(call, now);
+  QuestionEvent event{QuestionEventKind::NearCall, sender, HeardText(message.text),
+                      "the station answers as " + station_.call_sign.text() + " (said once a call an hour)", link_,
+                      say ? Subject::NearCall : Subject::None};
+  event.key = call;
+  Do(std::move(event));
+}
+
 void Listener::OnAckOrReject(const aprs::CallSign& sender, const aprs::AprsMessage& message) {
   // "ackNN": the sender has an answer; a copy still held back need not go.
   // "rejNN": the sender will not take it; it is not sent again.
@@ -117,7 +144,11 @@ void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& m
   // in the last 30 s (a digipeated copy; the radio's question gated to
   // APRS-IS whose ack an IGate passed back) gets no second ack.
   const bool acked_lately = memory_.AckedLately(link_, sender, message.ack_id, now);
-  if (!acked_lately && view_.WhyLinkCannotSend(link_).empty()) Acknowledge(sender, message, now);
+  // The ack of a repeat of what is no lookup counts in the link's share.
+  no_lookup_ = !AsksLookup(HeardText(message.text));
+  if (!acked_lately && view_.WhyLinkCannotSend(link_).empty() && (!no_lookup_ || ShareAllows(1, now))) {
+    Acknowledge(sender, message, now);
+  }
   QuestionEvent repeat{QuestionEventKind::Repeat, sender, HeardText(message.text),
                        std::string("not answered again") +
                            (acked_lately ? " (acknowledged there within " + std::to_string(AckRepeatTime.count()) +
@@ -129,6 +160,7 @@ void Listener::OnRepeat(const aprs::CallSign& sender, const aprs::AprsMessage& m
 }
 
 void Listener::Acknowledge(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
+  Spend(now);
   Do(SendAck{link_, sender, message.ack_id});
   memory_.AckCarried(link_, sender, message.ack_id, now);
   Do(Note("acknowledged " + sender.text() + " " + NumberAsHeard(message.ack_id) + " on " + LinkName(link_)));
@@ -140,9 +172,10 @@ void Listener::Count(const aprs::CallSign& sender, const std::optional<std::stri
   sender_limit_.Count(sender.text(), now);
 }
 
-bool Listener::QueueHasRoom(TimePoint now) {
-  while (!how_to_ask_sent_.empty() && now - how_to_ask_sent_.front() >= HowToAskHold) how_to_ask_sent_.pop_front();
-  return view_.QuestionsHeld() + how_to_ask_sent_.size() < limits_.max_queued;
+WindowBudget& Listener::ShareOf(const LinkId& link) {
+  const std::size_t most =
+      link.network() == Network::Radio ? limits_.no_lookup_frames_radio : limits_.no_lookup_frames_network;
+  return no_lookup_shares_.try_emplace(link, most, std::chrono::minutes(1)).first->second;
 }
 
 void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& message, TimePoint now) {
@@ -168,8 +201,18 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
   // counts, an empty one too: each would put an ack on the air.
   const Subject subject = Subject::QuestionFor;
   if (!sender_limit_.Allows(sender.text(), now)) return OverLimit(sender, message, key, now);
+  no_lookup_ = !AsksLookup(heard);
+  if (no_lookup_) {
+    // Answered by velmod at once, without velmo: its ack and its reply
+    // count in the link's share, which a flood of new senders cannot pass.
+    const std::size_t frames = (message.number ? 1 : 0) + (key.empty() && !AsksHowToAsk(heard) ? 0 : 1);
+    if (!ShareAllows(frames, now)) {
+      return refuse(subject, NotTakenReason::ChannelShare,
+                    "the share of " + LinkName(link_) + " for what is no lookup is spent (" +
+                        std::to_string(ShareOf(link_).most()) + " frames a minute)");
+    }
+  }
   if (AsksHowToAsk(heard)) {
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
     // "?" or "help" that answers velmod's own message at once is another
     // program's answer, not a question: told how to ask once in 30
     // minutes, as any text that is no question. The reply-ack form alone
@@ -183,30 +226,23 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
                      " already; acknowledged only"));
     }
     how_to_ask_told_.Count(sender.text(), now);
-    how_to_ask_sent_.push_back(now);
     return AnswerHowToAsk(sender, message, now);
   }
   if (const auto named = PrivacyRequestOf(heard)) {
-    // Answered by velmod itself, in one message, as "?" is, and bounded as it is.
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
-    how_to_ask_sent_.push_back(now);
+    // Answered by velmod itself, in one message, as "?" is.
     Count(sender, message.number, heard, now);
     if (message.number) Acknowledge(sender, message, now);
-    return Do(RestrictPrivacy{link_, sender, base::Sanitized(*named), ReplyAckOf(message)});
+    Spend(now);  // its reply
+    return Do(RestrictPrivacy{link_, sender, base::Sanitized(*named), ReplyAckOf(message), heard});
   }
   if (question.form == station_folder::AnswerForm::Position && CanBeQuestion(heard)) {
-    // Answered by velmod itself from what it heard, in one message, and
-    // bounded as "?" is.
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
-    how_to_ask_sent_.push_back(now);
+    // Answered by velmod itself from what it heard, in one message.
     Count(sender, message.number, heard, now);
     if (message.number) Acknowledge(sender, message, now);
-    return Do(AnswerPosition{link_, sender, key, ReplyAckOf(message)});
+    Spend(now);  // its reply
+    return Do(AnswerPosition{link_, sender, key, ReplyAckOf(message), heard});
   }
-  if (!key.empty() && !CanBeQuestion(heard)) {
-    if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
-    return OnNoQuestion(sender, message, now);
-  }
+  if (!key.empty() && !CanBeQuestion(heard)) return OnNoQuestion(sender, message, now);
   if (key.empty()) {
     // Nothing to look up, and nothing a retry would change: acknowledged so
     // that the sender stops.
@@ -214,7 +250,7 @@ void Listener::Take(const aprs::CallSign& sender, const aprs::AprsMessage& messa
     if (message.number) Acknowledge(sender, message, now);
     return Do(Note("empty question from " + sender.text() + ": nothing to look up"));
   }
-  if (!QueueHasRoom(now)) return refuse(subject, NotTakenReason::QueueFull, "queue full");
+  if (!QueueHasRoom()) return refuse(subject, NotTakenReason::QueueFull, "queue full");
   TakenQuestion taken{next_id_++, sender, heard, key, question.form, station_.call_sign, link_, heard_wall_, now};
   taken.number = message.number;
   taken.reply_ack = message.number && message.ack_id.find('}') != std::string::npos;

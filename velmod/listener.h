@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +25,10 @@
 #include "velmod/repeat_memory.h"
 #include "velmod/sender_patterns.h"
 #include "velmod/sender_limit.h"
+#include "velmod/window_budget.h"
 
 namespace velmod {
 
-// How long a how-to-ask answer holds a place of the queue: about the time
-// an answer's two copies take on a radio channel.
-inline constexpr auto HowToAskHold = std::chrono::seconds(15);
 // A sender whose message cannot be a question gets the usage reply at most
 // once in this time; after that such messages are acknowledged only.
 inline constexpr auto UsageReplyWindow = std::chrono::minutes(30);
@@ -50,6 +49,14 @@ struct ListenerLimits {
   // At most sender_limit questions taken from one sender per sender_window.
   std::size_t sender_limit = 5;
   std::chrono::seconds sender_window{600};
+  // What velmod answers itself, no lookup ("?", privacy, "CALL p", a text
+  // that is no question, an empty one): every frame it sends for one, its
+  // ack included, counts in its link's share, at most this many a minute
+  // on a radio port (half its budget: VELMOD_RADIO_FRAMES_PER_MINUTE / 2)
+  // and on APRS-IS. Past it such a message is not taken (nor
+  // acknowledged): its sender's retry comes when there is room.
+  std::size_t no_lookup_frames_radio = 6;
+  std::size_t no_lookup_frames_network = 60;
 };
 
 class Listener {
@@ -74,6 +81,12 @@ class Listener {
   // The senders whose questions are neither acknowledged nor answered
   // (rcommand/blocked.txt); said once a sender an hour, counted always.
   void SetBlocked(SenderPatterns blocked) { blocked_ = std::move(blocked); }
+  // The calls near the station's that askers most often send to by
+  // mistake, by their base call (no SSID): the station's own (its other
+  // SSIDs, the packet engine's call among them, and none) and the owner's.
+  // A message for one is not answered; it is counted, and said once a call
+  // an hour.
+  void SetNearCalls(std::vector<std::string> base_calls) { near_calls_ = std::move(base_calls); }
   // No new questions.
   void Shutdown() { shut_down_ = true; }
 
@@ -95,9 +108,19 @@ class Listener {
   // than RepeatWindowTime ago: remembered, so that the sender's retry is a
   // repeat (acknowledged, not answered again), and kept as settled.
   void RememberSettled(const TakenQuestion& k, TimePoint now, WallTime wall_now);
-  // Whether the queue takes one more: the questions waiting or running
-  // and the how-to-ask answers of the last HowToAskHold.
-  bool QueueHasRoom(TimePoint now);
+  // Whether the queue takes one more question to look up.
+  bool QueueHasRoom() const { return view_.QuestionsHeld() < limits_.max_queued; }
+  // The share of the link being read for what is no lookup: whether
+  // `frames` more fit now, and those sent counted.
+  WindowBudget& ShareOf(const LinkId& link);
+  bool ShareAllows(std::size_t frames, TimePoint now) { return frames == 0 || ShareOf(link_).Allows(frames, now); }
+  void Spend(TimePoint now) {
+    if (no_lookup_) ShareOf(link_).Spend(1, now);
+  }
+  void Reply(SendReply reply, TimePoint now) {
+    Spend(now);
+    Do(std::move(reply));
+  }
   // sender counted and remembered as taken (by number, or by text).
   void Count(const aprs::CallSign& sender, const std::optional<std::string>& number, const std::string& heard,
              TimePoint now);
@@ -129,15 +152,21 @@ class Listener {
   LinkId link_{};
   WallTime heard_wall_{};
   Actions out_;
-  // When each recent how-to-ask answer went out: each holds a place of the
-  // queue for HowToAskHold, so that "?" from many askers is bounded as
-  // questions are.
-  std::deque<TimePoint> how_to_ask_sent_;
+  // What each link sent for what is no lookup in the last minute; and
+  // whether the message being read is one (its frames count there).
+  std::map<LinkId, WindowBudget> no_lookup_shares_;
+  bool no_lookup_ = false;
   bool shut_down_ = false;
   std::string paused_because_;
   SenderPatterns blocked_;
   // The blocked senders said in the last hour.
   OncePerWindow blocked_said_{std::chrono::hours(1)};
+  std::vector<std::string> near_calls_;
+  OncePerWindow near_call_said_{std::chrono::hours(1)};
+  // A message for `addressee`, which is not the station's call: counted
+  // when it is near it (near_calls_).
+  void OnNearCall(const aprs::CallSign& sender, const aprs::CallSign& addressee, const aprs::AprsMessage& message,
+                  TimePoint now);
   // The senders sent the usage reply for a message that cannot be a
   // question in the last UsageReplyWindow: another robot that answers
   // every message draws one answer in that time, not an endless exchange.

@@ -30,7 +30,7 @@ void Listener::AnswerHowToAsk(const aprs::CallSign& sender, const aprs::AprsMess
   // The sender has been told how to ask: what follows that is no question
   // is only acknowledged for a while.
   (void)usage_replied_.First(sender.text(), now);
-  Do(SendReply{link_, sender, HowToAskText, Subject::HowToAskReply, heard, "", ReplyAckOf(message)});
+  Reply(SendReply{link_, sender, HowToAskText, Subject::HowToAskReply, heard, "", ReplyAckOf(message)}, now);
   Do(QuestionEvent{QuestionEventKind::HowToAsk, sender, heard, "", link_, Subject::HowToAsk});
 }
 
@@ -43,8 +43,7 @@ void Listener::OnNoQuestion(const aprs::CallSign& sender, const aprs::AprsMessag
                    " is no question: acknowledged only (told how to ask within " + DurationText(UsageReplyWindow) +
                    ")"));
   }
-  how_to_ask_sent_.push_back(now);
-  Do(SendReply{link_, sender, HowToAskText, Subject::HowToAskReply, heard, "", ReplyAckOf(message)});
+  Reply(SendReply{link_, sender, HowToAskText, Subject::HowToAskReply, heard, "", ReplyAckOf(message)}, now);
   Do(QuestionEvent{QuestionEventKind::HowToAsk, sender, heard, "", link_, Subject::NoQuestion});
 }
 
@@ -62,7 +61,7 @@ void Listener::OverLimit(const aprs::CallSign& sender, const aprs::AprsMessage& 
   // Not remembered, so that the same question asked once the window has
   // passed is taken; a copy a digipeater repeats gets no second ack.
   if (message.number && !memory_.AckedLately(link_, sender, message.ack_id, now)) Acknowledge(sender, message, now);
-  const bool tell = QueueHasRoom(now) && limit_told_.First(sender.text(), now);
+  const bool tell = QueueHasRoom() && limit_told_.First(sender.text(), now);
   QuestionEvent event{QuestionEventKind::NotTaken, sender, heard,
                       limit + " from " + sender.text() + " already" +
                           (tell ? ", told when to ask again" : ", told so within the window"),
@@ -70,7 +69,6 @@ void Listener::OverLimit(const aprs::CallSign& sender, const aprs::AprsMessage& 
   event.key = key;
   Do(std::move(event));
   if (!tell) return;
-  how_to_ask_sent_.push_back(now);
   const std::string text = "QTH: at most " + std::to_string(limits_.sender_limit) + " questions per " +
                            ShortSpan(limits_.sender_window) + "; ask again in " +
                            ShortSpan(sender_limit_.FreeAt(sender.text(), now) - now);

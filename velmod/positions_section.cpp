@@ -8,7 +8,7 @@ std::string PositionsHtml(const StatusSnapshot& s, const TimeText& time_text) {
                      "<th>locator</th><th>distance</th><th>heard</th></tr>\n";
   for (const auto& heard : s.newest_heard) {
     html += "<tr><td>" + HtmlText(heard.station) + "</td><td>" + HtmlText(heard.locator) + "</td><td>" +
-            HtmlText(heard.distance) + "</td><td>" + HtmlText(time_text(heard.heard)) + "</td></tr>\n";
+            HtmlText(heard.distance) + "</td><td>" + WhenHtml(s, heard.heard, time_text) + "</td></tr>\n";
   }
   return html + "</table>\n";
 }

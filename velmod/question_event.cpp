@@ -12,8 +12,16 @@ const char* NotTakenReasonName(NotTakenReason reason) {
     case NotTakenReason::SenderLimit: return "sender_limit";
     case NotTakenReason::QueueFull: return "queue_full";
     case NotTakenReason::AnswerNotWritable: return "answer_not_writable";
+    case NotTakenReason::ChannelShare: return "channel_share";
   }
   return "none";
+}
+
+std::string NotTakenReasonAsNamedNow(std::string_view kept) {
+  // An answer not kept before it went was a request file for velmo not written.
+  constexpr std::string_view kEarlier = "request_not_writable";
+  if (!kept.ends_with(kEarlier)) return std::string(kept);
+  return std::string(kept.substr(0, kept.size() - kEarlier.size())) + NotTakenReasonName(NotTakenReason::AnswerNotWritable);
 }
 
 const char* QuestionEventName(QuestionEventKind kind) {
@@ -31,6 +39,9 @@ const char* QuestionEventName(QuestionEventKind kind) {
     case QuestionEventKind::NotConfirmed: return "answer not confirmed";
     case QuestionEventKind::Refused: return "answer refused";
     case QuestionEventKind::Blocked: return "blocked sender";
+    case QuestionEventKind::PositionAnswered: return "answered with where a station was heard";
+    case QuestionEventKind::PrivacyAnswered: return "privacy request answered";
+    case QuestionEventKind::NearCall: return "for a call near the station's, not answered";
     case QuestionEventKind::Note: return "note";
   }
   return "";
@@ -71,6 +82,8 @@ std::string SubjectText(const QuestionEvent& e) {
     case Subject::PrivacyReply: return "the answer to a privacy request from " + from + ",";
     case Subject::PositionReply: return "where " + e.key + " was heard, for " + from + ",";
     case Subject::LimitReply: return "the sender limit, for \"" + e.heard + "\" from " + from + ",";
+    case Subject::AskedOfVelmod: return "\"" + base::Sanitized(e.heard) + "\" from " + from + on;
+    case Subject::NearCall: return "message for " + e.key + " from " + from + on;
   }
   return "";
 }
@@ -89,6 +102,10 @@ std::string LogLine(const QuestionEvent& event) {
     case QuestionEventKind::GivenUp: return subject + " given up: " + event.detail;
     case QuestionEventKind::WillRetry: return subject + " not answered yet: " + event.detail;
     case QuestionEventKind::HowToAsk: return subject + ": answered with how to ask";
+    case QuestionEventKind::PositionAnswered:
+      return subject + ": answered with where " + event.key + " was heard: " + base::Sanitized(event.detail);
+    case QuestionEventKind::PrivacyAnswered: return subject + ": answered: " + base::Sanitized(event.detail);
+    case QuestionEventKind::NearCall: return subject + " not answered: " + event.detail;
     case QuestionEventKind::Delivered: return subject + " delivered: " + event.detail;
     case QuestionEventKind::NotConfirmed: return subject + " not confirmed: " + event.detail;
     case QuestionEventKind::Refused: return subject + " refused: " + event.detail;

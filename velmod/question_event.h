@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "aprs/call_sign.h"
 
@@ -29,6 +30,9 @@ enum class QuestionEventKind {
   NotConfirmed,  // a part of an answer was sent again and again and never acknowledged
   Refused,       // the asker refused a part of an answer ("rejNN"): it is not sent again
   Blocked,       // a message from a sender the operator blocked: not acknowledged, not answered
+  PositionAnswered,  // "CALL p": answered by velmod with where CALL was heard (its detail)
+  PrivacyAnswered,   // "privacy": answered by velmod, the list kept or why not (its detail)
+  NearCall,      // a message for a call near the station's (the key), which is not the station's: not answered
   Note,          // a line for the log (its detail), not shown on the page
 };
 
@@ -41,10 +45,14 @@ enum class NotTakenReason {
   SenderLimit,        // the sender asked too often in the window
   QueueFull,          // the queue holds VELMOD_QUEUE questions
   AnswerNotWritable,  // the answer could not be kept before it goes (a full disk)
+  ChannelShare,       // no lookup, and its link's share for such is spent
 };
-inline constexpr int NotTakenReasons = 6;
+inline constexpr int NotTakenReasons = 7;
 // "queue_full": the metrics' label and status.json's key.
 const char* NotTakenReasonName(NotTakenReason reason);
+// A reason's name (or a key ending in it) as a kept history may spell it:
+// the earlier name of a reason read as the reason's name now.
+std::string NotTakenReasonAsNamedNow(std::string_view kept);
 
 // What an event is about, as the log names it (LogLine, from this and the
 // event's fields); None for an event the log does not show as such.
@@ -67,6 +75,8 @@ enum class Subject {
   PrivacyReply,   // "the answer to a privacy request from SENDER,"
   PositionReply,  // "where KEY was heard, for SENDER,"
   LimitReply,     // "the sender limit, for "HEARD" from SENDER,"
+  AskedOfVelmod,  // a question velmod answers itself: ""HEARD" from SENDER on LINK"
+  NearCall,       // "message for KEY from SENDER on LINK"
 };
 
 struct QuestionEvent {

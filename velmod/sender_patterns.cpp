@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-
 namespace velmod {
 namespace {
 
@@ -35,18 +34,14 @@ bool IsPatternCharacter(char c) {
 
 }  // namespace
 
-SenderPatterns SenderPatterns::Parse(std::string_view text, std::vector<std::string>* skipped) {
+SenderPatterns SenderPatterns::Parse(std::string_view text, std::vector<station_folder::ListProblem>* problems) {
   SenderPatterns patterns;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    if (line.empty()) continue;
+  for (const auto& [number, line] : station_folder::ListLines(text)) {
     if (line.size() > 32 || !std::all_of(line.begin(), line.end(), IsPatternCharacter)) {
-      if (skipped) skipped->emplace_back(line);
+      if (problems) {
+        problems->push_back({number, "\"" + std::string(line) + "\" is no pattern of a call sign (letters, digits, "
+                                     "\"-\", \"*\" and \"?\"): skipped"});
+      }
       continue;
     }
     std::string pattern(line);

@@ -1,10 +1,12 @@
 #include "velmod/status_board.h"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "base/sanitized.h"
 #include "base/whole_number.h"
+#include "velmod/status_history_text.h"
 
 namespace velmod {
 
@@ -34,6 +36,20 @@ void StatusBoard::QuestionTaken(WallTime at) {
 }
 
 void StatusBoard::AddEvent(StatusEvent event) {
+  // What became of a question, in the hour it became so.
+  if (event.kind == QuestionEventKind::Answered) {
+    week_.Count(event.at, static_cast<int>(event.detail == "Not in the list." ? Outcome::NotInList : Outcome::Answered));
+  } else if (event.kind == QuestionEventKind::Failed || event.kind == QuestionEventKind::GivenUp) {
+    week_.Count(event.at, static_cast<int>(Outcome::Failed));
+  } else if (event.kind == QuestionEventKind::HowToAsk) {
+    week_.Count(event.at, static_cast<int>(Outcome::HowToAsk));
+  } else if (event.kind == QuestionEventKind::PositionAnswered) {
+    week_.Count(event.at, static_cast<int>(Outcome::Position));
+  } else if (event.kind == QuestionEventKind::PrivacyAnswered) {
+    week_.Count(event.at, static_cast<int>(Outcome::Privacy));
+  } else if (event.kind == QuestionEventKind::NotTaken && event.reason != NotTakenReason::None) {
+    week_.Count(event.at, NotTakenOutcome(event.reason));
+  }
   switch (event.kind) {
     case QuestionEventKind::Answered: ++facts_.answered_total; break;
     case QuestionEventKind::Repeat: ++facts_.repeats_total; break;
@@ -46,11 +62,14 @@ void StatusBoard::AddEvent(StatusEvent event) {
     case QuestionEventKind::GivenUp: ++facts_.given_up_total; break;
     case QuestionEventKind::NotSent: ++facts_.not_sent_total; break;
     case QuestionEventKind::HowToAsk: ++facts_.how_to_ask_total; break;
+    case QuestionEventKind::PositionAnswered: ++facts_.position_answers_total; break;
+    case QuestionEventKind::PrivacyAnswered: ++facts_.privacy_answers_total; break;
     case QuestionEventKind::Delivered: ++facts_.delivered_total; break;
     case QuestionEventKind::NotConfirmed: ++facts_.not_confirmed_total; break;
     case QuestionEventKind::Refused: ++facts_.refused_total; break;
     case QuestionEventKind::Blocked: ++facts_.blocked_total; break;
     case QuestionEventKind::Taken:
+    case QuestionEventKind::NearCall:  // counted per call (Record)
     case QuestionEventKind::Note: break;
   }
   events_.push_front(std::move(event));
@@ -60,6 +79,20 @@ void StatusBoard::AddEvent(StatusEvent event) {
 void StatusBoard::Record(WallTime at, const QuestionEvent& event) {
   if (event.kind == QuestionEventKind::Note) return;  // the log's alone
   if (event.kind == QuestionEventKind::Taken) QuestionTaken(at);
+  if (event.kind == QuestionEventKind::NearCall) {
+    // Counted per call always; listed once a call an hour, as it is logged.
+    auto at_call = std::find_if(near_calls_.begin(), near_calls_.end(),
+                                [&](const StatusSnapshot::NearCallView& near) { return near.call == event.key; });
+    StatusSnapshot::NearCallView near = at_call == near_calls_.end() ? StatusSnapshot::NearCallView{event.key, "", 0, {}}
+                                                                     : *at_call;
+    if (at_call != near_calls_.end()) near_calls_.erase(at_call);
+    ++near.messages;
+    near.last_sender = event.sender_text();
+    near.last = at;
+    near_calls_.push_front(std::move(near));
+    if (near_calls_.size() > MaxNearCalls) near_calls_.pop_back();
+    if (event.subject == Subject::None) return;
+  }
   // A blocked sender's flood is counted, and listed once an hour a sender.
   if (event.kind == QuestionEventKind::Blocked && event.subject == Subject::None) {
     ++facts_.blocked_total;
@@ -75,7 +108,13 @@ void StatusBoard::Missed(Miss miss) {
 
 StatusSnapshot StatusBoard::Snapshot(WallTime now, WallTime local_midnight) const {
   StatusSnapshot s = facts_;
+  s.now = now;
+  s.problems = problems_.List();
+  s.week_hours = week_.Hours(now);
+  s.link_weeks = week_.LinkWeeks(now);
+  s.heard_week = week_.HeardWeek(now);
   s.events.assign(events_.begin(), events_.end());
+  s.near_calls.assign(near_calls_.begin(), near_calls_.end());
   for (const auto& miss : misses_) {
     if (now - miss.at < MissesKept) s.misses.push_back(miss);
   }
@@ -98,11 +137,35 @@ StatusSnapshot StatusBoard::Snapshot(WallTime now, WallTime local_midnight) cons
 
 std::string StatusBoard::Serialize(WallTime now) const {
   const std::int64_t latest_trusted = HourOf(now) + 1;
-  std::string text = "# velmod: questions per hour (hours since 1970 UTC)\n";
+  std::string text = "# velmod: the status page's history: questions taken per hour (HOUR COUNT, hours since 1970 "
+                     "UTC), the week's pictures, the counters and the last events\n";
   for (const auto& [hour, count] : per_hour_) {
     if (hour <= latest_trusted) text += std::to_string(hour) + " " + std::to_string(count) + "\n";
   }
+  text += week_.Text(now) + TotalsLine(facts_);
+  for (auto near = near_calls_.rbegin(); near != near_calls_.rend(); ++near) text += NearCallLine(*near);
+  // The oldest first, as they are read back.
+  for (auto event = events_.rbegin(); event != events_.rend(); ++event) text += EventLine(*event);
   return text;
+}
+
+std::string StatusBoard::LoadLine(std::string_view word, std::string_view rest, WallTime now) {
+  if (WeekHistory::Knows(word)) return week_.LoadLine(word, rest, now);
+  if (word == "totals") return LoadTotals(rest, facts_);
+  if (word == "near") {
+    StatusSnapshot::NearCallView near;
+    if (auto why = LoadNearCall(rest, near); !why.empty()) return why;
+    std::erase_if(near_calls_, [&](const StatusSnapshot::NearCallView& known) { return known.call == near.call; });
+    near_calls_.push_front(std::move(near));
+    if (near_calls_.size() > MaxNearCalls) near_calls_.pop_back();
+    return "";
+  }
+  if (word != "event") return "no line of the history";
+  StatusEvent event;
+  if (auto why = LoadEvent(rest, event); !why.empty()) return why;
+  events_.push_front(std::move(event));
+  if (events_.size() > MaxEvents) events_.pop_back();
+  return "";
 }
 
 std::vector<std::string> StatusBoard::Load(const std::string& text, WallTime now) {
@@ -114,6 +177,16 @@ std::vector<std::string> StatusBoard::Load(const std::string& text, WallTime now
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     const auto space = line.find(' ');
+    if (std::isalpha(static_cast<unsigned char>(line[0]))) {
+      const std::string word = line.substr(0, space);
+      const std::string why =
+          LoadLine(word, space == std::string::npos ? std::string_view() : std::string_view(line).substr(space + 1), now);
+      if (!why.empty()) {
+        notes.push_back("line " + std::to_string(number) + " \"" + base::Sanitized(line.substr(0, 60)) +
+                        "\" dropped: " + why);
+      }
+      continue;
+    }
     const auto hour = base::ParseWholeNumber("hour", line.substr(0, space), 0, current + 1);
     const auto count = space == std::string::npos
                            ? base::Result<long long>(base::Error("no count"))
@@ -135,6 +208,7 @@ std::vector<std::string> StatusBoard::Load(const std::string& text, WallTime now
     per_hour_[*hour] = std::min(per_hour_[*hour], MaxPerHour);
   }
   Prune(current);
+  week_.Loaded(now);
   return notes;
 }
 

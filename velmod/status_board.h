@@ -1,21 +1,28 @@
-// What velmod's status page shows, kept as velmod works: the station, the
-// engine link, the question being answered and the queue, the last events,
-// and questions per hour over the last seven days. Memory is bounded: at most
-// MaxEvents events and one count per hour of the last week. The hour counts
-// are saved and loaded as text (Serialize, Load), so a restart keeps them.
-// Not thread-safe: its owner locks it.
+// What velmod's status page shows, kept as velmod works: what needs the
+// operator (the problems), the station, each link, the question being
+// answered and the queue, the last events and the counters, and the week's
+// history its pictures are drawn from (questions per hour, by outcome;
+// each link's ups and downs; the radio's frames; the stations heard).
+// Memory is bounded: at most MaxEvents events, one count per hour of two
+// weeks, and WeekHistory's bounds. The hour counts, the week's history, the
+// counters and the events are saved and loaded as text (Serialize, Load),
+// so a restart keeps them. Not thread-safe: its owner locks it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "velmod/question_event.h"
 #include "velmod/link_id.h"
+#include "velmod/status_problems.h"
+#include "velmod/week_history.h"
 
 namespace velmod {
 
@@ -53,6 +60,14 @@ struct LinkView {
     std::uint64_t heard = 0, sent = 0;
   };
   std::map<int, PortCounts> ports;
+
+  // Down because the settings turn it off ("off (VELMOD_ENGINE=off)"):
+  // nothing to mend.
+  bool TurnedOff() const { return !up && problem.starts_with("off ("); }
+  // On its way up: not tried yet, or logging in; no state of its own yet.
+  bool Connecting() const {
+    return !up && (problem == "not connected yet" || problem == "waiting for the server's answer to the login");
+  }
 };
 
 // The callbook velmo answers from (rcommand/qth.dat).
@@ -106,6 +121,8 @@ struct Miss {
 };
 
 struct StatusSnapshot {
+  WallTime now{};  // when it was taken: times are shown as how long before it
+  std::vector<Problem> problems;  // what needs the operator now
   std::string station_call, path;
   std::string answering;     // "SENDER KEY" of each question being answered, or empty
   std::size_t queued = 0;
@@ -118,9 +135,23 @@ struct StatusSnapshot {
   std::uint64_t failed_total = 0, retries_total = 0, given_up_total = 0, not_sent_total = 0;
   std::uint64_t not_taken_by[NotTakenReasons] = {};  // not_taken_total by NotTakenReason
   std::uint64_t how_to_ask_total = 0;  // "?" and "help" answered by velmod
+  std::uint64_t position_answers_total = 0;  // "CALL p" answered by velmod
+  std::uint64_t privacy_answers_total = 0;   // "privacy" requests answered by velmod
+  // Messages for calls near the station's (its other SSIDs, none, the
+  // owner's), which askers send to by mistake: per call, the most recent
+  // first.
+  struct NearCallView {
+    std::string call, last_sender;
+    std::uint64_t messages = 0;
+    WallTime last{};
+  };
+  std::vector<NearCallView> near_calls;
   std::uint64_t blocked_total = 0;     // messages from blocked senders (rcommand/blocked.txt)
   std::size_t blocked_patterns = 0;    // the patterns rcommand/blocked.txt holds
   std::size_t privacy_calls = 0;       // the calls rcommand/privacy.txt holds
+  // The operator's lists' lines that are no entry ("PATH line N: ..."),
+  // shown until the operator mends them.
+  std::vector<std::string> list_problems;
   // The positions heard: how many stations are kept, the position frames
   // read and those that claimed a position and gave none, and the newest.
   struct HeardView {
@@ -132,9 +163,11 @@ struct StatusSnapshot {
   std::vector<HeardView> newest_heard;
   // Answer parts the asker acknowledged, parts never acknowledged however
   // often they went out, parts the asker refused; parts awaiting an ack
-  // now, and frames waiting their turn on a radio channel.
+  // now, and frames waiting their turn on a radio channel; frames a radio
+  // channel's full queue dropped.
   std::uint64_t delivered_total = 0, not_confirmed_total = 0, refused_total = 0;
   std::size_t awaiting_ack = 0, channel_waiting = 0;
+  std::uint64_t channel_dropped_total = 0;
   CallbookView callbook;
   std::vector<Miss> misses;  // the last day's, newest first
   std::uint64_t beacons_total = 0;  // beacons sent since velmod started, over every link
@@ -143,6 +176,16 @@ struct StatusSnapshot {
   // The longest turn of velmod's loop (the work between two waits), since
   // it started and in the last minute, in microseconds.
   std::uint64_t loop_longest_turn_us = 0, loop_longest_turn_last_minute_us = 0;
+  // The week's pictures: each hour of per_hour by outcome and the radio's
+  // frames, each link's changes, the stations heard on the radio; the
+  // local midnights within the week, each with its day's name ("Mon 4").
+  std::vector<HourCounts> week_hours;
+  std::vector<LinkWeek> link_weeks;
+  std::vector<HeardPoint> heard_week;
+  std::vector<std::pair<WallTime, std::string>> days;
+  int radio_budget = 12;          // frames a minute a radio port may carry besides acks
+  bool station_position = false;  // the station's own position is set: the heard are placed around it
+  bool miles = false;             // distances in miles (VELMOD_DISTANCE=mi)
 };
 
 class StatusBoard {
@@ -153,13 +196,15 @@ class StatusBoard {
   void SetStation(std::string call, std::string path);
   void SetWork(std::string answering, std::size_t queued);
   void SetNotTaking(std::string why) { facts_.not_taking = std::move(why); }
-  void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting) {
+  void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting, std::uint64_t channel_dropped = 0) {
     facts_.awaiting_ack = parts;
     facts_.channel_waiting = channel_waiting;
+    facts_.channel_dropped_total = channel_dropped;
   }
   void SetCallbook(CallbookView callbook) { facts_.callbook = callbook; }
   void SetBlockedPatterns(std::size_t patterns) { facts_.blocked_patterns = patterns; }
   void SetPrivacyCalls(std::size_t calls) { facts_.privacy_calls = calls; }
+  void SetListProblems(std::vector<std::string> problems) { facts_.list_problems = std::move(problems); }
   void SetPositions(std::size_t kept, std::uint64_t frames, std::uint64_t undecodable,
                     std::vector<StatusSnapshot::HeardView> newest) {
     facts_.positions_kept = kept;
@@ -168,6 +213,24 @@ class StatusBoard {
     facts_.newest_heard = std::move(newest);
   }
   void BeaconSent() { ++facts_.beacons_total; }
+  // What `source` sees wrong now, in place of what it told before
+  // (Problems::Set).
+  void SetProblems(const std::string& source, std::vector<Problem> problems, WallTime at) {
+    problems_.Set(source, std::move(problems), at);
+  }
+  // What the pictures need of the settings: the radio's budget a minute,
+  // whether the station's own position is set, miles or km.
+  void SetPictureSettings(int budget, bool station_position, bool miles) {
+    facts_.radio_budget = budget;
+    facts_.station_position = station_position;
+    facts_.miles = miles;
+  }
+  void RadioSent(WallTime at, const LinkId& port, bool ack) { week_.RadioSent(at, port, ack); }
+  // The links as SetLinks last set them, as they stand at `at`; whether one
+  // changed.
+  bool TrackLinks(WallTime at) { return week_.Links(at, facts_.links); }
+  void Heard(HeardPoint point) { week_.Heard(std::move(point)); }
+  void ForgetHeard(const std::function<bool(const std::string&)>& named) { week_.Forget(named); }
   // A question answered "Not in the list." at `at`: kept a day (MaxMisses at most).
   void Missed(Miss miss);
   static constexpr std::size_t MaxMisses = 200;
@@ -198,13 +261,16 @@ class StatusBoard {
   // because of a time, only the oldest beyond this bound.
   static constexpr std::size_t MaxHoursKept = 2 * HoursShown;
 
-  // The hour counts as text ("HOUR COUNT" lines, HOUR counted from the epoch
-  // in UTC), and back. An hour more than an hour after now (counted while
-  // the clock ran ahead) is not trusted: not written, not loaded. Load keeps
-  // the last week before now; every other line but comments and blank ones
-  // (not two whole numbers, a count past MaxPerHour, an hour in the future
-  // or older than a week) is dropped, and the returned notes say which and
-  // why.
+  // The history as text, and back: the hour counts of questions taken
+  // ("HOUR COUNT" lines, HOUR counted from the epoch in UTC), the week's
+  // (WeekHistory::Text), the counters, the calls near the station's and
+  // the events (status_history_text).
+  // An hour more than an hour after now (counted while the clock ran ahead)
+  // is not trusted: not written, not loaded. Load keeps the last week
+  // before now; every other line but comments and blank ones (not two whole
+  // numbers, a count past MaxPerHour, an hour in the future or older than
+  // a week, a line of another kind that is not one) is dropped, and the
+  // returned notes say which and why.
   std::string Serialize(WallTime now) const;
   std::vector<std::string> Load(const std::string& text, WallTime now);
 
@@ -212,10 +278,19 @@ class StatusBoard {
   static std::int64_t HourOf(WallTime at);
   void Prune(std::int64_t current_hour);
 
-  // The facts as they stand; Snapshot adds the events and the hours.
+  // One line of the history's other kinds (word: its first); why it is
+  // dropped, or empty.
+  std::string LoadLine(std::string_view word, std::string_view rest, WallTime now);
+
+  // The facts as they stand; Snapshot adds the events, the hours, the
+  // problems and the week.
   StatusSnapshot facts_;
+  Problems problems_;
+  WeekHistory week_;
   std::deque<StatusEvent> events_;
   std::deque<Miss> misses_;  // newest first
+  static constexpr std::size_t MaxNearCalls = 20;
+  std::deque<StatusSnapshot::NearCallView> near_calls_;  // most recent first
   std::map<std::int64_t, std::uint32_t> per_hour_;  // hour since the epoch -> questions
 };
 

@@ -18,6 +18,7 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   const auto metric = [&](const char* name, const char* type, const char* help, std::uint64_t value) {
     m += MetricText(name, type, help, value);
   };
+  m += SummaryMetrics(s);
   metric("velmod_link_up", "gauge", "Whether some radio link (the engine, a TNC) stands.", SomeRadioUp(s) ? 1 : 0);
   metric("velmod_queue_length", "gauge", "Questions waiting to be answered.", s.queued);
   metric("velmod_answering", "gauge", "Whether a question is being answered (looked up, or its first copies waiting).",
@@ -43,6 +44,14 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   metric("velmod_request_log_lines", "gauge", "Lines in the request log.", s.log_total);
   metric("velmod_how_to_ask_answered_total", "counter", "Questions of how to ask (\"?\", \"help\") answered by velmod.",
          s.how_to_ask_total);
+  metric("velmod_position_answers_total", "counter", "Questions of where a station was heard (\"CALL p\") answered.",
+         s.position_answers_total);
+  metric("velmod_privacy_answers_total", "counter", "Privacy requests answered.", s.privacy_answers_total);
+  m += "# HELP velmod_near_call_messages_total Messages for a call near the station's, not answered, by call.\n"
+       "# TYPE velmod_near_call_messages_total counter\n";
+  for (const auto& near : s.near_calls) {
+    m += "velmod_near_call_messages_total{call=\"" + near.call + "\"} " + std::to_string(near.messages) + "\n";
+  }
   metric("velmod_answer_parts_delivered_total", "counter", "Answer parts the asker acknowledged (delivered).",
          s.delivered_total);
   metric("velmod_answer_parts_not_confirmed_total", "counter",
@@ -55,6 +64,11 @@ std::string StatusMetrics(const StatusSnapshot& s) {
   metric("velmod_answer_parts_awaiting_ack", "gauge", "Answer parts sent and not acknowledged yet.", s.awaiting_ack);
   metric("velmod_radio_frames_waiting", "gauge", "Frames waiting for their turn under a radio channel's budget.",
          s.channel_waiting);
+  metric("velmod_radio_frames_dropped_total", "counter",
+         "Frames dropped because a radio channel's queue was full (replies, beacons and resends first).",
+         s.channel_dropped_total);
+  metric("velmod_list_problems", "gauge", "Lines of rcommand/privacy.txt and rcommand/blocked.txt that are no entry.",
+         s.list_problems.size());
   metric("velmod_beacons_sent_total", "counter", "Beacons sent (VELMOD_BEACON), over every link.", s.beacons_total);
   metric("velmod_answer_not_sent_total", "counter", "Answer copies that could not go out (their link was down).",
          s.not_sent_total);

@@ -1,7 +1,8 @@
-// velmod's status page as text: HTML for people (refreshing itself, a chart
-// drawn as inline SVG, nothing from another host), JSON for tools, and the
-// Prometheus text format. Everything heard on the air is someone else's text
-// and is escaped wherever it appears.
+// velmod's status page as text: HTML for people (refreshing itself, what
+// needs the operator on top, pictures of the week drawn as inline SVG,
+// nothing from another host, no script), JSON for tools, and the
+// Prometheus text format. Everything heard on the air is someone else's
+// text and is escaped wherever it appears.
 #pragma once
 
 #include <functional>
@@ -12,8 +13,12 @@
 
 namespace velmod {
 
-// Formats a moment for people, in local time.
+// Formats a moment for people, in local time (the page's with its zone).
 using TimeText = std::function<std::string(WallTime)>;
+// "2027-01-04 20:15 UTC, 3 min ago": the moment as time_text says it and
+// how long before the snapshot it was, as HTML that does not wrap; empty
+// for a moment never set.
+std::string WhenHtml(const StatusSnapshot& status, WallTime at, const TimeText& time_text);
 
 // windows-1252 text as UTF-8 HTML text: & < > " ' escaped.
 std::string HtmlText(std::string_view cp1252);
@@ -31,7 +36,23 @@ std::string StatusMetrics(const StatusSnapshot& status);
 // Whether some radio link (the engine, a TNC) stands: the station hears
 // the air (APRS-IS alone does not).
 bool SomeRadioUp(const StatusSnapshot& status);
-// The questions per hour as an SVG bar chart, one bar per hour.
+// The station's state in one line: whether it answers, and if not why.
+struct StationState {
+  bool answering = false;
+  std::string text;
+};
+StationState StateOf(const StatusSnapshot& status);
+// The summary on top: the state, then each problem with since when and
+// what to do (status_summary.cpp); in JSON (",\"state\":...,\"problems\":[...]")
+// and as metrics (velmod_answering, velmod_problems{kind="..."}).
+std::string SummaryHtml(const StatusSnapshot& status, const TimeText& time_text);
+std::string SummaryJson(const StatusSnapshot& status, const TimeText& time_text);
+std::string SummaryMetrics(const StatusSnapshot& status);
+// The questions per hour over the week as SVG, one column per hour
+// stacked by outcome, with day lines, day names and a scale.
 std::string PerHourSvg(const StatusSnapshot& status);
+// The pictures of the week, each a figure with its SVG and a sentence
+// saying what it shows (week_pictures.cpp, heard_plot.cpp).
+std::string WeekHtml(const StatusSnapshot& status, const TimeText& time_text);
 
 }  // namespace velmod

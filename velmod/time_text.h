@@ -22,4 +22,16 @@ std::string MinutesText(std::chrono::duration<Rep, Period> span) {
   return std::to_string(std::chrono::duration_cast<std::chrono::minutes>(span).count()) + " min";
 }
 
+// How long ago, as the page says it: "just now" within a minute, "3 min
+// ago", "5 h ago" within two days, "2 days ago"; a time after now (a clock
+// set back) is "ahead of the clock".
+inline std::string AgoText(std::chrono::seconds age) {
+  if (age.count() < 0) return age.count() > -60 ? "just now" : "ahead of the clock";
+  const auto minutes = age.count() / 60;
+  if (minutes < 1) return "just now";
+  if (minutes < 60) return std::to_string(minutes) + " min ago";
+  if (minutes < 48 * 60) return std::to_string(minutes / 60) + " h ago";
+  return std::to_string(minutes / (24 * 60)) + " days ago";
+}
+
 }  // namespace velmod

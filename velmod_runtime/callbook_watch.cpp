@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/counted.h"
 #include "qthfile/station_record.h"
 #include "station_folder/callbook_run.h"
 #include "velmod_runtime/callbook_records.h"
@@ -67,12 +68,12 @@ velmod::CallbookView CallbookWatch::Check() {
     std::string made;
     for (const auto& source : view.sources) {
       made += std::string(made.empty() ? "; made from " : ", ") + source.kind + " " + source.path + " (" +
-              std::to_string(source.stations) + (source.stations == 1 ? " station" : " stations") +
+              base::Counted(source.stations, "station") +
               (source.date.empty() ? "" : ", of " + source.date) + (source.stale ? ", older than " +
-              std::to_string(max_age_days_) + " days" : "") + ")";
+              base::Counted(static_cast<std::uint64_t>(max_age_days_), "day") : "") + ")";
     }
     events_.Record(velmod::Note(std::string(first ? "the callbook " : "the callbook changed: ") + path_ + " holds " +
-                                std::to_string(view.entries) + (view.entries == 1 ? " station" : " stations") + made));
+                                base::Counted(view.entries, "station") + made));
   }
   return view;
 }

@@ -1,7 +1,8 @@
 // What reaches velmod's daemon during a turn, each queued as it comes and
 // taken after the turn, in its order (VelmodDaemon::TakeInputs): a packet
 // heard, what became of a frame, a link that changed, a signal, the tick,
-// the beacon's time, the answer half's wake, a lookup's result. No
+// the beacon's time, the answer half's wake, a lookup's result, the
+// positions' file's next step. No
 // decision runs inside the callback that queued it.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include "velmod/link_id.h"
 #include "velmod/outgoing_frame.h"
 #include "velmod/taken_question.h"
+#include "velmod_runtime/position_keeper.h"
 
 namespace velmod_runtime {
 
@@ -30,12 +32,16 @@ struct SentOn {  // a frame the outbox let out went to its link
 struct NotSentOn {
   velmod::OutgoingFrame frame;
   std::string why;
+  bool dropped = false;  // from a radio channel's full queue
 };
 struct LinkChanged {
   velmod::LinkId link;
 };
 struct SignalCaught {
   env::Signal signal;
+};
+struct PositionsStep {  // the next step of the positions' file, read or written aside
+  PositionKeeper::Step step;
 };
 struct Tick {};        // once a second
 struct BeaconDue {};   // the beacon's interval passed
@@ -48,7 +54,7 @@ struct Found {
 };
 
 using DaemonInput =
-    std::variant<HeardOn, SentOn, NotSentOn, LinkChanged, SignalCaught, Tick, BeaconDue, AnswersDue, Found>;
+    std::variant<HeardOn, SentOn, NotSentOn, LinkChanged, SignalCaught, Tick, BeaconDue, AnswersDue, Found, PositionsStep>;
 // This turn's, in order; a deque, so that what taking one queues is taken
 // in the same pass.
 using DaemonInputs = std::deque<DaemonInput>;

@@ -20,6 +20,8 @@ class FileWatch {
     last_ = now;
     return true;
   }
+  // The file as it is now taken as seen: a change velmod made itself.
+  void Seen() { last_ = files_.Identify(path_); }
 
  private:
   env::FileSystem& files_;

@@ -11,14 +11,14 @@ constexpr std::size_t kMaxFileBytes = 1 << 20;
 }  // namespace
 
 std::vector<velmod::KeptQuestion> KeptQuestionFile::Load(velmod::WallTime wall_now) {
-  // One byte more than velmod ever writes tells a file too large from one cut short.
-  const auto text = env_.files().Read(path_, kMaxFileBytes + 1);
+  // Read whole or not at all: a file larger than velmod ever writes is refused.
+  const auto text = env_.files().Read(path_, kMaxFileBytes);
   if (text && !*text) return {};
-  auto parsed = !text ? base::Result<std::vector<velmod::KeptQuestion>>(text.error())
-                : (*text)->size() > kMaxFileBytes
+  auto parsed = text ? velmod::ParseKeptQuestions(**text)
+                : text.error().kind() == base::ErrorKind::Invalid
                     ? base::Result<std::vector<velmod::KeptQuestion>>(base::Error(
                           "larger than the 1 MiB velmod ever writes there: not velmod's file as it wrote it"))
-                    : velmod::ParseKeptQuestions(**text);
+                    : base::Result<std::vector<velmod::KeptQuestion>>(text.error());
   if (parsed) return std::move(*parsed);
   // Set aside under a name of its own, so that a person can look at it.
   std::string stamp = velmod::UtcText(wall_now);

@@ -17,7 +17,11 @@ base::Status Outbox::Send(velmod::OutgoingFrame frame) {
   const bool radio = frame.link.network() == velmod::Network::Radio;
   const velmod::ChannelBudget budget = radio ? budget_ : velmod::ChannelBudget{0, std::chrono::milliseconds(0)};
   // A resend of a message that waits already is the same frame: it goes once.
-  pacers_.try_emplace(frame.link, budget).first->second.Add(std::move(frame));
+  for (const auto& dropped : pacers_.try_emplace(frame.link, budget).first->second.Add(std::move(frame))) {
+    ++dropped_;
+    listener_.OnFrameDropped(dropped, "the channel's queue is full (" +
+                                          std::to_string(velmod::ChannelPacer::MaxWaiting) + " frames wait): dropped");
+  }
   return base::Ok();
 }
 

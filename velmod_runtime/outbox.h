@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,6 +34,8 @@ class OutboxListener {
   virtual void OnFrameSent(const velmod::OutgoingFrame& frame) = 0;
   // The frame was let out, and its link refused it.
   virtual void OnFrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why) = 0;
+  // The frame was dropped from a radio channel's full queue.
+  virtual void OnFrameDropped(const velmod::OutgoingFrame& frame, const std::string& why) = 0;
 };
 
 class Outbox {
@@ -49,8 +52,10 @@ class Outbox {
   void Release();
   // The waiting frames `drop` no longer wants, removed without a word.
   void Drop(const std::function<bool(const velmod::OutgoingFrame&)>& drop);
-  // Frames waiting for their turn, on every radio port.
+  // Frames waiting for their turn, on every radio port; frames dropped
+  // from a full queue since velmod started.
   std::size_t waiting() const;
+  std::uint64_t dropped() const { return dropped_; }
 
  private:
   base::Status SendNow(const velmod::OutgoingFrame& frame);
@@ -64,6 +69,7 @@ class Outbox {
   // One per radio port; APRS-IS's, with no budget, lets all go at the turn's end.
   std::map<velmod::LinkId, velmod::ChannelPacer> pacers_;
   env::Timer wake_;
+  std::uint64_t dropped_ = 0;
 };
 
 }  // namespace velmod_runtime

@@ -1,32 +1,13 @@
 #include "velmod_runtime/setting_names.h"
 
 #include <algorithm>
-#include <numeric>
 #include <string_view>
 
+#include "base/edit_distance.h"
 #include "base/sanitized.h"
 #include "velmod/link_id.h"
 
 namespace velmod_runtime {
-namespace {
-
-// The edit distance of a and b (insertions, deletions, substitutions).
-std::size_t Distance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  std::iota(row.begin(), row.end(), 0);
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-}  // namespace
 
 const std::vector<SettingEntry>& OperatorSettings() {
   static const std::vector<SettingEntry> table = {
@@ -109,7 +90,7 @@ std::vector<std::string> UnknownSettingNotes(const std::vector<std::string>& nam
     }
     if (nearest == known.end()) {
       nearest = std::min_element(known.begin(), known.end(), [&](const std::string& a, const std::string& b) {
-        return Distance(name, a) < Distance(name, b);
+        return base::EditDistance(name, a) < base::EditDistance(name, b);
       });
     }
     notes.push_back(base::Sanitized(name) + " is set, but no setting has that name: it does nothing (did you mean " +

@@ -1,8 +1,9 @@
 // velmod --check: the station as the service would start it, checked
-// without taking a question: the settings file, every setting, the
-// callbook, the privacy and block lists, and each link reached (the engine
-// answers its version request, a TNC opens, APRS-IS verifies the login).
-// One line per thing checked; the problems name what to mend.
+// without taking a question: the settings file, the callbook, the privacy
+// and block lists read whole, what velmod must write (the station folder,
+// its lock, the files it keeps and appends to), and each link reached (the engine answers its version request, a TNC opens, APRS-IS
+// verifies the login). One line per thing checked; the problems name what
+// to mend. The settings themselves are checked first (check_run).
 #pragma once
 
 #include <string>
@@ -18,10 +19,9 @@ struct CheckLine {
   std::string text;
 };
 
-// environment_names: the names of the variables velmod runs with (a
-// misspelt one is named). Reaches the links, each within a few seconds.
-std::vector<CheckLine> CheckStation(const VelmodOptions& options, const std::vector<std::string>& environment_names,
-                                    const station_folder::StationFolder& folder, const std::string& version);
+// Reaches the links, each within a few seconds.
+std::vector<CheckLine> CheckStation(const VelmodOptions& options, const station_folder::StationFolder& folder,
+                                    const std::string& version);
 
 // A note when the path's destination looks like a digipeater alias
 // ("WIDE2-2" alone on line 2 is taken as the destination, not a path

@@ -6,8 +6,9 @@
 namespace velmod_runtime {
 namespace {
 
-// The hour counts of two weeks, with room to spare.
-constexpr std::size_t kMaxHistoryBytes = 65536;
+// The history within its bounds (two weeks of hours, the links' changes,
+// the stations heard, the events), with room to spare.
+constexpr std::size_t kMaxHistoryBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -36,13 +37,32 @@ void StatusRecorder::Record(const velmod::QuestionEvent& event) {
     board_.Missed({now, event.sender_text(), velmod::ParseQuestion(event.heard).key});
   }
   board_.Record(now, event);
-  if (event.kind == velmod::QuestionEventKind::Taken) history_changed_ = true;
+  history_changed_ = true;
 }
 
-void StatusRecorder::SaveHistoryIfChanged() {
+void StatusRecorder::RadioSent(const velmod::LinkId& port, bool ack) {
+  const auto now = env_.WallNow();
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!history_changed_) return;
+  board_.RadioSent(now, port, ack);
+}
+
+void StatusRecorder::Heard(velmod::HeardPoint point) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  board_.Heard(std::move(point));
+}
+
+void StatusRecorder::ForgetHeard(const std::function<bool(const std::string&)>& named) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  board_.ForgetHeard(named);
+  history_changed_ = true;
+}
+
+void StatusRecorder::SaveHistoryIfChanged(bool stopping) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto since = env_.Now() - history_saved_at_;
+  if (!stopping && !(history_changed_ && since >= HistorySaveGap) && since < HistoryKeepInterval) return;
   history_changed_ = false;
+  history_saved_at_ = env_.Now();
   SaveHistory();
 }
 
@@ -64,6 +84,7 @@ void StatusRecorder::Update(const station_folder::StationIdentity& identity, con
   board_.SetStation(identity.call_sign.text(), identity.path_text());
   board_.SetNotTaking(not_taking);
   board_.SetLinks(links);
+  if (board_.TrackLinks(env_.WallNow())) history_changed_ = true;
   const auto us = [](env::Duration d) {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
   };
@@ -72,8 +93,16 @@ void StatusRecorder::Update(const station_folder::StationIdentity& identity, con
 
 velmod::StatusSnapshot StatusRecorder::Snapshot() const {
   const auto now = env_.WallNow();
+  // The local midnights of the week, each with its day's name, the clock's
+  // changes of time within it included.
+  std::vector<std::pair<velmod::WallTime, std::string>> days;
+  for (auto midnight = os::LocalMidnight(now); days.size() < 8; midnight = os::LocalMidnight(midnight - std::chrono::hours(1))) {
+    days.emplace_back(midnight, os::LocalTimeText("%a %d", midnight));
+  }
   std::lock_guard<std::mutex> lock(mutex_);
-  return board_.Snapshot(now, os::LocalMidnight(now));
+  auto snapshot = board_.Snapshot(now, os::LocalMidnight(now));
+  snapshot.days = std::move(days);
+  return snapshot;
 }
 
 }  // namespace velmod_runtime

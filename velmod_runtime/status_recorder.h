@@ -1,7 +1,9 @@
 // What the status page shows, kept as velmod works: the board of
 // velmod/status_board.h behind its own lock (the page's threads read it),
-// the station, each link, the work, the events, and the hour counts saved
-// to rcommand/velmod-history.txt so that the chart survives a restart.
+// what needs the operator (SetProblems, the one way every part of velmod
+// tells a problem), the station, each link, the work, the events and the
+// counters, and the week's history, all saved to
+// rcommand/velmod-history.txt so that the page survives a restart.
 #pragma once
 
 #include <functional>
@@ -43,6 +45,25 @@ class StatusRecorder {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetLogTotal(board_.log_total() + 1);
   }
+  // What `source` (a part of velmod: "links", "callbook", a list's path)
+  // finds wrong now, in place of what it told before; none: all is well
+  // there. Each problem says what is wrong and what to do; one told again
+  // keeps the time it began.
+  void SetProblems(const std::string& source, std::vector<velmod::Problem> problems) {
+    const auto now = env_.WallNow();
+    std::lock_guard<std::mutex> lock(mutex_);
+    board_.SetProblems(source, std::move(problems), now);
+  }
+  void SetPictureSettings(int radio_budget, bool station_position, bool miles) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    board_.SetPictureSettings(radio_budget, station_position, miles);
+  }
+  // A frame velmod sent on a radio port: an ack, or one under its budget.
+  void RadioSent(const velmod::LinkId& port, bool ack);
+  // A station heard on the radio with a position; the stations a list
+  // names left out.
+  void Heard(velmod::HeardPoint point);
+  void ForgetHeard(const std::function<bool(const std::string&)>& named);
   void BeaconSent() {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.BeaconSent();
@@ -60,18 +81,30 @@ class StatusRecorder {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetPositions(kept, frames, undecodable, std::move(newest));
   }
+  void SetListProblems(std::vector<std::string> problems) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    board_.SetListProblems(std::move(problems));
+  }
   void SetBlockedPatterns(std::size_t patterns) {
     std::lock_guard<std::mutex> lock(mutex_);
     board_.SetBlockedPatterns(patterns);
   }
-  // The answer parts sent and not acknowledged yet.
-  void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting) {
+  // The answer parts sent and not acknowledged yet; the frames waiting on
+  // the radio channels, and those their full queues dropped.
+  void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting, std::uint64_t channel_dropped = 0) {
     std::lock_guard<std::mutex> lock(mutex_);
-    board_.SetAwaitingAck(parts, channel_waiting);
+    board_.SetAwaitingAck(parts, channel_waiting, channel_dropped);
   }
-  // Saves the hour counts when a question was taken since the last save:
-  // once a second at most, whatever a burst brings.
-  void SaveHistoryIfChanged();
+  // Saves the history when an event or a link's change came and
+  // HistorySaveGap has passed since the last save (a flood of messages
+  // writes the file no more often than that), and what only the pictures
+  // show (the radio's frames, the stations heard) with it or every
+  // HistoryKeepInterval, so that a busy channel does not wear an SD card;
+  // stopping: now, whatever changed. A crash loses at most that much of
+  // the page; what velmod answers is kept apart, at once.
+  void SaveHistoryIfChanged(bool stopping = false);
+  static constexpr auto HistorySaveGap = std::chrono::seconds(10);
+  static constexpr auto HistoryKeepInterval = std::chrono::minutes(15);
 
  private:
   // Replaces the history file with the hour counts (board_mutex_ held).
@@ -82,6 +115,7 @@ class StatusRecorder {
   mutable std::mutex mutex_;
   velmod::StatusBoard board_;
   bool history_changed_ = false;
+  env::SteadyTime history_saved_at_{};
   std::function<void(const std::string&)> say_;
   base::SaidOnce unsaved_;
 };

@@ -7,13 +7,15 @@ namespace velmod_runtime {
 
 std::string VelmodTimeText(velmod::WallTime at) { return os::LocalTimeText("%Y-%m-%d %H:%M:%S", at); }
 
+std::string PageTimeText(velmod::WallTime at) { return os::LocalTimeText("%Y-%m-%d %H:%M %Z", at); }
+
 const std::vector<std::string>& StatusPaths() {
   static const std::vector<std::string> paths = {"/", "/status.json", "/metrics"};
   return paths;
 }
 
 std::optional<os::HttpPage> RenderStatusPath(const std::string& path, const velmod::StatusSnapshot& snapshot) {
-  if (path == "/") return os::HttpPage{velmod::StatusHtml(snapshot, VelmodTimeText), "text/html; charset=utf-8"};
+  if (path == "/") return os::HttpPage{velmod::StatusHtml(snapshot, PageTimeText), "text/html; charset=utf-8"};
   if (path == "/status.json") return os::HttpPage{velmod::StatusJson(snapshot, VelmodTimeText), "application/json"};
   if (path == "/metrics") {
     return os::HttpPage{velmod::StatusMetrics(snapshot), "text/plain; version=0.0.4; charset=utf-8"};

@@ -17,7 +17,10 @@ const std::vector<std::string>& StatusPaths();
 // The page at path for this snapshot; nullopt for any other path.
 std::optional<os::HttpPage> RenderStatusPath(const std::string& path, const velmod::StatusSnapshot& snapshot);
 
-// Moments on the page and in the request file: local time, windows-1252.
+// Moments in /status.json and the request file: local time, windows-1252.
 std::string VelmodTimeText(velmod::WallTime at);
+// Moments on the page: local time to the minute with its zone
+// ("2027-01-04 20:15 CET"); the page adds how long ago.
+std::string PageTimeText(velmod::WallTime at);
 
 }  // namespace velmod_runtime

@@ -6,6 +6,7 @@
 
 #include "aprs/aprs_message.h"
 #include "base/sanitized.h"
+#include "base/trim.h"
 #include "velmod/exit_status.h"
 #include "velmod_runtime/link_definitions.h"
 #include "velmod_runtime/status_routes.h"
@@ -37,7 +38,6 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       kept_(env, folder_.velmod_questions(), *this),
       settings_watch_(env.files(), folder_.settings()),
       blocked_watch_(env.files(), folder_.blocked()),
-      privacy_watch_(env.files(), folder_.privacy()),
       privacy_(env, folder_.privacy(), *this),
       callbook_(env, folder_.stations(), *this, options.callbook_max_age_days),
       recorder_(env, folder_, [this](const std::string& line) { Say(line); }),
@@ -45,7 +45,8 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       listener_(identity_, *this, options.limits),
       answers_(*this, options.answer_resends),
       answers_due_(env),
-      positions_(env, folder_.velmod_positions(), options.positions_kept, [this](const std::string& line) { Say(line); }),
+      positions_(env, folder_.velmod_positions(), options.positions_kept, [this](const std::string& line) { Say(line); },
+                 [this](PositionKeeper::Step step) { inputs_.push_back(PositionsStep{std::move(step)}); }),
       clients_(env, options.client_table, folder_.client_forms(), [this](const std::string& line) { Say(line); }),
       station_form_(options.station_form),
       short_form_only_(options.short_form_only),
@@ -60,6 +61,7 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
     links_.Add(MakeLink(env_, definition, identity_, VELMO_VERSION, *this));
   }
   if (!options.EngineRuns() && options.kiss.empty()) links_.SetRadioOff();
+  recorder_.SetPictureSettings(options.channel.frames_per_minute, options.position.has_value(), options.miles);
   recorder_.Update(identity_, links_.Statuses(), "", 0, "");
 }
 
@@ -94,6 +96,7 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
   const bool was_paused = !settings_problem_.empty();
   settings_problem_.clear();
   if (lines->size() >= 3) owner_call_ = (*lines)[2];
+  SetNearCalls(identity->call_sign, *lines);
   UpdateTaking();
   if (*identity == identity_) {
     Say(std::string(cause) + ": settings read again, nothing changed" +
@@ -107,38 +110,15 @@ void VelmodDaemon::ReloadSettings(const char* cause) {
   links_.StationChanged();
 }
 
-void VelmodDaemon::CheckCallbook() {
-  const auto callbook = callbook_.Check();
-  recorder_.SetCallbook(callbook);
-  callbook_problem_ = callbook.problem;
-  UpdateTaking();
-}
-
-void VelmodDaemon::LoadBlocked() {
-  const auto text = env_.files().Read(folder_.blocked(), 1024 * 1024);
-  if (!text) {
-    // The list as it was stands: a sender blocked stays blocked.
-    return Say(text.error().Within("the blocked senders cannot be read; the list read before stands").message());
+void VelmodDaemon::SetNearCalls(const aprs::CallSign& station, const std::vector<std::string>& settings_lines) {
+  // The station's base call (its other SSIDs: the packet engine's own call
+  // most often) and the owner's (settings line 3), as askers mistype them.
+  const auto base = [](std::string_view call) { return std::string(call.substr(0, call.find('-'))); };
+  std::vector<std::string> near{base(station.text())};
+  if (settings_lines.size() >= 3) {
+    if (const auto owner = aprs::CallSign::Parse(base::Trim(settings_lines[2], " \t\r"))) near.push_back(base(owner->text()));
   }
-  std::vector<std::string> skipped;
-  auto blocked = velmod::SenderPatterns::Parse(text->value_or(""), &skipped);
-  for (const auto& line : skipped) {
-    Say(folder_.blocked() + ": \"" + base::Sanitized(line) + "\" is no pattern of a call sign (letters, digits, "
-        "\"-\", \"*\" and \"?\"): skipped");
-  }
-  if (*text) {
-    Say(folder_.blocked() + " holds " + std::to_string(blocked.size()) + (blocked.size() == 1 ? " pattern" : " patterns") +
-        ": questions from senders it matches are neither acknowledged nor answered");
-  }
-  recorder_.SetBlockedPatterns(blocked.size());
-  listener_.SetBlocked(std::move(blocked));
-}
-
-void VelmodDaemon::UpdateTaking() {
-  // The settings first: without a valid station nothing else matters.
-  const std::string& why = !settings_problem_.empty() ? settings_problem_ : callbook_problem_;
-  if (why.empty()) return listener_.ResumeTaking();
-  listener_.PauseTaking(why);
+  listener_.SetNearCalls(std::move(near));
 }
 
 void VelmodDaemon::Stop(const std::string& why, int status) {
@@ -184,7 +164,7 @@ void VelmodDaemon::OnTick() {
   if (!stopping_ && settings_watch_.Changed()) ReloadSettings("the settings file changed");
   if (blocked_watch_.Changed()) LoadBlocked();
   clients_.CheckForms();
-  if (privacy_watch_.Changed()) recorder_.SetPrivacyCalls(privacy_.Load());
+  LoadPrivacyIfChanged();
   positions_.KeepIfDue();
   CheckCallbook();
   log_keeper_.OnTick(answers_.LogLinePending());
@@ -197,13 +177,14 @@ void VelmodDaemon::Start() {
   env_.OnSignal([this](const env::Signal& signal) { inputs_.emplace_back(SignalCaught{signal}); });
   links_.Start();
   tick_.Start(kTick, [this] { inputs_.emplace_back(Tick{}); });
-  if (const auto lines = env_.files().FirstLines(folder_.settings(), 3); lines && lines->size() >= 3) {
-    owner_call_ = (*lines)[2];
+  if (const auto lines = env_.files().FirstLines(folder_.settings(), 3)) {
+    if (lines->size() >= 3) owner_call_ = (*lines)[2];
+    SetNearCalls(identity_.call_sign, *lines);
   }
   CheckCallbook();
   LoadBlocked();
   clients_.Load();
-  recorder_.SetPrivacyCalls(privacy_.Load());
+  LoadPrivacyIfChanged();
   if (!beacon_.networks.empty()) beacon_timer_.Start(beacon_.every, [this] { inputs_.emplace_back(BeaconDue{}); });
   // velmod writes at most velmod::MaxNumberedAskers lines, some 40 KiB,
   // and reads it whole (the most recent askers are last); one past the
@@ -238,14 +219,6 @@ void VelmodDaemon::AfterTurn() {
   if (env_.Now() - page_updated_ >= kPageUpdate) UpdatePage();
 }
 
-void VelmodDaemon::UpdatePage() {
-  page_updated_ = env_.Now();
-  recorder_.Update(identity_, links_.Statuses(), scheduler_.AnsweringText(), scheduler_.waiting(),
-                   listener_.paused_because(), env_.turn_stats());
-  recorder_.SetAwaitingAck(answers_.delivery().awaited(), outbox_.waiting());
-  UpdatePositionsOnPage();
-}
-
 bool VelmodDaemon::Turn() {
   if (stopped_) return false;
   if (auto turned = env_.RunOnce([this] { AfterTurn(); }); !turned) {
@@ -268,12 +241,13 @@ bool VelmodDaemon::Turn() {
     }
     const bool unsent = links_.Unsent() > 0 || outbox_.waiting() > 0 || answers_.HeldOnRadioBy(drain_until_) > 0;
     if (unsent && env_.Now() < drain_until_) return true;
+    // The positions heard are read back and written whole, a slice a turn.
+    if (!positions_.KeptForStop()) return true;
     if (const auto held = answers_.held(); held > 0) {
       Say(std::to_string(held) + " held second cop" + (held == 1 ? "y" : "ies") +
               " of answers not sent: velmod stops (the first copies went out)");
     }
-    recorder_.SaveHistoryIfChanged();
-    positions_.KeepIfDue(true);
+    recorder_.SaveHistoryIfChanged(true);
     Say("stopped");
     stopped_ = true;
   }

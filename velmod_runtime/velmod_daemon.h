@@ -23,6 +23,7 @@
 #include "velmod/answer_scheduler.h"
 #include "velmod/heard_positions.h"
 #include "velmod/decision.h"
+#include "velmod/dropped_frames.h"
 #include "velmod/listener.h"
 #include "velmod_runtime/callbook_watch.h"
 #include "velmod_runtime/client_files.h"
@@ -68,6 +69,11 @@ class VelmodDaemon : private velmod::DecisionView,
     UpdatePage();
     return recorder_.Snapshot();
   }
+  // What needs the operator, told from outside the daemon (velmod's main:
+  // the settings set that no setting is), as each part tells its own.
+  void SetProblems(const std::string& source, std::vector<velmod::Problem> problems) {
+    recorder_.SetProblems(source, std::move(problems));
+  }
 
  private:
   // velmod::DecisionView: what the decisions may read.
@@ -94,6 +100,9 @@ class VelmodDaemon : private velmod::DecisionView,
   void OnFrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why) override {
     inputs_.push_back(NotSentOn{frame, why});
   }
+  void OnFrameDropped(const velmod::OutgoingFrame& frame, const std::string& why) override {
+    inputs_.push_back(NotSentOn{frame, why, true});
+  }
 
   // LinkListener: what the links tell, queued as it comes and carried out
   // after the turn in its order (TakeInputs): no decision runs inside a
@@ -109,8 +118,9 @@ class VelmodDaemon : private velmod::DecisionView,
   // A frame that did not go out over its link: an event, the log's line
   // made from it.
   void NotSent(const velmod::OutgoingFrame& frame, const std::string& why) { Record(velmod::NotSentEvent(frame, why)); }
-  // A frame that did not go out: an answer's part is due again later.
-  velmod::Actions FrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why);
+  // A frame that did not go out: an answer's part is due again later (a
+  // dropped one a resend's gap later).
+  velmod::Actions FrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why, bool dropped = false);
 
   // velmod::EventSink: the one stream the log's lines, the page and its
   // counters are made from.
@@ -148,12 +158,23 @@ class VelmodDaemon : private velmod::DecisionView,
   // let out, the page brought up to date.
   void AfterTurn();
   void ReloadSettings(const char* cause);
+  // The calls near the station's, from its call and its settings' lines.
+  void SetNearCalls(const aprs::CallSign& station, const std::vector<std::string>& settings_lines);
   // The callbook looked at (when it changed): the page told, and no
   // question taken while it cannot be answered from.
   void CheckCallbook();
   // The blocked senders read (at the start, and when the file changed).
   void LoadBlocked();
-  // Questions taken, or not and why: the settings' problem or the callbook's.
+  // The privacy list read when it changed (PrivacyRead).
+  void LoadPrivacyIfChanged();
+  // After the privacy list was read: its size and its problems shown, the
+  // stations it names left off the page's pictures, questions taken or not.
+  void PrivacyRead();
+  // The lists' lines that are no entry, on the page; on top, with a list
+  // that cannot be read.
+  void ShowListProblems();
+  // Questions taken, or not and why: the settings' problem, the
+  // callbook's, or a list's that cannot be read.
   void UpdateTaking();
   // What was kept this turn written, then the turn's acks sent.
   void SendAcks();
@@ -161,6 +182,8 @@ class VelmodDaemon : private velmod::DecisionView,
   // (velmod_daemon_inputs.cpp).
   void TakeInputs();
   void LinkChangedNow(const velmod::LinkId& link);
+  // The page brought up to date: the links, the work, the problems among
+  // the links (velmod_daemon_page.cpp).
   void UpdatePage();
   void SendBeacon();
   void Say(const std::string& line) { Record(velmod::Note(line)); }
@@ -169,6 +192,9 @@ class VelmodDaemon : private velmod::DecisionView,
   std::string PositionAnswerFor(const std::string& station) const;
   // The stations heard, as the page shows them (velmod_daemon_positions.cpp).
   void UpdatePositionsOnPage();
+  // The page's part (velmod_daemon_page.cpp): a station heard on the radio
+  // placed around the station.
+  void HeardOnPage(const aprs::Packet& packet, const velmod::LinkId& link);
 
   env::Env& env_;
   station_folder::StationIdentity identity_;
@@ -181,7 +207,6 @@ class VelmodDaemon : private velmod::DecisionView,
   KeptQuestionFile kept_;
   FileWatch settings_watch_;
   FileWatch blocked_watch_;
-  FileWatch privacy_watch_;
   PrivacyRequests privacy_;
   CallbookWatch callbook_;
   StatusRecorder recorder_;
@@ -202,6 +227,10 @@ class VelmodDaemon : private velmod::DecisionView,
   bool miles_ = false;
   base::SaidOnce numbers_unkept_;
   std::string settings_problem_, callbook_problem_;  // why no question can be answered; empty: none
+  std::string blocked_problem_;  // why the blocked senders cannot be read; empty: none
+  base::SaidOnce blocked_unreadable_;
+  std::vector<std::string> blocked_line_problems_;
+  velmod::DroppedFramesWatch dropped_;  // frames dropped from a full radio queue, a problem when it lasts
   std::vector<velmod::OutgoingFrame> turn_frames_;  // this turn's acks and replies, sent after it
   DaemonInputs inputs_;
   env::Timer tick_;

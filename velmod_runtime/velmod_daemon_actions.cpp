@@ -4,6 +4,7 @@
 // answers go (velmod_daemon_answers.cpp).
 
 #include "aprs/aprs_message.h"
+#include "base/cp1252.h"
 #include "velmod_runtime/kept_file.h"
 #include "velmod_runtime/overloaded.h"
 #include "velmod_runtime/velmod_daemon.h"
@@ -35,13 +36,23 @@ void VelmodDaemon::Carry(velmod::Actions actions) {
             [&](velmod::LogAnswer& log) { return WriteLogLine(log); },
             [&](velmod::RestrictPrivacy& privacy) -> velmod::Actions {
               const std::string told = privacy_.Request(privacy.sender, privacy.named);
-              recorder_.SetPrivacyCalls(privacy_.size());
+              PrivacyRead();  // the request reads the list again where the operator changed it
               QueueReply({privacy.link, privacy.sender, told, velmod::Subject::PrivacyReply, "", "", privacy.reply_ack});
+              // Logged, shown and counted as a lookup's answer is.
+              velmod::QuestionEvent answered{velmod::QuestionEventKind::PrivacyAnswered, privacy.sender,
+                                             privacy.heard, told,
+                                             privacy.link, velmod::Subject::AskedOfVelmod};
+              Record(answered);
               return {};
             },
             [&](velmod::AnswerPosition& asked) -> velmod::Actions {
-              QueueReply({asked.link, asked.to, PositionAnswerFor(asked.station), velmod::Subject::PositionReply, "",
-                          asked.station, asked.reply_ack});
+              const std::string answer = PositionAnswerFor(asked.station);
+              QueueReply({asked.link, asked.to, answer, velmod::Subject::PositionReply, "", asked.station,
+                          asked.reply_ack});
+              velmod::QuestionEvent answered{velmod::QuestionEventKind::PositionAnswered, asked.to, asked.heard,
+                                             answer, asked.link, velmod::Subject::AskedOfVelmod};
+              answered.key = base::UpperCp1252(asked.station);
+              Record(answered);
               return {};
             },
             [&](velmod::QuestionEvent& event) -> velmod::Actions { return Record(event), velmod::Actions{}; },

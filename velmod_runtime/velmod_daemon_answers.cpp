@@ -49,7 +49,8 @@ velmod::Actions VelmodDaemon::SendFrame(const velmod::OutgoingFrame& frame) {
   return {};
 }
 
-velmod::Actions VelmodDaemon::FrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why) {
+velmod::Actions VelmodDaemon::FrameNotSent(const velmod::OutgoingFrame& frame, const std::string& why, bool dropped) {
+  if (frame.IsAnswerPart() && dropped) return answers_.Dropped(frame, why, env_.Now(), env_.WallNow());
   if (frame.IsAnswerPart()) return answers_.NotSent(frame, why, env_.Now());
   NotSent(frame, why);
   return {};

@@ -15,6 +15,7 @@ void VelmodDaemon::TakeInputs() {
                    [&](HeardOn& heard) {
                      // Every station heard with a position, whatever else its packet is.
                      positions_.Heard(heard.packet, heard.link);
+                     HeardOnPage(heard.packet, heard.link);
                      clients_.clients().Heard(heard.packet);  // before the listener, which may answer it
                      Carry(listener_.OnPacket(heard.packet, heard.link, env_.Now(), env_.WallNow()));
                    },
@@ -22,15 +23,23 @@ void VelmodDaemon::TakeInputs() {
                      const auto& frame = sent.frame;
                      if (frame.IsAnswerPart()) Carry(answers_.Sent(frame, env_.Now(), env_.WallNow()));
                      if (frame.kind == velmod::FrameKind::Beacon) recorder_.BeaconSent();
+                     if (frame.link.network() == velmod::Network::Radio) {
+                       recorder_.RadioSent(frame.link, frame.kind == velmod::FrameKind::Ack);
+                     }
                      if (frame.IsMessage() && frame.to) clients_.clients().MessageSent(*frame.to, frame.number, env_.Now());
                    },
-                   [&](NotSentOn& not_sent) { Carry(FrameNotSent(not_sent.frame, not_sent.why)); },
+                   [&](NotSentOn& not_sent) { Carry(FrameNotSent(not_sent.frame, not_sent.why, not_sent.dropped)); },
                    [&](LinkChanged& changed) { LinkChangedNow(changed.link); },
                    [&](SignalCaught& caught) { OnSignal(caught.signal); },
                    [&](Tick&) { OnTick(); },
                    [&](BeaconDue&) { SendBeacon(); },
                    [&](AnswersDue&) { Carry(answers_.CopiesDue(env_.Now(), env_.WallNow())); },
                    [&](Found& found) { Carry(AnswerFound(found)); },
+                   [&](PositionsStep& positions) {
+                     // Copied out: the step may queue the next one, and the queue grow.
+                     const auto step = positions.step;
+                     step();
+                   },
                },
                inputs_[i]);
   }

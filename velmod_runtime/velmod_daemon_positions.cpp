@@ -4,6 +4,7 @@
 #include "velmod_runtime/velmod_daemon.h"
 
 #include "aprs/locator.h"
+#include "velmod/position_answer.h"
 
 namespace velmod_runtime {
 
@@ -17,11 +18,13 @@ std::string VelmodDaemon::PositionAnswerFor(const std::string& station) const {
 
 void VelmodDaemon::UpdatePositionsOnPage() {
   // The newest ten, but none the privacy list names: the page says no more
-  // of them than an answer would.
+  // of them than an answer would. Each row costs one look in the list, and
+  // no more rows are looked at than kPageLooksAt, however long the list
+  // or the table: a page made four times a second costs what it shows.
+  constexpr std::size_t kShown = 10, kPageLooksAt = 500;
   std::vector<velmod::StatusSnapshot::HeardView> newest;
-  for (const auto& heard : positions_.table().Newest(10 + privacy_.size())) {
-    if (newest.size() == 10) break;
-    if (privacy_.Names(heard.station.text())) continue;
+  const auto shown = [this](const velmod::HeardPosition& heard) { return !privacy_.Names(heard.station.text()); };
+  for (const auto& heard : positions_.table().Newest(kShown, shown, kPageLooksAt)) {
     const std::string distance = station_position_ ? velmod::DistanceText(*station_position_, heard.position, miles_) : "";
     newest.push_back({heard.station.text(), aprs::LocatorOf(heard.position), distance, heard.heard});
   }

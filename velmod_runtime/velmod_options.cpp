@@ -14,6 +14,7 @@
 #include "base/whole_number.h"
 #include "os/serial_port.h"
 #include "velmo/run_options.h"
+#include "velmod_runtime/velmod_command_line.h"
 
 namespace velmod_runtime {
 namespace {
@@ -161,21 +162,17 @@ base::Result<HttpSetting> ParseHttpSetting(const char* value) {
 
 base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& arguments,
                                                const base::Environment& environment) {
+  const auto line = ParseVelmodCommandLine(arguments);
+  if (!line) return line.error();
+  if (line->action == VelmodCommandLine::Action::Run) return ParseVelmodSettings(environment);
   VelmodOptions options;
-  if (arguments.size() == 1 && arguments[0] == "--version") {
-    options.action = VelmodOptions::Action::Version;
-    return options;
-  }
-  if (arguments.size() == 1 && arguments[0] == "--check") {
-    // Every setting is read as for a run: the check is of them all.
-    options.action = VelmodOptions::Action::Check;
-  } else if (!arguments.empty()) {
-    if (arguments[0] == "--help" || arguments[0] == "-h") {
-      options.action = VelmodOptions::Action::Help;
-      return options;
-    }
-    return base::Error::Invalid("velmod takes no arguments");
-  }
+  options.action = line->action;
+  options.unit = line->unit;
+  return options;
+}
+
+base::Result<VelmodOptions> ParseVelmodSettings(const base::Environment& environment) {
+  VelmodOptions options;
   using EngineUse = VelmodOptions::EngineUse;
   if (const char* engine = environment("VELMOD_ENGINE"); engine && *engine) {
     const std::string use = engine;
@@ -230,6 +227,8 @@ base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& a
                                                            options.channel.frames_per_minute);
   if (!per_minute) return per_minute.error();
   options.channel = velmod::ChannelBudget::PerMinute(static_cast<int>(*per_minute));
+  // What is no lookup takes at most half a radio port's budget, its acks included.
+  limits.no_lookup_frames_radio = static_cast<std::size_t>(std::max<long long>(2, *per_minute / 2));
   // Unset or empty: the request log is kept for ever.
   const auto log_days = base::WholeNumberFromEnvironment(environment, "VELMOD_LOG_DAYS", 1, 36500, 0);
   if (!log_days) return log_days.error();

@@ -16,6 +16,7 @@
 #include "velmod/listener.h"
 #include "velmod_runtime/aprs_is_protocol.h"
 #include "velmod_runtime/kiss_protocol.h"
+#include "velmod_runtime/velmod_command_line.h"
 
 namespace velmod_runtime {
 
@@ -43,8 +44,9 @@ base::Result<KissSetting> ParseKissSetting(const base::Environment& environment,
 base::Result<std::vector<KissSetting>> ParseKissSettings(const base::Environment& environment);
 
 struct VelmodOptions {
-  enum class Action { Run, Check, Help, Version };
+  using Action = VelmodCommandLine::Action;
   Action action = Action::Run;
+  std::optional<std::string> unit;  // --unit=FILE, with --check
   // VELMOD_ENGINE: unset, the engine runs when no TNC is set; "on", beside
   // the TNCs too; "off", never (APRS-IS or the TNCs only).
   enum class EngineUse { UnlessTncs, Always, Never };
@@ -92,10 +94,13 @@ struct VelmodOptions {
 // "55.40,10.38", "-33.87,151.21" or "JO55EJ": the station's own position.
 base::Result<aprs::Position> ParseStationPosition(std::string_view text);
 
-// arguments: argv without the program name; velmod takes none but --check,
-// --help, -h and --version. The error names the argument or the variable and its
-// value.
+// arguments: argv without the program name (velmod_command_line.h);
+// settings are read from the environment for a run only (--check reads the
+// station's own, --help and --version none). The error names the argument
+// or the variable and its value.
 base::Result<VelmodOptions> ParseVelmodOptions(const std::vector<std::string>& arguments,
                                                const base::Environment& environment);
+// The settings alone, as a run reads them.
+base::Result<VelmodOptions> ParseVelmodSettings(const base::Environment& environment);
 
 }  // namespace velmod_runtime

@@ -31,7 +31,7 @@ expect_match "a UTF-8 question is looked up in windows-1252, and found" $' OZ2AB
 hear "$udp" 'OZ3ABC>APRS::OZ9QTH   : Help {2'
 wait_for_log "$WORK/velmod.err" "from OZ3ABC on radio: answered with how to ask"
 expect_eq "how to ask: nothing logged" 1 "$(log_lines)"
-expect_match "the page counts it, as a person writes it" '1</span> question of how to ask answered' \
+expect_match "the page counts it, as a person writes it" '1</span> question of how to ask, ' \
   "$(curl -s --max-time 10 "http://127.0.0.1:$http/")"
 kill "$velmod"; wait "$velmod" 2>/dev/null
 

@@ -11,7 +11,8 @@
 run_guest() {
   local image=$1 scenario=$2 start=$SECONDS qemu
   shift 2
-  mke2fs -q -t ext4 -L scenario -d "$scenario" "$WORK/scenario.img" 256M
+  mke2fs -q -t ext4 -L scenario -d "$scenario" "$WORK/scenario.img" 256M >"$WORK/mke2fs.log" 2>&1 ||
+    cat "$WORK/mke2fs.log" >&2
   qemu-img create -q -f qcow2 -b "$image/root.img" -F raw "$WORK/root.qcow2"
   timeout 900 qemu-system-x86_64 -machine q35 -accel tcg -cpu max -m 1536 -smp 1 -display none -no-reboot -nic none \
     -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \

@@ -35,7 +35,8 @@ wait_for_log "$WORK/velmod.err" "question from OZ3EVL .* answered"
 browser --dump-dom "http://127.0.0.1:$http/" >"$WORK/page.html"
 page=$(cat "$WORK/page.html")
 expect_match "the page: the station's call sign" '<span id="call">OZ9QTH</span>' "$page"
-expect_match "the page: each link, up" '<span id="link" class="up">engine connected since [0-9-]+ [0-9:]+</span>' "$page"
+expect_match "the page: each link, up" \
+  '<span class="link up" data-link="engine">engine connected since <span class="t">[0-9-]+ [0-9:]+ [A-Z+0-9-]+, (just now|[0-9]+ min ago)</span></span>' "$page"
 expect_match "the page: the answered question with its reply" \
   '<td>OZ1ABC</td><td class="heard">oz7xyz u</td><td>answered: OZ7XYZ - Jens Hansen - Storegade 1 - 5000 Odense C <span class="air">\(utf-8, 67 characters a message, client not known\)</span></td>' "$page"
 expect_match "the page: today's count" '<span id="today">3</span>' "$page"

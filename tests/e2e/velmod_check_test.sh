@@ -4,8 +4,10 @@
 # and each common mistake with its own message and a status that is not 0:
 # the placeholder call sign, a misspelt setting, a destination that is a
 # digipeater alias, nothing at the engine's port, Dire Wolf's KISS port in
-# place of its AGW port, a privacy list line that is no entry, and a
-# callbook velmod's user cannot read.
+# place of its AGW port and its AGW port in place of a TNC's (the service
+# says so too), a privacy list line that is no entry, a privacy
+# list read whole (or refused whole when larger than any), and a callbook
+# velmod's user cannot read.
 BIN=$1
 source "$(dirname "$0")/lib.sh"
 
@@ -50,6 +52,17 @@ expect_problem "a misspelt setting" "VELMOD_KISS_DEVICE .*did you mean VELMOD_KI
   VELMOD_KISS_DEVICE=/dev/ttyUSB0
 expect_problem "nothing at the engine's port" "nothing listens at 127.0.0.1:$nothing" AGWPE_PORT="$nothing"
 expect_problem "Dire Wolf's KISS port" "does not speak AGW.*VELMOD_KISS=127.0.0.1:$kiss" AGWPE_PORT="$kiss"
+# And the other way round: a TNC's setting that names Dire Wolf's AGW port
+# would leave the station deaf; its KISS port is a TNC.
+expect_problem "Dire Wolf's AGW port as a TNC" \
+  "VELMOD_KISS: 127.0.0.1:$port speaks AGW .*not KISS.*Name it in AGWPE_PORT" VELMOD_KISS=127.0.0.1:"$port"
+check VELMOD_KISS=127.0.0.1:"$kiss"
+expect_match "Dire Wolf's KISS port as a TNC" "ok: +VELMOD_KISS: the TNC at 127.0.0.1:$kiss takes the connection" \
+  "$(cat "$WORK/check.out")"
+# The service itself says so, and does not go on as a deaf station.
+velmod_start "$station" "$WORK/agw-as-kiss.log" VELMOD_KISS=127.0.0.1:"$port"
+wait_for_log "$WORK/agw-as-kiss.log" "VELMOD_KISS: 127.0.0.1:$port speaks AGW" && echo "ok: the service says so too"
+velmod_stop
 
 cp "$station/rcommand/rcsetup.txt" "$WORK/rcsetup.good"
 printf 'N0CALL\r\nAPRS,WIDE2-2\r\nOZ1OWN\r\n' >"$station/rcommand/rcsetup.txt"
@@ -60,7 +73,17 @@ cp "$WORK/rcsetup.good" "$station/rcommand/rcsetup.txt"
 
 # The operator's lists, where they exist: a line that is no entry is named.
 printf 'OZ2KB hide\nOZ7XYZ secret\n' >"$station/rcommand/privacy.txt"
-expect_problem "a privacy list line that is no entry" '"OZ7XYZ secret" is no entry' AGWPE_PORT="$port"
+expect_problem "a privacy list line that is no entry" \
+  'privacy.txt line 2: "OZ7XYZ secret": "secret" is neither hide nor town \(did you mean hide\?\); OZ7XYZ is not answered at all' \
+  AGWPE_PORT="$port"
+# Read whole, as the service reads it: a list of 1.5 MiB has no line cut
+# short; one larger than any (4 MiB) keeps the service from taking questions.
+awk 'BEGIN { for (i = 0; i < 110000; i++) printf "OZ%dA%03d hide\n", i % 10, i % 1000 }' >"$station/rcommand/privacy.txt"
+check AGWPE_PORT="$port"
+expect_eq "a privacy list of 1.5 MiB: read whole, no problem" 0 "$CHECK_STATUS"
+awk 'BEGIN { for (i = 0; i < 400000; i++) printf "OZ%dA%03d hide\n", i % 10, i % 1000 }' >"$station/rcommand/privacy.txt"
+expect_problem "a privacy list larger than any" "privacy.txt: larger than 4 MiB.*the service would take no question" \
+  AGWPE_PORT="$port"
 rm "$station/rcommand/privacy.txt"
 
 # Another user's callbook, mode 600 (a `sudo cp`). Run as root, the check

@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::MemoryFile file(data, size);
   if (const auto settings = station_folder::ReadSettings(file.path())) {
     if (settings->station_call_sign.size() > station_folder::MaxTextLineBytes) std::abort();
-  } else if (settings.error().message().find(file.path()) != 0) {
-    std::abort();  // every error names the file
+  } else if (settings.error().message().find(station_folder::ShownPath(file.path())) != 0) {
+    std::abort();  // every error names the file (the one its link leads to, as the operator edits it)
   }
   if (const auto request = station_folder::ReadRequestLines(file.path())) {
     if (request->filled > station_folder::RequestLines::MaxDataLines || request->asking_station().size() > 9) {

@@ -33,7 +33,7 @@ transmitted() { (($(journalctl -q -u direwolf -o cat | grep -F -- "$2" | grep -c
 ask() {
   python3 /scenario/phone.py 7355 "N0ABC-7>APDR16,WIDE1-1::OZ9QTH-10:$2{$1"
   if within 20 transmitted 1 ":N0ABC-7  :ack$1"; then ok "\"$2\" acknowledged"; else fail "\"$2\" not acknowledged"; fi
-  # velmo sends an answer twice; velmod answers "?" itself, once.
+  # An answer from the callbook goes twice; the answer to "?" once.
   local copies=2
   [[ $2 == "?" ]] && copies=1
   if within 40 transmitted "$copies" ":N0ABC-7  :$3{"; then ok "\"$2\" answered as README says: $3"; else

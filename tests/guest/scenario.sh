@@ -81,6 +81,26 @@ setting VELMOD_KISS /dev/ttyUSB0
 setting VELMO_START_DELAY_MS 3000
 setting VELMO_RESEND_DELAY_MS 3000
 ls /dev/ttyUSB0 >/dev/null 2>&1 || within 20 test -e /dev/ttyUSB0
+
+# --- sudo velmod --check sees the installed station as the service will -------
+# From root's home, with a value systemd reads with its spaces and a shell
+# would not; then a value out of range, named with its file and line.
+setting VELMOD_BEACON_TEXT "QTH server: send a call sign"
+check_out=$(cd /root && velmod --check 2>&1)
+expect_eq "velmod --check as root: all hold" 0 $?
+expect_eq "the station the unit runs, as its user" 1 \
+  "$(grep -c 'the station folder /var/lib/velmo, as user velmo' <<<"$check_out")"
+expect_eq "velmod.conf read as systemd reads it" 1 "$(grep -c '/etc/velmo/velmod.conf: read as systemd reads it' <<<"$check_out")"
+expect_eq "the TNC opened as velmo" 1 "$(grep -c 'ok: *VELMOD_KISS: the TNC at /dev/ttyUSB0 opens' <<<"$check_out")"
+setting VELMOD_QUEUE 5000
+check_out=$(cd /var/lib/velmo && velmod --check 2>&1)
+expect_eq "a value out of range: status 1" 1 $?
+expect_eq "named with the file, the line and its range" 1 "$(grep -cE \
+  'PROBLEM: /etc/velmo/velmod.conf line [0-9]+: VELMOD_QUEUE="5000" is not a whole number from 1 to 1000' <<<"$check_out")"
+expect_eq "and no help" 0 "$(grep -c 'Usage' <<<"$check_out")"
+setting VELMOD_QUEUE
+setting VELMOD_BEACON_TEXT
+
 mark_now
 systemctl reset-failed velmod
 systemctl enable --now velmod 2>/dev/null
@@ -88,6 +108,16 @@ expect_said "listening on the TNC (KISS serial, /dev/ttyUSB0 at 9600 baud"
 ask N0ABC-7 n0kb 5
 answered N0ABC-7 "N0KB" 60
 expect_said "delivered" 30
+
+# --- a typo in the privacy list fails safe: the call hidden, the line named ---
+mark_now
+printf '# asked by letter\nN0KB hid\n' >/var/lib/velmo/rcommand/privacy.txt
+expect_said 'privacy.txt line 2: "N0KB hid": "hid" is neither hide nor town (did you mean hide?); N0KB is not answered at all'
+ask N0XYZ n0kb 9
+answered N0XYZ "Not in the list." 60
+page=$(python3 -c 'import urllib.request; print(urllib.request.urlopen("http://127.0.0.1:8073/status.json").read().decode())')
+expect_eq "the page shows the line" 1 "$(grep -c 'N0KB hid' <<<"$page")"
+rm /var/lib/velmo/rcommand/privacy.txt
 
 # --- the callbook compiled by its weekly service, from the sources named ------
 expect_eq "the callbook's weekly timer is on from the install" "enabled" "$(systemctl is-enabled velmo-callbook.timer)"
@@ -137,6 +167,8 @@ done
 kill "$list_server" 2>/dev/null
 rm -rf /etc/velmo/callbook-sources /etc/systemd/system/velmo-callbook-fetch.service.d
 systemctl daemon-reload
+# The example's callbook again, for the questions below.
+runuser -u velmo -- ordwin -o /var/lib/velmo/rcommand/qth.dat /tmp/stations.txt >/dev/null
 
 # --- restart with an answer being made and a question waiting ----------------
 ask N0DEF n0jh 6
