@@ -145,6 +145,9 @@ def main():
     next_fault = start + rng.uniform(3, 6)
     next_check = start
     lookup_after = None  # killing velmod in its next lookup: the log's length when that was chosen
+    # Each kind of fault once first, in an order the seed draws; then any.
+    first_faults = ["velmod SIGKILL", "velmod SIGTERM", "in a lookup"]
+    rng.shuffle(first_faults)
     try:
         while True:
             now = time.monotonic()
@@ -175,7 +178,8 @@ def main():
                 fault, lookup_after = "velmod SIGKILL in a lookup", None
                 velmod.send_signal(signal.SIGKILL)
             elif asking and lookup_after is None and now >= next_fault:
-                fault = rng.choice(["velmod SIGKILL", "velmod SIGKILL", "velmod SIGTERM", "in a lookup", "in a lookup"])
+                fault = first_faults.pop() if first_faults else rng.choice(
+                    ["velmod SIGKILL", "velmod SIGKILL", "velmod SIGTERM", "in a lookup", "in a lookup"])
                 if fault == "in a lookup":
                     lookup_after, fault = os.path.getsize(os.path.join(STATION, "velmod.log")), None
                 else:
