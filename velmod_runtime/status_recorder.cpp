@@ -41,12 +41,10 @@ void StatusRecorder::Record(const velmod::QuestionEvent& event) {
     if (reply) shown.detail = *reply;
     logged = reply.has_value();
     if (reply && *reply == "Not in the list.") {
-      std::lock_guard<std::mutex> lock(mutex_);
       board_.Missed({now, event.sender_text(), velmod::ParseQuestion(event.heard).key});
     }
     if (!line) say_("status page: " + line.error().message());
   }
-  std::lock_guard<std::mutex> lock(mutex_);
   if (logged) board_.SetLogTotal(board_.log_total() + 1);
   board_.Record(now, shown);
   history_changed_ = true;
@@ -54,23 +52,17 @@ void StatusRecorder::Record(const velmod::QuestionEvent& event) {
 
 void StatusRecorder::RadioSent(const velmod::LinkId& port, bool ack) {
   const auto now = env_.WallNow();
-  std::lock_guard<std::mutex> lock(mutex_);
   board_.RadioSent(now, port, ack);
 }
 
-void StatusRecorder::Heard(velmod::HeardPoint point) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  board_.Heard(std::move(point));
-}
+void StatusRecorder::Heard(velmod::HeardPoint point) { board_.Heard(std::move(point)); }
 
 void StatusRecorder::ForgetHeard(const std::function<bool(const std::string&)>& named) {
-  std::lock_guard<std::mutex> lock(mutex_);
   board_.ForgetHeard(named);
   history_changed_ = true;
 }
 
 void StatusRecorder::SaveHistoryIfChanged(bool stopping) {
-  std::lock_guard<std::mutex> lock(mutex_);
   const auto since = env_.Now() - history_saved_at_;
   if (!stopping && !(history_changed_ && since >= HistorySaveGap) && since < HistoryKeepInterval) return;
   history_changed_ = false;
@@ -91,7 +83,6 @@ void StatusRecorder::SaveHistory() {
 void StatusRecorder::Update(const station_folder::StationIdentity& identity, const std::vector<LinkStatus>& links,
                             const std::string& answering, std::size_t queued, const std::string& not_taking,
                             const env::TurnStats& turns) {
-  std::lock_guard<std::mutex> lock(mutex_);
   board_.SetWork(answering, queued);
   board_.SetStation(identity.call_sign.text(), identity.path_text());
   board_.SetNotTaking(not_taking);
@@ -111,7 +102,6 @@ velmod::StatusSnapshot StatusRecorder::Snapshot() const {
   for (auto midnight = os::LocalMidnight(now); days.size() < 8; midnight = os::LocalMidnight(midnight - std::chrono::hours(1))) {
     days.emplace_back(midnight, os::LocalTimeText("%a %d", midnight));
   }
-  std::lock_guard<std::mutex> lock(mutex_);
   auto snapshot = board_.Snapshot(now, os::LocalMidnight(now));
   snapshot.days = std::move(days);
   return snapshot;

@@ -9,14 +9,13 @@
 
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "base/said_once.h"
 #include "env/env.h"
-#include "os/http_server.h"
+#include "env/http_server.h"
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
 #include "velmod/answer_numbers.h"
@@ -156,7 +155,6 @@ class VelmodDaemon : private velmod::DecisionView,
   void Stop(const std::string& why, int status);
   // Once a second: the folder and the settings checked, the schedule moved on.
   void OnTick();
-  void SayServerLines();
   // After every turn: the turn's acks sent, a link that came back given
   // what waits for it, velmo reaped, the page brought up to date.
   void AfterTurn();
@@ -260,7 +258,11 @@ class VelmodDaemon : private velmod::DecisionView,
     explicit AnswersDue(What what) : what(what) {}  // made in place in the queue
     What what;
   };
-  std::deque<std::variant<HeardOn, SentOn, NotSentOn, LinkChanged, AnswersDue, PositionsStep>> inputs_;  // this turn's, in order
+  struct PageAsked {  // a request of the status page, answered when taken
+    env::HttpServer::RequestId request;
+  };
+  std::deque<std::variant<HeardOn, SentOn, NotSentOn, LinkChanged, AnswersDue, PositionsStep, PageAsked>>
+      inputs_;  // this turn's, in order
   env::Timer tick_;
   // The beacon: its setting and its timer; the first goes one interval
   // after the start, so that a velmod that restarts often never beacons
@@ -272,11 +274,9 @@ class VelmodDaemon : private velmod::DecisionView,
   env::SteadyTime drain_until_{};  // set once velmod stops
   bool stopping_ = false, stopped_ = false;
   int status_ = 0;
-  // What the status page's server has to say, from its thread, said as
-  // every other line at the loop's next tick.
-  std::mutex server_lines_mutex_;
-  std::vector<std::string> server_lines_;
-  os::HttpServer status_server_;  // last: stops before what it reads goes
+  // The status page: each request queued as an input, its page made from
+  // the daemon's own state when it is taken.
+  env::HttpServer status_server_;  // last: stops before what it reads goes
 };
 
 }  // namespace velmod_runtime

@@ -1,6 +1,8 @@
-// What the links, velmo and the answers' timers told during a turn, carried
-// out after it in the order it came: never inside a link's or a stream's
-// own read or send, and by the one executor the rest goes through.
+// What the links, velmo, the answers' timers and the status page's readers
+// told during a turn, carried out after it in the order it came: never
+// inside a link's or a stream's own read or send, and by the one executor
+// the rest goes through.
+#include "velmod_runtime/status_routes.h"
 #include "velmod_runtime/velmod_daemon.h"
 
 namespace velmod_runtime {
@@ -35,6 +37,10 @@ void VelmodDaemon::TakeInputs() {
         const auto last = env_.files().LastLine(folder_.log());
         Carry(answers_.OwedLineDue(last ? std::optional<std::string>(*last) : std::nullopt));
       }
+    } else if (const auto* page = std::get_if<PageAsked>(&input)) {
+      // The page made now, from what the daemon holds as it stands: no
+      // lock, no thread.
+      status_server_.Answer(page->request, [this](const std::string& path) { return RenderStatusPath(path, Snapshot()); });
     } else if (const auto* positions = std::get_if<PositionsStep>(&input)) {
       // Copied out: the step may queue the next one, and the queue grow.
       const auto step = positions->step;
