@@ -13,10 +13,11 @@ constexpr std::size_t kMaxRead = HttpServer::MaxHeadBytes + 4;
 }  // namespace
 
 struct HttpServer::Connection {
-  Connection(Env& env, std::unique_ptr<Stream> s) : stream(std::move(s)), expiry(env), next(env) {}
+  Connection(Env& env, std::unique_ptr<Stream> s) : stream(std::move(s)), expiry(env) {}
 
-  // Reading its request, the request with the owner, or its answer going out.
-  enum class State { Reading, Asked, Writing };
+  // Reading its request, the request read and waiting its turn, the
+  // request with the owner, or its answer going out.
+  enum class State { Reading, Ready, Asked, Writing };
   std::unique_ptr<Stream> stream;
   State state = State::Reading;
   std::string in;            // read, not yet a request
@@ -28,7 +29,6 @@ struct HttpServer::Connection {
   bool close_after = false;
   SteadyTime deadline;       // for its request, or for its answer to be taken
   Timer expiry;              // closes it at the deadline
-  Timer next;                // the next pipelined request, taken in the next turn
 };
 
 std::size_t HttpServer::ConnectionsFor(std::uint64_t descriptor_limit) {
@@ -36,7 +36,7 @@ std::size_t HttpServer::ConnectionsFor(std::uint64_t descriptor_limit) {
   return static_cast<std::size_t>(std::clamp<std::uint64_t>(descriptor_limit - ReservedDescriptors, 1, MaxConnections));
 }
 
-HttpServer::HttpServer(Env& env) : env_(env), take_(env), paused_(env) {}
+HttpServer::HttpServer(Env& env) : env_(env), take_(env), paused_(env), hand_out_(env) {}
 
 HttpServer::~HttpServer() = default;
 
@@ -124,29 +124,43 @@ void HttpServer::OnReadable(RequestId id) {
       c.in.append(chunk, *got);
     }
   }
-  TakeHead(id);
+  CheckHead(id, c);
 }
 
-void HttpServer::TakeHead(RequestId id) {
-  const auto it = connections_.find(id);
-  if (it == connections_.end() || it->second->state != Connection::State::Reading) return;
-  Connection& c = *it->second;
-  if (const auto end = HeadEnd(c.in); end != std::string::npos && end <= MaxHeadBytes) {
-    c.head = c.in.substr(0, end);
-    c.in.erase(0, end);
-  } else if (c.in.size() >= MaxHeadBytes) {
-    c.too_large = true;
-    c.in.clear();
-  } else {
+void HttpServer::CheckHead(RequestId id, Connection& c) {
+  if (HeadEnd(c.in) == std::string::npos && c.in.size() < MaxHeadBytes) {
     if (c.ended) Close(id);
     return;  // the head is not complete yet
   }
   // Nothing more is read until its answer has gone: what the client sends
   // meanwhile waits in the kernel, bounded by TCP's window.
-  c.state = Connection::State::Asked;
+  c.state = Connection::State::Ready;
   WatchReading(id, c, false);
   Restart(id, c);
-  asked_(id);
+  ready_.push_back(id);
+  if (!hand_out_.running()) hand_out_.Start(Duration::zero(), [this] { HandOut(); });
+}
+
+void HttpServer::HandOut() {
+  for (std::size_t handed = 0; handed < MaxAnswersPerTurn && !ready_.empty();) {
+    const RequestId id = ready_.front();
+    ready_.pop_front();
+    const auto it = connections_.find(id);
+    if (it == connections_.end() || it->second->state != Connection::State::Ready) continue;  // gone meanwhile
+    Connection& c = *it->second;
+    if (const auto end = HeadEnd(c.in); end != std::string::npos && end <= MaxHeadBytes) {
+      c.head = c.in.substr(0, end);
+      c.in.erase(0, end);
+    } else {
+      c.too_large = true;
+      c.in.clear();
+    }
+    c.state = Connection::State::Asked;
+    ++handed;
+    asked_(id);
+  }
+  // The rest in the next turn, in the order they came.
+  if (!ready_.empty()) hand_out_.Start(Duration::zero(), [this] { HandOut(); });
 }
 
 void HttpServer::Answer(RequestId request, const Render& render) {
@@ -157,7 +171,7 @@ void HttpServer::Answer(RequestId request, const Render& render) {
   c.head.clear();
   c.out = std::move(answer.bytes);
   c.sent = 0;
-  c.close_after = answer.close || c.ended;
+  c.close_after = answer.close;
   c.state = Connection::State::Writing;
   Restart(request, c);
   Flush(request);
@@ -180,15 +194,16 @@ void HttpServer::Flush(RequestId id) {
   c.stream->WantWrite(!all_sent);
   if (!all_sent) return;
   if (c.close_after) return Close(id);
-  // Kept: idle for HeadSeconds at most, and the next request read.
+  // Kept: idle for HeadSeconds at most, and the next request read (none
+  // comes from a client that closed its side: it is closed once what it
+  // sent before is answered). One read already waits its turn: a client
+  // that pipelines many gets one answer a turn.
   c.out.clear();
   c.sent = 0;
   c.state = Connection::State::Reading;
   Restart(id, c);
-  WatchReading(id, c, true);
-  // One already read is taken in the next turn: a client that pipelines
-  // many gets one answer a turn.
-  if (!c.in.empty() || c.ended) c.next.Start(Duration::zero(), [this, id] { TakeHead(id); });
+  WatchReading(id, c, !c.ended);
+  CheckHead(id, c);
 }
 
 }  // namespace env

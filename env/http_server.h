@@ -16,17 +16,18 @@
 // GET and HEAD, or a body, is refused and the connection closed); a client
 // that does not read its answers is closed after the same time, and
 // nothing of it is read meanwhile. Pipelined requests are answered in
-// order, one a connection a turn. A connection stays open after an answer
-// as its client's version expects (HTTP/1.1 unless it says "close",
-// HTTP/1.0 only when it asks for "keep-alive", and then the answer says
-// so), up to HeadSeconds idle; otherwise the answer says "Connection:
-// close" and the connection closes once it is sent, so that no reader
-// waits for more. Writes never wait: what the client has not taken yet is
-// the one answer it asked for.
+// order, one a connection a turn, and MaxAnswersPerTurn a turn in all. A
+// connection stays open after an answer as its client's version expects
+// (HTTP/1.1 unless it says "close", HTTP/1.0 only when it asks for
+// "keep-alive", and then the answer says so), up to HeadSeconds idle;
+// otherwise the answer says "Connection: close" and the connection closes
+// once it is sent, so that no reader waits for more. Writes never wait:
+// what the client has not taken yet is the one answer it asked for.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,6 +60,10 @@ class HttpServer {
   static std::size_t ConnectionsFor(std::uint64_t descriptor_limit);
   // Out of descriptors: how long no connection is taken.
   static constexpr auto ResourcePause = std::chrono::seconds(1);
+  // Requests handed to the owner in one turn at most, the rest in the
+  // next ones in the order they came: the pages made in a turn are few,
+  // however many readers ask at once.
+  static constexpr std::size_t MaxAnswersPerTurn = 4;
 
   // A request read and not answered yet; its connection's number.
   using RequestId = std::uint64_t;
@@ -98,8 +103,11 @@ class HttpServer {
   void WatchReading(RequestId id, Connection& c, bool reading);
   void OnReadable(RequestId id);
   void OnWritable(RequestId id);
-  // A complete head (or one past the bound) handed to the owner.
-  void TakeHead(RequestId id);
+  // A complete head (or one past the bound, or the client's end) waits its
+  // turn to be handed to the owner.
+  void CheckHead(RequestId id, Connection& c);
+  // At the turn's end: MaxAnswersPerTurn requests at most handed over.
+  void HandOut();
   void Flush(RequestId id);
   void Close(RequestId id);
 
@@ -115,6 +123,8 @@ class HttpServer {
   // What waits is taken at the end of the turn that saw it, after every
   // connection's read; or once the pause out of descriptors is over.
   Timer take_, paused_;
+  std::deque<RequestId> ready_;  // requests read, waiting their turn to be handed over
+  Timer hand_out_;
   base::SaidOnce out_of_resources_;
 };
 

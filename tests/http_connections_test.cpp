@@ -5,6 +5,7 @@
 // reads, too many connections, and a process out of descriptors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,26 @@ TEST_F(HttpConnectionsTest, PipelinedRequestsAreAnsweredInOrderOneATurn) {
   EXPECT_EQ(Count(answers, "HTTP/1.1 "), 3);
   EXPECT_EQ(most_in_a_turn, 1u);
   EXPECT_TRUE(client->runtime_closed);
+}
+
+// Readers that all ask in one turn are answered a few a turn, in the
+// order they asked: the pages made in a turn stay few.
+TEST_F(HttpConnectionsTest, ManyReadersAtOnceAreAnsweredAFewATurnInTheirOrder) {
+  std::vector<std::shared_ptr<FakePeer>> readers;
+  for (int i = 0; i < 10; ++i) readers.push_back(Client());
+  Run(10ms);
+  for (auto& reader : readers) reader->Say("GET / HTTP/1.1\r\n\r\n");
+  std::vector<env::HttpServer::RequestId> order;
+  std::size_t most_in_a_turn = 0;
+  for (int turn = 0; turn < 10; ++turn) {
+    (void)env_.RunOnce(nullptr);
+    most_in_a_turn = std::max(most_in_a_turn, asked_.size());
+    order.insert(order.end(), asked_.begin(), asked_.end());
+    AnswerAsked();
+  }
+  EXPECT_EQ(most_in_a_turn, env::HttpServer::MaxAnswersPerTurn);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "in the order they came";
+  for (auto& reader : readers) EXPECT_NE(reader->Heard().find("page /"), std::string::npos);
 }
 
 // A head past its bound, a body, a client sending a byte a second: each
