@@ -12,10 +12,12 @@
 //   connecting  a local program opening connections to velmod as fast as it can
 //   ack-flood   an APRS-IS server sending acks addressed to the station, from
 //               60,000 senders in turn, as fast as velmod takes them
+//   page-readers four readers of the status page, each asking for "/" again
+//               as soon as its answer is in, on a connection it keeps
 // It prints p50 and p99 of the ack latency, velmod's peak resident memory,
 // and the loop's longest turn from /metrics.
 //
-// Usage: velmod_ack_latency BIN_DIR [QUESTIONS]   (bench/ack-latency runs it)
+// Usage: velmod_ack_latency BIN_DIR [QUESTIONS [CASE]]   (bench/ack-latency runs it)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -155,16 +157,21 @@ Result RunCase(const std::string& bin, const std::string& name, int questions) {
   }
   if (name == "connecting") {
     hostile.emplace_back([&] {
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<std::uint16_t>(http_port));
       while (!done) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        (void)::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::close(fd);
+        if (const int fd = ConnectLoopback(http_port); fd >= 0) ::close(fd);
       }
     });
+  }
+  if (name == "page-readers") {
+    for (int reader = 0; reader < 4; ++reader) {
+      hostile.emplace_back([&] {
+        // The page listens once velmod is up.
+        for (int tries = 0; tries < 100 && !done; ++tries) {
+          ReadPageAgainAndAgain(http_port, "/", [&] { return done.load(); });
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      });
+    }
   }
 
   // The engine: the version answered, raw frames switched on, then questions.
@@ -242,13 +249,15 @@ double Percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s BIN_DIR [QUESTIONS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s BIN_DIR [QUESTIONS [CASE]]\n", argv[0]);
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
   const int questions = argc > 2 ? std::atoi(argv[2]) : 200;
   std::printf("%-12s %10s %10s %10s %14s %14s\n", "case", "acks", "p50 ms", "p99 ms", "longest turn", "peak RSS");
-  for (const std::string name : {"quiet", "streaming", "not-reading", "no-dns", "connecting", "ack-flood"}) {
+  for (const std::string name :
+       {"quiet", "streaming", "not-reading", "no-dns", "connecting", "ack-flood", "page-readers"}) {
+    if (argc > 3 && name != argv[3]) continue;
     const Result r = RunCase(argv[1], name, questions);
     std::printf("%-12s %10zu %10.2f %10.2f %11s us %11ld kB\n", name.c_str(), r.latencies_ms.size(),
                 Percentile(r.latencies_ms, 0.5), Percentile(r.latencies_ms, 0.99), r.longest_turn_us.c_str(),

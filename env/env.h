@@ -1,9 +1,10 @@
 // What velmod's runtime needs of the operating system, behind one interface
 // (as LevelDB reaches the system only through its Env): the clocks, timers,
-// the station folder's files, the log, byte streams to peers (TCP connections made
-// off the loop, the stream handed to a child), child processes, signals,
-// and the one loop that waits for all of them. os::PosixEnv is the real one; the tests run the same
-// runtime on a fake one in simulated time.
+// the station folder's files, the log, byte streams to peers (TCP
+// connections made off the loop, connections taken on an address listened
+// on, the stream handed to a child), child processes, signals, and the one
+// loop that waits for all of them. os::PosixEnv is the real one; the tests
+// run the same runtime on a fake one in simulated time.
 //
 // Nothing here waits: reads and writes take what is there now, a
 // connection and a name lookup finish later through a callback, and the
@@ -57,6 +58,22 @@ class Stream {
 class Attempt {
  public:
   virtual ~Attempt() = default;
+};
+
+// A TCP address listened on; dropping it stops listening. Connections
+// wait in the kernel's queue until taken, one at a time.
+class Listener {
+ public:
+  virtual ~Listener() = default;
+  // The next connection waiting, or none (nullptr) when none waits now (or
+  // the one waiting went meanwhile). An error when it cannot be taken (out
+  // of descriptors or memory): it stays waiting, and the listener stays
+  // ready, so the caller takes none for a while instead of trying again at
+  // once.
+  virtual base::Result<std::unique_ptr<Stream>> Accept() = 0;
+  // From the loop: on_waiting whenever a connection waits, until Watch is
+  // called again; null: not watched (nothing is taken meanwhile).
+  virtual void Watch(std::function<void()> on_waiting) = 0;
 };
 
 struct ChildExit {
@@ -133,6 +150,13 @@ class Env {
   // connection watches its peer within LostPeerTime.
   virtual std::unique_ptr<Attempt> ConnectTcp(const std::string& host, const std::string& port, Duration timeout,
                                               Connected done) = 0;
+  // Listens on address (numeric, or a name of this computer) and port, for
+  // Listener::Accept. The error names the address and port and says why
+  // (the port is taken, the address is not this computer's).
+  virtual base::Result<std::unique_ptr<Listener>> ListenTcp(const std::string& address, int port) = 0;
+  // How many descriptors the process may hold (its RLIMIT_NOFILE), so that
+  // what takes connections can leave the rest their share.
+  virtual std::uint64_t DescriptorLimit() const = 0;
   // Opens a serial device (a TNC on USB or Bluetooth, a pseudo terminal)
   // raw: 8N1, no flow control, no echo, held exclusively, at baud. The
   // error names the device and says why.

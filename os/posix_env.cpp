@@ -18,6 +18,7 @@
 #include "os/child_process.h"
 #include "os/serial_port.h"
 #include "os/signal_fd.h"
+#include "os/tcp_listener.h"
 
 namespace os {
 namespace {
@@ -138,6 +139,12 @@ std::unique_ptr<env::Attempt> PosixEnv::ConnectTcp(const std::string& host, cons
                                                    env::Duration timeout, Connected done) {
   return DialTcp(host, port, timeout, std::move(done), *this, *this, mailbox_, lookup_);
 }
+
+base::Result<std::unique_ptr<env::Listener>> PosixEnv::ListenTcp(const std::string& address, int port) {
+  return os::ListenTcp(address, port, *this);
+}
+
+std::uint64_t PosixEnv::DescriptorLimit() const { return os::DescriptorLimit(); }
 
 base::Result<std::unique_ptr<env::Stream>> PosixEnv::OpenSerial(const std::string& device, int baud) {
   auto fd = OpenSerialPort(device, baud);

@@ -1,6 +1,7 @@
 // The Env of a running velmod: one poll(2) loop over every descriptor
 // (the links, velmo's stream, the signalfd, name lookups finishing in
-// their threads, work done aside in a thread of its own), timers, child
+// their threads, work done aside in a thread of its own, an address
+// listened on and the connections taken there), timers, child
 // processes with a stream handed over, and the turn times for the status
 // page.
 #pragma once
@@ -39,6 +40,8 @@ class PosixEnv : public env::Env, public DescriptorWatch {
   void Cancel(TimerId id) override { timers_.Cancel(id); }
   std::unique_ptr<env::Attempt> ConnectTcp(const std::string& host, const std::string& port, env::Duration timeout,
                                            Connected done) override;
+  base::Result<std::unique_ptr<env::Listener>> ListenTcp(const std::string& address, int port) override;
+  std::uint64_t DescriptorLimit() const override;
   base::Result<std::unique_ptr<env::Stream>> OpenSerial(const std::string& device, int baud) override;
   base::Result<env::StartedProcess> StartProcess(const env::ChildLaunch& launch) override;
   void Aside(Callback work, Callback done) override;

@@ -53,62 +53,29 @@ class FakeEnv::FakeStream : public env::Stream {
   bool want_write_ = false;
 };
 
+class FakeEnv::FakeListener : public env::Listener {
+ public:
+  FakeListener(FakeEnv& env, std::string where) : env_(env), where_(std::move(where)) { env_.listeners_[where_] = this; }
+  ~FakeListener() override { env_.listeners_.erase(where_); }
+  base::Result<std::unique_ptr<env::Stream>> Accept() override {
+    if (waiting_.empty()) return std::unique_ptr<env::Stream>();
+    if (!env_.accept_fails.empty()) return base::Error(env_.accept_fails);
+    auto peer = std::move(waiting_.front());
+    waiting_.pop_front();
+    return std::unique_ptr<env::Stream>(std::make_unique<FakeStream>(env_, std::move(peer)));
+  }
+  void Watch(std::function<void()> on_waiting) override { on_waiting_ = std::move(on_waiting); }
+
+  bool Ready() const { return on_waiting_ && !waiting_.empty(); }
+  std::function<void()> on_waiting_;
+  std::deque<std::shared_ptr<FakePeer>> waiting_;
+
+ private:
+  FakeEnv& env_;
+  std::string where_;
+};
+
 namespace {
-
-// Appends through the real file, failing while the disk is full.
-class SwitchedAppendFile : public env::AppendFile {
- public:
-  SwitchedAppendFile(std::unique_ptr<env::AppendFile> real, SwitchedFiles& files, std::string path)
-      : real_(std::move(real)), files_(files), path_(std::move(path)) {}
-  base::Status Append(std::string_view bytes) override {
-    ++files_.writes;
-    if (files_.no_space) return base::Error(path_ + ": cannot write: No space left on device");
-    if (files_.failing == path_) return base::Error(path_ + ": cannot write: Input/output error");
-    return real_->Append(bytes);
-  }
-
- private:
-  std::unique_ptr<env::AppendFile> real_;
-  SwitchedFiles& files_;
-  std::string path_;
-};
-
-// Writes through the real replacement, failing while the disk is full.
-class SwitchedReplacement : public env::ReplacementWriter {
- public:
-  SwitchedReplacement(std::unique_ptr<env::ReplacementWriter> real, SwitchedFiles& files, std::string path)
-      : real_(std::move(real)), files_(files), path_(std::move(path)) {}
-  base::Status Append(std::string_view bytes) override {
-    if (files_.no_space) return base::Error(path_ + ": cannot write: No space left on device");
-    if (files_.failing == path_) return base::Error(path_ + ": cannot write: Input/output error");
-    return real_->Append(bytes);
-  }
-  base::Status Commit() override {
-    ++files_.writes;
-    if (files_.no_space) return base::Error(path_ + ": cannot write: No space left on device");
-    return real_->Commit();
-  }
-
- private:
-  std::unique_ptr<env::ReplacementWriter> real_;
-  SwitchedFiles& files_;
-  std::string path_;
-};
-
-class SwitchedPartReader : public env::PartReader {
- public:
-  SwitchedPartReader(std::unique_ptr<env::PartReader> real, SwitchedFiles& files, std::string path)
-      : real_(std::move(real)), files_(files), path_(std::move(path)) {}
-  base::Result<std::string> Next(std::size_t max_bytes) override {
-    if (files_.reads_fail) return base::Error(path_ + ": cannot read: Input/output error");
-    return real_->Next(max_bytes);
-  }
-
- private:
-  std::unique_ptr<env::PartReader> real_;
-  SwitchedFiles& files_;
-  std::string path_;
-};
 
 class FakeProcess : public env::Process {
  public:
@@ -137,26 +104,6 @@ class FakeAttempt : public env::Attempt {
 };
 
 }  // namespace
-
-base::Result<std::unique_ptr<env::AppendFile>> SwitchedFiles::OpenAppend(const std::string& path) {
-  auto real = real_.OpenAppend(path);
-  if (!real) return real.error();
-  return std::unique_ptr<env::AppendFile>(std::make_unique<SwitchedAppendFile>(std::move(*real), *this, path));
-}
-
-base::Result<std::unique_ptr<env::ReplacementWriter>> SwitchedFiles::OpenReplacement(const std::string& path) {
-  if (no_space) return base::Error(path + ": cannot write: No space left on device");
-  auto real = real_.OpenReplacement(path);
-  if (!real) return real.error();
-  return std::unique_ptr<env::ReplacementWriter>(std::make_unique<SwitchedReplacement>(std::move(*real), *this, path));
-}
-
-base::Result<std::unique_ptr<env::PartReader>> SwitchedFiles::OpenParts(const std::string& path) {
-  if (reads_fail || path == unreadable) return base::Error(path + ": cannot open: Permission denied");
-  auto real = real_.OpenParts(path);
-  if (!real || !*real) return real;
-  return std::unique_ptr<env::PartReader>(std::make_unique<SwitchedPartReader>(std::move(*real), *this, path));
-}
 
 FakeEnv::FakeEnv() : now_(env::SteadyTime() + std::chrono::hours(1)), horizon_(now_) {}
 FakeEnv::~FakeEnv() = default;
@@ -194,6 +141,20 @@ std::unique_ptr<env::Attempt> FakeEnv::ConnectTcp(const std::string& host, const
     }));
   }
   return std::make_unique<FakeAttempt>(*this, std::move(timers));
+}
+
+base::Result<std::unique_ptr<env::Listener>> FakeEnv::ListenTcp(const std::string& address, int port) {
+  const std::string where = address + ":" + std::to_string(port);
+  if (listeners_.count(where)) return base::Error(address + " port " + std::to_string(port) + ": Address already in use");
+  return std::unique_ptr<env::Listener>(std::make_unique<FakeListener>(*this, where));
+}
+
+std::shared_ptr<FakePeer> FakeEnv::ConnectClient(const std::string& address, int port) {
+  const auto listener = listeners_.find(address + ":" + std::to_string(port));
+  if (listener == listeners_.end()) return nullptr;
+  auto peer = std::make_shared<FakePeer>();
+  listener->second->waiting_.push_back(peer);
+  return peer;
 }
 
 base::Result<std::unique_ptr<env::Stream>> FakeEnv::OpenSerial(const std::string& device, int /*baud*/) {
@@ -235,6 +196,12 @@ base::Status FakeEnv::RunOnce(const Callback& after_turn) {
     const env::Signal signal = signals_.front();
     signals_.pop_front();
     if (on_signal_) on_signal_(signal);
+    worked = true;
+  }
+  for (const auto& [where, listener] : std::map<std::string, FakeListener*>(listeners_)) {
+    if (!listeners_.count(where) || !listener->Ready()) continue;
+    auto on_waiting = listener->on_waiting_;
+    on_waiting();
     worked = true;
   }
   // A copy: a callback may drop streams, or make new ones.

@@ -2,8 +2,9 @@
 // test moves time on (hours pass in microseconds), streams are byte
 // queues whose far end the test plays (a server that streams, stalls,
 // closes or lies), connections reach what the test listens on and
-// nothing else (a name that never resolves runs into its time limit), and
-// child processes are records the test ends as it likes.
+// nothing else (a name that never resolves runs into its time limit), the
+// test connects as a client to what the runtime listens on, and child
+// processes are records the test ends as it likes.
 #pragma once
 
 #include <deque>
@@ -121,6 +122,9 @@ class FakeEnv : public env::Env {
   void Cancel(TimerId id) override { timers_.Cancel(id); }
   std::unique_ptr<env::Attempt> ConnectTcp(const std::string& host, const std::string& port, env::Duration timeout,
                                            Connected done) override;
+  base::Result<std::unique_ptr<env::Listener>> ListenTcp(const std::string& address, int port) override;
+  std::uint64_t DescriptorLimit() const override { return descriptor_limit; }
+  std::uint64_t descriptor_limit = 1024;
   base::Result<std::unique_ptr<env::Stream>> OpenSerial(const std::string& device, int baud) override;
   base::Result<env::StartedProcess> StartProcess(const env::ChildLaunch& launch) override;
   // Done at the next turn, as the real Env's thread would by then.
@@ -143,6 +147,13 @@ class FakeEnv : public env::Env {
     auto& peers = Accepted(host, port);
     return peers.empty() ? nullptr : peers.back();
   }
+  // A client connecting to what the runtime listens on at address:port: the
+  // client's end, which the test plays (room 0: a client that never reads);
+  // nullptr when nothing listens there. It waits until the runtime takes it.
+  std::shared_ptr<FakePeer> ConnectClient(const std::string& address, int port);
+  // While set, a connection waiting cannot be taken (out of descriptors):
+  // Accept fails with this message, and the connection goes on waiting.
+  std::string accept_fails;
   // A serial device plugged in (each opening a new peer) or pulled out
   // (opening fails, and the open one fails on its next read).
   void PlugIn(const std::string& device) { devices_[device] = true; }
@@ -167,6 +178,7 @@ class FakeEnv : public env::Env {
   SwitchedFiles disk;
 
   class FakeStream;
+  class FakeListener;
 
  private:
   env::SteadyTime now_;
@@ -177,11 +189,13 @@ class FakeEnv : public env::Env {
   std::map<std::string, bool> devices_;
   std::map<std::string, std::vector<std::shared_ptr<FakePeer>>> opened_;
   std::vector<FakeStream*> streams_;
+  std::map<std::string, FakeListener*> listeners_;  // by "address:port"
   std::deque<env::Signal> signals_;
   std::deque<std::pair<Callback, Callback>> aside_;
   std::function<void(const env::Signal&)> on_signal_;
   env::TurnRecorder turns_;
   friend class FakeStream;
+  friend class FakeListener;
 };
 
 }  // namespace testing_support

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "os/http_server.h"
+#include "env/http_server.h"
 
 namespace {
 
-using os::AnswerRequest;
+using env::AnswerRequest;
 
 const std::vector<std::string> kPaths = {"/", "/status.json"};
-const os::HttpServer::Render kRender = [](const std::string& path) -> std::optional<os::HttpPage> {
-  return os::HttpPage{"page " + path, "text/plain"};
+const env::HttpServer::Render kRender = [](const std::string& path) -> std::optional<env::HttpPage> {
+  return env::HttpPage{"page " + path, "text/plain"};
 };
 
 TEST(HttpServer, AnswersGetAndHeadOfItsPathsOnly) {
@@ -41,7 +41,7 @@ TEST(HttpServer, AnswersGetAndHeadOfItsPathsOnly) {
     EXPECT_EQ(!body.empty(), c.body) << c.head;
   }
   std::string many = "GET / HTTP/1.1\r\n";
-  for (std::size_t i = 0; i <= os::HttpServer::MaxHeaderLines; ++i) many += "X-" + std::to_string(i) + ": y\r\n";
+  for (std::size_t i = 0; i <= env::HttpServer::MaxHeaderLines; ++i) many += "X-" + std::to_string(i) + ": y\r\n";
   EXPECT_EQ(AnswerRequest(many + "\r\n", kPaths, kRender).bytes.substr(0, 12), "HTTP/1.1 431");
 }
 
@@ -84,8 +84,8 @@ TEST(HttpServer, PageClientsLeaveTheProgramItsDescriptors) {
   const struct {
     std::uint64_t limit;
     std::size_t connections;
-  } cases[] = {{1024, os::HttpServer::MaxConnections}, {64, 16}, {56, 8}, {49, 1}, {48, 1}, {8, 1}};
-  for (const auto& c : cases) EXPECT_EQ(os::HttpServer::ConnectionsFor(c.limit), c.connections) << c.limit;
+  } cases[] = {{1024, env::HttpServer::MaxConnections}, {64, 16}, {56, 8}, {49, 1}, {48, 1}, {8, 1}};
+  for (const auto& c : cases) EXPECT_EQ(env::HttpServer::ConnectionsFor(c.limit), c.connections) << c.limit;
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The real Env: a connection whose name lookup never returns does not hold
-// the loop, a child gets its stream and nothing else, timers fire in order,
-// work done aside runs off the loop.
+// The real Env: a connection whose name lookup never returns does not hold
+// the loop, connections are taken where it listens, a child gets its
+// stream and nothing else, timers fire in order, work done aside runs off
+// the loop.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
@@ -112,6 +115,51 @@ TEST(PosixEnv, ConnectsToANumericAddressAndTellsARefusal) {
   });
   RunUntil(env, [&] { return result.has_value(); });
   EXPECT_EQ(result, "cannot connect to 127.0.0.1 port " + port + ": Connection refused");
+}
+
+// A port taken is named as such; where it listens, each connection waiting
+// is told by the loop and taken as a stream of its own, non-blocking and
+// close-on-exec.
+TEST(PosixEnv, TakesTheConnectionsWhereItListens) {
+  os::PosixEnv env(-1);
+  base::UniqueFd taken(testing_support::ListenOnLoopback(0));
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  ::getsockname(taken.get(), reinterpret_cast<sockaddr*>(&address), &length);
+  const int port = ntohs(address.sin_port);
+  const auto refused = env.ListenTcp("127.0.0.1", port);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(),
+            "127.0.0.1 port " + std::to_string(port) + ": Address already in use (the port is taken)");
+  const auto elsewhere = env.ListenTcp("192.0.2.1", port);  // TEST-NET-1: no computer's here
+  ASSERT_FALSE(elsewhere.ok());
+  EXPECT_NE(elsewhere.error().message().find("(the address is not this computer's)"), std::string::npos);
+  taken.reset();
+
+  auto listener = env.ListenTcp("127.0.0.1", port);
+  ASSERT_TRUE(listener.ok()) << listener.error().message();
+  int told = 0;
+  (*listener)->Watch([&] { ++told; });
+  base::UniqueFd client(::socket(AF_INET, SOCK_STREAM, 0));
+  ASSERT_EQ(::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  RunUntil(env, [&] { return told > 0; });
+  auto stream = (*listener)->Accept();
+  ASSERT_TRUE(stream.ok() && *stream);
+  const int fd = dynamic_cast<os::FdStream&>(**stream).fd();
+  EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+  EXPECT_TRUE(::fcntl(fd, F_GETFL) & O_NONBLOCK);
+  ASSERT_EQ(::send(client.get(), "GET", 3, 0), 3);
+  std::string heard;
+  (*stream)->Watch([&] {
+    char chunk[16];
+    if (const auto got = (*stream)->Read(chunk, sizeof chunk); got) heard.append(chunk, *got);
+  }, nullptr);
+  RunUntil(env, [&] { return heard == "GET"; });
+  EXPECT_EQ(heard, "GET");
+  const auto none = (*listener)->Accept();
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(*none, nullptr) << "none waits now";
+  (*stream)->Watch(nullptr, nullptr);
 }
 
 // The child gets the other end of a stream as descriptor 3, and no other

@@ -1,7 +1,7 @@
-// velmod, whole, on a simulated Env, as its status page sees it: what
-// needs the operator told by each part of velmod, the stations heard on
-// the radio placed around the station, and what the page shows kept
-// across a restart.
+// velmod, whole, on a simulated Env, as its status page sees it: the page
+// served on the loop, what needs the operator told by each part of velmod,
+// the stations heard on the radio placed around the station, and what the
+// page shows kept across a restart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +24,28 @@ std::vector<std::string> Kinds(const velmod::StatusSnapshot& s) {
 const velmod::Problem* Find(const velmod::StatusSnapshot& s, const std::string& kind) {
   const auto at = std::find_if(s.problems.begin(), s.problems.end(), [&](const auto& p) { return p.kind == kind; });
   return at == s.problems.end() ? nullptr : &*at;
+}
+
+// The page is served on velmod's loop: a request is taken after the turn
+// with the rest, in the order it came, and its page made then from what
+// the daemon holds; the server's own lines go to the log as every other.
+TEST_F(VelmodDaemonTest, ThePageIsMadeOnTheLoopFromWhatTheDaemonHolds) {
+  StartDaemon();
+  ASSERT_TRUE(daemon_->ServeStatusPage({true, "127.0.0.1", 8073}).ok());
+  auto reader = env_.ConnectClient("127.0.0.1", 8073);
+  Run(10ms);
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
+  reader->Say("GET /metrics HTTP/1.1\r\n\r\n");
+  daemon_->Turn();
+  const auto metrics = reader->Heard();
+  EXPECT_NE(metrics.find("\nvelmod_questions_taken_total 1\n"), std::string::npos)
+      << "asked in the turn the question came, after it: shown";
+  EXPECT_FALSE(reader->runtime_closed);
+
+  env_.accept_fails = "cannot take a new connection (Too many open files)";
+  env_.ConnectClient("127.0.0.1", 8073);
+  Run(3s);
+  EXPECT_EQ(Logged("the status page: cannot take a new connection (Too many open files); taking none"), 1);
 }
 
 // A list's line skipped, a setting no setting is, the engine gone: each on

@@ -6,7 +6,7 @@
 // Memory is bounded: at most MaxEvents events, one count per hour of two
 // weeks, and WeekHistory's bounds. The hour counts, the week's history, the
 // counters and the events are saved and loaded as text (Serialize, Load),
-// so a restart keeps them. Not thread-safe: its owner locks it.
+// so a restart keeps them. Not thread-safe.
 #pragma once
 
 #include <chrono>

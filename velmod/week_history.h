@@ -4,7 +4,7 @@
 // minute), each link's ups and downs (and when velmod did not run), and
 // where the stations heard on the radio are, seen from the station.
 // Bounded: two weeks of hours, MaxChanges a link of MaxLinks links,
-// MaxHeard stations. Not thread-safe: its owner locks it.
+// MaxHeard stations. Not thread-safe.
 #pragma once
 
 #include <array>

@@ -2,7 +2,7 @@
 // taken after the turn, in its order (VelmodDaemon::TakeInputs): a packet
 // heard, what became of a frame, a link that changed, a signal, the tick,
 // the beacon's time, the answer half's wake, a lookup's result, the
-// positions' file's next step. No
+// positions' file's next step, a status page reader's request. No
 // decision runs inside the callback that queued it.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "aprs/packet.h"
 #include "base/result.h"
 #include "env/env.h"
+#include "env/http_server.h"
 #include "velmo/lookup.h"
 #include "velmod/client_forms.h"
 #include "velmod/link_id.h"
@@ -43,6 +44,9 @@ struct SignalCaught {
 struct PositionsStep {  // the next step of the positions' file, read or written aside
   PositionKeeper::Step step;
 };
+struct PageAsked {  // a request of the status page, answered when taken
+  env::HttpServer::RequestId request;
+};
 struct Tick {};        // once a second
 struct BeaconDue {};   // the beacon's interval passed
 struct AnswersDue {};  // an answer's second copy, a resend or a log line tried again
@@ -54,7 +58,8 @@ struct Found {
 };
 
 using DaemonInput =
-    std::variant<HeardOn, SentOn, NotSentOn, LinkChanged, SignalCaught, Tick, BeaconDue, AnswersDue, Found, PositionsStep>;
+    std::variant<HeardOn, SentOn, NotSentOn, LinkChanged, SignalCaught, Tick, BeaconDue, AnswersDue, Found, PositionsStep,
+                 PageAsked>;
 // This turn's, in order; a deque, so that what taking one queues is taken
 // in the same pass.
 using DaemonInputs = std::deque<DaemonInput>;

@@ -30,7 +30,6 @@ StatusRecorder::StatusRecorder(env::Env& env, station_folder::StationFolder fold
 
 void StatusRecorder::Record(const velmod::QuestionEvent& event) {
   const auto now = env_.WallNow();
-  std::lock_guard<std::mutex> lock(mutex_);
   // An answered question shows its answer, the event's detail: a call the
   // callbook does not hold is one of the page's misses.
   if (event.kind == velmod::QuestionEventKind::Answered && event.detail == "Not in the list.") {
@@ -42,23 +41,17 @@ void StatusRecorder::Record(const velmod::QuestionEvent& event) {
 
 void StatusRecorder::RadioSent(const velmod::LinkId& port, bool ack) {
   const auto now = env_.WallNow();
-  std::lock_guard<std::mutex> lock(mutex_);
   board_.RadioSent(now, port, ack);
 }
 
-void StatusRecorder::Heard(velmod::HeardPoint point) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  board_.Heard(std::move(point));
-}
+void StatusRecorder::Heard(velmod::HeardPoint point) { board_.Heard(std::move(point)); }
 
 void StatusRecorder::ForgetHeard(const std::function<bool(const std::string&)>& named) {
-  std::lock_guard<std::mutex> lock(mutex_);
   board_.ForgetHeard(named);
   history_changed_ = true;
 }
 
 void StatusRecorder::SaveHistoryIfChanged(bool stopping) {
-  std::lock_guard<std::mutex> lock(mutex_);
   const auto since = env_.Now() - history_saved_at_;
   if (!stopping && !(history_changed_ && since >= HistorySaveGap) && since < HistoryKeepInterval) return;
   history_changed_ = false;
@@ -79,7 +72,6 @@ void StatusRecorder::SaveHistory() {
 void StatusRecorder::Update(const station_folder::StationIdentity& identity, const std::vector<LinkStatus>& links,
                             const std::string& answering, std::size_t queued, const std::string& not_taking,
                             const env::TurnStats& turns) {
-  std::lock_guard<std::mutex> lock(mutex_);
   board_.SetWork(answering, queued);
   board_.SetStation(identity.call_sign.text(), identity.path_text());
   board_.SetNotTaking(not_taking);
@@ -99,7 +91,6 @@ velmod::StatusSnapshot StatusRecorder::Snapshot() const {
   for (auto midnight = os::LocalMidnight(now); days.size() < 8; midnight = os::LocalMidnight(midnight - std::chrono::hours(1))) {
     days.emplace_back(midnight, os::LocalTimeText("%a %d", midnight));
   }
-  std::lock_guard<std::mutex> lock(mutex_);
   auto snapshot = board_.Snapshot(now, os::LocalMidnight(now));
   snapshot.days = std::move(days);
   return snapshot;

@@ -1,5 +1,6 @@
 // What the status page shows, kept as velmod works: the board of
-// velmod/status_board.h behind its own lock (the page's threads read it),
+// velmod/status_board.h (told and read on the loop alone: the page is made
+// there when it is asked for),
 // what needs the operator (SetProblems, the one way every part of velmod
 // tells a problem), the station, each link, the work, the events and the
 // counters, and the week's history, all saved to
@@ -7,7 +8,6 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,21 +41,16 @@ class StatusRecorder {
               const env::TurnStats& turns = {});
   velmod::StatusSnapshot Snapshot() const;
   // A line went into the request log.
-  void LogLineWritten() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    board_.SetLogTotal(board_.log_total() + 1);
-  }
+  void LogLineWritten() { board_.SetLogTotal(board_.log_total() + 1); }
   // What `source` (a part of velmod: "links", "callbook", a list's path)
   // finds wrong now, in place of what it told before; none: all is well
   // there. Each problem says what is wrong and what to do; one told again
   // keeps the time it began.
   void SetProblems(const std::string& source, std::vector<velmod::Problem> problems) {
     const auto now = env_.WallNow();
-    std::lock_guard<std::mutex> lock(mutex_);
     board_.SetProblems(source, std::move(problems), now);
   }
   void SetPictureSettings(int radio_budget, bool station_position, bool miles) {
-    std::lock_guard<std::mutex> lock(mutex_);
     board_.SetPictureSettings(radio_budget, station_position, miles);
   }
   // A frame velmod sent on a radio port: an ack, or one under its budget.
@@ -64,35 +59,18 @@ class StatusRecorder {
   // names left out.
   void Heard(velmod::HeardPoint point);
   void ForgetHeard(const std::function<bool(const std::string&)>& named);
-  void BeaconSent() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    board_.BeaconSent();
-  }
-  void SetCallbook(const velmod::CallbookView& callbook) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    board_.SetCallbook(callbook);
-  }
-  void SetPrivacyCalls(std::size_t calls) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    board_.SetPrivacyCalls(calls);
-  }
+  void BeaconSent() { board_.BeaconSent(); }
+  void SetCallbook(const velmod::CallbookView& callbook) { board_.SetCallbook(callbook); }
+  void SetPrivacyCalls(std::size_t calls) { board_.SetPrivacyCalls(calls); }
   void SetPositions(std::size_t kept, std::uint64_t frames, std::uint64_t undecodable,
                     std::vector<velmod::StatusSnapshot::HeardView> newest) {
-    std::lock_guard<std::mutex> lock(mutex_);
     board_.SetPositions(kept, frames, undecodable, std::move(newest));
   }
-  void SetListProblems(std::vector<std::string> problems) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    board_.SetListProblems(std::move(problems));
-  }
-  void SetBlockedPatterns(std::size_t patterns) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    board_.SetBlockedPatterns(patterns);
-  }
+  void SetListProblems(std::vector<std::string> problems) { board_.SetListProblems(std::move(problems)); }
+  void SetBlockedPatterns(std::size_t patterns) { board_.SetBlockedPatterns(patterns); }
   // The answer parts sent and not acknowledged yet; the frames waiting on
   // the radio channels, and those their full queues dropped.
   void SetAwaitingAck(std::size_t parts, std::size_t channel_waiting, std::uint64_t channel_dropped = 0) {
-    std::lock_guard<std::mutex> lock(mutex_);
     board_.SetAwaitingAck(parts, channel_waiting, channel_dropped);
   }
   // Saves the history when an event or a link's change came and
@@ -107,12 +85,11 @@ class StatusRecorder {
   static constexpr auto HistoryKeepInterval = std::chrono::minutes(15);
 
  private:
-  // Replaces the history file with the hour counts (board_mutex_ held).
+  // Replaces the history file with the hour counts.
   void SaveHistory();
 
   env::Env& env_;
   station_folder::StationFolder folder_;
-  mutable std::mutex mutex_;
   velmod::StatusBoard board_;
   bool history_changed_ = false;
   env::SteadyTime history_saved_at_{};

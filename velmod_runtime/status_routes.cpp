@@ -14,11 +14,11 @@ const std::vector<std::string>& StatusPaths() {
   return paths;
 }
 
-std::optional<os::HttpPage> RenderStatusPath(const std::string& path, const velmod::StatusSnapshot& snapshot) {
-  if (path == "/") return os::HttpPage{velmod::StatusHtml(snapshot, PageTimeText), "text/html; charset=utf-8"};
-  if (path == "/status.json") return os::HttpPage{velmod::StatusJson(snapshot, VelmodTimeText), "application/json"};
+std::optional<env::HttpPage> RenderStatusPath(const std::string& path, const velmod::StatusSnapshot& snapshot) {
+  if (path == "/") return env::HttpPage{velmod::StatusHtml(snapshot, PageTimeText), "text/html; charset=utf-8"};
+  if (path == "/status.json") return env::HttpPage{velmod::StatusJson(snapshot, VelmodTimeText), "application/json"};
   if (path == "/metrics") {
-    return os::HttpPage{velmod::StatusMetrics(snapshot), "text/plain; version=0.0.4; charset=utf-8"};
+    return env::HttpPage{velmod::StatusMetrics(snapshot), "text/plain; version=0.0.4; charset=utf-8"};
   }
   return std::nullopt;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "os/http_server.h"
+#include "env/http_server.h"
 #include "velmod/status_board.h"
 
 namespace velmod_runtime {
@@ -15,7 +15,7 @@ namespace velmod_runtime {
 const std::vector<std::string>& StatusPaths();
 
 // The page at path for this snapshot; nullopt for any other path.
-std::optional<os::HttpPage> RenderStatusPath(const std::string& path, const velmod::StatusSnapshot& snapshot);
+std::optional<env::HttpPage> RenderStatusPath(const std::string& path, const velmod::StatusSnapshot& snapshot);
 
 // Moments in /status.json and the request file: local time, windows-1252.
 std::string VelmodTimeText(velmod::WallTime at);

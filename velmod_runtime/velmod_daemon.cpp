@@ -56,7 +56,8 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
       tick_(env),
       beacon_(options.beacon),
       beacon_timer_(env),
-      log_keeper_(env, folder_, options.log_days, [this](const std::string& line) { Say(line); }) {
+      log_keeper_(env, folder_, options.log_days, [this](const std::string& line) { Say(line); }),
+      status_server_(env) {
   for (const auto& definition : DeclaredLinks(options)) {
     links_.Add(MakeLink(env_, definition, identity_, VELMO_VERSION, *this));
   }
@@ -66,15 +67,11 @@ VelmodDaemon::VelmodDaemon(env::Env& env, station_folder::StationIdentity identi
 }
 
 base::Status VelmodDaemon::ServeStatusPage(const HttpSetting& http) {
-  return status_server_.Start("the status page", http.address, http.port, StatusPaths(),
-                              [this](const std::string& path) { return RenderStatusPath(path, recorder_.Snapshot()); },
-                              [this](const std::string& line) {
-                                // From the server's thread: said by the loop at its next tick.
-                                std::lock_guard<std::mutex> lock(server_lines_mutex_);
-                                server_lines_.push_back(line);
-                              });
+  return status_server_.Start(
+      "the status page", http.address, http.port, StatusPaths(),
+      [this](env::HttpServer::RequestId request) { inputs_.push_back(PageAsked{request}); },
+      [this](const std::string& line) { Say(line); });
 }
-
 
 void VelmodDaemon::Record(const velmod::QuestionEvent& event) {
   if (const auto line = velmod::LogLine(event); !line.empty()) env_.Log(line);
@@ -142,18 +139,8 @@ void VelmodDaemon::OnSignal(const env::Signal& signal) {
        velmod::ExitStopped);
 }
 
-void VelmodDaemon::SayServerLines() {
-  std::vector<std::string> lines;
-  {
-    std::lock_guard<std::mutex> lock(server_lines_mutex_);
-    lines.swap(server_lines_);
-  }
-  for (const auto& line : lines) Say(line);
-}
-
 void VelmodDaemon::OnTick() {
   tick_.Start(kTick, [this] { inputs_.emplace_back(Tick{}); });
-  SayServerLines();
   const auto lock_file = env_.files().Identify(folder_.velmod_lock());
   if (!stopping_ && (!lock_file.exists || lock_file.device != locked_.device || lock_file.inode != locked_.inode)) {
     // Another velmod may lock the new folder; this one must not answer

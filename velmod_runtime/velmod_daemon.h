@@ -9,13 +9,12 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/said_once.h"
 #include "env/env.h"
-#include "os/http_server.h"
+#include "env/http_server.h"
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
 #include "velmod/answer_numbers.h"
@@ -153,7 +152,6 @@ class VelmodDaemon : private velmod::DecisionView,
   void Stop(const std::string& why, int status);
   // Once a second: the folder and the settings checked, the schedule moved on.
   void OnTick();
-  void SayServerLines();
   // After every turn: the inputs taken, the turn's acks sent, what may go
   // let out, the page brought up to date.
   void AfterTurn();
@@ -244,14 +242,12 @@ class VelmodDaemon : private velmod::DecisionView,
   env::SteadyTime drain_until_{}, stop_by_{};  // set once velmod stops
   bool stopping_ = false, stopped_ = false;
   int status_ = 0;
-  // What the status page's server has to say, from its thread, said as
-  // every other line at the loop's next tick.
-  std::mutex server_lines_mutex_;
-  std::vector<std::string> server_lines_;
+  // The status page: each request queued as an input, its page made from
+  // the daemon's own state when it is taken.
   // Held by the daemon alone: a lookup that ends after the daemon went
   // finds it gone and says nothing.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  os::HttpServer status_server_;  // last: stops before what it reads goes
+  env::HttpServer status_server_;  // last: stops before what it reads goes
 };
 
 }  // namespace velmod_runtime

@@ -1,8 +1,9 @@
 // What came during a turn, carried out after it in the order it came:
 // never inside a link's or a stream's own read or send, a timer's or a
-// signal's callback, or the end of work done aside, and by the one
-// executor the rest goes through.
+// signal's callback, the end of work done aside or a page reader's
+// request, and by the one executor the rest goes through.
 #include "velmod_runtime/overloaded.h"
+#include "velmod_runtime/status_routes.h"
 #include "velmod_runtime/velmod_daemon.h"
 
 namespace velmod_runtime {
@@ -35,6 +36,12 @@ void VelmodDaemon::TakeInputs() {
                    [&](BeaconDue&) { SendBeacon(); },
                    [&](AnswersDue&) { Carry(answers_.CopiesDue(env_.Now(), env_.WallNow())); },
                    [&](Found& found) { Carry(AnswerFound(found)); },
+                   [&](PageAsked& page) {
+                     // The page made now, from what the daemon holds as it
+                     // stands: no lock, no thread.
+                     status_server_.Answer(page.request,
+                                           [this](const std::string& path) { return RenderStatusPath(path, Snapshot()); });
+                   },
                    [&](PositionsStep& positions) {
                      // Copied out: the step may queue the next one, and the queue grow.
                      const auto step = positions.step;
