@@ -56,7 +56,7 @@ struct OpenedLink {
 };
 
 // The link to the engine: the stream the starting program handed over as
-// descriptor AGWPE_FD (velmod does, for the velmo it runs), taken once;
+// descriptor AGWPE_FD (by one that starts velmo with its engine's stream), taken once;
 // otherwise a connection to AGWPE_HOST port AGWPE_PORT.
 base::Result<OpenedLink> OpenLink() {
   const char* handed = std::getenv("AGWPE_FD");

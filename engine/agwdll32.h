@@ -2,7 +2,8 @@
  * that velmo looks up by name at run time. Texts are zero-terminated 8-bit
  * windows-1252; lengths count characters. The library keeps one link to the
  * engine for the process: the stream handed over as descriptor AGWPE_FD
- * when that is set (velmod does, for the velmo it starts; taken once),
+ * when that is set (by a program that starts velmo with its engine's
+ * stream; taken once),
  * otherwise TCP to AGWPE_HOST (default 127.0.0.1), port AGWPE_PORT
  * (default 8000). */
 #ifndef AGWDLL32_H

@@ -28,7 +28,7 @@ base::Result<EngineAddress> EngineAddressFromEnvironment(
     const base::Environment& environment = base::ProcessEnvironment);
 
 // AGWPE_FD: the descriptor of a stream to the engine that the starting
-// program handed over (velmod does, for the velmo it runs): a whole number
+// program handed over (one that starts velmo with its engine's stream): a whole number
 // from 3 that names an open socket. The error names the variable and its value.
 base::Result<int> ParseHandedDescriptor(std::string_view text);
 

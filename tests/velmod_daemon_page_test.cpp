@@ -48,6 +48,29 @@ TEST_F(VelmodDaemonTest, ThePageIsMadeOnTheLoopFromWhatTheDaemonHolds) {
   EXPECT_EQ(Logged("the status page: cannot take a new connection (Too many open files); taking none"), 1);
 }
 
+// Readers that ask again and again are given the page made last, for a
+// short while: however many ask, the loop makes one page a while, and
+// none is older than that while.
+TEST_F(VelmodDaemonTest, ReadersAskingAgainShareOnePageForAShortWhile) {
+  StartDaemon();
+  ASSERT_TRUE(daemon_->ServeStatusPage({true, "127.0.0.1", 8073}).ok());
+  auto reader = env_.ConnectClient("127.0.0.1", 8073);
+  Run(10ms);
+  const auto metrics_after = [&](auto wait) {
+    reader->Say("GET /metrics HTTP/1.1\r\n\r\n");
+    Run(wait);
+    return reader->Heard();
+  };
+  EXPECT_NE(metrics_after(10ms).find("\nvelmod_questions_taken_total 0\n"), std::string::npos);
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{1"));
+  Run(10ms);
+  EXPECT_NE(metrics_after(10ms).find("\nvelmod_questions_taken_total 0\n"), std::string::npos)
+      << "within the while: the page made last";
+  Run(velmod_runtime::VelmodDaemon::PageReuse);
+  EXPECT_NE(metrics_after(10ms).find("\nvelmod_questions_taken_total 1\n"), std::string::npos)
+      << "after it: made anew";
+}
+
 // A list's line skipped, a setting no setting is, the engine gone: each on
 // top of the page while it lasts, and gone once mended.
 TEST_F(VelmodDaemonTest, WhatNeedsTheOperatorIsToldByEachPart) {

@@ -40,8 +40,9 @@ using WallTime = env::WallTime;
 using LinkStatus = velmod::LinkView;
 
 // The limits on every link's stream: what a peer may leave unread before
-// it is dropped, what one turn reads of it.
-inline constexpr env::StreamLimits LinkStreamLimits{64 * 1024, 16 * 1024};
+// it is dropped, what one turn reads of it (some 60 questions: a burst is
+// taken over a few short turns, each with the others' turns between).
+inline constexpr env::StreamLimits LinkStreamLimits{64 * 1024, 4 * 1024};
 // A link that stood this long starts its pauses over.
 inline constexpr auto LinkStableTime = std::chrono::seconds(60);
 

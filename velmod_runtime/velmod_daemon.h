@@ -8,7 +8,9 @@
 // callback of the loop that only queues an input, and none of them waits.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,11 @@ class VelmodDaemon : private velmod::DecisionView,
     UpdatePage();
     return recorder_.Snapshot();
   }
+  // The status page at `path`, made from Snapshot at most every
+  // PageReuse: readers that ask again and again get a copy of the one
+  // made last, so that what they cost the loop stays one page a while.
+  std::optional<env::HttpPage> PageFor(const std::string& path);
+  static constexpr auto PageReuse = std::chrono::milliseconds(250);
   // What needs the operator, told from outside the daemon (velmod's main:
   // the settings set that no setting is), as each part tells its own.
   void SetProblems(const std::string& source, std::vector<velmod::Problem> problems) {
@@ -247,6 +254,11 @@ class VelmodDaemon : private velmod::DecisionView,
   // Held by the daemon alone: a lookup that ends after the daemon went
   // finds it gone and says nothing.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  struct MadePage {
+    env::SteadyTime made{};
+    env::HttpPage page;
+  };
+  std::map<std::string, MadePage> made_pages_;  // by path, of the page's own paths
   env::HttpServer status_server_;  // last: stops before what it reads goes
 };
 

@@ -3,7 +3,6 @@
 // signal's callback, the end of work done aside or a page reader's
 // request, and by the one executor the rest goes through.
 #include "velmod_runtime/overloaded.h"
-#include "velmod_runtime/status_routes.h"
 #include "velmod_runtime/velmod_daemon.h"
 
 namespace velmod_runtime {
@@ -37,10 +36,9 @@ void VelmodDaemon::TakeInputs() {
                    [&](AnswersDue&) { Carry(answers_.CopiesDue(env_.Now(), env_.WallNow())); },
                    [&](Found& found) { Carry(AnswerFound(found)); },
                    [&](PageAsked& page) {
-                     // The page made now, from what the daemon holds as it
+                     // The page made from what the daemon holds as it
                      // stands: no lock, no thread.
-                     status_server_.Answer(page.request,
-                                           [this](const std::string& path) { return RenderStatusPath(path, Snapshot()); });
+                     status_server_.Answer(page.request, [this](const std::string& path) { return PageFor(path); });
                    },
                    [&](PositionsStep& positions) {
                      // Copied out: the step may queue the next one, and the queue grow.

@@ -1,13 +1,24 @@
 // What the daemon tells the status page besides the events: the links and
 // the work as they stand, what needs the operator among the links and in
-// the radio's queue, and where the stations heard on the radio are.
+// the radio's queue, and where the stations heard on the radio are; the
+// page made for a reader.
 #include <algorithm>
 
 #include "aprs/locator.h"
 #include "aprs/position.h"
+#include "velmod_runtime/status_routes.h"
 #include "velmod_runtime/velmod_daemon.h"
 
 namespace velmod_runtime {
+
+std::optional<env::HttpPage> VelmodDaemon::PageFor(const std::string& path) {
+  if (const auto kept = made_pages_.find(path); kept != made_pages_.end() && env_.Now() - kept->second.made < PageReuse) {
+    return kept->second.page;
+  }
+  auto page = RenderStatusPath(path, Snapshot());
+  if (page) made_pages_[path] = {env_.Now(), *page};  // only the page's own few paths are kept
+  return page;
+}
 
 void VelmodDaemon::UpdatePage() {
   page_updated_ = env_.Now();
