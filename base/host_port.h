@@ -17,6 +17,10 @@ struct HostPort {
 // there is no colon or no host.
 std::optional<HostPort> SplitHostPort(std::string_view text);
 
+// SplitHostPort's, and only where the port is a number from 1 to 65535 (a
+// setting's HOST:PORT).
+std::optional<HostPort> SplitHostPortNumber(std::string_view text);
+
 // "HOST:PORT", with an IPv6 address in brackets.
 std::string JoinHostPort(std::string_view host, std::string_view port);
 

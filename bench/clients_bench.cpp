@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "velmod/asker_clients.h"
+#include "velmod/answers/asker_clients.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "velmod/answer_scheduler.h"
-#include "velmod/listener.h"
+#include "velmod/air/answer_scheduler.h"
+#include "velmod/questions/listener.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "aprs/position.h"
-#include "velmod/heard_positions.h"
-#include "velmod/positions_file.h"
+#include "velmod/positions/heard_positions.h"
+#include "velmod/positions/positions_file.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "velmod/status_board.h"
-#include "velmod/status_page.h"
+#include "velmod/page/status_board.h"
+#include "velmod/page/status_page.h"
 
 namespace {
 

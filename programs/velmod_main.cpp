@@ -4,10 +4,10 @@
 // folder (the folder holding "rcommand"), typically from systemd.
 //
 // This file checks the settings and the environment, takes the station
-// folder's lock, and wires the daemon (velmod_runtime/velmod_daemon.h) to
+// folder's lock, and wires the daemon (velmod/daemon/velmod_daemon.h) to
 // the operating system's Env (os/posix_env.h: the loop, the signals, the
 // thread for work aside) and the options; the decisions live in
-// velmod/listener.h, velmod/answer_scheduler.h and velmod/answer_out.h.
+// velmod/questions/listener.h, velmod/air/answer_scheduler.h and velmod/answers/answer_out.h.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,14 +29,14 @@
 #include "station_folder/station_folder.h"
 #include "station_folder/station_identity.h"
 #include "station_folder/text_file.h"
-#include "velmod/exit_status.h"
-#include "velmod/status_problems.h"
-#include "velmod_runtime/check_run.h"
-#include "velmod_runtime/setting_names.h"
-#include "velmod_runtime/station_check.h"
-#include "velmod_runtime/velmod_daemon.h"
-#include "velmod_runtime/velmod_log.h"
-#include "velmod_runtime/velmod_options.h"
+#include "velmod/core/exit_status.h"
+#include "velmod/page/status_problems.h"
+#include "velmod/check/check_run.h"
+#include "velmod/settings/setting_names.h"
+#include "velmod/check/station_check.h"
+#include "velmod/daemon/velmod_daemon.h"
+#include "velmod/daemon/velmod_log.h"
+#include "velmod/settings/velmod_options.h"
 
 namespace {
 

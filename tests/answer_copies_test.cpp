@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "aprs/aprs_message.h"
-#include "velmod/answer_copies.h"
+#include "velmod/air/answer_copies.h"
 
 namespace {
 

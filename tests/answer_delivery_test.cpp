@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/velmod_daemon_fixture.h"
-#include "velmod/answer_delivery.h"
+#include "velmod/answers/answer_delivery.h"
 
 namespace {
 

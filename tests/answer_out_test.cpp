@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "velmod/answer_out.h"
-#include "velmod/kept_questions.h"
+#include "velmod/answers/answer_out.h"
+#include "velmod/questions/kept_questions.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "tests/fake_env.h"
 #include "tests/link_recorder.h"
-#include "velmod_runtime/aprs_is_protocol.h"
+#include "velmod/links/aprs_is_protocol.h"
 
 namespace {
 

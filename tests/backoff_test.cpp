@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "velmod_runtime/backoff.h"
+#include "velmod/links/backoff.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/channel_scenarios.h"
-#include "velmod/status_page.h"
+#include "velmod/page/status_page.h"
 
 namespace {
 

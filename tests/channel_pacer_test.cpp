@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "velmod/channel_pacer.h"
+#include "velmod/air/channel_pacer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "aprs/aprs_message.h"
 #include "tests/engine_frames.h"
 #include "station_folder/station_identity.h"
-#include "velmod/kept_questions.h"
+#include "velmod/questions/kept_questions.h"
 
 namespace testing_support {
 namespace {

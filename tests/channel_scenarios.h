@@ -17,8 +17,8 @@
 #include "os/file_lock.h"
 #include "tests/fake_env.h"
 #include "tests/station_fixture.h"
-#include "velmod_runtime/velmod_daemon.h"
-#include "velmod_runtime/velmod_options.h"
+#include "velmod/daemon/velmod_daemon.h"
+#include "velmod/settings/velmod_options.h"
 
 namespace testing_support {
 

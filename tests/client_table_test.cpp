@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "aprs/tnc2.h"
-#include "velmod/asker_clients.h"
-#include "velmod/client_forms.h"
-#include "velmod/client_table.h"
+#include "velmod/answers/asker_clients.h"
+#include "velmod/answers/client_forms.h"
+#include "velmod/answers/client_table.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // "CALL p" made from them.
 #include <gtest/gtest.h>
 
-#include "velmod/heard_positions.h"
-#include "velmod/position_answer.h"
+#include "velmod/positions/heard_positions.h"
+#include "velmod/positions/position_answer.h"
 
 namespace {
 

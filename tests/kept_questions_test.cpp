@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/listener_fixture.h"
-#include "velmod/kept_questions.h"
+#include "velmod/questions/kept_questions.h"
 
 namespace velmod {
 

@@ -13,7 +13,7 @@
 #include "tests/engine_frames.h"
 #include "tests/fake_env.h"
 #include "tests/link_recorder.h"
-#include "velmod_runtime/kiss_protocol.h"
+#include "velmod/links/kiss_protocol.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // whole, and nothing else taken for one.
 #include <gtest/gtest.h>
 
-#include "velmod/link_id.h"
+#include "velmod/core/link_id.h"
 
 namespace {
 

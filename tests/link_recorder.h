@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "station_folder/station_identity.h"
-#include "velmod_runtime/link.h"
+#include "velmod/links/link.h"
 
 namespace testing_support {
 

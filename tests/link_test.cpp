@@ -14,9 +14,9 @@
 #include "tests/fake_env.h"
 #include "tests/link_recorder.h"
 #include "tests/velmod_daemon_fixture.h"
-#include "velmod_runtime/aprs_is_protocol.h"
-#include "velmod_runtime/engine_protocol.h"
-#include "velmod_runtime/kiss_protocol.h"
+#include "velmod/links/aprs_is_protocol.h"
+#include "velmod/links/engine_protocol.h"
+#include "velmod/links/kiss_protocol.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "aprs/aprs_message.h"
-#include "velmod/answer_numbers.h"
-#include "velmod/answer_scheduler.h"
-#include "velmod/listener.h"
+#include "velmod/answers/answer_numbers.h"
+#include "velmod/air/answer_scheduler.h"
+#include "velmod/questions/listener.h"
 
 namespace testing_support {
 

@@ -6,7 +6,7 @@
 
 #include "aprs/aprs_message.h"
 #include "tests/listener_fixture.h"
-#include "velmod/listener.h"
+#include "velmod/questions/listener.h"
 
 namespace {
 

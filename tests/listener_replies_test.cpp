@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/listener_fixture.h"
-#include "velmod/listener.h"
-#include "velmod/question.h"
+#include "velmod/questions/listener.h"
+#include "velmod/questions/question.h"
 
 namespace {
 

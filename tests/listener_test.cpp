@@ -6,8 +6,8 @@
 #include "aprs/aprs_message.h"
 #include "station_folder/request_writer.h"
 #include "tests/listener_fixture.h"
-#include "velmod/question.h"
-#include "velmod/listener.h"
+#include "velmod/questions/question.h"
+#include "velmod/questions/listener.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // time behind what is heard meanwhile, each line checked.
 #include <gtest/gtest.h>
 
-#include "velmod/positions_file.h"
+#include "velmod/positions/positions_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "velmod/question.h"
+#include "velmod/questions/question.h"
 
 namespace {
 

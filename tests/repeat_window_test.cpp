@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "velmod/repeat_window.h"
+#include "velmod/questions/repeat_window.h"
 
 namespace {
 

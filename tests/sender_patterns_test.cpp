@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/listener_fixture.h"
-#include "velmod/sender_patterns.h"
+#include "velmod/questions/sender_patterns.h"
 
 namespace {
 

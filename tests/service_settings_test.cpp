@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "velmod_runtime/check_run.h"
-#include "velmod_runtime/environment_file.h"
-#include "velmod_runtime/service_unit.h"
-#include "velmod_runtime/velmod_command_line.h"
+#include "velmod/check/check_run.h"
+#include "velmod/check/environment_file.h"
+#include "velmod/check/service_unit.h"
+#include "velmod/settings/velmod_command_line.h"
 
 namespace {
 

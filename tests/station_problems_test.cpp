@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "velmod/dropped_frames.h"
-#include "velmod/status_board.h"
-#include "velmod/status_problems.h"
+#include "velmod/page/dropped_frames.h"
+#include "velmod/page/status_board.h"
+#include "velmod/page/status_problems.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "velmod/status_board.h"
-#include "velmod/status_page.h"
+#include "velmod/page/status_board.h"
+#include "velmod/page/status_page.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "velmod/status_board.h"
-#include "velmod/status_page.h"
-#include "velmod/status_problems.h"
+#include "velmod/page/status_board.h"
+#include "velmod/page/status_page.h"
+#include "velmod/page/status_problems.h"
 
 namespace {
 

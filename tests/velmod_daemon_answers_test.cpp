@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/velmod_daemon_fixture.h"
-#include "velmod/answer_numbers.h"
-#include "velmod/exit_status.h"
+#include "velmod/answers/answer_numbers.h"
+#include "velmod/core/exit_status.h"
 
 namespace {
 

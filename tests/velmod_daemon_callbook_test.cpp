@@ -12,7 +12,7 @@
 #include "station_folder/request_log.h"
 #include "station_folder/request_log_retention.h"
 #include "tests/velmod_daemon_fixture.h"
-#include "velmod/status_page.h"
+#include "velmod/page/status_page.h"
 
 namespace {
 

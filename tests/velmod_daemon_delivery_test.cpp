@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/velmod_daemon_fixture.h"
-#include "velmod/kept_questions.h"
+#include "velmod/questions/kept_questions.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "tests/engine_frames.h"
 #include "tests/fake_env.h"
 #include "tests/station_fixture.h"
-#include "velmod/exit_status.h"
-#include "velmod_runtime/velmod_daemon.h"
+#include "velmod/core/exit_status.h"
+#include "velmod/daemon/velmod_daemon.h"
 
 namespace testing_support {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "tests/velmod_daemon_fixture.h"
-#include "velmod/status_page.h"
-#include "velmod/status_problems.h"
+#include "velmod/page/status_page.h"
+#include "velmod/page/status_problems.h"
 
 namespace {
 

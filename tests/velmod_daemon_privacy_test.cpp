@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/velmod_daemon_fixture.h"
-#include "velmod/status_page.h"
+#include "velmod/page/status_page.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "aprs/ax25_frame.h"
 #include "engine/kiss_frame.h"
 #include "tests/velmod_daemon_fixture.h"
-#include "velmod/exit_status.h"
+#include "velmod/core/exit_status.h"
 
 namespace {
 

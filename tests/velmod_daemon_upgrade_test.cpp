@@ -11,7 +11,7 @@
 
 #include "station_folder/request_log.h"
 #include "tests/velmod_daemon_fixture.h"
-#include "velmod/kept_questions.h"
+#include "velmod/questions/kept_questions.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "velmod/question_event.h"
-#include "velmod_runtime/velmod_log.h"
+#include "velmod/core/question_event.h"
+#include "velmod/daemon/velmod_log.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "velmod_runtime/setting_names.h"
-#include "velmod_runtime/velmod_options.h"
+#include "velmod/settings/setting_names.h"
+#include "velmod/settings/velmod_options.h"
 
 namespace {
 

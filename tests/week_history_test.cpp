@@ -6,9 +6,9 @@
 #include <regex>
 #include <string>
 
-#include "velmod/status_board.h"
-#include "velmod/status_page.h"
-#include "velmod/week_pictures.h"
+#include "velmod/page/status_board.h"
+#include "velmod/page/status_page.h"
+#include "velmod/page/week_pictures.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "aprs/ax25_frame.h"
 #include "engine/connection.h"
 #include "engine/frame_reader.h"
-#include "velmod/question.h"
+#include "velmod/questions/question.h"
 
 namespace {
 

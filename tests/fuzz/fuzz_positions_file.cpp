@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "velmod/positions_file.h"
+#include "velmod/positions/positions_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
