@@ -47,6 +47,7 @@ struct KeptFile {
   const char* name;
   std::function<ReadBack(const std::string&)> read;
   const char* said;  // what must be read from it
+  const char* cut;   // what is read from it with its last line cut short
 };
 
 ReadBack Questions(const std::string& text) {
@@ -66,24 +67,31 @@ ReadBack Questions(const std::string& text) {
 ReadBack Answers(const std::string& text) {
   const NoLinksDown view;
   AnswerOut out(view, 3);
-  out.Load(text, TimePoint{}, kNow);
-  return {std::to_string(out.delivery().awaited()) + " awaited", out.KeptText()};
+  std::string notes;
+  for (const auto& action : out.Load(text, TimePoint{}, kNow)) {
+    const auto* event = std::get_if<QuestionEvent>(&action);
+    if (event && event->detail.find("line ") != std::string::npos) notes += event->detail + " ";
+  }
+  return {notes + std::to_string(out.delivery().awaited()) + " awaited", out.KeptText()};
 }
 
 ReadBack Numbers(const std::string& text) {
   AnswerNumbers numbers;
-  numbers.Load(text);
+  const auto damaged = numbers.Load(text);
   const auto next = numbers.Take(*aprs::CallSign::Parse("OZ1ABC-7"), 1);
   AnswerNumbers again;
   again.Load(text);
-  return {std::to_string(numbers.size()) + " askers, next " + std::to_string(next), again.Text()};
+  return {(damaged.empty() ? "" : damaged.front() + " ") + std::to_string(numbers.size()) + " askers, next " +
+              std::to_string(next),
+          again.Text()};
 }
 
 ReadBack Positions(const std::string& text) {
   HeardPositions table;
   PositionsFileReader reader(table, kNow);
   LoadPositionsText(table, text, kNow, &reader);
-  return {std::to_string(reader.read()) + " read, " + std::to_string(reader.dropped()) + " dropped",
+  return {(reader.named().empty() ? "" : reader.named().front() + " ") + std::to_string(reader.read()) + " read, " +
+              std::to_string(reader.dropped()) + " dropped",
           PositionsText(table)};
 }
 
@@ -91,18 +99,26 @@ ReadBack History(const std::string& text) {
   StatusBoard board;
   const auto notes = board.Load(text, kNow);
   const auto snapshot = board.Snapshot(kNow, kNow);
-  return {std::to_string(notes.size()) + " notes, " + std::to_string(snapshot.events.size()) + " events",
+  return {(notes.empty() ? "" : notes.front() + " ") + std::to_string(snapshot.events.size()) + " events",
           board.Serialize(kNow)};
 }
 
 const KeptFile kKeptFiles[] = {
-    {"velmod-questions.txt", Questions, "OZ1ABC-7/oz7xyz/1 OZ2DEF/OZ2KB/0 OZ3GHI/oz1abc/2 "},
-    {"velmod-answers.txt", Answers, "2 awaited"},
-    {"velmod-numbers.txt", Numbers, "3 askers, next 99"},
-    {"velmod-positions.txt", Positions, "3 read, 0 dropped"},
-    {"velmod-history.txt", History, "0 notes, 2 events"},
+    {"velmod-questions.txt", Questions, "OZ1ABC-7/oz7xyz/1 OZ2DEF/OZ2KB/0 OZ3GHI/oz1abc/2 ",
+     "line 9 \"set\": no line end: the file was cut short"},
+    {"velmod-answers.txt", Answers, "2 awaited",
+     "the answers awaited: line 4 \"log OZ1ABC-7 13,14 - OZ7XYZ-Jens Hansen-Od\": no line end: the file was cut short: "
+     "skipped 2 awaited"},
+    {"velmod-numbers.txt", Numbers, "3 askers, next 99",
+     "line 4 \"OZ\": no line end: the file was cut short 2 askers, next 99"},
+    {"velmod-positions.txt", Positions, "3 read, 0 dropped",
+     "line 3 \"OZ1ABC 0 -0.001 4 1799099990 A\": no line end: the file was cut short 2 read, 1 dropped"},
+    {"velmod-history.txt", History, "2 events",
+     "line 16 \"event 1799099700 answered none APRS-IS?OZ2DEF?OZ2KB?OZ2KB-Ki\": no line end: the file was cut "
+     "short: dropped 1 events"},
 };
 
+// Read as the release before wrote it, and written again to the byte.
 TEST(KeptFiles, WhatTheReleaseBeforeWroteIsReadAndWrittenAgainToTheByte) {
   for (const auto& file : kKeptFiles) {
     SCOPED_TRACE(file.name);
@@ -111,6 +127,16 @@ TEST(KeptFiles, WhatTheReleaseBeforeWroteIsReadAndWrittenAgainToTheByte) {
     const auto back = file.read(text);
     EXPECT_EQ(back.said, file.said);
     EXPECT_EQ(back.written, text);
+  }
+}
+
+// A file cut short in its last line (velmod stopped while writing it):
+// that line is named and not trusted, the lines before it are read.
+TEST(KeptFiles, ALastLineCutShortIsNamedNotRead) {
+  for (const auto& file : kKeptFiles) {
+    SCOPED_TRACE(file.name);
+    const std::string text = Fixture(file.name);
+    EXPECT_EQ(file.read(text.substr(0, text.size() - 7)).said, file.cut);
   }
 }
 

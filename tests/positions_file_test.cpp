@@ -68,7 +68,7 @@ TEST(PositionsFile, ALineThatIsNoneIsNamedWithItsNumberAndDropped) {
   for (const auto& c : cases) {
     HeardPositions table;
     PositionsFileReader reader(table, now);
-    LoadPositionsText(table, std::string("OZ9AA 55 10 0 1797500000 radio\n\n") + c.line + "\nOZ9BB 56 11 0 1797500001 radio",
+    LoadPositionsText(table, std::string("OZ9AA 55 10 0 1797500000 radio\n\n") + c.line + "\nOZ9BB 56 11 0 1797500001 radio\n",
                       now, &reader);
     ASSERT_EQ(reader.named().size(), 1u) << c.line;
     EXPECT_EQ(reader.named()[0], std::string("line 3 \"") + c.line + "\": " + c.why) << c.line;

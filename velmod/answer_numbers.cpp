@@ -46,6 +46,7 @@ std::vector<std::string> AnswerNumbers::Load(std::string_view text) {
       damaged.push_back(lines.Damaged(next ? "more than an asker and a number" : next.error().message()));
     }
   }
+  if (const auto cut = lines.CutLine()) damaged.push_back(*cut);
   return damaged;
 }
 

@@ -87,6 +87,7 @@ Actions AnswerOut::Load(const std::string& text, TimePoint now, WallTime wall) {
                                                  : base::Error("no line velmod writes there");
       if (!read) actions.push_back(Note("the answers awaited: " + lines.Damaged(read.error().message()) + ": skipped"));
     }
+    if (const auto cut = lines.CutLine(); cut && !parts) actions.push_back(Note("the answers awaited: " + *cut + ": skipped"));
   }
   for (auto& [key, owed] : owed_) {
     if (owed.velmos_by) {

@@ -100,7 +100,7 @@ base::Result<std::vector<KeptQuestion>> ParseKeptQuestions(std::string_view text
     return base::Error("line 1 is not \"" + KeptHeader(kName, kVersion).substr(0, kName.size() + 2) +
                        "\": not velmod's file of kept questions");
   }
-  if (lines.CutShort()) return base::Error("the last line has no line end: the file was cut short");
+  if (const auto cut = lines.CutLine()) return base::Error(*cut);
   std::map<QuestionId, KeptQuestion> kept;
   while (const auto line = lines.Next()) {
     KeptFields fields(*line);

@@ -249,7 +249,8 @@ std::size_t KeptFields::WordsLeft() const {
 
 std::optional<std::string_view> KeptLines::Next() {
   while (at_ < text_.size()) {
-    const std::size_t end = std::min(text_.find('\n', at_), text_.size());
+    const std::size_t end = text_.find('\n', at_);
+    if (end == std::string_view::npos) return std::nullopt;
     line_ = text_.substr(at_, end - at_);
     at_ = end + 1;
     ++number_;
@@ -257,6 +258,13 @@ std::optional<std::string_view> KeptLines::Next() {
     if (!line_.empty() && line_[0] != '#') return line_;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> KeptLines::CutLine() const {
+  if (!CutShort()) return std::nullopt;
+  const std::size_t start = text_.rfind('\n') == std::string_view::npos ? 0 : text_.rfind('\n') + 1;
+  const auto lines = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n'));
+  return NamedLine(lines + 1, text_.substr(start), "no line end: the file was cut short");
 }
 
 std::string KeptLines::NamedLine(std::size_t number, std::string_view line, std::string_view why) {

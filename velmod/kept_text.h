@@ -123,10 +123,14 @@ class KeptLines {
  public:
   explicit KeptLines(std::string_view text) : text_(text) {}
   // The next record; none past the last. A last line without its line end
-  // is given too: CutShort() says it had none.
+  // was cut short (velmod was stopped while writing it): it is not given,
+  // and CutLine names it.
   std::optional<std::string_view> Next();
   std::size_t number() const { return number_; }
   bool CutShort() const { return !text_.empty() && text_.back() != '\n'; }
+  // "line 9 \"part 2027-01-04T21:5\": no line end: the file was cut
+  // short"; none when the text ends with a line end.
+  std::optional<std::string> CutLine() const;
   // The line last given, named: "line 7 \"kept 1 garbage\": WHY".
   std::string Damaged(std::string_view why) const { return NamedLine(number_, line_, why); }
   // "line N \"TEXT\": WHY" for any line (its first 60 characters; an

@@ -116,7 +116,14 @@ void PositionsFileReader::Feed(std::string_view part) {
 }
 
 void PositionsFileReader::End() {
-  if (!partial_.empty() || overlong_) Line(std::exchange(partial_, {}));
+  // A last line without its line end was cut short: not trusted.
+  if (overlong_) Line(std::exchange(partial_, {}));
+  if (partial_.empty()) return;
+  ++line_number_;
+  if (++dropped_ <= MaxNamed) {
+    named_.push_back(KeptLines::NamedLine(line_number_, partial_, "no line end: the file was cut short"));
+  }
+  partial_.clear();
 }
 
 void LoadPositionsText(HeardPositions& table, std::string_view text, WallTime now, PositionsFileReader* reader) {

@@ -186,6 +186,7 @@ std::vector<std::string> StatusBoard::Load(const std::string& text, WallTime now
     }
     if (!why.empty()) notes.push_back(lines.Damaged(why) + ": dropped");
   }
+  if (const auto cut = lines.CutLine()) notes.push_back(*cut + ": dropped");
   Prune(current);
   week_.Loaded(now);
   return notes;
