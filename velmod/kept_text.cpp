@@ -12,10 +12,17 @@
 namespace velmod {
 namespace {
 
+bool Special(char c, bool space) { return c == '%' || c == '\t' || c == '\r' || c == '\n' || (space && c == ' '); }
+
 void AppendEscaped(std::string& out, std::string_view text, bool space) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  // Most words hold nothing to escape: a call, a number, a link.
+  if (std::none_of(text.begin(), text.end(), [space](char c) { return Special(c, space); })) {
+    out.append(text);
+    return;
+  }
   for (const char c : text) {
-    if (c == '%' || c == '\t' || c == '\r' || c == '\n' || (space && c == ' ')) {
+    if (Special(c, space)) {
       const auto byte = static_cast<unsigned char>(c);
       out += '%';
       out += kHex[byte >> 4];
@@ -150,18 +157,6 @@ std::string NamedField(std::string_view what, std::string_view text) {
   return "the " + std::string(what) + " \"" + base::Sanitized(text.substr(0, 40)) + "\"";
 }
 
-std::string_view KeptFields::RawWord() {
-  if (!first_) {
-    if (at_ >= line_.size() || line_[at_] != ' ') return {};
-    ++at_;
-  }
-  first_ = false;
-  const std::size_t end = std::min(line_.find_first_of(" \t", at_), line_.size());
-  const auto word = line_.substr(at_, end - at_);
-  at_ = end;
-  return word;
-}
-
 base::Result<std::string> KeptFields::Word(std::string_view what) {
   const auto word = RawWord();
   if (word.empty()) return base::Error("no " + std::string(what));
@@ -213,7 +208,8 @@ base::Result<LinkId> KeptFields::Link(std::string_view what) {
 base::Result<aprs::CallSign> KeptFields::Call(std::string_view what) {
   const auto word = RawWord();
   if (word.empty()) return base::Error("no " + std::string(what));
-  const auto call = aprs::CallSign::Parse(Unescaped(word));
+  const auto call = word.find('%') == std::string_view::npos ? aprs::CallSign::Parse(word)
+                                                             : aprs::CallSign::Parse(Unescaped(word));
   if (!call) return base::Error(NamedField(what, word) + " is no call sign");
   return *call;
 }

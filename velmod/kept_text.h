@@ -113,6 +113,19 @@ class KeptFields {
   bool first_ = true;
 };
 
+inline std::string_view KeptFields::RawWord() {
+  if (!first_) {
+    if (at_ >= line_.size() || line_[at_] != ' ') return {};
+    ++at_;
+  }
+  first_ = false;
+  std::size_t end = at_;
+  while (end < line_.size() && line_[end] != ' ' && line_[end] != '\t') ++end;
+  const auto word = line_.substr(at_, end - at_);
+  at_ = end;
+  return word;
+}
+
 // "the time heard \"x\"": a field named with its text (sanitized, cut at
 // 40 characters), as the errors above name it.
 std::string NamedField(std::string_view what, std::string_view text);

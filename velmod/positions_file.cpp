@@ -56,13 +56,13 @@ base::Result<HeardPosition> ParsePositionLine(std::string_view line, WallTime no
   const auto heard = fields.Number("time heard");
   if (!heard) return heard.error();
   const long long seconds = *heard;
-  const std::string named = NamedField("time heard", std::to_string(seconds));
-  if (seconds < kFirstSecond) return base::Error(named + " is before 2000");
-  if (seconds > kLastSecond) return base::Error(named + " is ahead of any clock");
+  const auto named = [&] { return NamedField("time heard", std::to_string(seconds)); };
+  if (seconds < kFirstSecond) return base::Error(named() + " is before 2000");
+  if (seconds > kLastSecond) return base::Error(named() + " is ahead of any clock");
   const auto now_seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   if (now_seconds >= kFirstSecond &&
       seconds > now_seconds + std::chrono::duration_cast<std::chrono::seconds>(kAheadAllowed).count()) {
-    return base::Error(named + " is ahead of the clock");
+    return base::Error(named() + " is ahead of the clock");
   }
   const auto link = fields.Link("link");
   if (!link) return link.error();
