@@ -16,16 +16,10 @@ constexpr std::string_view kName = "velmod questions";
 constexpr int kVersion = 2;
 constexpr std::size_t kMaxNumberLength = 5;
 
-
-}  // namespace
-
-namespace {
-
 bool IsNumber(std::string_view text) {
   return !text.empty() && text.size() <= kMaxNumberLength &&
          std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
-
 
 // A "kept" line's fields after "kept ID"; an error saying which is wrong.
 base::Result<KeptQuestion> ParseKept(KeptFields& fields) {
@@ -97,7 +91,7 @@ base::Result<std::vector<KeptQuestion>> ParseKeptQuestions(std::string_view text
   const auto first = lines.Next();
   const auto version = first && lines.number() == 1 ? KeptVersion(*first, kName) : base::Error("");
   if (!version || *version != kVersion) {
-    return base::Error("line 1 is not \"" + KeptHeader(kName, kVersion).substr(0, kName.size() + 2) +
+    return base::Error("line 1 is not \"" + std::string(kName) + " " + std::to_string(kVersion) +
                        "\": not velmod's file of kept questions");
   }
   if (const auto cut = lines.CutLine()) return base::Error(*cut);

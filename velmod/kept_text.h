@@ -109,7 +109,7 @@ class KeptFields {
 
  private:
   std::string_view line_;
-  std::size_t at_ = 0;  // where the next field begins (past its space)
+  std::size_t at_ = 0;  // past the field read last: at the space or tab before the next
   bool first_ = true;
 };
 
@@ -156,9 +156,9 @@ class KeptLines {
   std::string_view line_;
 };
 
-// The header line of a file of `name` ("velmod questions"), version n;
-// Versioned reads it back: the version, or an error naming what line 1
-// holds instead.
+// The header line of a file of `name` ("velmod questions"), version n,
+// its line end included; KeptVersion reads the version back from line 1,
+// or says that it is not such a line.
 std::string KeptHeader(std::string_view name, int version);
 base::Result<int> KeptVersion(std::string_view first_line, std::string_view name);
 
