@@ -107,7 +107,7 @@ const KeptFile kKeptFiles[] = {
     {"velmod-questions.txt", Questions, "OZ1ABC-7/oz7xyz/1 OZ2DEF/OZ2KB/0 OZ3GHI/oz1abc/2 ",
      "line 9 \"set\": no line end: the file was cut short"},
     {"velmod-answers.txt", Answers, "2 awaited",
-     "the answers awaited: line 4 \"log OZ1ABC-7 13,14 - OZ7XYZ-Jens Hansen-Od\": no line end: the file was cut short: "
+     "velmod-answers.txt: line 4 \"log OZ1ABC-7 13,14 - OZ7XYZ-Jens Hansen-Od\": no line end: the file was cut short: "
      "skipped 2 awaited"},
     {"velmod-numbers.txt", Numbers, "3 askers, next 99",
      "line 4 \"OZ\": no line end: the file was cut short 2 askers, next 99"},

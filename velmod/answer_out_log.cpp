@@ -85,9 +85,10 @@ Actions AnswerOut::Load(const std::string& text, TimePoint now, WallTime wall) {
                                 : word == "log"  ? LoadLogLine(fields)
                                 : word == "owed" ? LoadVelmosLine(fields, now, wall)
                                                  : base::Error("no line velmod writes there");
-      if (!read) actions.push_back(Note("the answers awaited: " + lines.Damaged(read.error().message()) + ": skipped"));
+      if (!read) actions.push_back(Note("velmod-answers.txt: " + lines.Damaged(read.error().message()) + ": skipped"));
     }
-    if (const auto cut = lines.CutLine(); cut && !parts) actions.push_back(Note("the answers awaited: " + *cut + ": skipped"));
+    const auto cut = lines.CutLine();
+    if (cut && !parts) actions.push_back(Note("velmod-answers.txt: " + *cut + ": skipped"));
   }
   for (auto& [key, owed] : owed_) {
     if (owed.velmos_by) {

@@ -182,8 +182,8 @@ void VelmodDaemon::Start() {
   } else if (*numbers) {
     const auto damaged = numbers_.Load(**numbers);
     if (!damaged.empty()) {
-      Say(folder_.velmod_numbers() + ": " + damaged.front() + (damaged.size() > 1 ? " (and " + std::to_string(damaged.size() - 1) + " more)" : "") +
-          ": skipped, those askers start again at {1}");
+      const std::string more = damaged.size() > 1 ? " (and " + std::to_string(damaged.size() - 1) + " more)" : "";
+      Say(folder_.velmod_numbers() + ": " + damaged.front() + more + ": skipped, those askers start again at {1}");
     }
   }
   // What the velmod before this one sent and awaits acks for, and the log
