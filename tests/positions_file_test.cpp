@@ -55,12 +55,12 @@ TEST(PositionsFile, ALineThatIsNoneIsNamedWithItsNumberAndDropped) {
       {"OZ1AB 95 10 0 1797500000 radio", "the latitude \"95\" is off the earth (-90 to 90)"},
       {"OZ1AB 55 180.5 0 1797500000 radio", "the longitude \"180.5\" is off the earth (-180 to 180)"},
       {"OZ1AB 55x 10 0 1797500000 radio", "the latitude \"55x\" is no number"},
-      {"OZ1AB 55 10 5 1797500000 radio", "the digits left out \"5\" are not 0 to 4"},
+      {"OZ1AB 55 10 5 1797500000 radio", "the digits left out \"5\" is not a whole number from 0 to 4"},
       {"OZ1AB 55 10 0 -9000000000000 radio", "the time heard \"-9000000000000\" is before 2000"},
-      {"OZ1AB 55 10 0 99999999999999999999 radio", "the time heard \"99999999999999999999\" is no number of seconds"},
+      {"OZ1AB 55 10 0 99999999999999999999 radio", "the time heard \"99999999999999999999\" is not a whole number"},
       {"OZ1AB 55 10 0 1797680000 radio", "the time heard \"1797680000\" is ahead of the clock"},
-      {"OZ1AB 55 10 0 1797500000 radio9", "\"radio9\" is no link"},
-      {"OZ1AB/P 55 10 0 1797500000 radio", "\"OZ1AB/P\" is no call sign"},
+      {"OZ1AB 55 10 0 1797500000 radio9", "the link \"radio9\" is no link (radio, radio:PORT, tncN[:PORT] or APRS-IS)"},
+      {"OZ1AB/P 55 10 0 1797500000 radio", "the station \"OZ1AB/P\" is no call sign"},
       {"OZ1AB 55 10 0 1797500000", "holds 5 fields, not the 6 of \"CALL LAT LON AMBIGUITY HEARD LINK\""},
       {"OZ1AB  55 10 0 1797500000 radio", "holds 7 fields, not the 6 of \"CALL LAT LON AMBIGUITY HEARD LINK\""},
       {"OZ1AB 55 10 0 1797500000 radio extra", "holds 7 fields, not the 6 of \"CALL LAT LON AMBIGUITY HEARD LINK\""},
@@ -68,10 +68,10 @@ TEST(PositionsFile, ALineThatIsNoneIsNamedWithItsNumberAndDropped) {
   for (const auto& c : cases) {
     HeardPositions table;
     PositionsFileReader reader(table, now);
-    LoadPositionsText(table, std::string("OZ9AA 55 10 0 1797500000 radio\n\n") + c.line + "\nOZ9BB 56 11 0 1797500001 radio",
+    LoadPositionsText(table, std::string("OZ9AA 55 10 0 1797500000 radio\n\n") + c.line + "\nOZ9BB 56 11 0 1797500001 radio\n",
                       now, &reader);
     ASSERT_EQ(reader.named().size(), 1u) << c.line;
-    EXPECT_EQ(reader.named()[0], std::string("line 3: ") + c.why) << c.line;
+    EXPECT_EQ(reader.named()[0], std::string("line 3 \"") + c.line + "\": " + c.why) << c.line;
     EXPECT_EQ(table.size(), 2u) << "the lines around it are read: " << c.line;
     EXPECT_FALSE(table.Last(Call("OZ1AB"))) << c.line;
   }

@@ -77,8 +77,9 @@ TEST(StatusBoard, TheHistoryIsCheckedWhenRead) {
     StatusBoard board;
     const auto notes = board.Load("# comment\n\n" + h + " 2\n" + c.line + "\n", now);
     ASSERT_EQ(notes.size(), 1u) << c.line;
-    EXPECT_NE(notes[0].find("line 4 \"" + c.line + "\" dropped: "), std::string::npos) << notes[0];
+    EXPECT_TRUE(notes[0].starts_with("line 4 \"" + c.line + "\": ")) << notes[0];
     EXPECT_NE(notes[0].find(c.why), std::string::npos) << notes[0];
+    EXPECT_TRUE(notes[0].ends_with(": dropped")) << notes[0];
     const auto s = board.Snapshot(now, kDay2);
     EXPECT_EQ(s.per_hour.back(), 2u) << c.line << ": only the good line counts";
   }

@@ -115,9 +115,9 @@ TEST_F(VelmodDaemonTest, AKeptFileIsReadBackWholeItsBrokenLinesNamedAndDropped) 
   options_.positions_kept = 30000;
   StartDaemon();
   const std::string path = fixture_.station.velmod_positions();
-  EXPECT_EQ(Logged(path + ": line 30001: the latitude \"nan\" is no number: dropped"), 1);
-  EXPECT_EQ(Logged(path + ": line 30002: the time heard \"-6000000000\" is before 2000: dropped"), 1);
-  EXPECT_EQ(Logged(path + ": line 30003: the time heard \"1897500000\" is ahead of the clock: dropped"), 1);
+  EXPECT_EQ(Logged(path + ": line 30001 \"OZ1NAN nan 10.5 0 1797500000 radio\": the latitude \"nan\" is no number: dropped"), 1);
+  EXPECT_EQ(Logged(path + ": line 30002 \"OZ1OLD 55.5 10.5 0 -6000000000 radio\": the time heard \"-6000000000\" is before 2000: dropped"), 1);
+  EXPECT_EQ(Logged(path + ": line 30003 \"OZ1NEW 55.5 10.5 0 1897500000 radio\": the time heard \"1897500000\" is ahead of the clock: dropped"), 1);
   EXPECT_EQ(Logged(path + ": 30000 stations' last positions, 3 lines that are none dropped"), 1);
   EXPECT_GT(env_.aside_done, 10) << "read a part at a time";
   int number = 5;

@@ -202,7 +202,7 @@ TEST_F(VelmodDaemonTest, ADamagedFileOfKeptQuestionsIsSetAsideNotTrusted) {
   StartDaemon();
   Run(1s);
   EXPECT_EQ(env_.aside_done, 0) << "nothing looked up";
-  EXPECT_EQ(Logged("velmod-questions.txt: line 2 \"kept 1 garbage\": no time heard"), 1);
+  EXPECT_EQ(Logged("velmod-questions.txt: line 2 \"kept 1 garbage\": the time heard \"garbage\" is no UTC time"), 1);
   EXPECT_EQ(Logged("; none of it is answered: set aside as " + fixture_.station.velmod_questions() + ".damaged-"), 1);
   std::size_t aside = 0;
   for (const auto& entry : std::filesystem::directory_iterator(fixture_.folder / "rcommand")) {

@@ -1,8 +1,8 @@
-// An upgrade loses nothing: the files the build before this one kept (it
-// ran velmo for each question) are read and answered by this one. The
-// files are as that build wrote them, killed while its velmo waited to
-// send its answer's second copy, with a question waiting behind it; only
-// their times are moved to the test's clock.
+// An upgrade loses nothing: the files the builds before this one kept (one
+// ran velmo for each question, the next answered itself) are read and
+// answered by this one. The files are as those builds wrote them, killed
+// with an answer awaited and a question waiting behind it; only their
+// times are moved to the test's clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,7 +40,61 @@ class UpgradeTest : public VelmodDaemonTest {
     WriteFile(fixture_.station.velmod_numbers(),
               "# velmod: the next message number of the answers to each asker\nOZ1ABC 5\n");
   }
+
+  // What the release that answered itself kept: OZ1ABC's answer out (its
+  // part awaited, its log line not written yet), OZ2DEF's question
+  // acknowledged and waiting, OZ3GHI's answered (settled: a retry is a
+  // repeat), the askers' next numbers.
+  void KeptByTheReleaseBefore() {
+    const auto at = [&](std::chrono::seconds from_now) { return velmod::UtcText(env_.WallNow() + from_now); };
+    WriteFile(fixture_.station.velmod_questions(),
+              "velmod questions 2\n"
+              "# Questions velmod acknowledged and has not answered yet, a line for each change; velmod\n"
+              "# answers the kept ones when it starts again. velmod writes this file: do not edit it.\n"
+              "# kept ID HEARD(UTC) LINK SENDER NUMBER ASKED-OF QUESTION | answering ID | waiting ID | settled ID\n"
+              "kept 3 " + at(-60s) + " radio OZ3GHI 9 OZ9QTH oz7xyz\n"
+              "settled 3\n"
+              "kept 4 " + at(-20s) + " radio OZ1ABC 12 OZ9QTH oz7xyz\n"
+              "kept 5 " + at(-15s) + " radio OZ2DEF 3 OZ9QTH oz2kb\n"
+              "answering 4\n");
+    WriteFile(fixture_.station.velmod_answers(),
+              "# velmod: answer parts sent and not acknowledged yet; velmod writes this file\n"
+              "part " + at(-6s) + " 0 radio OZ9QTH APRS,WIDE2-2 OZ1ABC 6 :OZ1ABC   :OZ7XYZ-Jens-Odense C{6\n"
+              "log OZ1ABC 6,7,8,9 - OZ7XYZ-Jens-Odense C\n");
+    WriteFile(fixture_.station.velmod_numbers(),
+              "# velmod: the next message number of the answers to each asker\nOZ3GHI 10\nOZ1ABC 10\n");
+  }
 };
+
+// The release before's awaited part is sent again until acknowledged and
+// its log line written once; the waiting question is answered; a retry of
+// the settled one is a repeat, not answered again; the numbers go on.
+TEST_F(UpgradeTest, WhatTheReleaseBeforeKeptIsReadAndAnsweredOnce) {
+  KeptByTheReleaseBefore();
+  StartDaemon();
+  Run(30s);
+  EXPECT_EQ(Logged("kept question from OZ2DEF \"oz2kb\" (heard on radio) taken again"), 1);
+  const auto heard = Frames(Engine().Heard());
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), AnswerTo("OZ1ABC", "OZ7XYZ-Jens-Odense C{6")), 1)
+      << "the awaited part sent again 31 s after its last copy";
+  EXPECT_NE(std::find(heard.begin(), heard.end(), AnswerTo("OZ2DEF", "Not in the list.{1")), heard.end());
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :ack6"));
+  Engine().Say(Heard("OZ3GHI", ":OZ9QTH   :oz7xyz{9"));
+  Run(2s);
+  Engine().Say(Heard("OZ1ABC", ":OZ9QTH   :oz7xyz{13"));
+  Run(40s);
+  const auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+              return line.ends_with(" OZ1ABC   OZ7XYZ-Jens-Odense C\r");
+            }), 2) << "the kept answer's line once, and the new question's";
+  const auto later = Frames(Engine().Heard());
+  EXPECT_EQ(std::count(later.begin(), later.end(), AnswerTo("OZ1ABC", "OZ7XYZ-Jens-Odense C{6")), 0) << "acknowledged";
+  EXPECT_EQ(std::count(later.begin(), later.end(), AnswerTo("OZ3GHI", "OZ7XYZ-Jens-Odense C{10")), 0)
+      << "the settled question's retry is not answered again";
+  EXPECT_NE(std::find(later.begin(), later.end(), AnswerTo("OZ1ABC", "OZ7XYZ-Jens-Odense C{10")), later.end())
+      << "its numbers go on";
+}
 
 // The waiting question is answered, the awaited part sent again until
 // acknowledged, the line its velmo owed written once that velmo must have

@@ -12,7 +12,8 @@ source "$(dirname "$0")/lib.sh"
 
 station=$WORK/station
 make_station "$station"
-printf '%s\n' "OZ7OLD 55.5 10.5 0 $(($(date +%s) - 3630)) radio" "OZ7NAN nan 10.5 0 $(date +%s) radio" \
+now=$(date +%s)
+printf '%s\n' "OZ7OLD 55.5 10.5 0 $((now - 3630)) radio" "OZ7NAN nan 10.5 0 $now radio" \
   "OZ7ANC 55.5 10.5 0 -6000000000 radio" >"$station/rcommand/velmod-positions.txt"
 port=$(free_port)
 udp=$(free_port)
@@ -22,7 +23,7 @@ velmod_start "$station" "$WORK/velmod.err" AGWPE_PORT="$port" VELMOD_POSITION=55
 wait_for_log "$WORK/velmod.err" "listening on the engine"
 kept=rcommand/velmod-positions.txt
 expect_eq "the kept file's lines that are none named and dropped" \
-  "$kept: line 2: the latitude \"nan\" is no number: dropped|$kept: line 3: the time heard \"-6000000000\" is before 2000: dropped|$kept: 1 stations' last positions, 2 lines that are none dropped|" \
+  "$kept: line 2 \"OZ7NAN nan 10.5 0 $now radio\": the latitude \"nan\" is no number: dropped|$kept: line 3 \"OZ7ANC 55.5 10.5 0 -6000000000 radio\": the time heard \"-6000000000\" is before 2000: dropped|$kept: 1 stations' last positions, 2 lines that are none dropped|" \
   "$(grep -o "$kept: .*" "$WORK/velmod.err" | tr '\n' '|')"
 # Mic-E: N 55 20.00, E 010 20.50 (the latitude in the destination).
 hear "$udp" 'OZ1ABC-7>UU2P00,WIDE1-1:`&0Nl!/>' 'OZ5AMB>APRS,WIDE1-1:!49  .  N/07159.99W-'

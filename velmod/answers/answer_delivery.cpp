@@ -1,9 +1,8 @@
 #include "velmod/answers/answer_delivery.h"
 
 #include <algorithm>
-#include <sstream>
 
-#include "velmod/questions/kept_questions.h"
+#include "velmod/core/kept_text.h"
 
 namespace velmod {
 
@@ -107,62 +106,62 @@ bool AnswerDelivery::SentFrom(const std::string& source) const {
   });
 }
 
-// "part LAST-SENT(UTC) RESENDS LINK[:PORT] FROM PATH TO NUMBER INFO"; a
-// part no copy of which went out yet is "unsent", with when it was queued.
 std::string AnswerDelivery::Text() const {
   std::string text = "# velmod: answer parts sent and not acknowledged yet; velmod writes this file\n";
   for (const auto& [key, part] : parts_) {
     const AnswerCopy& c = part.copy;
     if (part.confirmed || c.packet.info.find_first_of("\r\n") != std::string::npos) continue;
-    text += std::string(part.sent_once ? "part " : "unsent ") + UtcText(part.last_sent_wall) + " " +
-            std::to_string(part.resends) + " " + LinkText(c.link) + " " + c.packet.source + " " +
-            aprs::AddressText(c.packet.Route()) + " " + c.to.text() + " " + c.number + " " + c.packet.info + "\n";
+    KeptRecord(text, part.sent_once ? "part" : "unsent")
+        .Utc(part.last_sent_wall)
+        .Number(part.resends)
+        .Link(c.link)
+        .Word(c.packet.source)
+        .Word(aprs::AddressText(c.packet.Route()))
+        .Call(c.to)
+        .Word(c.number)
+        .Rest(c.packet.info);
   }
   return text;
 }
 
-std::vector<AnswerCopy> AnswerDelivery::Load(std::string_view text, TimePoint now, WallTime wall_now) {
-  std::vector<AnswerCopy> stale;
-  std::istringstream lines{std::string(text)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string word, sent, link, path, to;
-    aprs::Packet packet;
-    std::string number;
-    int resends = 0;
-    if (!(fields >> word >> sent >> resends >> link >> packet.source >> path >> to >> number) ||
-        (word != "part" && word != "unsent")) {
-      continue;
-    }
-    const auto rest = fields.tellg();
-    const auto at = ParseUtc(sent);
-    const auto route = aprs::ParseAddressText(path);
-    const auto asker = aprs::CallSign::Parse(to);
-    const auto id = ParseLinkText(link);
-    if (!at || !route || !asker || !id || rest < 0 || resends < 0) continue;
-    resends = std::min(resends, max_resends_);
-    packet.info = line.substr(std::min(line.size(), static_cast<std::size_t>(rest) + 1));
-    packet.destination = route->destination;
-    packet.digipeaters = route->digipeaters;
-    AnswerCopy c{*id, std::move(packet), *asker, std::move(number)};
-    const bool sent_once = word == "part";
-    // The gap counts on from the last copy by the wall clock, never from
-    // the future. A part whose whole schedule ended while velmod was down
-    // is given up: its asker stopped listening for it long ago.
-    const auto ago = std::max(std::chrono::duration_cast<std::chrono::steady_clock::duration>(wall_now - *at),
-                              std::chrono::steady_clock::duration::zero());
-    if (sent_once && ago >= ScheduleLeft(resends)) {
-      ++not_confirmed_;
-      stale.push_back(std::move(c));
-      parts_.erase(KeyOf(stale.back().to.text(), stale.back().number));
-      continue;
-    }
-    Part part{c, now - ago, *at, resends};
-    part.sent_once = sent_once;
-    parts_.insert_or_assign(KeyOf(c.to.text(), c.number), std::move(part));
+base::Status AnswerDelivery::LoadPart(KeptFields& fields, bool sent_once, TimePoint now, WallTime wall_now,
+                                      std::vector<AnswerCopy>& stale) {
+  const auto at = fields.Utc("time sent");
+  if (!at) return at.error();
+  const auto resends = fields.Number("resends", 0, 1000);
+  if (!resends) return resends.error();
+  const auto link = fields.Link("link");
+  if (!link) return link.error();
+  aprs::Packet packet;
+  packet.source = fields.RawWord();
+  const std::string path(fields.RawWord());
+  const auto route = aprs::ParseAddressText(path);
+  if (packet.source.empty() || !route) return base::Error("no station's call and path");
+  const auto asker = fields.Call("asker");
+  if (!asker) return asker.error();
+  std::string number(fields.RawWord());
+  const auto info = fields.Rest();
+  if (number.empty() || !info) return base::Error("no message number and message");
+  packet.info = *info;
+  packet.destination = route->destination;
+  packet.digipeaters = route->digipeaters;
+  AnswerCopy c{*link, std::move(packet), *asker, std::move(number)};
+  const int sent = std::min(static_cast<int>(*resends), max_resends_);
+  // The gap counts on from the last copy by the wall clock, never from
+  // the future. A part whose whole schedule ended while velmod was down
+  // is given up: its asker stopped listening for it long ago.
+  const auto ago = std::max(std::chrono::duration_cast<std::chrono::steady_clock::duration>(wall_now - *at),
+                            std::chrono::steady_clock::duration::zero());
+  if (sent_once && ago >= ScheduleLeft(sent)) {
+    ++not_confirmed_;
+    stale.push_back(std::move(c));
+    parts_.erase(KeyOf(stale.back().to.text(), stale.back().number));
+    return base::Ok();
   }
-  return stale;
+  Part part{c, now - ago, *at, sent};
+  part.sent_once = sent_once;
+  parts_.insert_or_assign(KeyOf(c.to.text(), c.number), std::move(part));
+  return base::Ok();
 }
 
 }  // namespace velmod

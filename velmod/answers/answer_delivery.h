@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "aprs/call_sign.h"
+#include "base/result.h"
 #include "velmod/air/answer_copies.h"
+#include "velmod/core/kept_text.h"
 #include "velmod/core/taken_question.h"
 
 namespace velmod {
@@ -84,13 +86,16 @@ class AnswerDelivery {
   std::uint64_t not_confirmed() const { return not_confirmed_; }
   std::uint64_t refused() const { return refused_; }
 
-  // The parts awaited, one line each, and back (lines that are not
-  // velmod's are skipped): their last copy by the wall clock, so that a
-  // restart keeps their gaps. A part whose resends all fell due while
-  // velmod was down is given up as it is read (not confirmed): Load
-  // returns those.
+  // The parts awaited, one line each ("part LAST-SENT(UTC) RESENDS LINK
+  // FROM PATH TO NUMBER INFO"; "unsent", with when it was queued, for a
+  // part no copy of which went out yet): their last copy by the wall
+  // clock, so that a restart keeps their gaps. LoadPart reads one such
+  // line's fields after its first word; a part whose resends all fell due
+  // while velmod was down is given up as it is read (not confirmed) and
+  // added to `stale`. The error says why the line is none.
   std::string Text() const;
-  std::vector<AnswerCopy> Load(std::string_view text, TimePoint now, WallTime wall_now);
+  base::Status LoadPart(KeptFields& fields, bool sent_once, TimePoint now, WallTime wall_now,
+                        std::vector<AnswerCopy>& stale);
 
  private:
   struct Part {

@@ -1,6 +1,6 @@
 #include "velmod/answers/answer_numbers.h"
 
-#include <sstream>
+#include "velmod/core/kept_text.h"
 
 namespace velmod {
 
@@ -28,21 +28,26 @@ std::string AnswerNumbers::Text() const {
   std::string text = "# velmod: the next message number of the answers to each asker\n";
   // Least recent first, so that loading keeps the order.
   for (auto asker = recent_.rbegin(); asker != recent_.rend(); ++asker) {
-    text += *asker + " " + std::to_string(next_.at(*asker).first) + "\n";
+    KeptRecord(text, *asker).Number(next_.at(*asker).first);
   }
   return text;
 }
 
-void AnswerNumbers::Load(std::string_view text) {
-  std::istringstream lines{std::string(text)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string call;
-    int next = 0;
-    if (!(fields >> call >> next) || next < 1 || next > AnswerNumberMax) continue;
-    if (const auto asker = aprs::CallSign::Parse(call)) Set(asker->text(), next);
+std::vector<std::string> AnswerNumbers::Load(std::string_view text) {
+  std::vector<std::string> damaged;
+  KeptLines lines(text);
+  while (const auto line = lines.Next()) {
+    KeptFields fields(*line);
+    const auto asker = fields.Call("asker");
+    const auto next = asker ? fields.Number("next number", 1, AnswerNumberMax) : asker.error();
+    if (next && fields.AtEnd()) {
+      Set(asker->text(), static_cast<int>(*next));
+    } else {
+      damaged.push_back(lines.Damaged(next ? "more than an asker and a number" : next.error().message()));
+    }
   }
+  if (const auto cut = lines.CutLine()) damaged.push_back(*cut);
+  return damaged;
 }
 
 }  // namespace velmod

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "aprs/call_sign.h"
 #include "aprs/message_parts.h"
@@ -32,10 +33,10 @@ class AnswerNumbers {
   // numbers taken: an answer's run takes one for each part it may send,
   // velmod's own reply one.
   int Take(const aprs::CallSign& asker, int count = MaxAnswerParts);
-  // The text to keep, and the numbers read back from it; lines that are
-  // not "CALL NUMBER" are skipped (the file is velmod's own).
+  // The text to keep, and the numbers read back from it; a line that is
+  // not "CALL NUMBER" is skipped, and named in what Load returns.
   std::string Text() const;
-  void Load(std::string_view text);
+  std::vector<std::string> Load(std::string_view text);
   std::size_t size() const { return next_.size(); }
 
  private:

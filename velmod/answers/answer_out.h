@@ -122,9 +122,11 @@ class AnswerOut {
   // A part given up: counted as not confirmed, with why (logged when `logged`).
   static QuestionEvent GiveUp(const AnswerCopy& copy, const std::string& why, bool logged = true);
   KeepAnswers Kept();
-  // An "owed" line of a build before this one, read into owed_; whether
-  // the line was one.
-  bool LoadVelmosLine(const std::string& line, TimePoint now, WallTime wall);
+  // A "log" line of what is kept (its fields after "log"), read into
+  // owed_; an "owed" line of a build before this one, likewise; the error
+  // says why the line is none.
+  base::Status LoadLogLine(KeptFields& fields);
+  base::Status LoadVelmosLine(KeptFields& fields, TimePoint now, WallTime wall);
   // When to wake next, as the last action.
   Actions& Wake(Actions& actions) const;
 

@@ -3,22 +3,13 @@
 // LENGTH REPLY", LENGTH "-" until the line is being written, then the
 // log's length before it), and the line's note before and after it is
 // appended.
-#include <sstream>
-
 #include "velmod/answers/answer_out.h"
-#include "velmod/questions/kept_questions.h"
+#include "velmod/core/kept_text.h"
 
 namespace velmod {
 namespace {
 
 std::string Parts(std::size_t count) { return std::to_string(count) + " answer part" + (count == 1 ? "" : "s"); }
-
-std::vector<std::string> Split(const std::string& text, char at) {
-  std::vector<std::string> pieces;
-  std::istringstream in(text);
-  for (std::string piece; std::getline(in, piece, at);) pieces.push_back(piece);
-  return pieces;
-}
 
 }  // namespace
 
@@ -27,13 +18,19 @@ std::string AnswerOut::KeptText() const {
   for (const auto& [key, owed] : owed_) {
     if (owed.reply.find_first_of("\r\n") != std::string::npos) continue;
     if (owed.velmos_by) {
-      text += "owed " + UtcText(*owed.velmos_by) + " " + owed.asker + " " + owed.reply + "\n";
+      KeptRecord(text, "owed").Utc(*owed.velmos_by).Word(owed.asker).Rest(owed.reply);
       continue;
     }
     std::string numbers;
     for (const auto& number : owed.numbers) numbers += (numbers.empty() ? "" : ",") + number;
-    text += "log " + owed.asker + " " + numbers + " " + (owed.pending ? std::to_string(*owed.pending) : "-") + " " +
-            owed.reply + "\n";
+    KeptRecord record(text, "log");
+    record.Word(owed.asker).Word(numbers);
+    if (owed.pending) {
+      record.Number(static_cast<long long>(*owed.pending));
+    } else {
+      record.Word("-");
+    }
+    record.Rest(owed.reply);
   }
   return text;
 }
@@ -43,33 +40,55 @@ KeepAnswers AnswerOut::Kept() {
   return {KeptText()};
 }
 
+base::Status AnswerOut::LoadLogLine(KeptFields& fields) {
+  const auto asker = fields.Call("asker");
+  if (!asker) return asker.error();
+  const std::string numbers(fields.RawWord());
+  const std::string length(fields.RawWord());
+  const auto reply = fields.Rest();
+  Owed owed{asker->text() + " ", std::nullopt, asker->text(), std::string(reply.value_or("")), {}, {}, {}};
+  for (std::size_t at = 0; at < numbers.size();) {
+    const std::size_t comma = std::min(numbers.find(',', at), numbers.size());
+    owed.numbers.push_back(numbers.substr(at, comma - at));
+    at = comma + 1;
+  }
+  if (owed.numbers.empty() || owed.numbers.front().empty() || !reply) {
+    return base::Error("not an asker, the answer's numbers, the log's length or -, and the answer");
+  }
+  owed.key += owed.numbers.front();
+  if (length != "-") {
+    KeptFields pending(length);
+    const auto size = pending.Number("log's length", 0, 1LL << 62);
+    if (!size) return size.error();
+    owed.pending = static_cast<std::uint64_t>(*size);
+  }
+  // A part that is no longer awaited, or was sent, went out; one kept
+  // unsent goes, and the line with it.
+  for (const auto& number : owed.numbers) owed.out.push_back(!delivery_.Unsent(owed.asker, number));
+  owed.handed.assign(owed.numbers.size(), true);
+  owed_.insert_or_assign(owed.key, std::move(owed));
+  return base::Ok();
+}
+
 Actions AnswerOut::Load(const std::string& text, TimePoint now, WallTime wall) {
   Actions actions;
-  const auto stale = delivery_.Load(text, now, wall);
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string word, asker, numbers, length;
-    if (LoadVelmosLine(line, now, wall)) continue;
-    if (!(fields >> word >> asker >> numbers >> length) || word != "log") continue;
-    const auto rest = fields.tellg();
-    Owed owed{asker + " ", std::nullopt, asker, rest < 0 ? "" : line.substr(static_cast<std::size_t>(rest) + 1), {}, {},
-              {}};
-    owed.numbers = Split(numbers, ',');
-    if (owed.numbers.empty() || rest < 0) continue;
-    owed.key += owed.numbers.front();
-    if (length != "-") {
-      try {
-        owed.pending = std::stoull(length);
-      } catch (const std::exception&) {
-        continue;  // not velmod's line
-      }
+  std::vector<AnswerCopy> stale;
+  // The parts first, wherever their lines stand: a line owed is written
+  // only once the parts it waits for went out.
+  for (const bool parts : {true, false}) {
+    KeptLines lines(text);
+    while (const auto line = lines.Next()) {
+      KeptFields fields(*line);
+      const std::string_view word = fields.RawWord();
+      if ((word == "part" || word == "unsent") != parts) continue;
+      const base::Status read = parts            ? delivery_.LoadPart(fields, word == "part", now, wall, stale)
+                                : word == "log"  ? LoadLogLine(fields)
+                                : word == "owed" ? LoadVelmosLine(fields, now, wall)
+                                                 : base::Error("no line velmod writes there");
+      if (!read) actions.push_back(Note("velmod-answers.txt: " + lines.Damaged(read.error().message()) + ": skipped"));
     }
-    // A part that is no longer awaited, or was sent, went out; one kept
-    // unsent goes, and the line with it.
-    for (const auto& number : owed.numbers) owed.out.push_back(!delivery_.Unsent(asker, number));
-    owed.handed.assign(owed.numbers.size(), true);
-    owed_.insert_or_assign(owed.key, std::move(owed));
+    const auto cut = lines.CutLine();
+    if (cut && !parts) actions.push_back(Note("velmod-answers.txt: " + *cut + ": skipped"));
   }
   for (auto& [key, owed] : owed_) {
     if (owed.velmos_by) {
@@ -142,20 +161,19 @@ Actions AnswerOut::LogLineDeferred(const std::string& key, TimePoint now) {
   return Wake(actions);
 }
 
-bool AnswerOut::LoadVelmosLine(const std::string& line, TimePoint now, WallTime wall) {
+base::Status AnswerOut::LoadVelmosLine(KeptFields& fields, TimePoint now, WallTime wall) {
   // "owed BY ASKER REPLY": the line of an answer whose velmo, started by a
   // build before this one, may still write it by BY.
-  std::istringstream fields(line);
-  std::string word, by, asker;
-  if (!(fields >> word >> by >> asker) || word != "owed") return false;
-  const auto at = ParseUtc(by);
-  const auto rest = fields.tellg();
-  if (!at || rest < 0) return true;
-  Owed owed{asker + " owed", std::nullopt, asker, line.substr(std::min(line.size(), static_cast<std::size_t>(rest) + 1))};
+  const auto at = fields.Utc("time owed by");
+  if (!at) return at.error();
+  const std::string asker(fields.RawWord());
+  const auto reply = fields.Rest();
+  if (asker.empty() || !reply) return base::Error("no asker and answer");
+  Owed owed{asker + " owed", std::nullopt, asker, std::string(*reply)};
   owed.velmos_by = *at;
   owed.log_due = now + std::max(std::chrono::duration_cast<TimePoint::duration>(*at - wall), TimePoint::duration::zero());
   owed_.insert_or_assign(owed.key, std::move(owed));
-  return true;
+  return base::Ok();
 }
 
 bool AnswerOut::LogLinePending() const {

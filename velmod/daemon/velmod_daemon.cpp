@@ -180,7 +180,11 @@ void VelmodDaemon::Start() {
   if (const auto numbers = env_.files().Read(folder_.velmod_numbers(), kNumbersBound); !numbers) {
     Say(numbers.error().Within("the answers' message numbers cannot be read; every asker starts again at {1}").message());
   } else if (*numbers) {
-    numbers_.Load(**numbers);
+    const auto damaged = numbers_.Load(**numbers);
+    if (!damaged.empty()) {
+      const std::string more = damaged.size() > 1 ? " (and " + std::to_string(damaged.size() - 1) + " more)" : "";
+      Say(folder_.velmod_numbers() + ": " + damaged.front() + more + ": skipped, those askers start again at {1}");
+    }
   }
   // What the velmod before this one sent and awaits acks for, and the log
   // lines it owed, before anything is scheduled.

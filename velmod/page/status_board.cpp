@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
-#include "base/sanitized.h"
-#include "base/whole_number.h"
 #include "velmod/page/status_history_text.h"
 
 namespace velmod {
@@ -140,7 +137,7 @@ std::string StatusBoard::Serialize(WallTime now) const {
   std::string text = "# velmod: the status page's history: questions taken per hour (HOUR COUNT, hours since 1970 "
                      "UTC), the week's pictures, the counters and the last events\n";
   for (const auto& [hour, count] : per_hour_) {
-    if (hour <= latest_trusted) text += std::to_string(hour) + " " + std::to_string(count) + "\n";
+    if (hour <= latest_trusted) KeptRecord(text, std::to_string(hour)).Number(count);
   }
   text += week_.Text(now) + TotalsLine(facts_);
   for (auto near = near_calls_.rbegin(); near != near_calls_.rend(); ++near) text += NearCallLine(*near);
@@ -149,12 +146,12 @@ std::string StatusBoard::Serialize(WallTime now) const {
   return text;
 }
 
-std::string StatusBoard::LoadLine(std::string_view word, std::string_view rest, WallTime now) {
-  if (WeekHistory::Knows(word)) return week_.LoadLine(word, rest, now);
-  if (word == "totals") return LoadTotals(rest, facts_);
+std::string StatusBoard::LoadLine(std::string_view word, KeptFields& fields, WallTime now) {
+  if (WeekHistory::Knows(word)) return week_.LoadLine(word, fields, now);
+  if (word == "totals") return LoadTotals(fields, facts_);
   if (word == "near") {
     StatusSnapshot::NearCallView near;
-    if (auto why = LoadNearCall(rest, near); !why.empty()) return why;
+    if (auto why = LoadNearCall(fields, near); !why.empty()) return why;
     std::erase_if(near_calls_, [&](const StatusSnapshot::NearCallView& known) { return known.call == near.call; });
     near_calls_.push_front(std::move(near));
     if (near_calls_.size() > MaxNearCalls) near_calls_.pop_back();
@@ -162,7 +159,7 @@ std::string StatusBoard::LoadLine(std::string_view word, std::string_view rest, 
   }
   if (word != "event") return "no line of the history";
   StatusEvent event;
-  if (auto why = LoadEvent(rest, event); !why.empty()) return why;
+  if (auto why = LoadEvent(fields, event); !why.empty()) return why;
   events_.push_front(std::move(event));
   if (events_.size() > MaxEvents) events_.pop_back();
   return "";
@@ -171,42 +168,25 @@ std::string StatusBoard::LoadLine(std::string_view word, std::string_view rest, 
 std::vector<std::string> StatusBoard::Load(const std::string& text, WallTime now) {
   std::vector<std::string> notes;
   const std::int64_t current = HourOf(now);
-  std::istringstream lines(text);
-  std::string line;
-  for (int number = 1; std::getline(lines, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const auto space = line.find(' ');
-    if (std::isalpha(static_cast<unsigned char>(line[0]))) {
-      const std::string word = line.substr(0, space);
-      const std::string why =
-          LoadLine(word, space == std::string::npos ? std::string_view() : std::string_view(line).substr(space + 1), now);
-      if (!why.empty()) {
-        notes.push_back("line " + std::to_string(number) + " \"" + base::Sanitized(line.substr(0, 60)) +
-                        "\" dropped: " + why);
-      }
-      continue;
-    }
-    const auto hour = base::ParseWholeNumber("hour", line.substr(0, space), 0, current + 1);
-    const auto count = space == std::string::npos
-                           ? base::Result<long long>(base::Error("no count"))
-                           : base::ParseWholeNumber("count", line.substr(space + 1), 0, MaxPerHour);
+  KeptLines lines(text);
+  while (const auto line = lines.Next()) {
+    KeptFields fields(*line);
     std::string why;
-    if (!hour) {
+    if (std::isalpha(static_cast<unsigned char>(line->front()))) {
+      const std::string word(fields.RawWord());
+      why = LoadLine(word, fields, now);
+    } else if (const auto hour = fields.Number("hour", 0, current + 1); !hour) {
       why = hour.error().message() + " (an hour since 1970, not in the future)";
-    } else if (!count) {
-      why = count.error().message();
+    } else if (const auto count = fields.Number("count", 0, MaxPerHour); !count || !fields.AtEnd()) {
+      why = count ? "more than an hour and a count" : count.error().message();
     } else if (*hour <= current - HoursShown) {
       why = "older than a week";
+    } else {
+      per_hour_[*hour] = std::min(per_hour_[*hour] + static_cast<std::uint32_t>(*count), MaxPerHour);
     }
-    if (!why.empty()) {
-      notes.push_back("line " + std::to_string(number) + " \"" + base::Sanitized(line.substr(0, 60)) +
-                      "\" dropped: " + why);
-      continue;
-    }
-    per_hour_[*hour] += static_cast<std::uint32_t>(*count);
-    per_hour_[*hour] = std::min(per_hour_[*hour], MaxPerHour);
+    if (!why.empty()) notes.push_back(lines.Damaged(why) + ": dropped");
   }
+  if (const auto cut = lines.CutLine()) notes.push_back(*cut + ": dropped");
   Prune(current);
   week_.Loaded(now);
   return notes;

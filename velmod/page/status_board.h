@@ -251,7 +251,7 @@ class StatusBoard {
 
   // One line of the history's other kinds (word: its first); why it is
   // dropped, or empty.
-  std::string LoadLine(std::string_view word, std::string_view rest, WallTime now);
+  std::string LoadLine(std::string_view word, KeptFields& fields, WallTime now);
 
   // The facts as they stand; Snapshot adds the events, the hours, the
   // problems and the week.

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 
-#include "base/whole_number.h"
+#include "velmod/core/kept_text.h"
 #include "velmod/page/status_board.h"
 
 namespace velmod {
@@ -16,32 +15,15 @@ using std::chrono::seconds;
 std::int64_t SecondsOf(WallTime at) { return std::chrono::duration_cast<seconds>(at.time_since_epoch()).count(); }
 WallTime AtSeconds(long long s) { return WallTime(seconds(s)); }
 
-// The words of `text`, split at spaces, at most `most`: the last takes the
-// rest (a link's name).
-std::vector<std::string> Words(std::string_view text, std::size_t most) {
-  std::vector<std::string> words;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && text[at] == ' ') ++at;
-    if (at == text.size()) break;
-    const std::size_t end = words.size() + 1 == most ? text.size() : std::min(text.find(' ', at), text.size());
-    words.emplace_back(text.substr(at, end - at));
-    at = end;
-  }
-  return words;
-}
-
 const char* StateWord(LinkState state) {
   return state == LinkState::Up ? "up" : state == LinkState::Down ? "down" : "not-running";
 }
 
-// "12.5" read as a number from low to high; nullopt otherwise.
-std::optional<double> Decimal(const std::string& text, double low, double high) {
-  double value = 0;
-  int used = 0;
-  if (std::sscanf(text.c_str(), "%lf%n", &value, &used) != 1 || used != static_cast<int>(text.size())) return {};
-  if (!std::isfinite(value) || value < low || value > high) return {};
-  return value;
+// A decimal number from low to high, as the line's next word.
+base::Result<double> Decimal(KeptFields& fields, const char* what, double low, double high) {
+  const auto value = fields.Decimal(what);
+  if (!value || *value < low || *value > high) return base::Error("");
+  return *value;
 }
 
 }  // namespace
@@ -155,72 +137,72 @@ std::string WeekHistory::Text(WallTime now) const {
   std::string text;
   for (const auto& [hour, counts] : hours_) {
     if (hour > latest_trusted) continue;
-    std::string outcomes;
-    for (int i = 0; i < Outcomes; ++i) {
-      if (counts.outcomes[static_cast<std::size_t>(i)] == 0) continue;
-      outcomes += " " + OutcomeKey(i) + "=" + std::to_string(counts.outcomes[static_cast<std::size_t>(i)]);
+    if (std::any_of(counts.outcomes.begin(), counts.outcomes.end(), [](std::uint32_t n) { return n > 0; })) {
+      KeptRecord record(text, "outcomes");
+      record.Number(hour);
+      for (int i = 0; i < Outcomes; ++i) {
+        const auto count = counts.outcomes[static_cast<std::size_t>(i)];
+        if (count > 0) record.Word(OutcomeKey(i) + "=" + std::to_string(count));
+      }
     }
-    if (!outcomes.empty()) text += "outcomes " + std::to_string(hour) + outcomes + "\n";
     if (counts.sent > 0 || counts.acks > 0) {
-      text += "radio " + std::to_string(hour) + " " + std::to_string(counts.sent) + " " +
-              std::to_string(counts.busiest_minute) + " " + std::to_string(counts.acks) + "\n";
+      KeptRecord(text, "radio").Number(hour).Number(counts.sent).Number(counts.busiest_minute).Number(counts.acks);
     }
   }
   const WallTime trusted = now + std::chrono::hours(1);
   for (const auto& [name, changes] : links_) {
     for (const auto& change : changes) {
-      if (change.at <= trusted) {
-        text += "link " + std::to_string(SecondsOf(change.at)) + " " + StateWord(change.state) + " " + name + "\n";
-      }
+      if (change.at <= trusted) KeptRecord(text, "link").Seconds(change.at).Word(StateWord(change.state)).Rest(name);
     }
   }
   for (const auto& [station, point] : heard_) {
     if (point.heard > trusted) continue;
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, " %.1f %.0f ", point.km, point.bearing);
-    text += "heard " + std::to_string(SecondsOf(point.heard)) + numbers + (point.direct ? "direct " : "digipeated ") +
-            station + "\n";
+    KeptRecord(text, "heard")
+        .Seconds(point.heard)
+        .Fixed(point.km, 1)
+        .Fixed(point.bearing, 0)
+        .Word(point.direct ? "direct" : "digipeated")
+        .Rest(station);
   }
-  return text + "saved " + std::to_string(SecondsOf(now)) + "\n";
+  KeptRecord(text, "saved").Seconds(now);
+  return text;
 }
 
 bool WeekHistory::Knows(std::string_view word) {
   return word == "outcomes" || word == "radio" || word == "link" || word == "heard" || word == "saved";
 }
 
-std::string WeekHistory::LoadLine(std::string_view word, std::string_view rest, WallTime now) {
+std::string WeekHistory::LoadLine(std::string_view word, KeptFields& fields, WallTime now) {
   const std::int64_t current = HourOf(now);
-  const auto words = Words(rest, word == "link" ? 3 : word == "heard" ? 5 : 64);
-  if (words.empty()) return "nothing after \"" + std::string(word) + "\"";
-  const auto time = base::ParseWholeNumber(word == "outcomes" || word == "radio" ? "hour" : "time", words[0], 0,
-                                           word == "outcomes" || word == "radio" ? current + 1 : SecondsOf(now) + 3600);
-  if (!time) return time.error().message() + " (since 1970, not in the future)";
+  if (fields.AtEnd()) return "nothing after \"" + std::string(word) + "\"";
   const bool by_hour = word == "outcomes" || word == "radio";
+  const auto time = fields.Number(by_hour ? "hour" : "time", 0, by_hour ? current + 1 : SecondsOf(now) + 3600);
+  if (!time) return time.error().message() + " (since 1970, not in the future)";
   if ((by_hour && *time <= current - HoursShown) || (!by_hour && AtSeconds(*time) < now - std::chrono::hours(HoursShown + 1))) {
     return "";  // the week moved on
   }
   if (word == "saved") return saved_ = AtSeconds(*time), "";
   if (word == "outcomes") {
     HourCounts& hour = hours_[*time];
-    for (std::size_t i = 1; i < words.size(); ++i) {
-      const auto equals = words[i].find('=');
+    while (!fields.AtEnd()) {
+      const std::string_view item = fields.RawWord();
+      const auto equals = item.find('=');
       int outcome = 0;
-      const std::string key = NotTakenReasonAsNamedNow(words[i].substr(0, equals));
+      const std::string key = NotTakenReasonAsNamedNow(item.substr(0, equals));
       while (outcome < Outcomes && OutcomeKey(outcome) != key) ++outcome;
-      const auto count = equals == std::string::npos ? base::Result<long long>(base::Error("no count"))
-                                                     : base::ParseWholeNumber("count", words[i].substr(equals + 1), 0,
-                                                                              StatusBoard::MaxPerHour);
-      if (outcome == Outcomes || !count) return "\"" + words[i] + "\" is no outcome's count";
+      KeptFields number(equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1));
+      const auto count = number.Number("count", 0, StatusBoard::MaxPerHour);
+      if (outcome == Outcomes || !count) return "\"" + std::string(item) + "\" is no outcome's count";
       hour.outcomes[static_cast<std::size_t>(outcome)] = static_cast<std::uint32_t>(*count);
     }
     return "";
   }
   if (word == "radio") {
     const char* const why = "not the frames sent, the busiest minute's and the acks";
-    if (words.size() != 4) return why;
-    const auto sent = base::ParseWholeNumber("sent", words[1], 0, StatusBoard::MaxPerHour);
-    const auto busiest = base::ParseWholeNumber("busiest", words[2], 0, StatusBoard::MaxPerHour);
-    const auto acks = base::ParseWholeNumber("acks", words[3], 0, StatusBoard::MaxPerHour);
+    if (fields.WordsLeft() != 3) return why;
+    const auto sent = fields.Number("sent", 0, StatusBoard::MaxPerHour);
+    const auto busiest = fields.Number("busiest", 0, StatusBoard::MaxPerHour);
+    const auto acks = fields.Number("acks", 0, StatusBoard::MaxPerHour);
     if (!sent || !busiest || !acks) return why;
     hours_[*time].sent = static_cast<std::uint32_t>(*sent);
     hours_[*time].busiest_minute = static_cast<std::uint32_t>(*busiest);
@@ -229,18 +211,22 @@ std::string WeekHistory::LoadLine(std::string_view word, std::string_view rest, 
   }
   if (word == "link") {
     const LinkState states[] = {LinkState::Up, LinkState::Down, LinkState::NotRunning};
+    const auto state_word = fields.RawWord();
+    const auto name = fields.Rest();
     const auto state = std::find_if(std::begin(states), std::end(states),
-                                    [&](LinkState s) { return words.size() == 3 && words[1] == StateWord(s); });
+                                    [&](LinkState s) { return name && state_word == StateWord(s); });
     if (state == std::end(states)) return "not a time, up, down or not-running, and a link's name";
-    Change(words[2], AtSeconds(*time), *state);
+    Change(std::string(*name), AtSeconds(*time), *state);
     return "";
   }
-  const auto km = words.size() == 5 ? Decimal(words[1], 0, 20040) : std::nullopt;
-  const auto bearing = words.size() == 5 ? Decimal(words[2], 0, 360) : std::nullopt;
-  if (!km || !bearing || (words[3] != "direct" && words[3] != "digipeated")) {
+  const auto km = Decimal(fields, "distance", 0, 20040);
+  const auto bearing = km ? Decimal(fields, "bearing", 0, 360) : km;
+  const auto how = fields.RawWord();
+  const auto station = fields.Rest();
+  if (!km || !bearing || (how != "direct" && how != "digipeated") || !station) {
     return "not a time, a distance, a bearing, direct or digipeated, and a station";
   }
-  Heard({words[4], *km, *bearing, words[3] == "direct", AtSeconds(*time)});
+  Heard({std::string(*station), *km, *bearing, how == "direct", AtSeconds(*time)});
   return "";
 }
 

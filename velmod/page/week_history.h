@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "velmod/core/kept_text.h"
 #include "velmod/core/link_id.h"
 #include "velmod/core/question_event.h"
 
@@ -99,7 +100,7 @@ class WeekHistory {
   // One such line's words after its first (`word`); empty when it was
   // taken, else why it is dropped. A line older than a week is dropped
   // without a word (""), as the week moves on.
-  std::string LoadLine(std::string_view word, std::string_view rest, WallTime now);
+  std::string LoadLine(std::string_view word, KeptFields& fields, WallTime now);
   // After the last line: from the time saved to now velmod did not run.
   void Loaded(WallTime now);
   static bool Knows(std::string_view word);

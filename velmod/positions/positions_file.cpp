@@ -1,10 +1,8 @@
 #include "velmod/positions/positions_file.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 
-#include "base/sanitized.h"
+#include "velmod/core/kept_text.h"
 
 namespace velmod {
 namespace {
@@ -15,82 +13,60 @@ namespace {
 // ahead of it: what was kept stays for a clock that is.
 constexpr std::int64_t kFirstSecond = 946684800;  // 2000-01-01 00:00 UTC
 constexpr auto kAheadAllowed = std::chrono::hours(24);
+// The last second a time of the clock can hold.
+constexpr std::int64_t kLastSecond = std::chrono::duration_cast<std::chrono::seconds>(WallTime::duration::max()).count();
 
-template <typename Number>
-bool ParseNumber(std::string_view text, Number& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
-std::string Quoted(std::string_view text) { return "\"" + base::Sanitized(text.substr(0, 40)) + "\""; }
-
-base::Result<double> Degrees(std::string_view text, const char* what, double bound) {
-  double value = 0;
-  if (!ParseNumber(text, value) || !std::isfinite(value)) {
-    return base::Error(std::string("the ") + what + " " + Quoted(text) + " is no number");
+base::Result<double> Degrees(KeptFields& fields, const char* what, double bound) {
+  const auto text = fields.RawWord();
+  KeptFields field(text);
+  const auto value = field.Decimal(what);
+  if (!value) return value.error();
+  if (std::fabs(*value) > bound) {
+    return base::Error(NamedField(what, text) + " is off the earth (-" + std::to_string(static_cast<int>(bound)) + " to " +
+                       std::to_string(static_cast<int>(bound)) + ")");
   }
-  if (std::fabs(value) > bound) {
-    return base::Error(std::string("the ") + what + " " + Quoted(text) + " is off the earth (-" +
-                       std::to_string(static_cast<int>(bound)) + " to " + std::to_string(static_cast<int>(bound)) + ")");
-  }
-  return value;
+  return *value;
 }
 
 }  // namespace
 
 void AppendPositionLine(std::string& text, const HeardPosition& heard) {
-  char buffer[32];
-  const auto number = [&](auto value) {
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    text.append(buffer, end);
-  };
-  text += heard.station.text();
-  text += ' ';
-  number(heard.position.latitude);
-  text += ' ';
-  number(heard.position.longitude);
-  text += ' ';
-  number(heard.position.ambiguity);
-  text += ' ';
-  number(static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(heard.heard.time_since_epoch()).count()));
-  text += ' ';
-  text += LinkText(heard.link);
-  text += '\n';
+  KeptRecord(text, heard.station.text())
+      .Decimal(heard.position.latitude)
+      .Decimal(heard.position.longitude)
+      .Number(heard.position.ambiguity)
+      .Seconds(heard.heard)
+      .Link(heard.link);
 }
 
 base::Result<HeardPosition> ParsePositionLine(std::string_view line, WallTime now) {
-  std::array<std::string_view, 6> field;
-  std::size_t fields = 0;
-  for (std::size_t start = 0; start <= line.size();) {
-    const auto space = std::min(line.find(' ', start), line.size());
-    if (fields < field.size()) field[fields] = line.substr(start, space - start);
-    ++fields;
-    start = space + 1;
+  KeptFields fields(line);
+  if (const auto words = fields.WordsLeft(); words != 6 || line.find('\t') != std::string_view::npos) {
+    return base::Error("holds " + std::to_string(words) + (words == 1 ? " field" : " fields") +
+                       ", not the 6 of \"CALL LAT LON AMBIGUITY HEARD LINK\"");
   }
-  if (fields != field.size()) {
-    return base::Error("holds " + std::to_string(fields) + (fields == 1 ? " field" : " fields") + ", not the 6 of \"CALL LAT LON AMBIGUITY HEARD LINK\"");
-  }
-  const auto station = aprs::CallSign::Parse(field[0]);
-  if (!station) return base::Error(Quoted(field[0]) + " is no call sign");
-  const auto latitude = Degrees(field[1], "latitude", 90);
+  const auto station = fields.Call("station");
+  if (!station) return station.error();
+  const auto latitude = Degrees(fields, "latitude", 90);
   if (!latitude) return latitude.error();
-  const auto longitude = Degrees(field[2], "longitude", 180);
+  const auto longitude = Degrees(fields, "longitude", 180);
   if (!longitude) return longitude.error();
-  int ambiguity = 0;
-  if (!ParseNumber(field[3], ambiguity) || ambiguity < 0 || ambiguity > 4) {
-    return base::Error("the digits left out " + Quoted(field[3]) + " are not 0 to 4");
-  }
-  long long seconds = 0;
-  if (!ParseNumber(field[4], seconds)) return base::Error("the time heard " + Quoted(field[4]) + " is no number of seconds");
-  if (seconds < kFirstSecond) return base::Error("the time heard " + Quoted(field[4]) + " is before 2000");
+  const auto ambiguity = fields.Number("digits left out", 0, 4);
+  if (!ambiguity) return ambiguity.error();
+  const auto heard = fields.Number("time heard");
+  if (!heard) return heard.error();
+  const long long seconds = *heard;
+  const auto named = [&] { return NamedField("time heard", std::to_string(seconds)); };
+  if (seconds < kFirstSecond) return base::Error(named() + " is before 2000");
+  if (seconds > kLastSecond) return base::Error(named() + " is ahead of any clock");
   const auto now_seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   if (now_seconds >= kFirstSecond &&
       seconds > now_seconds + std::chrono::duration_cast<std::chrono::seconds>(kAheadAllowed).count()) {
-    return base::Error("the time heard " + Quoted(field[4]) + " is ahead of the clock");
+    return base::Error(named() + " is ahead of the clock");
   }
-  const auto link = ParseLinkText(field[5]);
-  if (!link) return base::Error(Quoted(field[5]) + " is no link");
-  return HeardPosition{*station, {*latitude, *longitude, ambiguity}, WallTime{} + std::chrono::seconds(seconds), *link};
+  const auto link = fields.Link("link");
+  if (!link) return link.error();
+  return HeardPosition{*station, {*latitude, *longitude, static_cast<int>(*ambiguity)}, WallTime{} + std::chrono::seconds(seconds), *link};
 }
 
 std::string PositionsText(HeardPositions& table) {
@@ -109,7 +85,7 @@ void PositionsFileReader::Line(std::string_view line) {
                          : ParsePositionLine(line, now_);
   overlong_ = false;
   if (!heard) {
-    if (++dropped_ <= MaxNamed) named_.push_back("line " + std::to_string(line_number_) + ": " + heard.error().message());
+    if (++dropped_ <= MaxNamed) named_.push_back(KeptLines::NamedLine(line_number_, line, heard.error().message()));
     return;
   }
   ++read_;
@@ -140,7 +116,14 @@ void PositionsFileReader::Feed(std::string_view part) {
 }
 
 void PositionsFileReader::End() {
-  if (!partial_.empty() || overlong_) Line(std::exchange(partial_, {}));
+  // A last line without its line end was cut short: not trusted.
+  if (overlong_) Line(std::exchange(partial_, {}));
+  if (partial_.empty()) return;
+  ++line_number_;
+  if (++dropped_ <= MaxNamed) {
+    named_.push_back(KeptLines::NamedLine(line_number_, partial_, "no line end: the file was cut short"));
+  }
+  partial_.clear();
 }
 
 void LoadPositionsText(HeardPositions& table, std::string_view text, WallTime now, PositionsFileReader* reader) {

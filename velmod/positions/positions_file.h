@@ -40,7 +40,8 @@ class PositionsFileReader {
 
   PositionsFileReader(HeardPositions& table, WallTime now) : table_(table), now_(now) {}
   void Feed(std::string_view part);
-  // After the last part: its last line, if it had no line end.
+  // After the last part: its last line, if it had no line end, was cut
+  // short, and is named and dropped.
   void End();
 
   std::size_t lines() const { return line_number_; }  // lines read so far

@@ -31,6 +31,7 @@
 
 #include "aprs/call_sign.h"
 #include "base/result.h"
+#include "velmod/core/kept_text.h"
 #include "velmod/core/taken_question.h"
 
 namespace velmod {
@@ -50,11 +51,6 @@ struct KeptQuestion {
 
   bool operator==(const KeptQuestion&) const = default;
 };
-
-// "2026-12-17T10:56:47Z": a time in whole seconds, UTC.
-std::string UtcText(WallTime at);
-// The time of such a text; nullopt when it is none.
-std::optional<WallTime> ParseUtc(const std::string& text);
 
 // What is kept of a taken question.
 KeptQuestion KeptOf(const TakenQuestion& taken);
