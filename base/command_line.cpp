@@ -7,17 +7,17 @@
 namespace base {
 namespace {
 
-// getopt_long's code for spec i that has no letter: past every char.
+// getopt_long's code for the option i that has no letter: past every char.
 constexpr int kLongOnly = 256;
 
 // The option's names as a user reads them: "-o" or "--output".
-std::string NameOf(const OptionSpec& spec) {
-  return spec.letter ? std::string("-") + spec.letter : std::string("--") + spec.name;
+std::string NameOf(const OptionDefinition& definition) {
+  return definition.letter ? std::string("-") + definition.letter : std::string("--") + definition.name;
 }
 
 }  // namespace
 
-Result<CommandLine> ReadCommandLine(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs) {
+Result<CommandLine> ReadCommandLine(const std::vector<std::string>& arguments, const std::vector<OptionDefinition>& options) {
   // getopt_long permutes argv in place: it gets copies.
   std::vector<std::string> copies;
   copies.reserve(arguments.size() + 1);
@@ -30,14 +30,14 @@ Result<CommandLine> ReadCommandLine(const std::vector<std::string>& arguments, c
   // ":" first: a missing value is told apart from an unknown option.
   std::string letters = ":";
   std::vector<option> longs;
-  const auto code_of = [&](std::size_t i) { return specs[i].letter ? specs[i].letter : kLongOnly + static_cast<int>(i); };
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    if (specs[i].letter) letters += std::string(1, specs[i].letter) + (specs[i].value ? ":" : "");
-    if (specs[i].name) longs.push_back({specs[i].name, specs[i].value ? required_argument : no_argument, nullptr, code_of(i)});
+  const auto code_of = [&](std::size_t i) { return options[i].letter ? options[i].letter : kLongOnly + static_cast<int>(i); };
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (options[i].letter) letters += std::string(1, options[i].letter) + (options[i].value ? ":" : "");
+    if (options[i].name) longs.push_back({options[i].name, options[i].value ? required_argument : no_argument, nullptr, code_of(i)});
   }
   longs.push_back({nullptr, 0, nullptr, 0});
-  const auto spec_of = [&](int code) -> std::ptrdiff_t {
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+  const auto definition_of = [&](int code) -> std::ptrdiff_t {
+    for (std::size_t i = 0; i < options.size(); ++i) {
       if (code_of(i) == code) return static_cast<std::ptrdiff_t>(i);
     }
     return -1;
@@ -57,19 +57,19 @@ Result<CommandLine> ReadCommandLine(const std::vector<std::string>& arguments, c
       return std::string(text);
     };
     if (code == ':') {
-      const auto at = spec_of(optopt);
-      const std::string name = at >= 0 ? (given().starts_with("--") ? given() : NameOf(specs[static_cast<std::size_t>(at)]))
+      const auto at = definition_of(optopt);
+      const std::string name = at >= 0 ? (given().starts_with("--") ? given() : NameOf(options[static_cast<std::size_t>(at)]))
                                        : given();
-      return Error(name + " needs " + (at >= 0 ? specs[static_cast<std::size_t>(at)].value : "a value"));
+      return Error(name + " needs " + (at >= 0 ? options[static_cast<std::size_t>(at)].value : "a value"));
     }
     if (code == '?') {
-      if (const auto at = spec_of(optopt); optopt != 0 && at >= 0) {
+      if (const auto at = definition_of(optopt); optopt != 0 && at >= 0) {
         return Error(given() + " takes no value");
       }
       if (optopt != 0) return Error(std::string("unknown option \"-") + static_cast<char>(optopt) + "\"");
       return Error("unknown option \"" + given() + "\"");
     }
-    const auto at = spec_of(code);
+    const auto at = definition_of(code);
     if (at < 0) return Error("unknown option \"" + given() + "\"");
     line.options.push_back({static_cast<std::size_t>(at), optarg ? optarg : ""});
   }

@@ -15,7 +15,7 @@
 
 namespace base {
 
-struct OptionSpec {
+struct OptionDefinition {
   const char* name = nullptr;  // the long name without "--"; nullptr: none
   char letter = 0;             // the short letter; 0: none
   // What its value is, for the error when it is missing ("a file name");
@@ -24,7 +24,7 @@ struct OptionSpec {
 };
 
 struct GivenOption {
-  std::size_t spec = 0;  // its index in the specs
+  std::size_t option = 0;  // its index in the options given to ReadCommandLine
   std::string value;     // empty for an option without a value
 };
 
@@ -34,6 +34,6 @@ struct CommandLine {
 };
 
 // arguments: argv without the program's name.
-Result<CommandLine> ReadCommandLine(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs);
+Result<CommandLine> ReadCommandLine(const std::vector<std::string>& arguments, const std::vector<OptionDefinition>& options);
 
 }  // namespace base

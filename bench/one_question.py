@@ -6,31 +6,15 @@ line, then prints the processes velmod ran, and the turns of each
 process's loop (its waits in poll) while the question was being answered,
 less those of as long a time with nothing asked (the one-second tick's)."""
 import os
-import socket
 import subprocess
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tools"))
-from kiss_ax25 import KissReader, info_of, kiss, ui_frame  # noqa: E402
+from kiss_ax25 import LoopbackTnc  # noqa: E402
 
 BIN, STATION, TRACE = sys.argv[1], sys.argv[2], sys.argv[3]
 LOG = os.path.join(STATION, "rcommand", "qthserv.txt")
-
-
-def serve_tnc(server, heard, conn_box):
-    conn, _ = server.accept()
-    conn_box.append(conn)
-    reader = KissReader()
-    while True:
-        data = conn.recv(4096)
-        if not data:
-            return
-        for frame in reader.feed(data):
-            info = info_of(frame)
-            if info is not None:
-                heard.append((time.time(), info))
 
 
 def log_lines():
@@ -52,28 +36,23 @@ def waits_in(trace_lines, since, until):
 
 
 def main():
-    server = socket.socket()
-    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(("127.0.0.1", 0))
-    server.listen(1)
-    heard, conn_box = [], []
-    threading.Thread(target=serve_tnc, args=(server, heard, conn_box), daemon=True).start()
-    env = dict(os.environ, VELMOD_KISS="127.0.0.1:%d" % server.getsockname()[1], VELMOD_HTTP="off")
+    tnc = LoopbackTnc()
+    env = dict(os.environ, VELMOD_KISS="127.0.0.1:%d" % tnc.port, VELMOD_HTTP="off")
     err = open(os.path.join(STATION, "velmod.err"), "w")
     velmod = subprocess.Popen(["strace", "-f", "-ttt", "-o", TRACE, "-e", "trace=poll,ppoll,execve,clone,clone3,fork,vfork",
                                os.path.join(BIN, "velmod")], cwd=STATION, env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=err)
     try:
-        while not conn_box:
+        while tnc.conn is None:
             time.sleep(0.05)
         time.sleep(3)  # started, every link up
         time.sleep(10)
         idle_until = asked = time.time()
         lines_before = log_lines()
-        conn_box[0].sendall(kiss(ui_frame("OZ1ABC", ":OZ9QTH   :oz7xyz{1")))
+        tnc.hear("OZ1ABC", ":OZ9QTH   :oz7xyz{1")
         deadline = asked + 60
         while time.time() < deadline:
-            answers = [info for _, info in heard if ":OZ1ABC" in info and "ack" not in info]
+            answers = [info for _, info in tnc.sent if ":OZ1ABC" in info and "ack" not in info]
             if len(answers) >= 2 and log_lines() > lines_before:
                 break
             time.sleep(0.05)
@@ -92,7 +71,7 @@ def main():
     busy = waits_in(trace, asked, done)
     idle = waits_in(trace, idle_until - (done - asked), idle_until)
     print("answered in                      %.1f s (ack, two copies, the log's line)" % (done - asked))
-    print("frames on the air                %s" % [info for _, info in heard])
+    print("frames on the air                %s" % [info for _, info in tnc.sent])
     print("programs started (execve)        %d: %s" % (len(children), [line.split('"')[1] for line in children]))
     print("processes and threads            %d" % len(pids))
     # Each process's turns less its own idle ones (a child started for the

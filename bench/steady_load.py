@@ -10,48 +10,15 @@ wait from a question's ack to the first copy of its answer (p50, p90),
 and when the last answer went, from the end of the asking."""
 import os
 import re
-import socket
 import subprocess
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tools"))
-from kiss_ax25 import KissReader, info_of, kiss, ui_frame  # noqa: E402
+from kiss_ax25 import LoopbackTnc  # noqa: E402
 
 BIN, STATION, SECONDS, PER_MINUTE = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4])
 SENDERS = ["OZ%dS%s" % (1 + i // 26, chr(ord("A") + i % 26)) for i in range(20)]
-
-
-class Tnc:
-    def __init__(self):
-        self.server = socket.socket()
-        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(1)
-        self.port = self.server.getsockname()[1]
-        self.conn = None
-        self.lock = threading.Lock()
-        self.sent = []  # (time, info) of every frame velmod sent
-        threading.Thread(target=self.accept, daemon=True).start()
-
-    def accept(self):
-        conn, _ = self.server.accept()
-        self.conn = conn
-        reader = KissReader()
-        while True:
-            data = conn.recv(4096)
-            if not data:
-                return
-            for frame in reader.feed(data):
-                info = info_of(frame)
-                if info is not None:
-                    with self.lock:
-                        self.sent.append((time.monotonic(), info))
-
-    def hear(self, source, info):
-        if self.conn:
-            self.conn.sendall(kiss(ui_frame(source, info)))
 
 
 def percentile(values, p):
@@ -60,7 +27,7 @@ def percentile(values, p):
 
 
 def main():
-    tnc = Tnc()
+    tnc = LoopbackTnc()
     env = dict(os.environ, VELMOD_KISS="127.0.0.1:%d" % tnc.port, VELMOD_HTTP="off", VELMOD_SENDER_LIMIT="1000",
                VELMOD_QUEUE="1000")
     log = open(os.path.join(STATION, "velmod.log"), "w")

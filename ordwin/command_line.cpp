@@ -9,7 +9,7 @@ namespace {
 enum Option { kOutput, kVerbose, kHelp, kVersion, kDesktop, kCheck, kStrict, kSeparator, kColumns, kSources, kFetch,
               kAllowFewer, kCaFile, kMaxTime, kMaxSize };
 
-const std::vector<base::OptionSpec> kSpecs = {
+const std::vector<base::OptionDefinition> kOptions = {
     {"output", 'o', "a file name"},  {"verbose", 'v', nullptr},   {"help", 'h', nullptr},
     {"version", 0, nullptr},         {"desktop", 0, nullptr},     {"check", 0, nullptr},
     {"strict", 0, nullptr},          {"separator", 0, "a separator"}, {"columns", 0, "a map of columns"},
@@ -25,11 +25,11 @@ base::Result<OrdwinOptions> ParseOrdwinCommandLine(const std::vector<std::string
     options.action = OrdwinOptions::Action::Window;
     return options;
   }
-  const auto line = base::ReadCommandLine(arguments, kSpecs);
+  const auto line = base::ReadCommandLine(arguments, kOptions);
   if (!line) return line.error();
   bool desktop = false;
   for (const auto& given : line->options) {
-    switch (static_cast<Option>(given.spec)) {
+    switch (static_cast<Option>(given.option)) {
       case kOutput: options.output = given.value; break;
       case kVerbose: options.verbose = true; break;
       case kHelp: options.action = OrdwinOptions::Action::Help; return options;
@@ -47,7 +47,7 @@ base::Result<OrdwinOptions> ParseOrdwinCommandLine(const std::vector<std::string
       case kCaFile: options.limits.ca_file = given.value; break;
       case kMaxTime:
       case kMaxSize: {
-        const bool time = given.spec == kMaxTime;
+        const bool time = given.option == kMaxTime;
         const auto n = base::ParseWholeNumber(time ? "--max-time" : "--max-size", given.value, 1,
                                               time ? 24 * 3600 : 64 * 1024, time ? "s" : "MiB");
         if (!n) return n.error();

@@ -18,6 +18,15 @@ namespace {
 using namespace std::chrono_literals;
 using namespace testing_support;
 
+// The first lines of each file, as both builds wrote them.
+const std::string kQuestionsHead =
+    "velmod questions 2\n"
+    "# Questions velmod acknowledged and has not answered yet, a line for each change; velmod\n"
+    "# answers the kept ones when it starts again. velmod writes this file: do not edit it.\n"
+    "# kept ID HEARD(UTC) LINK SENDER NUMBER ASKED-OF QUESTION | answering ID | waiting ID | settled ID\n";
+const std::string kAnswersHead = "# velmod: answer parts sent and not acknowledged yet; velmod writes this file\n";
+const std::string kNumbersHead = "# velmod: the next message number of the answers to each asker\n";
+
 class UpgradeTest : public VelmodDaemonTest {
  protected:
   // What the build before kept: OZ1ABC's answer passed on (its first copy
@@ -26,19 +35,15 @@ class UpgradeTest : public VelmodDaemonTest {
   void KeptByTheBuildBefore() {
     const auto at = [&](std::chrono::seconds from_now) { return velmod::UtcText(env_.WallNow() + from_now); };
     WriteFile(fixture_.station.velmod_questions(),
-              "velmod questions 2\n"
-              "# Questions velmod acknowledged and has not answered yet, a line for each change; velmod\n"
-              "# answers the kept ones when it starts again. velmod writes this file: do not edit it.\n"
-              "# kept ID HEARD(UTC) LINK SENDER NUMBER ASKED-OF QUESTION | answering ID | waiting ID | settled ID\n"
+              kQuestionsHead +
               "kept 1 " + at(-8s) + " radio OZ1ABC 12 OZ9QTH oz7xyz\n"
               "kept 2 " + at(-8s) + " radio OZ2DEF 3 OZ9QTH oz2kb\n"
               "answering 1\n");
     WriteFile(fixture_.station.velmod_answers(),
-              "# velmod: answer parts sent and not acknowledged yet; velmod writes this file\n"
+              kAnswersHead +
               "part " + at(-6s) + " 0 radio OZ9QTH APRS,WIDE2-2 OZ1ABC 1 :OZ1ABC   :OZ7XYZ-Jens-Odense C{1\n"
               "owed " + at(66s) + " OZ1ABC OZ7XYZ-Jens-Odense C\n");
-    WriteFile(fixture_.station.velmod_numbers(),
-              "# velmod: the next message number of the answers to each asker\nOZ1ABC 5\n");
+    WriteFile(fixture_.station.velmod_numbers(), kNumbersHead + "OZ1ABC 5\n");
   }
 
   // What the release that answered itself kept: OZ1ABC's answer out (its
@@ -48,21 +53,17 @@ class UpgradeTest : public VelmodDaemonTest {
   void KeptByTheReleaseBefore() {
     const auto at = [&](std::chrono::seconds from_now) { return velmod::UtcText(env_.WallNow() + from_now); };
     WriteFile(fixture_.station.velmod_questions(),
-              "velmod questions 2\n"
-              "# Questions velmod acknowledged and has not answered yet, a line for each change; velmod\n"
-              "# answers the kept ones when it starts again. velmod writes this file: do not edit it.\n"
-              "# kept ID HEARD(UTC) LINK SENDER NUMBER ASKED-OF QUESTION | answering ID | waiting ID | settled ID\n"
+              kQuestionsHead +
               "kept 3 " + at(-60s) + " radio OZ3GHI 9 OZ9QTH oz7xyz\n"
               "settled 3\n"
               "kept 4 " + at(-20s) + " radio OZ1ABC 12 OZ9QTH oz7xyz\n"
               "kept 5 " + at(-15s) + " radio OZ2DEF 3 OZ9QTH oz2kb\n"
               "answering 4\n");
     WriteFile(fixture_.station.velmod_answers(),
-              "# velmod: answer parts sent and not acknowledged yet; velmod writes this file\n"
+              kAnswersHead +
               "part " + at(-6s) + " 0 radio OZ9QTH APRS,WIDE2-2 OZ1ABC 6 :OZ1ABC   :OZ7XYZ-Jens-Odense C{6\n"
               "log OZ1ABC 6,7,8,9 - OZ7XYZ-Jens-Odense C\n");
-    WriteFile(fixture_.station.velmod_numbers(),
-              "# velmod: the next message number of the answers to each asker\nOZ3GHI 10\nOZ1ABC 10\n");
+    WriteFile(fixture_.station.velmod_numbers(), kNumbersHead + "OZ3GHI 10\nOZ1ABC 10\n");
   }
 };
 

@@ -52,7 +52,7 @@ StatusBoard Afternoon() {
   board.AddEvent({t + minutes(1), QuestionEventKind::NotTaken, "OZ3<b>", "a\tb%0Ac\nd", "queue full", EngineLink(1),
                   NotTakenReason::QueueFull});
   board.AddEvent({t + minutes(2), QuestionEventKind::HowToAsk, "OZ4GHI", "?", ""});
-  board.AddEvent({t + minutes(2), QuestionEventKind::Delivered, "OZ1ABC", "", "part 1"});
+  board.AddEvent({t + minutes(2), QuestionEventKind::Delivered, "OZ1ABC", "", "{1} acknowledged"});
   board.AddEvent({t + minutes(3), QuestionEventKind::PositionAnswered, "OZ1ABC", "oz5dir p", "OZ5DIR: JO65hs",
                   AprsIsLink, NotTakenReason::None, "ascii, 45 characters a message"});
   board.AddEvent({t + minutes(3), QuestionEventKind::PrivacyAnswered, "OZ5DIR", "privacy", "hidden"});

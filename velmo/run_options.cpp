@@ -98,7 +98,7 @@ base::Result<VelmoOptions> ParseVelmoOptions(const std::vector<std::string>& arg
   if (!line) return line.error();
   bool print_only = false;
   for (const auto& given : line->options) {
-    switch (static_cast<Option>(given.spec)) {
+    switch (static_cast<Option>(given.option)) {
       case kHelp: options.action = VelmoOptions::Action::Help; return options;
       case kVersion: options.action = VelmoOptions::Action::Version; return options;
       case kPrint: options.action = VelmoOptions::Action::Print; break;

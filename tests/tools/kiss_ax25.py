@@ -1,5 +1,10 @@
 """AX.25 UI frames in KISS, as a TNC hands them to velmod and takes them
-from it: what the test tools that play a TNC share."""
+from it, and a TNC on loopback: what the test tools that play a TNC
+share."""
+
+import socket
+import threading
+import time
 
 FEND, FESC, TFEND, TFESC = 0xC0, 0xDB, 0xDC, 0xDD
 
@@ -47,3 +52,46 @@ class KissReader:
                 continue
             frames.append(raw[1:].replace(bytes([FESC, TFEND]), bytes([FEND])).replace(bytes([FESC, TFESC]), bytes([FESC])))
         return frames
+
+
+class LoopbackTnc:
+    """A KISS TNC on 127.0.0.1 (port chosen by the system) that velmod
+    connects to: hear() sends velmod a frame heard on the air, and every
+    frame velmod sends is noted in sent as (time.monotonic(), info). Holds
+    the latest connection; a reconnect takes the place of the one before."""
+
+    def __init__(self):
+        self.server = socket.socket()
+        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(4)
+        self.port = self.server.getsockname()[1]
+        self.conn = None
+        self.lock = threading.Lock()
+        self.sent = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            conn, _ = self.server.accept()
+            self.conn = conn
+            threading.Thread(target=self._read, args=(conn,), daemon=True).start()
+
+    def _read(self, conn):
+        reader = KissReader()
+        while True:
+            try:
+                data = conn.recv(4096)
+            except OSError:
+                return
+            if not data:
+                return
+            for frame in reader.feed(data):
+                info = info_of(frame)
+                if info is not None:
+                    with self.lock:
+                        self.sent.append((time.monotonic(), info))
+
+    def hear(self, source, info):
+        if self.conn:
+            self.conn.sendall(kiss(ui_frame(source, info)))

@@ -141,7 +141,7 @@ class KeptLines {
   std::optional<std::string_view> Next();
   std::size_t number() const { return number_; }
   bool CutShort() const { return !text_.empty() && text_.back() != '\n'; }
-  // "line 9 \"part 2027-01-04T21:5\": no line end: the file was cut
+  // "line 9 \"kept 7 2027-01-04T21:5\": no line end: the file was cut
   // short"; none when the text ends with a line end.
   std::optional<std::string> CutLine() const;
   // The line last given, named: "line 7 \"kept 1 garbage\": WHY".
